@@ -1,0 +1,29 @@
+# Entry points of the README: make run, make test (and make build, make deps, make bench).
+BUILD ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build run test test-native test-ui test-e2e bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@bash scripts/run-app
+
+test: build
+	@bash scripts/run-tests $(BUILD)
+
+bench: build
+	@bash bench/run-all $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,49 @@
+#include "bridge/router.hpp"
+
+#include <fmt/format.h>
+
+namespace kestrion {
+
+void ServiceTable::add(std::string name, Service service) { m_services.insert_or_assign(std::move(name), std::move(service)); }
+
+const Service* ServiceTable::find(std::string_view name) const
+{
+    auto it = m_services.find(name);
+    return it == m_services.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> ServiceTable::names() const
+{
+    std::vector<std::string> out;
+    for (auto& [k, v] : m_services)
+        out.push_back(k);
+    return out;
+}
+
+Router::Router(Dispatcher& dispatcher, ServiceTable& services)
+    : m_dispatcher(dispatcher)
+    , m_services(services)
+{
+}
+
+void Router::route(std::string cmd, Json args, std::string window, ReplyFn reply)
+{
+    if (cmd.starts_with(kServicePrefix)) {
+        auto name = std::string_view(cmd).substr(kServicePrefix.size());
+        const Service* service = m_services.find(name);
+        if (!service) {
+            reply(false, Json(fmt::format("shell service {} not found", name)));
+            return;
+        }
+        CallContext ctx{m_dispatcher.app(), std::move(window)};
+        try {
+            (*service)(args.is_object() ? args : Json::object(), ctx, reply);
+        } catch (const std::exception& e) {
+            reply(false, Json(e.what()));
+        }
+        return;
+    }
+    m_dispatcher.dispatch(CommandMessage{std::move(cmd), std::move(args), std::move(window)}, std::move(reply));
+}
+
+} // namespace kestrion

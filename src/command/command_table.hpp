@@ -1,0 +1,23 @@
+#pragma once
+
+#include "command/args.hpp"
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace kestrion {
+
+enum class CommandMode { Sync, Async };
+
+struct CommandSpec {
+    std::string_view name;
+    CommandMode mode;
+    std::vector<ArgSpec> args; // in the order they are read and passed to the body
+};
+
+// All 60 commands of the interface.
+std::span<const CommandSpec> command_table();
+const CommandSpec* find_command(std::string_view name);
+
+} // namespace kestrion

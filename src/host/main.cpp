@@ -1,0 +1,108 @@
+// kestrion-host: the bridge, services and dispatcher without GTK, speaking JSON lines.
+#include "account/auth_state.hpp"
+#include "bridge/router.hpp"
+#include "command/registry.hpp"
+#include "support/json.hpp"
+#include "support/runtime.hpp"
+
+#include <condition_variable>
+#include <cstdio>
+#include <iostream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+using namespace kestrion;
+
+namespace {
+
+class LineWriter final : public EventSink {
+public:
+    void write(const Json& line)
+    {
+        auto text = dump_json(line);
+        std::lock_guard lock(m_mutex);
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);
+    }
+    void emit_all(const std::string& event, const Json& payload) override
+    {
+        write(Json{{"event", event}, {"payload", payload}});
+    }
+    bool emit_to(const std::string& window, const std::string& event, const Json& payload) override
+    {
+        write(Json{{"event", event}, {"payload", payload}, {"window", window}});
+        return true;
+    }
+
+private:
+    std::mutex m_mutex;
+};
+
+} // namespace
+
+int main()
+{
+    std::ios::sync_with_stdio(false);
+    std::unique_ptr<Runtime> start_runtime;
+    try {
+        start_runtime = std::make_unique<Runtime>(std::max(2u, std::thread::hardware_concurrency()));
+    } catch (const std::exception& e) {
+        std::cerr << "Failed building the Runtime: " << e.what() << "\n";
+        return 1;
+    }
+    LineWriter out;
+    AppContext app(out, build_auth_state(), start_runtime.get());
+    BodyRegistry bodies;
+    register_all_bodies(bodies);
+    Dispatcher dispatcher(app, std::move(bodies));
+    ServiceTable services;
+    register_core_services(services, app);
+    Router router(dispatcher, services);
+
+    std::mutex pending_mutex;
+    std::condition_variable pending_cv;
+    std::size_t pending = 0;
+
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        auto msg = parse_json(line);
+        if (msg.is_discarded() || !msg.is_object()) {
+            out.write(Json{{"id", nullptr}, {"ok", false},
+                {"error", msg.is_discarded() ? "line is not JSON" : "message is not a JSON object"}});
+            continue;
+        }
+        Json id = msg.contains("id") ? msg["id"] : Json(nullptr);
+        auto cmd_it = msg.find("cmd");
+        if (cmd_it == msg.end() || !cmd_it->is_string()) {
+            out.write(Json{{"id", id}, {"ok", false}, {"error", "message has no string member cmd"}});
+            continue;
+        }
+        Json args = msg.contains("args") ? msg["args"] : Json::object();
+        std::string window = msg.contains("window") && msg["window"].is_string() ? msg["window"].get<std::string>() : "main";
+        {
+            std::lock_guard lock(pending_mutex);
+            ++pending;
+        }
+        router.route(cmd_it->get<std::string>(), std::move(args), window, [&, id](bool ok, Json value) {
+            Json reply{{"id", id}, {"ok", ok}};
+            reply[ok ? "value" : "error"] = std::move(value);
+            out.write(reply);
+            std::lock_guard lock(pending_mutex);
+            --pending;
+            pending_cv.notify_all();
+        });
+    }
+    {
+        std::unique_lock lock(pending_mutex);
+        pending_cv.wait(lock, [&] { return pending == 0; });
+    }
+    app.shutdown();
+    std::fflush(stdout);
+    // Background servers (the sign-in callback) may still hold threads; end without joining them.
+    _exit(0);
+}
