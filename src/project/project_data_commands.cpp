@@ -1,0 +1,7 @@
+#include "command/registry.hpp"
+
+namespace kestrion {
+
+void register_project_data_bodies(BodyRegistry&) {}
+
+} // namespace kestrion

@@ -1,0 +1,20 @@
+import { defineConfig } from "vite";
+import react from "@vitejs/plugin-react";
+
+// The app is served from a private scheme under a strict CSP: no inline script or modulepreload
+// polyfill, every asset an external file.
+export default defineConfig(({ mode }) => ({
+  base: "/",
+  plugins: [react()],
+  define: {
+    __KESTRION_TRANSPORT__: JSON.stringify(mode === "e2e" ? "websocket" : "webkit"),
+  },
+  build: {
+    outDir: mode === "e2e" ? "dist-e2e" : "dist",
+    emptyOutDir: true,
+    assetsInlineLimit: 0,
+    modulePreload: { polyfill: false },
+    chunkSizeWarningLimit: 4096,
+    sourcemap: false,
+  },
+}));
