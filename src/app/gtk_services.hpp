@@ -1,0 +1,13 @@
+#pragma once
+
+// Shell services that need GTK: file and message dialogs, window geometry, clipboard.
+// Called on the GTK main thread; dialogs answer asynchronously through the reply.
+#include "bridge/services.hpp"
+
+#include <gtk/gtk.h>
+
+namespace kestrion::app {
+
+void register_gtk_services(ServiceTable& table, AppContext& app, GtkWindow* main_window);
+
+} // namespace kestrion::app

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestrion::utf8 {
+
+bool is_valid(std::string_view s);
+// Invalid sequences become U+FFFD, one per maximal invalid subpart.
+std::string lossy(std::string_view s);
+
+} // namespace kestrion::utf8
