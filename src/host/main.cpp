@@ -6,6 +6,7 @@
 #include "support/runtime.hpp"
 
 #include <condition_variable>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -46,6 +47,8 @@ private:
 int main()
 {
     std::ios::sync_with_stdio(false);
+    // A child that exits early must not take the host down through a write to its stdin.
+    signal(SIGPIPE, SIG_IGN);
     std::unique_ptr<Runtime> start_runtime;
     try {
         start_runtime = std::make_unique<Runtime>(std::max(2u, std::thread::hardware_concurrency()));
