@@ -4,46 +4,69 @@ namespace kestrion {
 
 using page_function_utils::PageFunction;
 
-void FunctionTrie::insert(PageFunction function)
+FunctionTrie::FunctionTrie()
+    : m_functions(1)
 {
-    FunctionTrie* node = this;
-    for (const auto& key : function.steps) {
-        auto& next = node->m_children[key];
-        if (!next)
-            next = std::make_unique<FunctionTrie>();
-        node = next.get();
-    }
-    node->m_functions.push_back(std::move(function));
 }
 
-const FunctionTrie* FunctionTrie::child(const std::string& key) const
+void FunctionTrie::insert(PageFunction function)
 {
-    auto it = m_children.find(key);
-    return it == m_children.end() ? nullptr : it->second.get();
+    std::uint32_t node = 0;
+    for (const auto& step : function.steps) {
+        auto [key, new_key] = m_keys.try_emplace(step, static_cast<KeyId>(m_keys.size()));
+        (void)new_key;
+        auto [it, added] = m_edges.try_emplace(edge(node, key->second), 0);
+        if (added) {
+            it->second = static_cast<std::uint32_t>(m_functions.size());
+            m_functions.emplace_back();
+        }
+        node = it->second;
+    }
+    m_functions[node].push_back(std::move(function));
+}
+
+std::uint32_t FunctionTrie::child(std::uint32_t node, KeyId key) const
+{
+    if (key < 0)
+        return 0;
+    auto it = m_edges.find(edge(node, key));
+    return it == m_edges.end() ? 0 : it->second;
+}
+
+std::vector<FunctionTrie::KeyId> FunctionTrie::key_ids(const std::vector<std::string>& steps) const
+{
+    std::vector<KeyId> ids;
+    ids.reserve(steps.size());
+    for (const auto& step : steps) {
+        auto it = m_keys.find(step);
+        ids.push_back(it == m_keys.end() ? -1 : it->second);
+    }
+    return ids;
 }
 
 std::vector<PageFunction> FunctionTrie::matches_steps(
     const std::vector<std::string>& steps, std::size_t start, std::size_t end) const
 {
-    const FunctionTrie* node = this;
+    std::uint32_t node = 0;
     for (std::size_t pos = start; pos < end; ++pos) {
-        node = node->child(steps[pos]);
-        if (!node)
+        auto key = m_keys.find(steps[pos]);
+        node = key == m_keys.end() ? 0 : child(node, key->second);
+        if (node == 0)
             return {};
     }
-    return node->m_functions;
+    return m_functions[node];
 }
 
-void FunctionTrie::walk(const std::vector<std::string>& steps, std::size_t start,
+void FunctionTrie::walk(const std::vector<KeyId>& keys, std::size_t start,
     const std::function<void(std::size_t, const std::vector<PageFunction>&)>& emit) const
 {
-    const FunctionTrie* node = this;
-    for (std::size_t pos = start; pos < steps.size(); ++pos) {
-        node = node->child(steps[pos]);
-        if (!node)
+    std::uint32_t node = 0;
+    for (std::size_t pos = start; pos < keys.size(); ++pos) {
+        node = child(node, keys[pos]);
+        if (node == 0)
             return;
-        if (!node->m_functions.empty())
-            emit(pos + 1, node->m_functions);
+        if (!m_functions[node].empty())
+            emit(pos + 1, m_functions[node]);
     }
 }
 

@@ -475,14 +475,40 @@ FunctionMap reduce_all_fns(const FunctionMap& all, std::size_t max_steps)
 
 // ---- Search ----
 
-std::vector<SearchedFunction> find_candidates(const FunctionMap& reduced, const std::vector<std::string>& test_steps)
+std::vector<SearchedFunction> find_candidates(FunctionMap reduced, const std::vector<std::string>& test_steps)
 {
+    // A function can only match if each of its keys, and each pair of neighbouring keys, occurs
+    // in the test steps; filing only those keeps the tree small without changing the answer.
+    std::unordered_map<std::string_view, std::uint32_t> test_keys;
+    std::vector<std::uint32_t> ids;
+    ids.reserve(test_steps.size());
+    for (const auto& step : test_steps)
+        ids.push_back(test_keys.try_emplace(step, static_cast<std::uint32_t>(test_keys.size())).first->second);
+    std::unordered_set<std::uint64_t> neighbours;
+    for (std::size_t i = 1; i < ids.size(); ++i)
+        neighbours.insert((static_cast<std::uint64_t>(ids[i - 1]) << 32) | ids[i]);
+    auto could_match = [&](const PageFunction& fn) {
+        if (fn.steps.empty() || fn.steps.size() > test_steps.size())
+            return false;
+        std::optional<std::uint32_t> previous;
+        for (const auto& step : fn.steps) {
+            auto it = test_keys.find(step);
+            if (it == test_keys.end())
+                return false;
+            if (previous && !neighbours.contains((static_cast<std::uint64_t>(*previous) << 32) | it->second))
+                return false;
+            previous = it->second;
+        }
+        return true;
+    };
     FunctionTrie trie;
-    for (const auto& [name, fn] : reduced)
-        trie.insert(fn);
+    for (auto& [name, fn] : reduced)
+        if (could_match(fn))
+            trie.insert(std::move(fn));
+    auto keys = trie.key_ids(test_steps);
     std::vector<SearchedFunction> found;
-    for (std::size_t start = 0; start < test_steps.size(); ++start) {
-        trie.walk(test_steps, start, [&](std::size_t end, const std::vector<PageFunction>& fns) {
+    for (std::size_t start = 0; start < keys.size(); ++start) {
+        trie.walk(keys, start, [&](std::size_t end, const std::vector<PageFunction>& fns) {
             for (const auto& fn : fns)
                 found.push_back(SearchedFunction{start + 1, end + 1, fn.name, fn.file_path, fn.dependencies});
         });
@@ -497,8 +523,7 @@ std::vector<SearchedFunction> candidate_fns(const std::string& proj_path, const 
     if (test_steps.empty())
         return {};
     auto all = read_functions(proj_path, syntax_patterns, test_case_type, pages);
-    auto reduced = reduce_all_fns(all, test_steps.size());
-    return find_candidates(reduced, test_steps);
+    return find_candidates(reduce_all_fns(all, test_steps.size()), test_steps);
 }
 
 Json get_candidate_fns(std::string proj_path, std::vector<std::string> test_steps, TextMap syntax_patterns,

@@ -106,7 +106,7 @@ FunctionMap reduce_all_fns(const FunctionMap& all, std::size_t max_steps);
 
 // Every window of the test steps that equals the whole step list of a reduced function,
 // ordered by start, then end, then insertion order into the tree.
-std::vector<SearchedFunction> find_candidates(const FunctionMap& reduced, const std::vector<std::string>& test_steps);
+std::vector<SearchedFunction> find_candidates(FunctionMap reduced, const std::vector<std::string>& test_steps);
 
 std::vector<SearchedFunction> candidate_fns(const std::string& proj_path, const std::vector<std::string>& test_steps,
     const TextMap& syntax_patterns, const std::string& test_case_type,

@@ -76,21 +76,31 @@ TEST(Search, OneWalkPerStartMatchesTheWindowReference)
 {
     std::mt19937 rng(20261215);
     auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    const Steps alphabet = {"a", "b", "c"};
+    const Steps alphabet = {"a", "b", "c", "d"};
     for (int round = 0; round < 300; ++round) {
         std::vector<pfu::PageFunction> fns;
         int count = pick(0, 12);
         for (int i = 0; i < count; ++i) {
             Steps steps(static_cast<std::size_t>(pick(0, 5)));
             for (auto& s : steps)
-                s = alphabet[static_cast<std::size_t>(pick(0, 2))];
+                s = alphabet[static_cast<std::size_t>(pick(0, 3))];
             fns.push_back(fn(fmt::format("p > F{}", i), steps, {fmt::format("dep{}", i % 3)}));
         }
         Steps test_steps(static_cast<std::size_t>(pick(0, 40)));
         for (auto& s : test_steps)
             s = alphabet[static_cast<std::size_t>(pick(0, 2))];
         auto reduced = map_of(fns);
-        ASSERT_EQ(pfu::find_candidates(reduced, test_steps), naive(reduced, test_steps)) << "round " << round;
+        auto got = pfu::find_candidates(reduced, test_steps);
+        auto want = naive(reduced, test_steps);
+        auto window = [](const auto& f) { return std::pair(f.start_idx, f.end_idx); };
+        ASSERT_TRUE(std::is_sorted(got.begin(), got.end(), [&](auto& x, auto& y) { return window(x) < window(y); }));
+        // Functions of one window come in tree insertion order, which follows the map's.
+        auto by_window_then_name = [&](auto& x, auto& y) {
+            return std::tuple(x.start_idx, x.end_idx, x.func_name) < std::tuple(y.start_idx, y.end_idx, y.func_name);
+        };
+        std::sort(got.begin(), got.end(), by_window_then_name);
+        std::sort(want.begin(), want.end(), by_window_then_name);
+        ASSERT_EQ(got, want) << "round " << round;
     }
 }
 
