@@ -131,7 +131,7 @@ void BM_CommandIncludingReading(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(pfu::get_candidate_fns(p.dir.str(), steps, p.patterns, "web", std::nullopt));
 }
-BENCHMARK(BM_CommandIncludingReading)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CommandIncludingReading)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 5,000 identical keys against functions of lengths 1-19 made of that key: every start
 // reaches 19 nodes, the worst case for the search itself.
