@@ -84,10 +84,13 @@ bool is_loopback(const std::string& host)
 }
 
 // A relative path without "..", "." only components or an empty name.
-bool is_plain_relative(const std::string& name)
+bool is_plain_relative(std::string name)
 {
     if (name.empty() || name.front() == '/')
         return false;
+    // Folder entries end in "/".
+    while (name.size() > 1 && name.back() == '/')
+        name.pop_back();
     for (const auto& part : fs::path(name)) {
         if (part == "..")
             return false;

@@ -166,6 +166,12 @@ TEST_F(DeviceCloud, ListingRepliesByStatusAndBody)
     }
 }
 
+TEST_F(DeviceCloud, ListingBodyCutOffGivesAnEmptyList)
+{
+    s_fake->script({{"GET /app-automate/devices.json", {{"status", 200}, {"body", "[1,2,3,4,5,6]"}, {"mode", "drop"}}}});
+    EXPECT_EQ(device_cloud::get_devices("BrowserStack", account("u", "k"), ""), (Json{{"data", "[]"}}));
+}
+
 TEST_F(DeviceCloud, ActionRepliesByStatus)
 {
     TempDir dir;
