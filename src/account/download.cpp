@@ -160,16 +160,20 @@ private:
     ProgressShared& m_shared;
 };
 
-Result<void> extract_here(const std::string& archive_path)
+// With an empty `prefix` entries are written relative to the working folder; otherwise below
+// `prefix` (an absolute folder path ending in "/"), which the absolute-path flag would refuse.
+Result<void> extract_to(const std::string& archive_path, const std::string& prefix)
 {
     std::unique_ptr<archive, ReadArchiveDeleter> in(archive_read_new());
     std::unique_ptr<archive, WriteArchiveDeleter> out(archive_write_disk_new());
     if (!in || !out)
         return make_error("out of memory");
     archive_read_support_format_zip(in.get());
-    archive_write_disk_set_options(out.get(),
-        ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT
-            | ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS | ARCHIVE_EXTRACT_UNLINK);
+    int flags = ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_SYMLINKS | ARCHIVE_EXTRACT_SECURE_NODOTDOT
+        | ARCHIVE_EXTRACT_UNLINK;
+    if (prefix.empty())
+        flags |= ARCHIVE_EXTRACT_SECURE_NOABSOLUTEPATHS;
+    archive_write_disk_set_options(out.get(), flags);
     if (archive_read_open_filename(in.get(), archive_path.c_str(), 1 << 16) != ARCHIVE_OK)
         return make_error(fmt::format("cannot open archive: {}", archive_error_string(in.get())));
     for (;;) {
@@ -194,6 +198,11 @@ Result<void> extract_here(const std::string& archive_path)
         if (const char* hardlink = archive_entry_hardlink(entry); hardlink && !is_plain_relative(hardlink))
             return make_error(fmt::format("refused link leaving the folder: {}", name));
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0777);
+        if (!prefix.empty()) {
+            archive_entry_set_pathname(entry, (prefix + name).c_str());
+            if (const char* hardlink = archive_entry_hardlink(entry))
+                archive_entry_set_hardlink(entry, (prefix + hardlink).c_str());
+        }
         if (archive_write_header(out.get(), entry) != ARCHIVE_OK)
             return make_error(fmt::format("cannot unpack {}: {}", name, archive_error_string(out.get())));
         if (type == AE_IFREG) {
@@ -343,14 +352,24 @@ Result<void> extract_zip(const std::string& archive_path, const std::string& des
     Result<void> result = make_error("unpacking did not run");
     auto absolute_archive = fs::absolute(archive_path).string();
     std::thread worker([&] {
-        if (::unshare(CLONE_FS) != 0 || ::chdir(dest.c_str()) != 0) {
+        if (::unshare(CLONE_FS) != 0) {
+            // Sandboxes may forbid unshare; every entry name is checked on its own anyway.
+            result = extract_zip_below(absolute_archive, dest);
+            return;
+        }
+        if (::chdir(dest.c_str()) != 0) {
             result = make_error(fmt::format("cannot enter {}: {}", dest, std::strerror(errno)));
             return;
         }
-        result = extract_here(absolute_archive);
+        result = extract_to(absolute_archive, "");
     });
     worker.join();
     return result;
+}
+
+Result<void> extract_zip_below(const std::string& archive_path, const std::string& dest)
+{
+    return extract_to(fs::absolute(archive_path).string(), fs::absolute(dest).string() + "/");
 }
 
 bool download_file(const Emit& emit, const DownloadRequest& req)

@@ -45,5 +45,8 @@ Result<std::string> allowed_protocols(const std::string& url);
 // Unpacks every entry of the zip archive below `dest` (an existing folder). Refuses absolute
 // names, "..", links that leave `dest` and special files; modes are masked to 0777.
 Result<void> extract_zip(const std::string& archive_path, const std::string& dest);
+// The same checks with entry names written below the absolute `dest` path; used where the
+// working folder cannot be made private to the unpacking thread.
+Result<void> extract_zip_below(const std::string& archive_path, const std::string& dest);
 
 } // namespace kestrion::download

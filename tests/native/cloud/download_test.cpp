@@ -323,6 +323,44 @@ TEST_F(Download, BadArchivesInstallNothing)
     }
 }
 
+TEST(ExtractZip, BothWaysRefuseEscapesAndKeepModes)
+{
+    TempDir dir;
+    struct Case {
+        std::string name;
+        Json entries;
+        bool ok;
+    };
+    std::vector<Case> cases = {
+        {"good", program_entries, true},
+        {"dot-dot", Json::array({{{"name", "a/../../up.txt"}, {"data", "x"}}}), false},
+        {"absolute", Json::array({{{"name", (dir / "abs.txt").string()}, {"data", "x"}}}), false},
+        {"link out", Json::array({{{"name", "l"}, {"type", "symlink"}, {"data", "../../.."}}}), false},
+        {"link through", Json::array({{{"name", "d"}, {"type", "dir"}}, {{"name", "d/l"}, {"type", "symlink"},
+                                          {"data", "../.."}}}), false},
+        {"link inside", Json::array({{{"name", "d"}, {"type", "dir"}}, {{"name", "d/l"}, {"type", "symlink"},
+                                         {"data", "../d"}}}), true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        for (bool below : {false, true}) {
+            SCOPED_TRACE(c.name + (below ? " below" : " working folder"));
+            auto zip = (dir / ("c" + std::to_string(n) + ".zip")).string();
+            auto dest = dir / ("out" + std::to_string(n++)) / "x";
+            fs::create_directories(dest);
+            make_zip(zip, c.entries);
+            auto r = below ? download::extract_zip_below(zip, dest.string()) : download::extract_zip(zip, dest.string());
+            EXPECT_EQ(r.has_value(), c.ok) << (r ? "" : r.error());
+            EXPECT_FALSE(fs::exists(dest.parent_path() / "up.txt"));
+            EXPECT_FALSE(fs::exists(dir / "abs.txt"));
+            if (c.name == "good" && r) {
+                EXPECT_EQ(mode_of(dest / "lib/tool.sh"), 0755u);
+                EXPECT_EQ(read_file(dest / "qzp-linux"), "#!/bin/sh\necho zstd\n");
+            }
+        }
+    }
+}
+
 TEST_F(Download, ProgramPathTakenByAFolderFails)
 {
     fs::create_directories(m_target / "qzp");
