@@ -16,12 +16,7 @@ namespace {
 
 class DeviceCloud : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_fake = new FakeServer("device_clouds.py"); }
-    static void TearDownTestSuite()
-    {
-        delete s_fake;
-        s_fake = nullptr;
-    }
+    static void SetUpTestSuite() { s_fake = &shared_fake("device_clouds.py"); }
     void SetUp() override
     {
         s_fake->reset();

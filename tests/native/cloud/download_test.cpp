@@ -63,12 +63,7 @@ const Json program_entries = Json::array({
 
 class Download : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_store = new FakeServer("package_store.py"); }
-    static void TearDownTestSuite()
-    {
-        delete s_store;
-        s_store = nullptr;
-    }
+    static void SetUpTestSuite() { s_store = &shared_fake("package_store.py"); }
     void SetUp() override
     {
         s_store->reset();

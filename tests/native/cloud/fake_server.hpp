@@ -6,6 +6,8 @@
 #include "support/json.hpp"
 
 #include <cstdio>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -78,6 +80,16 @@ private:
     pid_t m_pid = -1;
     int m_port = 0;
 };
+
+// One fake of each kind per test program, started on first use and stopped at exit.
+inline FakeServer& shared_fake(const std::string& script)
+{
+    static std::map<std::string, std::unique_ptr<FakeServer>> fakes;
+    auto& slot = fakes[script];
+    if (!slot)
+        slot = std::make_unique<FakeServer>(script);
+    return *slot;
+}
 
 // Builds a zip with tests/fakes/make_zip.py from a list of entry descriptions.
 inline void make_zip(const std::string& out_path, const Json& entries)

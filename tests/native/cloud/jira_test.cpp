@@ -12,12 +12,7 @@ namespace {
 
 class Jira : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { s_fake = new FakeServer("jira.py"); }
-    static void TearDownTestSuite()
-    {
-        delete s_fake;
-        s_fake = nullptr;
-    }
+    static void SetUpTestSuite() { s_fake = &shared_fake("jira.py"); }
     void SetUp() override
     {
         s_fake->reset();
