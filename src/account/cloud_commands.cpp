@@ -24,8 +24,8 @@ void register_cloud_bodies(BodyRegistry& r)
         return jira_client::create_jira_ticket(a.json("data"), a.text("logFile"));
     });
     r.add("download_file", [](const Args& a, const CallContext& ctx) -> Result<Json> {
-        download::DownloadRequest req{
-            a.text("id"), a.text("url"), a.text("targetPath"), a.text("sourceName"), a.text("targetName")};
+        download::DownloadRequest req { a.text("id"), a.text("url"), a.text("targetPath"), a.text("sourceName"),
+            a.text("targetName") };
         auto emit = [&ctx](const std::string& event, const Json& payload) { (void)ctx.emit_window(event, payload); };
         return Json(download::download_file(emit, req));
     });

@@ -28,7 +28,10 @@ bool download_file(const Emit& emit, const DownloadRequest& request);
 // The rule of the progress task, one tick at a time.
 class ProgressRule {
 public:
-    explicit ProgressRule(std::uint64_t total) : m_total(total) {}
+    explicit ProgressRule(std::uint64_t total)
+        : m_total(total)
+    {
+    }
     enum class Step { End, Send, Wait };
     // Decides the tick for `received` bytes; on Send, `percentage` is set and the reported
     // count moves to `received`.

@@ -10,9 +10,12 @@ namespace kestrion::jira_client {
 
 namespace {
 
-std::string authorization() { return "Basic " + Settings::get().text("jiraCredential"); }
+    std::string authorization() { return "Basic " + Settings::get().text("jiraCredential"); }
 
-Result<std::string> address(const std::string& path) { return http::resolve_url(Settings::get().text("jiraSite"), path); }
+    Result<std::string> address(const std::string& path)
+    {
+        return http::resolve_url(Settings::get().text("jiraSite"), path);
+    }
 
 } // namespace
 
@@ -24,8 +27,8 @@ Json create_jira_ticket(const Json& data, const std::string& log_file)
     http::Request req;
     req.method = "POST";
     req.url = *url;
-    req.headers = {{"Authorization", authorization()}, {"Accept", "application/json"},
-        {"Content-type", "application/json"}};
+    req.headers = { { "Authorization", authorization() }, { "Accept", "application/json" },
+        { "Content-type", "application/json" } };
     req.body = dump_json(data);
     auto answer = http::perform(req);
     if (!answer)
@@ -39,7 +42,7 @@ Json create_jira_ticket(const Json& data, const std::string& log_file)
     std::string upload = "na";
     if (!log_file.empty())
         upload = upload_attachment(id, log_file) ? "true" : "false";
-    return Json{{"id", id}, {"upload", upload}};
+    return Json { { "id", id }, { "upload", upload } };
 }
 
 bool upload_attachment(const std::string& issue_id, const std::string& file_path)
@@ -63,8 +66,8 @@ bool upload_attachment(const std::string& issue_id, const std::string& file_path
     http::Request req;
     req.method = "POST";
     req.url = *url;
-    req.headers = {{"Authorization", authorization()}, {"X-Atlassian-Token", "no-check"}};
-    req.form = {{"file", std::move(content), std::string("debug_logs.txt"), std::string("text/plain")}};
+    req.headers = { { "Authorization", authorization() }, { "X-Atlassian-Token", "no-check" } };
+    req.form = { { "file", std::move(content), std::string("debug_logs.txt"), std::string("text/plain") } };
     req.on_response = [](long, std::optional<std::uint64_t>) { return false; };
     auto answer = http::perform(req);
     return answer && answer->status == 200;

@@ -11,97 +11,97 @@ namespace kestrion::http {
 
 namespace {
 
-struct CurlDeleter {
-    void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct SlistDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
-struct MimeDeleter {
-    void operator()(curl_mime* m) const { curl_mime_free(m); }
-};
-struct UrlDeleter {
-    void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
-struct CurlText {
-    void operator()(char* p) const { curl_free(p); }
-};
-using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
-using CurlString = std::unique_ptr<char, CurlText>;
+    struct CurlDeleter {
+        void operator()(CURL* h) const { curl_easy_cleanup(h); }
+    };
+    struct SlistDeleter {
+        void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    };
+    struct MimeDeleter {
+        void operator()(curl_mime* m) const { curl_mime_free(m); }
+    };
+    struct UrlDeleter {
+        void operator()(CURLU* u) const { curl_url_cleanup(u); }
+    };
+    struct CurlText {
+        void operator()(char* p) const { curl_free(p); }
+    };
+    using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
+    using CurlString = std::unique_ptr<char, CurlText>;
 
-void global_init()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string_view trim_line_end(std::string_view s)
-{
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    return s;
-}
-
-// The state one transfer's callbacks share.
-struct Transfer {
-    const Request& request;
-    CURL* handle;
-    Response response;
-    bool notified = false;
-    bool failed_in_callback = false;
-
-    bool notify()
+    void global_init()
     {
-        notified = true;
-        long status = 0;
-        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-        response.status = status;
-        curl_off_t length = -1;
-        curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        if (length >= 0)
-            response.content_length = static_cast<std::uint64_t>(length);
-        if (request.on_response && !request.on_response(status, response.content_length)) {
-            response.stopped = true;
-            return false;
+        static std::once_flag once;
+        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    }
+
+    std::string_view trim_line_end(std::string_view s)
+    {
+        while (!s.empty() && (s.back() == '\r' || s.back() == '\n'))
+            s.remove_suffix(1);
+        return s;
+    }
+
+    // The state one transfer's callbacks share.
+    struct Transfer {
+        const Request& request;
+        CURL* handle;
+        Response response;
+        bool notified = false;
+        bool failed_in_callback = false;
+
+        bool notify()
+        {
+            notified = true;
+            long status = 0;
+            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+            response.status = status;
+            curl_off_t length = -1;
+            curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            if (length >= 0)
+                response.content_length = static_cast<std::uint64_t>(length);
+            if (request.on_response && !request.on_response(status, response.content_length)) {
+                response.stopped = true;
+                return false;
+            }
+            return true;
         }
-        return true;
-    }
-};
+    };
 
-std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user)
-{
-    auto* t = static_cast<Transfer*>(user);
-    std::string_view line(data, size * count);
-    auto text = trim_line_end(line);
-    if (text.starts_with("HTTP/")) {
-        // A new answer (after a redirect or an interim status) starts over.
-        t->response.status_line = std::string(text);
-        t->response.headers.clear();
-    } else if (auto colon = text.find(':'); colon != std::string_view::npos) {
-        auto value = text.substr(colon + 1);
-        while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
-            value.remove_prefix(1);
-        t->response.headers.emplace_back(std::string(text.substr(0, colon)), std::string(value));
+    std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        std::string_view line(data, size * count);
+        auto text = trim_line_end(line);
+        if (text.starts_with("HTTP/")) {
+            // A new answer (after a redirect or an interim status) starts over.
+            t->response.status_line = std::string(text);
+            t->response.headers.clear();
+        } else if (auto colon = text.find(':'); colon != std::string_view::npos) {
+            auto value = text.substr(colon + 1);
+            while (!value.empty() && (value.front() == ' ' || value.front() == '\t'))
+                value.remove_prefix(1);
+            t->response.headers.emplace_back(std::string(text.substr(0, colon)), std::string(value));
+        }
+        return line.size();
     }
-    return line.size();
-}
 
-std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user)
-{
-    auto* t = static_cast<Transfer*>(user);
-    std::size_t n = size * count;
-    if (!t->notified && !t->notify())
-        return 0;
-    if (t->request.on_data) {
-        if (!t->request.on_data(std::string_view(data, n))) {
-            t->failed_in_callback = true;
+    std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user)
+    {
+        auto* t = static_cast<Transfer*>(user);
+        std::size_t n = size * count;
+        if (!t->notified && !t->notify())
             return 0;
+        if (t->request.on_data) {
+            if (!t->request.on_data(std::string_view(data, n))) {
+                t->failed_in_callback = true;
+                return 0;
+            }
+        } else {
+            t->response.body.append(data, n);
         }
-    } else {
-        t->response.body.append(data, n);
+        return n;
     }
-    return n;
-}
 
 } // namespace
 
@@ -112,8 +112,8 @@ Result<Response> perform(const Request& request)
     if (!handle)
         return make_error("could not create an HTTP client");
     CURL* h = handle.get();
-    std::array<char, CURL_ERROR_SIZE> errbuf{};
-    Transfer transfer{request, h, {}};
+    std::array<char, CURL_ERROR_SIZE> errbuf {};
+    Transfer transfer { request, h, {} };
 
     curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf.data());
@@ -163,7 +163,7 @@ Result<Response> perform(const Request& request)
         curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
     } else if (request.method == "POST") {
         curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t{0});
+        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t { 0 });
     }
     if (request.method != "GET" && request.method != "POST")
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
@@ -187,67 +187,128 @@ Result<Response> perform(const Request& request)
 std::string_view reason_phrase(long status)
 {
     switch (status) {
-    case 100: return "Continue";
-    case 101: return "Switching Protocols";
-    case 102: return "Processing";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 203: return "Non Authoritative Information";
-    case 204: return "No Content";
-    case 205: return "Reset Content";
-    case 206: return "Partial Content";
-    case 207: return "Multi-Status";
-    case 208: return "Already Reported";
-    case 226: return "IM Used";
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 305: return "Use Proxy";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 402: return "Payment Required";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 407: return "Proxy Authentication Required";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 411: return "Length Required";
-    case 412: return "Precondition Failed";
-    case 413: return "Payload Too Large";
-    case 414: return "URI Too Long";
-    case 415: return "Unsupported Media Type";
-    case 416: return "Range Not Satisfiable";
-    case 417: return "Expectation Failed";
-    case 418: return "I'm a teapot";
-    case 421: return "Misdirected Request";
-    case 422: return "Unprocessable Entity";
-    case 423: return "Locked";
-    case 424: return "Failed Dependency";
-    case 426: return "Upgrade Required";
-    case 428: return "Precondition Required";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 451: return "Unavailable For Legal Reasons";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    case 505: return "HTTP Version Not Supported";
-    case 506: return "Variant Also Negotiates";
-    case 507: return "Insufficient Storage";
-    case 508: return "Loop Detected";
-    case 510: return "Not Extended";
-    case 511: return "Network Authentication Required";
-    default: return {};
+    case 100:
+        return "Continue";
+    case 101:
+        return "Switching Protocols";
+    case 102:
+        return "Processing";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 202:
+        return "Accepted";
+    case 203:
+        return "Non Authoritative Information";
+    case 204:
+        return "No Content";
+    case 205:
+        return "Reset Content";
+    case 206:
+        return "Partial Content";
+    case 207:
+        return "Multi-Status";
+    case 208:
+        return "Already Reported";
+    case 226:
+        return "IM Used";
+    case 300:
+        return "Multiple Choices";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 304:
+        return "Not Modified";
+    case 305:
+        return "Use Proxy";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 402:
+        return "Payment Required";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 406:
+        return "Not Acceptable";
+    case 407:
+        return "Proxy Authentication Required";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 410:
+        return "Gone";
+    case 411:
+        return "Length Required";
+    case 412:
+        return "Precondition Failed";
+    case 413:
+        return "Payload Too Large";
+    case 414:
+        return "URI Too Long";
+    case 415:
+        return "Unsupported Media Type";
+    case 416:
+        return "Range Not Satisfiable";
+    case 417:
+        return "Expectation Failed";
+    case 418:
+        return "I'm a teapot";
+    case 421:
+        return "Misdirected Request";
+    case 422:
+        return "Unprocessable Entity";
+    case 423:
+        return "Locked";
+    case 424:
+        return "Failed Dependency";
+    case 426:
+        return "Upgrade Required";
+    case 428:
+        return "Precondition Required";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 451:
+        return "Unavailable For Legal Reasons";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    case 505:
+        return "HTTP Version Not Supported";
+    case 506:
+        return "Variant Also Negotiates";
+    case 507:
+        return "Insufficient Storage";
+    case 508:
+        return "Loop Detected";
+    case 510:
+        return "Not Extended";
+    case 511:
+        return "Network Authentication Required";
+    default:
+        return {};
     }
 }
 
@@ -274,7 +335,7 @@ Result<UrlParts> parse_url(std::string_view url)
     if (curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
         return make_error(fmt::format("URL without host: {}", url));
     CurlString host_owner(host);
-    UrlParts parts{scheme, host};
+    UrlParts parts { scheme, host };
     if (parts.host.size() >= 2 && parts.host.front() == '[' && parts.host.back() == ']')
         parts.host = parts.host.substr(1, parts.host.size() - 2);
     return parts;

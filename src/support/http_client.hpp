@@ -30,7 +30,7 @@ struct Request {
     Headers headers;
     std::optional<std::string> body;
     std::vector<FormPart> form; // sent as multipart/form-data when not empty
-    std::chrono::seconds timeout{0}; // total time limit; 0 means none
+    std::chrono::seconds timeout { 0 }; // total time limit; 0 means none
     // Schemes allowed for the request and for redirects (curl's protocol list syntax).
     std::string protocols = "http,https";
     std::string redirect_protocols = "http,https";
@@ -70,7 +70,7 @@ bool is_absolute_url(std::string_view url);
 
 struct UrlParts {
     std::string scheme; // lower case
-    std::string host;   // without brackets for IPv6
+    std::string host; // without brackets for IPv6
 };
 Result<UrlParts> parse_url(std::string_view url);
 

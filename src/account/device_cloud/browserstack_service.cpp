@@ -9,24 +9,24 @@ namespace kestrion::device_cloud::browserstack_service {
 
 namespace {
 
-bool is_blank(const std::string& s) { return s.find_first_not_of(" \t\n\r\f\v") == std::string::npos; }
+    bool is_blank(const std::string& s) { return s.find_first_not_of(" \t\n\r\f\v") == std::string::npos; }
 
-Result<std::string> address(const std::string& path)
-{
-    return http::resolve_url(Settings::get().text("browserstackBaseUrl"), path);
-}
+    Result<std::string> address(const std::string& path)
+    {
+        return http::resolve_url(Settings::get().text("browserstackBaseUrl"), path);
+    }
 
-Result<http::Request> request_for(const Json& config, const std::string& method, const std::string& path)
-{
-    auto url = address(path);
-    if (!url)
-        return make_error(url.error());
-    http::Request req;
-    req.method = method;
-    req.url = *url;
-    req.headers = {{"Authorization", basic_credential(config)}};
-    return req;
-}
+    Result<http::Request> request_for(const Json& config, const std::string& method, const std::string& path)
+    {
+        auto url = address(path);
+        if (!url)
+            return make_error(url.error());
+        http::Request req;
+        req.method = method;
+        req.url = *url;
+        req.headers = { { "Authorization", basic_credential(config) } };
+        return req;
+    }
 
 } // namespace
 
@@ -36,7 +36,7 @@ Json get_devices_from_browser_stack(const Json& config)
 {
     auto req = request_for(config, "GET", "/app-automate/devices.json");
     if (!req)
-        return Json{{"error", req.error()}};
+        return Json { { "error", req.error() } };
     return listing_reply(*req);
 }
 
@@ -47,12 +47,12 @@ Json get_apps_from_browser_stack(const Json& config, const std::string& app_name
         path += "/" + http::encode_path_segment(custom_id(app_name, mobile_os));
     auto req = request_for(config, "GET", path);
     if (!req)
-        return Json{{"error", req.error()}};
+        return Json { { "error", req.error() } };
     return listing_reply(*req);
 }
 
-std::string upload_app_to_browser_stack(const Json& config, const std::string& file_path, const std::string& app_name,
-    const std::string& mobile_os)
+std::string upload_app_to_browser_stack(
+    const Json& config, const std::string& file_path, const std::string& app_name, const std::string& mobile_os)
 {
     auto file = prepare_upload(file_path);
     if (!file)
@@ -62,8 +62,8 @@ std::string upload_app_to_browser_stack(const Json& config, const std::string& f
         return req.error();
     req->timeout = upload_timeout;
     req->form = {
-        {"file", std::move(file->bytes), file->file_name, std::nullopt},
-        {"custom_id", custom_id(app_name, mobile_os), std::nullopt, std::nullopt},
+        { "file", std::move(file->bytes), file->file_name, std::nullopt },
+        { "custom_id", custom_id(app_name, mobile_os), std::nullopt, std::nullopt },
     };
     return action_reply(*req);
 }
@@ -82,7 +82,8 @@ std::string delete_app_in_browserstack(const Json& config, const Json& mobile_ap
     if (!id)
         return "The app record has no textual id in vendorData";
     // One path segment whatever the id holds, so it cannot reach another endpoint.
-    auto req = request_for(config, "DELETE", "/app-automate/app/delete/" + http::encode_path_segment(id->get<std::string>()));
+    auto req = request_for(
+        config, "DELETE", "/app-automate/app/delete/" + http::encode_path_segment(id->get<std::string>()));
     if (!req)
         return req.error();
     req->on_response = [](long, std::optional<std::uint64_t>) { return false; };

@@ -16,10 +16,10 @@ namespace kestrion::device_cloud {
 
 namespace {
 
-constexpr std::string_view browserstack = "BrowserStack";
-constexpr std::string_view pcloudy = "PCloudy";
+    constexpr std::string_view browserstack = "BrowserStack";
+    constexpr std::string_view pcloudy = "PCloudy";
 
-std::string unsupported(const std::string& provider) { return "un-supported device cloud provider " + provider; }
+    std::string unsupported(const std::string& provider) { return "un-supported device cloud provider " + provider; }
 
 } // namespace
 
@@ -54,12 +54,12 @@ Json listing_reply(const http::Request& request)
     if (!answer) {
         // The answer arrived but its body could not be received: an empty list.
         if (http::is_success(status))
-            return Json{{"data", "[]"}};
-        return Json{{"error", answer.error()}};
+            return Json { { "data", "[]" } };
+        return Json { { "error", answer.error() } };
     }
     if (!http::is_success(answer->status))
-        return Json{{"error", status_text(answer->status)}};
-    return Json{{"data", utf8::lossy(answer->body)}};
+        return Json { { "error", status_text(answer->status) } };
+    return Json { { "data", utf8::lossy(answer->body) } };
 }
 
 std::string action_reply(const Result<http::Response>& answer)
@@ -100,7 +100,7 @@ Result<UploadFile> prepare_upload(const std::string& file_path)
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         return make_error("File " + file_path + " cannot be read");
-    return UploadFile{name, std::move(bytes)};
+    return UploadFile { name, std::move(bytes) };
 }
 
 Json get_devices(const std::string& provider, const Json& config, const std::string& os)
@@ -109,17 +109,17 @@ Json get_devices(const std::string& provider, const Json& config, const std::str
         return browserstack_service::get_devices_from_browser_stack(config);
     if (provider == pcloudy)
         return pcloudy_service::get_devices_from_pcloudy(config, os);
-    return Json{{"error", unsupported(provider)}};
+    return Json { { "error", unsupported(provider) } };
 }
 
-Json get_apps(const std::string& mobile_os, const std::string& app_name, const std::string& provider,
-    const Json& config)
+Json get_apps(
+    const std::string& mobile_os, const std::string& app_name, const std::string& provider, const Json& config)
 {
     if (provider == browserstack)
         return browserstack_service::get_apps_from_browser_stack(config, app_name, mobile_os);
     if (provider == pcloudy)
         return pcloudy_service::get_apps_from_pcloudy(config, mobile_os);
-    return Json{{"error", unsupported(provider)}};
+    return Json { { "error", unsupported(provider) } };
 }
 
 std::string upload_app(const std::string& file_path, const std::string& mobile_os, const std::string& app_name,

@@ -12,7 +12,7 @@
 
 namespace kestrion::device_cloud {
 
-inline constexpr std::chrono::seconds upload_timeout{600};
+inline constexpr std::chrono::seconds upload_timeout { 600 };
 
 // A member of the account configuration; absent or not a string gives the empty text.
 std::string config_text(const Json& config, std::string_view key);
@@ -38,8 +38,8 @@ Result<UploadFile> prepare_upload(const std::string& file_path);
 
 // The four commands, after their arguments have been read.
 Json get_devices(const std::string& provider, const Json& config, const std::string& os);
-Json get_apps(const std::string& mobile_os, const std::string& app_name, const std::string& provider,
-    const Json& config);
+Json get_apps(
+    const std::string& mobile_os, const std::string& app_name, const std::string& provider, const Json& config);
 std::string upload_app(const std::string& file_path, const std::string& mobile_os, const std::string& app_name,
     const std::string& app_version, const std::string& provider, const Json& config);
 std::string delete_app(const std::string& provider, const Json& config, const Json& mobile_app);

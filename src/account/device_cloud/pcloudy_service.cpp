@@ -12,46 +12,47 @@ namespace kestrion::device_cloud::pcloudy_service {
 
 namespace {
 
-constexpr std::string_view blanks = " \t\n\r\f\v";
+    constexpr std::string_view blanks = " \t\n\r\f\v";
 
-std::string trimmed(const std::string& s)
-{
-    auto first = s.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    auto last = s.find_last_not_of(blanks);
-    return s.substr(first, last - first + 1);
-}
+    std::string trimmed(const std::string& s)
+    {
+        auto first = s.find_first_not_of(blanks);
+        if (first == std::string::npos)
+            return {};
+        auto last = s.find_last_not_of(blanks);
+        return s.substr(first, last - first + 1);
+    }
 
-std::string base_address(const Json& config)
-{
-    auto center = config_text(config, "dataCenter");
-    const auto& settings = Settings::get();
-    if (center == "Ind-West")
-        return settings.text("pcloudyIndWestUrl");
-    if (center == "USA")
-        return settings.text("pcloudyUsaUrl");
-    if (center == "Singapore")
-        return settings.text("pcloudySingaporeUrl");
-    if (center == "UAE")
-        return settings.text("pcloudyUaeUrl");
-    if (center == "Private" && config.is_object() && config.contains("privateUrl") && config["privateUrl"].is_string())
-        return config["privateUrl"].get<std::string>();
-    return settings.text("pcloudyIndiaUrl");
-}
+    std::string base_address(const Json& config)
+    {
+        auto center = config_text(config, "dataCenter");
+        const auto& settings = Settings::get();
+        if (center == "Ind-West")
+            return settings.text("pcloudyIndWestUrl");
+        if (center == "USA")
+            return settings.text("pcloudyUsaUrl");
+        if (center == "Singapore")
+            return settings.text("pcloudySingaporeUrl");
+        if (center == "UAE")
+            return settings.text("pcloudyUaeUrl");
+        if (center == "Private" && config.is_object() && config.contains("privateUrl")
+            && config["privateUrl"].is_string())
+            return config["privateUrl"].get<std::string>();
+        return settings.text("pcloudyIndiaUrl");
+    }
 
-Result<http::Request> json_post(const Json& config, const std::string& path, const Json& body)
-{
-    auto url = get_api_url(config, path);
-    if (!url)
-        return make_error(url.error());
-    http::Request req;
-    req.method = "POST";
-    req.url = *url;
-    req.headers = {{"Content-Type", "application/json"}};
-    req.body = dump_json(body);
-    return req;
-}
+    Result<http::Request> json_post(const Json& config, const std::string& path, const Json& body)
+    {
+        auto url = get_api_url(config, path);
+        if (!url)
+            return make_error(url.error());
+        http::Request req;
+        req.method = "POST";
+        req.url = *url;
+        req.headers = { { "Content-Type", "application/json" } };
+        req.body = dump_json(body);
+        return req;
+    }
 
 } // namespace
 
@@ -73,8 +74,8 @@ Result<std::string> get_token(const Json& config)
         return make_error(url.error());
     http::Request req;
     req.url = *url;
-    req.headers = {{"Authorization", basic_credential(config)}, {"Accept", "application/json"},
-        {"Content-type", "application/json"}};
+    req.headers = { { "Authorization", basic_credential(config) }, { "Accept", "application/json" },
+        { "Content-type", "application/json" } };
     req.on_response = [](long status, std::optional<std::uint64_t>) { return http::is_success(status); };
     auto answer = http::perform(req);
     if (!answer)
@@ -90,15 +91,15 @@ Result<std::string> get_token(const Json& config)
     return std::string();
 }
 
-std::string upload_name(const std::string& app_name, const std::string& app_version, const std::string& file_name,
-    const std::tm& today)
+std::string upload_name(
+    const std::string& app_name, const std::string& app_version, const std::string& file_name, const std::tm& today)
 {
     static constexpr std::array<const char*, 12> months
-        = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        = { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec" };
     std::string version = app_version;
     if (trimmed(app_version).empty())
-        version = fmt::format("{:02}{}{:04}", today.tm_mday, months[static_cast<std::size_t>(today.tm_mon) % 12],
-            today.tm_year + 1900);
+        version = fmt::format(
+            "{:02}{}{:04}", today.tm_mday, months[static_cast<std::size_t>(today.tm_mon) % 12], today.tm_year + 1900);
     auto dot = file_name.rfind('.');
     std::string extension = dot == std::string::npos ? file_name : file_name.substr(dot + 1);
     return app_name + "__v__" + version + "." + extension;
@@ -118,11 +119,11 @@ Json get_devices_from_pcloudy(const Json& config, const std::string& os)
 {
     auto token = get_token(config);
     if (!token)
-        return Json{{"error", token.error()}};
+        return Json { { "error", token.error() } };
     auto req = json_post(config, "/api/devices",
-        Json{{"token", *token}, {"available_now", true}, {"duration", 30}, {"platform", os}});
+        Json { { "token", *token }, { "available_now", true }, { "duration", 30 }, { "platform", os } });
     if (!req)
-        return Json{{"error", req.error()}};
+        return Json { { "error", req.error() } };
     return listing_reply(*req);
 }
 
@@ -130,21 +131,21 @@ Json get_apps_from_pcloudy(const Json& config, const std::string& mobile_os)
 {
     auto token = get_token(config);
     if (!token)
-        return Json{{"error", token.error()}};
-    auto req = json_post(config, "/api/drive", Json{{"token", *token}, {"filter", drive_filter(mobile_os)}});
+        return Json { { "error", token.error() } };
+    auto req = json_post(config, "/api/drive", Json { { "token", *token }, { "filter", drive_filter(mobile_os) } });
     if (!req)
-        return Json{{"error", req.error()}};
+        return Json { { "error", req.error() } };
     return listing_reply(*req);
 }
 
-std::string upload_app_to_pcloudy(const Json& config, const std::string& file_path, const std::string& app_name,
-    const std::string& app_version)
+std::string upload_app_to_pcloudy(
+    const Json& config, const std::string& file_path, const std::string& app_name, const std::string& app_version)
 {
     auto file = prepare_upload(file_path);
     if (!file)
         return file.error();
     std::time_t now = std::time(nullptr);
-    std::tm today{};
+    std::tm today {};
     localtime_r(&now, &today);
     auto name = upload_name(app_name, app_version, file->file_name, today);
     auto url = get_api_url(config, "/api/upload_file");
@@ -158,10 +159,10 @@ std::string upload_app_to_pcloudy(const Json& config, const std::string& file_pa
     req.url = *url;
     req.timeout = upload_timeout;
     req.form = {
-        {"file", std::move(file->bytes), name, std::nullopt},
-        {"token", *token, std::nullopt, std::nullopt},
-        {"source_type", "raw", std::nullopt, std::nullopt},
-        {"filter", "all", std::nullopt, std::nullopt},
+        { "file", std::move(file->bytes), name, std::nullopt },
+        { "token", *token, std::nullopt, std::nullopt },
+        { "source_type", "raw", std::nullopt, std::nullopt },
+        { "filter", "all", std::nullopt, std::nullopt },
     };
     return action_reply(req);
 }
@@ -173,7 +174,7 @@ std::string delete_app_in_pcloudy(const Json& config, const Json& mobile_app)
         return token.error();
     std::string file_name = config_text(mobile_app, "fileName");
     auto req = json_post(config, "/api/delete_file",
-        Json{{"token", *token}, {"filename", file_name}, {"filter", "ALL"}, {"dir", "data"}});
+        Json { { "token", *token }, { "filename", file_name }, { "filter", "ALL" }, { "dir", "data" } });
     if (!req)
         return req.error();
     return action_reply(*req);

@@ -21,7 +21,7 @@ public:
         if (pipe(out) != 0)
             throw std::runtime_error("pipe");
         std::string path = std::string(KESTRION_TEST_DIR) + "/fakes/" + script;
-        std::vector<std::string> argv{"/usr/bin/python3", path};
+        std::vector<std::string> argv { "/usr/bin/python3", path };
         std::vector<char*> args;
         for (auto& a : argv)
             args.push_back(a.data());
@@ -94,8 +94,8 @@ inline FakeServer& shared_fake(const std::string& script)
 // Builds a zip with tests/fakes/make_zip.py from a list of entry descriptions.
 inline void make_zip(const std::string& out_path, const Json& entries)
 {
-    auto r = run_process({"/usr/bin/python3", std::string(KESTRION_TEST_DIR) + "/fakes/make_zip.py", out_path},
-        dump_json(Json{{"entries", entries}}));
+    auto r = run_process({ "/usr/bin/python3", std::string(KESTRION_TEST_DIR) + "/fakes/make_zip.py", out_path },
+        dump_json(Json { { "entries", entries } }));
     if (r.exit_code != 0)
         throw std::runtime_error("make_zip failed: " + r.err);
 }

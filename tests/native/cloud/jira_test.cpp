@@ -17,7 +17,7 @@ protected:
     {
         s_fake->reset();
         m_env = std::make_unique<IsolatedEnv>(
-            dump_json(Json{{"jiraSite", s_fake->url("/")}, {"jiraCredential", "dXNlcjp0b2tlbg=="}}));
+            dump_json(Json { { "jiraSite", s_fake->url("/") }, { "jiraCredential", "dXNlcjp0b2tlbg==" } }));
         write_file(m_dir / "debug.log", "line 1\nline 2\n");
     }
     std::string log_file() const { return (m_dir / "debug.log").string(); }
@@ -27,13 +27,13 @@ protected:
     TempDir m_dir;
 };
 
-const Json issue = {{"fields", {{"summary", "It broke"}, {"project", {{"key", "KES"}}}}}};
+const Json issue = { { "fields", { { "summary", "It broke" }, { "project", { { "key", "KES" } } } } } };
 
 } // namespace
 
 TEST_F(Jira, CreatesTheIssueWithTheCredentialAndDocument)
 {
-    EXPECT_EQ(jira_client::create_jira_ticket(issue, ""), (Json{{"id", "10001"}, {"upload", "na"}}));
+    EXPECT_EQ(jira_client::create_jira_ticket(issue, ""), (Json { { "id", "10001" }, { "upload", "na" } }));
     auto log = s_fake->log();
     ASSERT_EQ(log.size(), 1u);
     EXPECT_EQ(log[0]["method"], "POST");
@@ -46,7 +46,7 @@ TEST_F(Jira, CreatesTheIssueWithTheCredentialAndDocument)
 
 TEST_F(Jira, AttachesTheLogAsOneTextPart)
 {
-    EXPECT_EQ(jira_client::create_jira_ticket(issue, log_file()), (Json{{"id", "10001"}, {"upload", "true"}}));
+    EXPECT_EQ(jira_client::create_jira_ticket(issue, log_file()), (Json { { "id", "10001" }, { "upload", "true" } }));
     auto log = s_fake->log();
     ASSERT_EQ(log.size(), 2u);
     const auto& attach = log[1];
@@ -64,30 +64,32 @@ TEST_F(Jira, RepliesByAnswers)
 {
     struct Case {
         std::string name;
-        Json create;          // answer to the creation
-        Json attach;          // answer to the attachment, null for the default 200
+        Json create; // answer to the creation
+        Json attach; // answer to the attachment, null for the default 200
         bool with_log;
         bool missing_log;
         Json expected;
         std::size_t requests;
     };
     std::vector<Case> cases = {
-        {"attachment 201 is a failure", Json{{"status", 201}, {"body", R"({"id":"7"})"}},
-            Json{{"status", 201}, {"body", "[]"}}, true, false, Json{{"id", "7"}, {"upload", "false"}}, 2},
-        {"attachment refused", Json{{"status", 201}, {"body", R"({"id":"7"})"}}, Json{{"status", 403}, {"body", ""}},
-            true, false, Json{{"id", "7"}, {"upload", "false"}}, 2},
-        {"numeric id", Json{{"status", 201}, {"body", R"({"id":10001})"}}, nullptr, false, false,
-            Json{{"id", ""}, {"upload", "na"}}, 1},
-        {"refused issue sends no attachment", Json{{"status", 400}, {"body", R"({"errorMessages":["bad"]})"}},
-            nullptr, true, false, Json{{"id", ""}, {"upload", "false"}}, 1},
-        {"answer not JSON", Json{{"status", 502}, {"body", "<html>"}}, nullptr, true, false, Json::object(), 1},
-        {"log file missing", Json{{"status", 201}, {"body", R"({"id":"8"})"}}, nullptr, true, true,
-            Json{{"id", "8"}, {"upload", "false"}}, 1},
+        { "attachment 201 is a failure", Json { { "status", 201 }, { "body", R"({"id":"7"})" } },
+            Json { { "status", 201 }, { "body", "[]" } }, true, false, Json { { "id", "7" }, { "upload", "false" } },
+            2 },
+        { "attachment refused", Json { { "status", 201 }, { "body", R"({"id":"7"})" } },
+            Json { { "status", 403 }, { "body", "" } }, true, false, Json { { "id", "7" }, { "upload", "false" } }, 2 },
+        { "numeric id", Json { { "status", 201 }, { "body", R"({"id":10001})" } }, nullptr, false, false,
+            Json { { "id", "" }, { "upload", "na" } }, 1 },
+        { "refused issue sends no attachment", Json { { "status", 400 }, { "body", R"({"errorMessages":["bad"]})" } },
+            nullptr, true, false, Json { { "id", "" }, { "upload", "false" } }, 1 },
+        { "answer not JSON", Json { { "status", 502 }, { "body", "<html>" } }, nullptr, true, false, Json::object(),
+            1 },
+        { "log file missing", Json { { "status", 201 }, { "body", R"({"id":"8"})" } }, nullptr, true, true,
+            Json { { "id", "8" }, { "upload", "false" } }, 1 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         s_fake->reset();
-        Json script{{"POST /rest/api/3/issue", c.create}};
+        Json script { { "POST /rest/api/3/issue", c.create } };
         if (!c.attach.is_null())
             script["POST /rest/api/3/issue/*"] = c.attach;
         s_fake->script(script);
@@ -105,8 +107,9 @@ TEST_F(Jira, UnreachableSiteGivesTheEmptyObject)
 
 TEST_F(Jira, HostCommand)
 {
-    auto run = run_host({{{"id", 1}, {"cmd", "create_jira_ticket"}, {"args", {{"data", issue}, {"logFile", log_file()}}}}});
+    auto run = run_host({ { { "id", 1 }, { "cmd", "create_jira_ticket" },
+        { "args", { { "data", issue }, { "logFile", log_file() } } } } });
     ASSERT_EQ(run.replies.count(1), 1u) << run.err;
-    EXPECT_EQ(run.replies[1]["value"], (Json{{"id", "10001"}, {"upload", "true"}}));
+    EXPECT_EQ(run.replies[1]["value"], (Json { { "id", "10001" }, { "upload", "true" } }));
     EXPECT_EQ(run.err.find("dXNlcjp0b2tlbg=="), std::string::npos);
 }
