@@ -12,33 +12,47 @@ namespace kestrion::kestrion_db {
 
 namespace {
 
-// The latest validation of a step is looked up per step, so one session's poll does not
-// group the whole validation table.
+// Each query first gathers the session's steps and then only their actions and validations,
+// so a poll stays small whether or not the writer indexed its tables. The latest validation
+// of a step is the one with the greatest created_at, null matching null.
 constexpr const char* kStepResultsQuery = R"(
+WITH session_steps AS MATERIALIZED (
+    SELECT id, browser_session_id, step_number, type, thinking FROM AgentStep
+    WHERE browser_session_id IN (SELECT id FROM BrowserSession WHERE test_session_id = ?1)
+),
+session_validations AS MATERIALIZED (
+    SELECT agent_step_id, actual_result, created_at FROM AgentStepValidation
+    WHERE agent_step_id IN (SELECT id FROM session_steps)
+),
+latest_validation AS (
+    SELECT agent_step_id, MAX(created_at) AS created_at FROM session_validations GROUP BY agent_step_id
+),
+session_actions AS MATERIALIZED (
+    SELECT agent_step_id, action, created_at FROM AgentStepAction
+    WHERE agent_step_id IN (SELECT id FROM session_steps)
+)
 SELECT a.created_at, s.browser_session_id, s.step_number, s.type, a.action, s.thinking, v.actual_result
-FROM AgentStepAction a
-JOIN AgentStep s ON a.agent_step_id = s.id
-JOIN BrowserSession b ON s.browser_session_id = b.id
-LEFT JOIN AgentStepValidation v ON v.agent_step_id = s.id
-    AND v.created_at IS (SELECT MAX(lv.created_at) FROM AgentStepValidation lv WHERE lv.agent_step_id = s.id)
-WHERE b.test_session_id = ?1
+FROM session_actions a
+JOIN session_steps s ON a.agent_step_id = s.id
+LEFT JOIN latest_validation lv ON lv.agent_step_id = s.id
+LEFT JOIN session_validations v ON v.agent_step_id = s.id AND v.created_at IS lv.created_at
 ORDER BY a.created_at IS NULL, a.created_at ASC
 LIMIT ?2)";
 
 constexpr const char* kLatestEvaluationQuery = R"(
-SELECT s.evaluation_previous_goal
-FROM AgentStep s
-JOIN BrowserSession b ON s.browser_session_id = b.id
-WHERE b.test_session_id = ?1
-ORDER BY s.step_number DESC, s.created_at IS NULL, s.created_at DESC
+SELECT evaluation_previous_goal FROM AgentStep
+WHERE browser_session_id IN (SELECT id FROM BrowserSession WHERE test_session_id = ?1)
+ORDER BY step_number DESC, created_at IS NULL, created_at DESC
 LIMIT 1)";
 
 constexpr const char* kValidationQuery = R"(
+WITH session_steps AS MATERIALIZED (
+    SELECT id, step_number FROM AgentStep
+    WHERE browser_session_id IN (SELECT id FROM BrowserSession WHERE test_session_id = ?1)
+)
 SELECT v.status, v.actual_result
 FROM AgentStepValidation v
-JOIN AgentStep s ON v.agent_step_id = s.id
-JOIN BrowserSession b ON s.browser_session_id = b.id
-WHERE b.test_session_id = ?1
+JOIN session_steps s ON v.agent_step_id = s.id
 ORDER BY s.step_number DESC, v.created_at IS NULL, v.created_at DESC
 LIMIT 1)";
 

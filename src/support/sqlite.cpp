@@ -73,6 +73,12 @@ Result<void> Statement::run()
     }
 }
 
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt.get());
+    sqlite3_clear_bindings(m_stmt.get());
+}
+
 int Statement::column_count() const { return sqlite3_column_count(m_stmt.get()); }
 
 ColumnType Statement::column_type(int col) const

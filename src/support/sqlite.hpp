@@ -31,6 +31,8 @@ public:
     Result<bool> step();
     // Steps until done, for statements that return no rows.
     Result<void> run();
+    // Ready to run again with new bindings.
+    void reset();
 
     int column_count() const;
     ColumnType column_type(int col) const;
