@@ -1,6 +1,7 @@
 #include "project/nodes_db.hpp"
 
 #include <array>
+#include <initializer_list>
 #include <algorithm>
 #include <cstdio>
 #include <fmt/format.h>
@@ -34,42 +35,40 @@ void print_line(const std::string& line)
     std::fflush(stdout);
 }
 
+// An integer id at `first`, then one text per target in the following columns.
+Result<void> read_id_and_texts(
+    const sqlite::Statement& st, int first, std::int64_t& id, std::initializer_list<std::string*> texts)
+{
+    auto v = st.get_int64(first);
+    if (!v)
+        return make_error(v.error());
+    id = *v;
+    int col = first + 1;
+    for (auto* target : texts) {
+        auto t = st.get_text(col++);
+        if (!t)
+            return make_error(t.error());
+        *target = std::move(*t);
+    }
+    return {};
+}
+
 // Columns `first` .. `first + 5` of a row as a function row.
 Result<FunctionNodes> read_function(const sqlite::Statement& st, int first)
 {
     FunctionNodes f;
-    auto id = st.get_int64(first);
-    if (!id)
-        return make_error(id.error());
-    f.id = *id;
-    std::array<std::string*, 5> texts{&f.node_id, &f.label, &f.file_path, &f.status, nullptr};
-    for (int k = 0; k < 4; ++k) {
-        auto t = st.get_text(first + 1 + k);
-        if (!t)
-            return make_error(t.error());
-        *texts[static_cast<std::size_t>(k)] = std::move(*t);
-    }
-    auto args = st.get_text(first + 5);
-    if (!args)
-        return make_error(args.error());
-    f.function_arguments = parse_arguments(*args);
+    std::string args;
+    if (auto r = read_id_and_texts(st, first, f.id, {&f.node_id, &f.label, &f.file_path, &f.status, &args}); !r)
+        return make_error(r.error());
+    f.function_arguments = parse_arguments(args);
     return f;
 }
 
 Result<TestStepNodes> read_step(const sqlite::Statement& st, int first)
 {
     TestStepNodes s;
-    auto id = st.get_int64(first);
-    if (!id)
-        return make_error(id.error());
-    s.id = *id;
-    std::array<std::string*, 4> texts{&s.parent_id, &s.function_node_id, &s.test_case_path, &s.comment};
-    for (int k = 0; k < 4; ++k) {
-        auto t = st.get_text(first + 1 + k);
-        if (!t)
-            return make_error(t.error());
-        *texts[static_cast<std::size_t>(k)] = std::move(*t);
-    }
+    if (auto r = read_id_and_texts(st, first, s.id, {&s.parent_id, &s.function_node_id, &s.test_case_path, &s.comment}); !r)
+        return make_error(r.error());
     return s;
 }
 
