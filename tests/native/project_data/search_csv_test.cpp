@@ -72,13 +72,15 @@ TEST(Search, DepthFirstInListingOrderAndUndecodableNames)
 
 TEST(Search, UnreadableFilesArePassedOver)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     TempDir d;
     write_file(d / "ok.txt", "needle");
+    // A regular file by its metadata whose read fails, even for root.
+    fs::create_symlink("/proc/self/mem", d / "mem.txt");
     write_file(d / "locked.txt", "needle");
     fs::permissions(d / "locked.txt", fs::perms::none);
-    EXPECT_EQ(search(d, "needle", {}, true), Names{"ok.txt"});
+    auto expected = ::geteuid() == 0 ? Names{"locked.txt", "ok.txt"} : Names{"ok.txt"};
+    EXPECT_EQ(search(d, "", {}, true), expected);
+    EXPECT_EQ(search(d, "", {".txt"}, false), (Names{"locked.txt", "mem.txt", "ok.txt"}));
 }
 
 class CsvExport : public testing::Test {
