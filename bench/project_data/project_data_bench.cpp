@@ -53,7 +53,10 @@ void bench_tree()
         auto tree = fileutils::get_file_tree(d.str(), types, {}, false, true, false);
         bytes = dump_json(tree.to_json()).size();
     });
-    std::printf("file tree: %d files in %d folders, reply %zu bytes: %.1f ms (target < 300 ms)\n", files, folders, bytes, ms);
+    double walk_ms = median_ms(5, [&] { (void)fileutils::get_file_tree(d.str(), types, {}, false, true, false); });
+    std::printf("file tree: %d files in %d folders, reply %zu bytes: %.1f ms with the JSON reply, %.1f ms the walk "
+                "alone (target < 300 ms)\n",
+        files, folders, bytes, ms, walk_ms);
 }
 
 void bench_search()

@@ -425,11 +425,20 @@ std::string debug_quoted(std::string_view s)
 
 Json FileNode::to_json() const
 {
-    Json children = Json::array();
+    // Built in place: nested initializer lists would copy every sub-tree once per level.
+    Json j(Json::value_t::object);
+    auto& members = j.get_ref<Json::object_t&>();
+    members.reserve(6);
+    members.emplace_back("name", name);
+    members.emplace_back("path", path);
+    members.emplace_back("key", key);
+    auto& children = members.emplace_back("links", Json::value_t::array).second.get_ref<Json::array_t&>();
+    children.reserve(links.size());
     for (auto& l : links)
         children.push_back(l.to_json());
-    return Json{{"name", name}, {"path", path}, {"key", key}, {"links", std::move(children)}, {"type", type},
-        {"isExpanded", is_expanded}};
+    members.emplace_back("type", type);
+    members.emplace_back("isExpanded", is_expanded);
+    return j;
 }
 
 bool is_extensions_match(
