@@ -1,0 +1,174 @@
+// Figures for the project-data services: the file tree of a large project, a content search
+// against grep on the same tree, and one poll of a large run database.
+#include "common/process.hpp"
+#include "common/test_env.hpp"
+#include "project/fileutils.hpp"
+#include "project/kestrion_db.hpp"
+#include "support/sqlite.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fmt/format.h>
+#include <functional>
+#include <sqlite3.h>
+
+using namespace kestrion;
+using namespace kestrion::test;
+
+namespace {
+
+// Median of `runs` timed calls after one warm-up call, in milliseconds.
+double median_ms(int runs, const std::function<void()>& work)
+{
+    work();
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        work();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void bench_tree()
+{
+    TempDir d;
+    const char* suffixes[] = {".web.tc.vqmx", ".page.vqmx", ".json", ".csv", ".api.tc.vqmx"};
+    int folders = 0, files = 0;
+    for (int top = 0; top < 40; ++top) {
+        for (int sub = 0; sub < 50; ++sub) {
+            auto dir = sub == 0 ? d / fmt::format("Group{:02}", top) : d / fmt::format("Group{:02}/case_{:02}", top, sub);
+            fs::create_directories(dir);
+            ++folders;
+            for (int f = 0; f < 20; ++f, ++files)
+                write_file(dir / fmt::format("Step {:03}{}", f, suffixes[f % 5]), "");
+        }
+    }
+    TextMap types{{"DIR", ""}, {"WEB", ".web.tc.vqmx"}, {"API", ".api.tc.vqmx"}, {"PAGE", ".page.vqmx"},
+        {"DATA", ".json"}, {"CSV", ".csv"}};
+    std::size_t bytes = 0;
+    double ms = median_ms(5, [&] {
+        auto tree = fileutils::get_file_tree(d.str(), types, {}, false, true, false);
+        bytes = dump_json(tree.to_json()).size();
+    });
+    double walk_ms = median_ms(5, [&] { (void)fileutils::get_file_tree(d.str(), types, {}, false, true, false); });
+    std::printf("file tree: %d files in %d folders, reply %zu bytes: %.1f ms with the JSON reply, %.1f ms the walk "
+                "alone (target < 300 ms)\n",
+        files, folders, bytes, ms, walk_ms);
+}
+
+void bench_search()
+{
+    TempDir d;
+    std::string filler;
+    for (int i = 0; i < 60; ++i)
+        filler += fmt::format("--click-- {{{{button {}}}}} [[value {}]]\n", i, i * 7);
+    for (int i = 0; i < 10000; ++i) {
+        std::string body = filler;
+        if (i % 100 == 0)
+            body.insert(body.size() / 2, "needle-of-the-search\n");
+        write_file(d / fmt::format("dir{:03}/test_{:05}.web.tc.vqmx", i / 50, i), body);
+    }
+    std::size_t ours = 0, theirs = 0;
+    double ms_ours = median_ms(5, [&] {
+        ours = fileutils::search_text_in_files("needle-of-the-search", d.str(), {".tc.vqmx"}, true).size();
+    });
+    double ms_grep = median_ms(5, [&] {
+        auto r = run_process({"grep", "-rlF", "needle-of-the-search", d.str()});
+        theirs = static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
+    });
+    std::printf("content search: 10000 files of %zu bytes, %zu hits: %.1f ms; grep -rlF: %.1f ms (%zu hits); "
+                "ratio %.2f (target <= 2)\n",
+        filler.size(), ours, ms_ours, ms_grep, theirs, ms_ours / ms_grep);
+}
+
+void bench_run_db(bool indexed)
+{
+    IsolatedEnv env;
+    auto path = env.home() / ".local/share/kestrion/data/kestrion.db";
+    fs::create_directories(path.parent_path());
+    {
+        auto db = sqlite::Database::open(path.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 5000).value();
+        auto sql = [&](const std::string& s) {
+            if (auto r = db.exec(s.c_str()); !r)
+                std::fprintf(stderr, "%s: %s\n", s.c_str(), r.error().c_str());
+        };
+        sql("PRAGMA journal_mode=WAL");
+        sql("CREATE TABLE BrowserSession (id TEXT PRIMARY KEY, test_session_id TEXT NOT NULL)");
+        sql("CREATE TABLE AgentStep (id TEXT PRIMARY KEY, browser_session_id TEXT NOT NULL, step_number INTEGER, "
+            "type TEXT NOT NULL, thinking TEXT, evaluation_previous_goal TEXT, created_at TEXT)");
+        sql("CREATE TABLE AgentStepAction (id INTEGER PRIMARY KEY, agent_step_id TEXT NOT NULL, action TEXT NOT NULL, "
+            "created_at TEXT)");
+        sql("CREATE TABLE AgentStepValidation (id INTEGER PRIMARY KEY, agent_step_id TEXT NOT NULL, status TEXT, "
+            "actual_result TEXT, created_at TEXT)");
+        if (indexed) {
+            sql("CREATE INDEX bs_session ON BrowserSession(test_session_id)");
+            sql("CREATE INDEX step_bs ON AgentStep(browser_session_id)");
+            sql("CREATE INDEX action_step ON AgentStepAction(agent_step_id)");
+            sql("CREATE INDEX validation_step ON AgentStepValidation(agent_step_id)");
+        }
+        sql("BEGIN");
+        auto bs = db.prepare("INSERT INTO BrowserSession VALUES (?1, ?2)").value();
+        auto st = db.prepare("INSERT INTO AgentStep VALUES (?1, ?2, ?3, 'act', 'thinking about it', ?4, ?5)").value();
+        auto ac = db.prepare("INSERT INTO AgentStepAction (agent_step_id, action, created_at) VALUES (?1, ?2, ?3)").value();
+        auto va = db.prepare("INSERT INTO AgentStepValidation (agent_step_id, status, actual_result, created_at) "
+                             "VALUES (?1, 'running', 'ok so far', ?2)")
+                      .value();
+        // 500 sessions of 200 steps with 3 actions each: 300,000 actions.
+        for (int s = 0; s < 500; ++s) {
+            auto bsid = fmt::format("bs{}", s);
+            (void)bs.bind_text(1, bsid);
+            (void)bs.bind_text(2, fmt::format("session-{}", s));
+            (void)bs.run();
+            bs.reset();
+            for (int n = 1; n <= 200; ++n) {
+                auto sid = fmt::format("{}-{}", bsid, n);
+                auto when = fmt::format("2024-05-01T10:{:02}:{:02}.{:03}", n / 60, n % 60, s);
+                (void)st.bind_text(1, sid);
+                (void)st.bind_text(2, bsid);
+                (void)st.bind_int64(3, n);
+                (void)st.bind_text(4, "Verdict: Success so far");
+                (void)st.bind_text(5, when);
+                (void)st.run();
+                st.reset();
+                for (int a = 0; a < 3; ++a) {
+                    (void)ac.bind_text(1, sid);
+                    (void)ac.bind_text(2, fmt::format("{{\"click\":{{\"index\":{}}}}}", a));
+                    (void)ac.bind_text(3, when + fmt::format("{}", a));
+                    (void)ac.run();
+                    ac.reset();
+                }
+                (void)va.bind_text(1, sid);
+                (void)va.bind_text(2, when);
+                (void)va.run();
+                va.reset();
+            }
+        }
+        sql("COMMIT");
+    }
+    std::size_t rows = 0;
+    double ms = median_ms(9, [&] {
+        auto snap = kestrion_db::get_kestrion_session_snapshot("session-250", 2000);
+        rows = snap ? snap->step_results.size() : 0;
+    });
+    std::printf("run database: 300000 actions, %s, one session of %zu steps: %.2f ms per poll (target < 20 ms)\n",
+        indexed ? "writer's foreign-key indexes" : "no indexes", rows, ms);
+}
+
+} // namespace
+
+// Optional argument: one of "tree", "search", "rundb" to run only that part.
+int main(int argc, char** argv)
+{
+    std::string only = argc > 1 ? argv[1] : "";
+    if (only.empty() || only == "tree")
+        bench_tree();
+    if (only.empty() || only == "search")
+        bench_search();
+    if (only.empty() || only == "rundb") {
+        bench_run_db(true);
+        bench_run_db(false);
+    }
+}
