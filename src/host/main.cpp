@@ -20,13 +20,14 @@ namespace {
 
 class LineWriter final : public EventSink {
 public:
+    explicit LineWriter(std::FILE* out) : m_out(out) {}
     void write(const Json& line)
     {
         auto text = dump_json(line);
         std::lock_guard lock(m_mutex);
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fputc('\n', stdout);
-        std::fflush(stdout);
+        std::fwrite(text.data(), 1, text.size(), m_out);
+        std::fputc('\n', m_out);
+        std::fflush(m_out);
     }
     void emit_all(const std::string& event, const Json& payload) override
     {
@@ -39,6 +40,7 @@ public:
     }
 
 private:
+    std::FILE* m_out;
     std::mutex m_mutex;
 };
 
@@ -56,7 +58,16 @@ int main()
         std::cerr << "Failed building the Runtime: " << e.what() << "\n";
         return 1;
     }
-    LineWriter out;
+    // The protocol owns the original stdout; diagnostics that bodies print to stdout go to
+    // stderr instead, so they never break the JSON lines.
+    int proto_fd = dup(STDOUT_FILENO);
+    std::FILE* proto = proto_fd >= 0 ? fdopen(proto_fd, "w") : nullptr;
+    if (!proto) {
+        std::cerr << "cannot set up the protocol stream\n";
+        return 1;
+    }
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    LineWriter out(proto);
     AppContext app(out, build_auth_state(), start_runtime.get());
     BodyRegistry bodies;
     register_all_bodies(bodies);
@@ -105,6 +116,7 @@ int main()
         pending_cv.wait(lock, [&] { return pending == 0; });
     }
     app.shutdown();
+    std::fflush(proto);
     std::fflush(stdout);
     // Background servers (the sign-in callback) may still hold threads; end without joining them.
     _exit(0);

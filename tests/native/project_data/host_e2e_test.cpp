@@ -19,12 +19,12 @@ TEST(ProjectDataHost, FlowGraphThroughTheDispatcher)
     Json p = proj.str();
     auto first = run_host({call(1, "initial_nodes", {{"projPath", p}})});
     EXPECT_EQ(first.replies[1]["value"], Json::array());
-    // Async commands answer on a worker; a separate run keeps the order.
-    auto root = run_host({call(2, "create_initial_node", {{"projPath", p}, {"nodeId", "1"}, {"nodeName", "Root"}}),
-        call(3, "create_functions", {{"projPath", p}, {"fnId", "n2"}, {"fnName", ""}})});
+    // Async commands run concurrently; separate runs keep their order.
+    auto root = run_host({call(2, "create_initial_node", {{"projPath", p}, {"nodeId", "1"}, {"nodeName", "Root"}})});
     ASSERT_EQ(root.exit_code, 0) << root.err;
     EXPECT_EQ(root.replies[2], Json::parse(R"({"id":2,"ok":true,"value":null})"));
-    EXPECT_EQ(root.replies[3]["value"], 2);
+    auto fn = run_host({call(3, "create_functions", {{"projPath", p}, {"fnId", "n2"}, {"fnName", ""}})});
+    EXPECT_EQ(fn.replies[3]["value"], 2);
 
     auto run = run_host({call(4, "create_nodes", {{"projPath", p}, {"nodeId", "n2"}, {"parentId", "1"}}),
         call(5, "update_fnnodes_by_id", {{"projPath", p}, {"updatedParams", {{"label", "x"}}}}),

@@ -7,6 +7,7 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <chrono>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -22,13 +23,25 @@ pid_t spawn(const std::string& script)
 {
     pid_t pid = fork();
     if (pid == 0) {
+        // Keep the test runner's pipes out of the tree: leftovers must not hold them open.
+        int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, 1);
+        dup2(null_fd, 2);
         execl("/bin/bash", "bash", "-c", script.c_str(), nullptr);
         _exit(127);
     }
     return pid;
 }
 
-bool alive(pid_t pid) { return kill(pid, 0) == 0; }
+// Running, not merely an unreaped zombie (orphans may wait a while for their new parent).
+bool alive(pid_t pid)
+{
+    if (kill(pid, 0) != 0)
+        return false;
+    auto stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
 
 bool wait_for(const std::function<bool()>& cond, std::chrono::milliseconds limit = 5s)
 {
@@ -80,6 +93,15 @@ TEST(ProcessTree, TermsEveryDescendantAndSparesTermIgnorers)
     }));
     auto snap = process_util::snapshot();
     std::vector<pid_t> kids = process_util::child_pids(snap, parent);
+    std::vector<pid_t> everyone;
+    for (std::vector<pid_t> frontier{parent}; !frontier.empty();) {
+        auto p = frontier.back();
+        frontier.pop_back();
+        for (auto c : process_util::child_pids(snap, p)) {
+            everyone.push_back(c);
+            frontier.push_back(c);
+        }
+    }
 
     process_util::kill_process_with_children(static_cast<std::uint32_t>(parent));
     ASSERT_TRUE(wait_for([&] {
@@ -89,12 +111,16 @@ TEST(ProcessTree, TermsEveryDescendantAndSparesTermIgnorers)
     })) << read_file(log);
     waitpid(parent, nullptr, 0);
     // The TERM-ignoring child survives.
+    auto survivors = [&] {
+        int n = 0;
+        for (auto k : kids)
+            n += alive(k);
+        return n;
+    };
+    EXPECT_TRUE(wait_for([&] { return survivors() == 1; })) << survivors();
     std::this_thread::sleep_for(200ms);
-    int survivors = 0;
-    for (auto k : kids)
-        survivors += alive(k);
-    EXPECT_EQ(survivors, 1);
-    for (auto k : kids)
+    EXPECT_EQ(survivors(), 1);
+    for (auto k : everyone)
         kill(k, SIGKILL);
 }
 
