@@ -47,8 +47,9 @@ TEST(ProjectDataHost, FlowGraphThroughTheDispatcher)
     EXPECT_EQ(nodes[1]["data"]["comment"], "hi");
     EXPECT_EQ(run.replies[10]["value"][1], Json::parse(R"({"id":"1->2","source":"1","target":"2"})"));
     EXPECT_EQ(run.replies[11]["value"].size(), 2u);
-    // The diagnostic line shares stdout with the replies without breaking them.
-    EXPECT_TRUE(std::any_of(run.all.begin(), run.all.end(), [](const Json& j) { return j.is_discarded(); }));
+    // Diagnostic lines go to stderr; the protocol stream stays pure JSON lines.
+    EXPECT_FALSE(std::any_of(run.all.begin(), run.all.end(), [](const Json& j) { return j.is_discarded(); }));
+    EXPECT_NE(run.err.find("No id is provided"), std::string::npos) << run.err;
 }
 
 TEST(ProjectDataHost, FilesAndRunDatabase)
