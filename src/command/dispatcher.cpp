@@ -4,9 +4,27 @@
 #include "support/runtime.hpp"
 
 #include <atomic>
+#include <mutex>
 #include <fmt/format.h>
 
 namespace kestrion {
+
+namespace {
+std::mutex g_observer_mutex;
+std::shared_ptr<const DispatchObserver> g_observer;
+
+std::shared_ptr<const DispatchObserver> observer()
+{
+    std::lock_guard lock(g_observer_mutex);
+    return g_observer;
+}
+} // namespace
+
+void set_dispatch_observer(DispatchObserver o)
+{
+    std::lock_guard lock(g_observer_mutex);
+    g_observer = std::make_shared<const DispatchObserver>(std::move(o));
+}
 
 void BodyRegistry::add(std::string_view name, Body body) { m_bodies.insert_or_assign(std::string(name), std::move(body)); }
 
@@ -36,6 +54,13 @@ Result<Json> Dispatcher::run(const CommandSpec& spec, const CommandMessage& mess
     if (!body)
         return make_error(fmt::format("command {} is not available yet in this build", spec.name));
     CallContext ctx{m_app, message.window};
+    auto obs = observer();
+    if (obs && obs->on_call)
+        obs->on_call(spec.name);
+    auto report = [&](std::string_view what) {
+        if (obs && obs->on_exception)
+            obs->on_exception(spec.name, what);
+    };
     try {
         auto result = (*body)(*args, ctx);
         if (result)
@@ -43,8 +68,10 @@ Result<Json> Dispatcher::run(const CommandSpec& spec, const CommandMessage& mess
             (void)dump_json(*result);
         return result;
     } catch (const std::exception& e) {
+        report(e.what());
         return make_error(e.what());
     } catch (...) {
+        report("unknown exception");
         return make_error(fmt::format("command {} failed", spec.name));
     }
 }

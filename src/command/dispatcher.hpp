@@ -20,6 +20,13 @@ struct CommandMessage {
 // once, from the delivering thread (sync) or a runtime worker (async).
 using ReplyFn = std::function<void(bool ok, Json value)>;
 
+// Lets crash reporting see command names and caught body exceptions (never arguments).
+struct DispatchObserver {
+    std::function<void(std::string_view command)> on_call;
+    std::function<void(std::string_view command, std::string_view what)> on_exception;
+};
+void set_dispatch_observer(DispatchObserver observer);
+
 class Dispatcher {
 public:
     Dispatcher(AppContext& app, BodyRegistry bodies);
