@@ -67,6 +67,13 @@ std::string strip_query(std::string_view path)
     return std::string(path.substr(0, path.find_first_of("?#")));
 }
 
+// WebKit takes the header list as the whole response head, so the type is repeated in it.
+void finish_headers(AssetResponse& response)
+{
+    response.headers.emplace_back("Content-Type", response.content_type);
+    response.headers.emplace_back("X-Content-Type-Options", "nosniff");
+}
+
 } // namespace
 
 std::string content_type_for(std::string_view path)
@@ -132,13 +139,13 @@ AssetResponse serve_asset(std::span<const EmbeddedAsset> table, std::string_view
     if (path.empty() || path == "/")
         path = "/index.html";
     AssetResponse response;
-    response.headers.emplace_back("X-Content-Type-Options", "nosniff");
     auto it = std::find_if(table.begin(), table.end(), [&](const EmbeddedAsset& a) { return a.path == path; });
     if (it == table.end()) {
         response.status = 404;
         response.reason = "Not Found";
         response.content_type = "text/plain; charset=utf-8";
         response.body = "not found";
+        finish_headers(response);
         return response;
     }
     std::string body(it->raw_size, '\0');
@@ -149,6 +156,7 @@ AssetResponse serve_asset(std::span<const EmbeddedAsset> table, std::string_view
         response.reason = "Internal Server Error";
         response.content_type = "text/plain; charset=utf-8";
         response.body = "corrupt embedded file";
+        finish_headers(response);
         return response;
     }
     response.reason = "OK";
@@ -157,6 +165,7 @@ AssetResponse serve_asset(std::span<const EmbeddedAsset> table, std::string_view
     if (response.content_type.starts_with("text/html"))
         response.headers.emplace_back("Content-Security-Policy", csp);
     response.headers.emplace_back("Cache-Control", "no-cache");
+    finish_headers(response);
     return response;
 }
 
