@@ -19,7 +19,7 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     xvfb = await startXvfb();
     iso = isolatedEnv({ DISPLAY: xvfb.display, KESTRION_AUTOMATION: "1" });
     driver = await WebDriver.start(iso.env, log);
-    await driver.newSession(app);
+    await driver.newSession(app, { browserName: "kestrion" });
     await waitFor(
       () =>
         driver.execute(`return document.readyState === "complete" && !!document.querySelector("[data-testid=loading-screen] img")?.complete

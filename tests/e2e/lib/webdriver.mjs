@@ -27,10 +27,10 @@ export class WebDriver {
     return json;
   }
 
-  async newSession(binary, args = []) {
-    const res = await this.request("POST", "/session", {
-      capabilities: { alwaysMatch: { browserName: "kestrion", "webkitgtk:browserOptions": { binary, args } } },
-    });
+  async newSession(binary, { args = [], browserName } = {}) {
+    const alwaysMatch = { "webkitgtk:browserOptions": { binary, args } };
+    if (browserName) alwaysMatch.browserName = browserName;
+    const res = await this.request("POST", "/session", { capabilities: { alwaysMatch } });
     this.session = res.value.sessionId;
     return res.value;
   }
