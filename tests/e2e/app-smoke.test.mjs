@@ -1,6 +1,6 @@
 // The real desktop app under a private Xvfb, driven by WebKitWebDriver through the automation switch.
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync, existsSync } from "node:fs";
+import { mkdirSync, writeFileSync, existsSync, readdirSync, readFileSync, readlinkSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { spawnSync } from "node:child_process";
@@ -9,10 +9,22 @@ import { artifactsDir, buildDir, isolatedEnv, startXvfb, stopGroup, waitFor } fr
 
 const app = path.join(buildDir, "kestrion");
 
+// Pids of the running app processes (the test's own: started by its driver).
+function appPids() {
+  return readdirSync("/proc").filter((e) => {
+    if (!/^\d+$/.test(e)) return false;
+    try {
+      return readlinkSync(`/proc/${e}/exe`) === app && readFileSync(`/proc/${e}/environ`, "utf8").includes(`KESTRION_SETTINGS=${iso.env.KESTRION_SETTINGS}`);
+    } catch {
+      return false;
+    }
+  });
+}
+let iso;
+
 describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built" }, () => {
   let xvfb;
   let driver;
-  let iso;
   const log = [];
 
   before(async () => {
@@ -104,5 +116,12 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     assert.equal(handles.length, 1);
     assert.equal(await driver.url(), "kestrion://localhost/index.html");
     assert.equal(await driver.execute("return !!document.querySelector('[data-testid=loading-screen]')"), true);
+  });
+
+  test("closing the window ends the GUI loop and the process", async () => {
+    const pids = appPids();
+    assert.equal(pids.length, 1);
+    await driver.deleteSession();
+    await waitFor(() => appPids().length === 0, { what: "the app to exit" });
   });
 });
