@@ -97,6 +97,14 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     assert.equal(left, 0, "one-shot callbacks are removed");
   });
 
+  test("native events reach the page's listeners", async () => {
+    // The shell delivers events through the entry its document-start script installed.
+    const e = await driver.executeAsync(`const done = arguments[0];
+      window.__kestrionTest.listen("login_complete", (event) => done(event));
+      window.__kestrionEvent("login_complete", JSON.stringify("qzp_unauthorized"), "main");`);
+    assert.deepEqual(e, { event: "login_complete", payload: "qzp_unauthorized", windowLabel: "main" });
+  });
+
   test("a message without the page key is not answered", async () => {
     // The forged message goes first; the genuine one after it is answered, the forged one never.
     const r = await driver.executeAsync(`const done = arguments[arguments.length - 1];
