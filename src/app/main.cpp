@@ -41,6 +41,7 @@ bool automation_requested()
 
 int async_main(Runtime& start_runtime, int argc, char** argv)
 {
+    g_set_prgname(kAppIdentifier);
     GError* error = nullptr;
     if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &error)) {
         std::string detail = error ? error->message : "cannot open the display";
@@ -48,7 +49,6 @@ int async_main(Runtime& start_runtime, int argc, char** argv)
             g_error_free(error);
         fail("Running the application failed", detail);
     }
-    g_set_prgname(kAppIdentifier);
     g_set_application_name(kProductName);
 
     // The menu exists before the application; its handler reaches the application once built.

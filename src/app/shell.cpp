@@ -8,6 +8,7 @@
 #include <libsoup/soup.h>
 
 #include <cstdio>
+#include <utility>
 
 namespace kestrion::app {
 
@@ -23,7 +24,7 @@ gboolean run_main_call(gpointer data)
     return G_SOURCE_REMOVE;
 }
 
-void free_main_call(gpointer data) { delete static_cast<MainCall*>(data); }
+void free_main_call(gpointer data) { std::unique_ptr<MainCall>(static_cast<MainCall*>(data)); }
 
 // Hands an outside address to the configured system opener, without a shell.
 void open_outside(const std::string& uri)
@@ -46,15 +47,22 @@ std::string start_uri(const std::string& page) { return std::string(kAppOrigin) 
 
 void run_on_main(std::function<void()> fn)
 {
-    auto* call = new MainCall{std::move(fn)}; // owned by the main loop source until it runs
-    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_main_call, call, free_main_call);
+    // The main loop owns the call from here and frees it with free_main_call.
+    auto call = std::make_unique<MainCall>(MainCall{std::move(fn)});
+    g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_main_call, call.release(), free_main_call);
 }
 
 Shell::Shell(bool automation)
     : m_automation(automation)
     , m_csp(csp_from_settings())
 {
-    m_context.reset(webkit_web_context_new());
+    // The page's own storage lives beside the app's folders, not in WebKit's default place,
+    // which is named after the program and would share the app's data folder.
+    auto data_dir = dirs::app_data_dir() + "/.webkit";
+    auto cache_dir = dirs::app_cache_dir().value_or(dirs::cache_home() + "/" + kAppIdentifier) + "/webkit";
+    GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+        "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
+    m_context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
     std::string scheme(kAppScheme);
     webkit_web_context_register_uri_scheme(m_context.get(), scheme.c_str(), &Shell::on_scheme_request, this, nullptr);
     auto* security = webkit_web_context_get_security_manager(m_context.get());
@@ -194,10 +202,8 @@ void Shell::handle_message(Window& window, const std::string& text)
     if (!m_router)
         return;
     auto label = window.label;
-    auto cmd = message->cmd;
-    auto args = std::move(message->args);
-    PageMessage ids{std::move(cmd), message->callback, message->error, Json::object()};
-    m_router->route(ids.cmd, std::move(args), label, [this, label, ids](bool ok, Json value) {
+    Json args = std::exchange(message->args, Json::object());
+    m_router->route(message->cmd, std::move(args), label, [this, label, ids = *message](bool ok, Json value) {
         evaluate(label, reply_script(ids, ok, value));
     });
 }
@@ -211,7 +217,7 @@ void Shell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
     if (uri && is_app_uri(uri))
         answer = serve_asset(embedded_assets(), path ? path : "/", self->m_csp);
     else
-        answer = serve_asset({}, "/", self->m_csp);
+        answer = serve_asset({}, "/", self->m_csp); // another host on our scheme: nothing there
 
     auto size = static_cast<gint64>(answer.body.size());
     GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
