@@ -91,15 +91,16 @@ int main(int argc, char** argv)
             src << static_cast<unsigned>(static_cast<unsigned char>(packed[i])) << ",";
         }
         src << "\n};\n";
-        table << "    {" << c_string("/" + fs::relative(file, root).generic_string()) << ", k" << index << ", sizeof k" << index
-              << ", " << raw.size() << "},\n";
+        table << "    {" << c_string("/" + fs::relative(file, root).generic_string()) << ", k" << index << ", sizeof k"
+              << index << ", " << raw.size() << "},\n";
         ++index;
     }
     if (index == 0)
         src << "constexpr std::span<const EmbeddedAsset> kTable{};\n";
     else
         src << "constexpr EmbeddedAsset kTable[] = {\n" << table.str() << "};\n";
-    src << "} // namespace\n\nstd::span<const EmbeddedAsset> embedded_assets() { return kTable; }\n\n} // namespace kestrion\n";
+    src << "} // namespace\n\nstd::span<const EmbeddedAsset> embedded_assets() { return kTable; }\n\n} // namespace "
+           "kestrion\n";
 
     // Leave an unchanged output alone so the app does not relink for nothing.
     auto text = src.str();

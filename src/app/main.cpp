@@ -6,6 +6,7 @@
 #include "app/menu.hpp"
 #include "app/setup_hook.hpp"
 #include "app/shell.hpp"
+#include "bridge/asset_server.hpp"
 #include "bridge/router.hpp"
 #include "command/registry.hpp"
 #include "support/dirs.hpp"
@@ -30,6 +31,21 @@ bool automation_requested()
 {
     const char* flag = std::getenv("KESTRION_AUTOMATION");
     return flag && std::strcmp(flag, "1") == 0;
+}
+
+// The 32 by 32 window icon, decoded from the embedded interface's icon; none when it is missing.
+void set_window_icon(GtkWindow* window)
+{
+    auto icon = serve_asset(embedded_assets(), "/favicon.svg", {});
+    if (icon.status != 200)
+        return;
+    app::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
+    gdk_pixbuf_loader_set_size(loader.get(), 32, 32);
+    bool ok = gdk_pixbuf_loader_write(
+        loader.get(), reinterpret_cast<const guchar*>(icon.body.data()), icon.body.size(), nullptr);
+    ok = gdk_pixbuf_loader_close(loader.get(), nullptr) && ok;
+    if (GdkPixbuf* pixbuf = ok ? gdk_pixbuf_loader_get_pixbuf(loader.get()) : nullptr)
+        gtk_window_set_icon(window, pixbuf);
 }
 
 [[noreturn]] void fail(const char* what, const std::string& detail)
@@ -74,10 +90,11 @@ int async_main(Runtime& start_runtime, int argc, char** argv)
 
     std::string window_error;
     GtkWindow* main_window = shell.create_window(
-        app::WindowOptions{"main", kProductName, 800, 600, "index.html", menu_bar, accels}, window_error);
+        app::WindowOptions { "main", kProductName, 800, 600, "index.html", menu_bar, accels }, window_error);
     g_object_unref(accels);
     if (!main_window)
         fail("Running the application failed", window_error);
+    set_window_icon(main_window);
     app::register_gtk_services(services, app, main_window);
 
     app::setup_hook(app);

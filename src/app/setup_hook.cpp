@@ -2,6 +2,6 @@
 
 namespace kestrion::app {
 
-void setup_hook(AppContext&) {}
+void setup_hook(AppContext&) { }
 
 } // namespace kestrion::app

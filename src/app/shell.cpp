@@ -14,41 +14,41 @@ namespace kestrion::app {
 
 namespace {
 
-struct MainCall {
-    std::function<void()> fn;
-};
+    struct MainCall {
+        std::function<void()> fn;
+    };
 
-gboolean run_main_call(gpointer data)
-{
-    static_cast<MainCall*>(data)->fn();
-    return G_SOURCE_REMOVE;
-}
-
-void free_main_call(gpointer data) { std::unique_ptr<MainCall>(static_cast<MainCall*>(data)); }
-
-// Hands an outside address to the configured system opener, without a shell.
-void open_outside(const std::string& uri)
-{
-    auto opener = Settings::get().text("urlOpener");
-    if (opener.empty())
-        return;
-    gchar* argv[] = {opener.data(), const_cast<gchar*>(uri.c_str()), nullptr};
-    GError* error = nullptr;
-    if (!g_spawn_async(nullptr, argv, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL), nullptr, nullptr,
-            nullptr, &error)) {
-        std::fprintf(stderr, "Opening an outside link failed: %s\n", error->message);
-        g_error_free(error);
+    gboolean run_main_call(gpointer data)
+    {
+        static_cast<MainCall*>(data)->fn();
+        return G_SOURCE_REMOVE;
     }
-}
 
-std::string start_uri(const std::string& page) { return std::string(kAppOrigin) + "/" + page; }
+    void free_main_call(gpointer data) { std::unique_ptr<MainCall>(static_cast<MainCall*>(data)); }
+
+    // Hands an outside address to the configured system opener, without a shell.
+    void open_outside(const std::string& uri)
+    {
+        auto opener = Settings::get().text("urlOpener");
+        if (opener.empty())
+            return;
+        gchar* argv[] = { opener.data(), const_cast<gchar*>(uri.c_str()), nullptr };
+        GError* error = nullptr;
+        if (!g_spawn_async(nullptr, argv, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL),
+                nullptr, nullptr, nullptr, &error)) {
+            std::fprintf(stderr, "Opening an outside link failed: %s\n", error->message);
+            g_error_free(error);
+        }
+    }
+
+    std::string start_uri(const std::string& page) { return std::string(kAppOrigin) + "/" + page; }
 
 } // namespace
 
 void run_on_main(std::function<void()> fn)
 {
     // The main loop owns the call from here and frees it with free_main_call.
-    auto call = std::make_unique<MainCall>(MainCall{std::move(fn)});
+    auto call = std::make_unique<MainCall>(MainCall { std::move(fn) });
     g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_main_call, call.release(), free_main_call);
 }
 
@@ -101,14 +101,14 @@ GtkWindow* Shell::create_window(const WindowOptions& options, std::string& error
     }
     auto script_text = bridge_user_script(entry->key, entry->label);
     std::string allow_pattern = std::string(kAppOrigin) + "/*";
-    const gchar* allow[] = {allow_pattern.c_str(), nullptr};
+    const gchar* allow[] = { allow_pattern.c_str(), nullptr };
     auto* script = webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content.get(), script);
     webkit_user_script_unref(script);
 
-    auto* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(), "user-content-manager",
-        content.get(), "is-controlled-by-automation", m_automation ? TRUE : FALSE, nullptr));
+    auto* view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context.get(),
+        "user-content-manager", content.get(), "is-controlled-by-automation", m_automation ? TRUE : FALSE, nullptr));
     if (!view_widget) {
         error = "creating the web view failed";
         return nullptr;
@@ -161,7 +161,8 @@ void Shell::evaluate(const std::string& label, const std::string& script)
 {
     run_on_main([this, label, script] {
         if (auto* window = find(label))
-            webkit_web_view_evaluate_javascript(window->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+            webkit_web_view_evaluate_javascript(
+                window->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
     });
 }
 
@@ -203,9 +204,8 @@ void Shell::handle_message(Window& window, const std::string& text)
         return;
     auto label = window.label;
     Json args = std::exchange(message->args, Json::object());
-    m_router->route(message->cmd, std::move(args), label, [this, label, ids = *message](bool ok, Json value) {
-        evaluate(label, reply_script(ids, ok, value));
-    });
+    m_router->route(message->cmd, std::move(args), label,
+        [this, label, ids = *message](bool ok, Json value) { evaluate(label, reply_script(ids, ok, value)); });
 }
 
 void Shell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
@@ -247,7 +247,8 @@ void Shell::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult*
     window->shell->handle_message(*window, message);
 }
 
-gboolean Shell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
+gboolean Shell::on_decide_policy(
+    WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer)
 {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
         return FALSE;
@@ -282,10 +283,7 @@ void Shell::on_window_destroy(GtkWidget*, gpointer data)
         gtk_main_quit();
 }
 
-void Shell::on_view_close(WebKitWebView*, gpointer data)
-{
-    gtk_widget_destroy(static_cast<Window*>(data)->window);
-}
+void Shell::on_view_close(WebKitWebView*, gpointer data) { gtk_widget_destroy(static_cast<Window*>(data)->window); }
 
 void Shell::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data)
 {

@@ -18,16 +18,14 @@
 
 namespace kestrion::app {
 
-template<typename T>
-struct GObjectDeleter {
+template<typename T> struct GObjectDeleter {
     void operator()(T* p) const
     {
         if (p)
             g_object_unref(p);
     }
 };
-template<typename T>
-using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
+template<typename T> using GObjectPtr = std::unique_ptr<T, GObjectDeleter<T>>;
 
 // Runs `fn` on the GTK main thread: at once when called there, else from the main loop.
 void run_on_main(std::function<void()> fn);
@@ -73,7 +71,8 @@ private:
 
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
     static void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data);
-    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data);
+    static gboolean on_decide_policy(
+        WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data);
     static void on_window_destroy(GtkWidget*, gpointer data);
     static void on_view_close(WebKitWebView*, gpointer data);
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data);

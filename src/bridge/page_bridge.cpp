@@ -10,36 +10,37 @@ namespace kestrion {
 
 namespace {
 
-// Callback identifiers are embedded in evaluated script, so only plain decimal numbers pass.
-std::optional<std::string> read_callback_id(const Json& value)
-{
-    if (value.is_number_unsigned())
-        return std::to_string(value.get<std::uint64_t>());
-    if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
-        return std::to_string(value.get<std::int64_t>());
-    if (value.is_string()) {
-        auto s = value.get<std::string>();
-        if (!s.empty() && s.size() <= 20 && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); }))
-            return s;
+    // Callback identifiers are embedded in evaluated script, so only plain decimal numbers pass.
+    std::optional<std::string> read_callback_id(const Json& value)
+    {
+        if (value.is_number_unsigned())
+            return std::to_string(value.get<std::uint64_t>());
+        if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+            return std::to_string(value.get<std::int64_t>());
+        if (value.is_string()) {
+            auto s = value.get<std::string>();
+            if (!s.empty() && s.size() <= 20
+                && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); }))
+                return s;
+        }
+        return std::nullopt;
     }
-    return std::nullopt;
-}
 
-std::string js_literal(const Json& value)
-{
-    // ASCII-only JSON is also a valid script expression.
-    return value.dump(-1, ' ', true, Json::error_handler_t::replace);
-}
+    std::string js_literal(const Json& value)
+    {
+        // ASCII-only JSON is also a valid script expression.
+        return value.dump(-1, ' ', true, Json::error_handler_t::replace);
+    }
 
-std::string scheme_of(std::string_view uri)
-{
-    auto colon = uri.find(':');
-    if (colon == std::string_view::npos)
-        return {};
-    std::string scheme(uri.substr(0, colon));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    return scheme;
-}
+    std::string scheme_of(std::string_view uri)
+    {
+        auto colon = uri.find(':');
+        if (colon == std::string_view::npos)
+            return {};
+        std::string scheme(uri.substr(0, colon));
+        std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+        return scheme;
+    }
 
 } // namespace
 
@@ -106,7 +107,7 @@ Result<PageMessage> read_page_message(std::string_view text, std::string_view ke
     auto error = json.contains("error") ? read_callback_id(json["error"]) : std::nullopt;
     if (!callback || !error)
         return make_error("message has no callback identifiers");
-    PageMessage message{cmd_it->get<std::string>(), *callback, *error, Json::object()};
+    PageMessage message { cmd_it->get<std::string>(), *callback, *error, Json::object() };
     for (auto& [k, v] : json.items())
         if (k != "cmd" && k != "callback" && k != "error" && k != "__key")
             message.args[k] = v;
@@ -121,8 +122,9 @@ std::string reply_script(const PageMessage& message, bool ok, const Json& value)
 
 std::string event_script(std::string_view event, const Json& payload, std::string_view window_label)
 {
-    return "(function(){var f=window.__kestrionEvent;if(typeof f===\"function\")f(" + js_literal(Json(std::string(event))) + ","
-        + js_literal(Json(dump_json(payload))) + "," + js_literal(Json(std::string(window_label))) + ");})();";
+    return "(function(){var f=window.__kestrionEvent;if(typeof f===\"function\")f("
+        + js_literal(Json(std::string(event))) + "," + js_literal(Json(dump_json(payload))) + ","
+        + js_literal(Json(std::string(window_label))) + ");})();";
 }
 
 bool is_app_uri(std::string_view uri)
