@@ -74,6 +74,12 @@ public:
         if (m_server)
             return {};
         auto server = std::make_unique<httplib::Server>();
+        // No SO_REUSEPORT: another program listening on the port must make the bind fail,
+        // not share the callbacks with it.
+        server->set_socket_options([](socket_t sock) {
+            int yes = 1;
+            ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        });
         server->Get("/callback", [this](const httplib::Request& req, httplib::Response& res) {
             if (!req.has_param("code") || !req.has_param("state")) {
                 res.status = 400;
