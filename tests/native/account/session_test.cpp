@@ -1,6 +1,7 @@
 #include "account/session.hpp"
 #include "account/token_file.hpp"
 #include "account_fixture.hpp"
+#include "support/runtime.hpp"
 
 #include <gtest/gtest.h>
 
@@ -146,4 +147,20 @@ TEST_F(Session, LogOutRemovesTheTokenAndLeavesTheCounters)
     EXPECT_EQ(FAILED_PINGS().load(), 4u);
     EXPECT_FALSE(CONTINUE_PINGING().load());
     log_out(env.app); // nothing to delete: still fine
+}
+
+TEST_F(Session, StartedHeartbeatRunsItsFirstTwoChecksAtOnce)
+{
+    ASSERT_TRUE(save_token(kGoodToken));
+    EXPECT_FALSE(start_session_heartbeat(env.app)) << "no start runtime";
+    Runtime runtime(1);
+    test::RecordingSink sink;
+    AppContext app(sink, build_auth_state(), &runtime);
+    ASSERT_TRUE(start_session_heartbeat(app));
+    for (int i = 0; i < 400 && sink.logins().size() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    EXPECT_EQ(sink.logins(), (std::vector<std::string>{dump_json(kUser, 2), dump_json(kUser, 2)}));
+    EXPECT_EQ(fake.requests("/oauth/ping").size(), 2u);
+    // The loop waits for its next tick on the runtime; stop the runtime before the app goes.
+    runtime.shutdown();
 }
