@@ -46,8 +46,9 @@ void finish(GObject* source, GAsyncResult* result, gpointer)
     auto body = std::make_unique<std::string>(std::move(r->body));
     auto size = static_cast<gint64>(body->size());
     const char* data = body->data();
-    GBytes* bytes = g_bytes_new_with_free_func(data, body->size(),
-        [](gpointer p) { delete static_cast<std::string*>(p); }, body.release());
+    std::string* owned = body.release();
+    GBytes* bytes = g_bytes_new_with_free_func(data, owned->size(),
+        [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
     std::unique_ptr<GInputStream, Unref<GInputStream>> stream(g_memory_input_stream_new_from_bytes(bytes));
     g_bytes_unref(bytes);
     std::unique_ptr<WebKitURISchemeResponse, Unref<WebKitURISchemeResponse>> response(

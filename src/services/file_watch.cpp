@@ -104,6 +104,12 @@ private:
             for (char* p = buf; p < buf + n;) {
                 auto* ev = reinterpret_cast<inotify_event*>(p);
                 p += sizeof(inotify_event) + ev->len;
+                if (ev->mask & IN_Q_OVERFLOW) {
+                    // Events were lost: report the root so that the caller looks again.
+                    m_pending.insert(m_root.string());
+                    note_change();
+                    continue;
+                }
                 auto it = m_paths.find(ev->wd);
                 if (it == m_paths.end())
                     continue;
@@ -115,12 +121,17 @@ private:
                 m_pending.insert(changed.string());
                 if (m_recursive && (ev->mask & IN_ISDIR) && (ev->mask & (IN_CREATE | IN_MOVED_TO)))
                     add(changed, true, &m_pending);
-                auto now = Clock::now();
-                if (m_first == Clock::time_point{})
-                    m_first = now;
-                m_last = now;
+                note_change();
             }
         }
+    }
+
+    void note_change()
+    {
+        auto now = Clock::now();
+        if (m_first == Clock::time_point{})
+            m_first = now;
+        m_last = now;
     }
 
     void flush()

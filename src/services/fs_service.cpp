@@ -127,7 +127,7 @@ void register_fs_services(ServiceTable& table, AppContext&)
         if (!p)
             return make_error(p.error());
         struct stat st{};
-        return Json(::lstat(p->c_str(), &st) == 0);
+        return Json(::stat(p->c_str(), &st) == 0);
     }));
 
     table.add("fs.readTextFile", async_service([](const Json& args, const CallContext&) -> Result<Json> {
