@@ -5,6 +5,7 @@
 #include "app/gtk_services.hpp"
 #include "app/menu.hpp"
 #include "app/setup_hook.hpp"
+#include "services/process_control.hpp"
 #include "app/shell.hpp"
 #include "bridge/asset_server.hpp"
 #include "bridge/router.hpp"
@@ -97,6 +98,20 @@ int async_main(Runtime& start_runtime, int argc, char** argv)
     set_window_icon(main_window);
     app::register_gtk_services(services, app, main_window);
 
+    // process.exit and process.relaunch end the GUI loop in order rather than mid-frame.
+    static int exit_code = 0;
+    static bool relaunch = false;
+    services::set_process_control({
+        [](AppContext&, int code) {
+            exit_code = code;
+            app::run_on_main([] { gtk_main_quit(); });
+        },
+        [](AppContext&) {
+            relaunch = true;
+            app::run_on_main([] { gtk_main_quit(); });
+        },
+    });
+
     app::setup_hook(app);
     shell.run();
 
@@ -104,8 +119,12 @@ int async_main(Runtime& start_runtime, int argc, char** argv)
     app.shutdown();
     std::fflush(stdout);
     std::fflush(stderr);
+    if (relaunch) {
+        char* args[] = { const_cast<char*>("/proc/self/exe"), nullptr };
+        execv(args[0], args);
+    }
     // Background servers may still hold threads; end without unwinding them.
-    _exit(0);
+    _exit(exit_code);
 }
 
 } // namespace

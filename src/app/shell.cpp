@@ -1,5 +1,8 @@
 #include "app/shell.hpp"
 
+#include "app/local_file_scheme.hpp"
+#include "services/opener.hpp"
+
 #include "bridge/asset_server.hpp"
 #include "bridge/page_bridge.hpp"
 #include "support/dirs.hpp"
@@ -26,19 +29,11 @@ namespace {
 
     void free_main_call(gpointer data) { std::unique_ptr<MainCall>(static_cast<MainCall*>(data)); }
 
-    // Hands an outside address to the configured system opener, without a shell.
+    // Outside addresses go to the restricted opener (http, https and mailto only).
     void open_outside(const std::string& uri)
     {
-        auto opener = Settings::get().text("urlOpener");
-        if (opener.empty())
-            return;
-        gchar* argv[] = { opener.data(), const_cast<gchar*>(uri.c_str()), nullptr };
-        GError* error = nullptr;
-        if (!g_spawn_async(nullptr, argv, nullptr, GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL),
-                nullptr, nullptr, nullptr, &error)) {
-            std::fprintf(stderr, "Opening an outside link failed: %s\n", error->message);
-            g_error_free(error);
-        }
+        if (auto r = services::open_url(uri); !r)
+            std::fprintf(stderr, "Opening an outside link failed: %s\n", r.error().c_str());
     }
 
     std::string start_uri(const std::string& page) { return std::string(kAppOrigin) + "/" + page; }
@@ -65,6 +60,7 @@ Shell::Shell(bool automation)
     m_context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
     std::string scheme(kAppScheme);
     webkit_web_context_register_uri_scheme(m_context.get(), scheme.c_str(), &Shell::on_scheme_request, this, nullptr);
+    register_local_file_scheme(m_context.get());
     auto* security = webkit_web_context_get_security_manager(m_context.get());
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());

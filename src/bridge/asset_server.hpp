@@ -15,7 +15,7 @@ namespace kestrion {
 // The private scheme of the interface files and the one for local files.
 inline constexpr std::string_view kAppScheme = "kestrion";
 inline constexpr std::string_view kAppOrigin = "kestrion://localhost";
-inline constexpr std::string_view kLocalFileScheme = "kestrion-asset";
+inline constexpr std::string_view kLocalFileScheme = "kestrion-file";
 
 // One file of the interface build, Brotli-compressed.
 struct EmbeddedAsset {

@@ -131,7 +131,7 @@ TEST(Csp, BlocksInlineScriptAndListsServiceOrigins)
     EXPECT_EQ(csp.find("'unsafe-eval'"), std::string::npos);
     EXPECT_NE(csp.find("style-src 'self' 'unsafe-inline'"), std::string::npos);
     EXPECT_NE(csp.find("worker-src 'self' blob:"), std::string::npos);
-    EXPECT_NE(csp.find("img-src 'self' data: blob: http: https: kestrion-asset:"), std::string::npos);
+    EXPECT_NE(csp.find("img-src 'self' data: blob: http: https: kestrion-file:"), std::string::npos);
     for (auto origin : { "https://app.example.test", "wss://app.example.test", "wss://ai.example.test",
              "https://ai.example.test", "https://sink.example.test" })
         EXPECT_NE(csp.find(std::string(" ") + origin), std::string::npos) << origin;
