@@ -94,6 +94,18 @@ TEST_F(GitPull, ThreeWayMerge)
     EXPECT_FALSE(fs::exists(m_clone / ".git/MERGE_HEAD"));
 }
 
+TEST_F(GitPull, MergeWithoutIdentityKeepsTheMergeState)
+{
+    push_from_other("b.txt", "b\n");
+    commit_file(m_clone, "c.txt", "c\n", "local");
+    std::string local = rev(m_clone, "HEAD");
+    git(m_clone, {"config", "--unset", "user.name"});
+    EXPECT_EQ(pull(), R"({"code":1,"message":"config value 'user.name' was not found"})");
+    EXPECT_EQ(rev(m_clone, "HEAD"), local);
+    EXPECT_TRUE(fs::exists(m_clone / ".git/MERGE_HEAD"));
+    EXPECT_EQ(parse(git::abort_merge(m_clone.string()))["code"], 0);
+}
+
 TEST_F(GitPull, ConflictThenContinue)
 {
     push_from_other("a.txt", "theirs\n");
