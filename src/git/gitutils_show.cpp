@@ -12,7 +12,7 @@ namespace kestrion::git {
 
 namespace {
 
-// A blob's content as text, or the reply for a failure.
+// A blob's content as text, or the failure.
 GitResult<std::string> blob_text(git_repository* repo, const git_oid* id)
 {
     auto blob = acquire<Blob>(git_blob_lookup, repo, id);
