@@ -105,6 +105,30 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     assert.deepEqual(e, { event: "login_complete", payload: "qzp_unauthorized", windowLabel: "main" });
   });
 
+  test("menu shortcuts reach the page as menu events", async () => {
+    // WebDriver key actions do not reach GTK accelerators; real X key presses do.
+    const received = [];
+    for (const [keys, event] of [["ctrl+n", "new_file"], ["ctrl+o", "open_file"]]) {
+      await driver.execute(`window.__menuEvents = window.__menuEvents || [];
+        window.__kestrionTest.listen("${event}", (e) => window.__menuEvents.push(e));`);
+      const r = spawnSync("xdotool", ["search", "--sync", "--onlyvisible", "--name", "^Kestrion$", "windowfocus", "--sync", "key", "--clearmodifiers", keys], {
+        env: { ...process.env, DISPLAY: xvfb.display },
+        encoding: "utf8",
+        timeout: 10000,
+      });
+      assert.equal(r.status, 0, r.stderr);
+      const got = await waitFor(
+        () => driver.execute(`return (window.__menuEvents || []).find((e) => e.event === "${event}") || null`),
+        { what: `the ${event} event` },
+      );
+      received.push(got);
+    }
+    assert.deepEqual(
+      received.map((e) => [e.event, e.payload]),
+      [["new_file", null], ["open_file", null]],
+    );
+  });
+
   test("a message without the page key is not answered", async () => {
     // The forged message goes first; the genuine one after it is answered, the forged one never.
     const r = await driver.executeAsync(`const done = arguments[arguments.length - 1];
