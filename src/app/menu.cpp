@@ -2,10 +2,9 @@
 
 #include "shell/system_facts.hpp"
 #include "support/settings.hpp"
-#include "support/subprocess.hpp"
+#include "services/opener.hpp"
 
 #include <iostream>
-#include <thread>
 
 namespace kestrion::app {
 
@@ -70,16 +69,9 @@ void add_window_item(GtkWidget* menu, GtkWidget* bar, GtkAccelGroup* accels, con
 
 void open_invitation()
 {
-    auto opener = Settings::get().text("urlOpener");
-    auto url = Settings::get().text("discordInviteUrl");
-    // The browser may take its time; the GUI does not wait for it.
-    std::thread([opener, url] {
-        auto r = run_subprocess({opener, url});
-        if (!r)
-            std::cerr << "Failed to open Discord link: " << r.error() << std::endl;
-        else if (r->exit_code != 0)
-            std::cerr << "Failed to open Discord link: the opener exited with status " << r->exit_code << std::endl;
-    }).detach();
+    // The restricted opener starts the browser without waiting for it.
+    if (auto r = services::open_url(Settings::get().text("discordInviteUrl")); !r)
+        std::cerr << "Failed to open Discord link: " << r.error() << std::endl;
 }
 
 } // namespace
