@@ -4,6 +4,7 @@
 #include "account/auth_state.hpp"
 #include "app/gtk_services.hpp"
 #include "app/menu.hpp"
+#include "bridge/assembly.hpp"
 #include "app/setup_hook.hpp"
 #include "services/process_control.hpp"
 #include "app/shell.hpp"
@@ -79,15 +80,11 @@ int async_main(Runtime& start_runtime, int argc, char** argv)
     auto auth = build_auth_state();
 
     app::Shell shell(automation_requested());
-    AppContext app(shell, auth, &start_runtime);
+    Assembly core(shell, auth, &start_runtime);
+    auto& app = core.app;
+    auto& services = core.services;
     app_slot = &app;
-    BodyRegistry bodies;
-    register_all_bodies(bodies);
-    Dispatcher dispatcher(app, std::move(bodies));
-    ServiceTable services;
-    register_core_services(services, app);
-    Router router(dispatcher, services);
-    shell.set_router(&router);
+    shell.set_router(&core.router);
 
     std::string window_error;
     GtkWindow* main_window = shell.create_window(

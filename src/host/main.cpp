@@ -1,6 +1,6 @@
 // kestrion-host: the bridge, services and dispatcher without GTK, speaking JSON lines.
 #include "account/auth_state.hpp"
-#include "bridge/router.hpp"
+#include "bridge/assembly.hpp"
 #include "command/registry.hpp"
 #include "support/json.hpp"
 #include "support/runtime.hpp"
@@ -68,13 +68,9 @@ int main()
     }
     dup2(STDERR_FILENO, STDOUT_FILENO);
     LineWriter out(proto);
-    AppContext app(out, build_auth_state(), start_runtime.get());
-    BodyRegistry bodies;
-    register_all_bodies(bodies);
-    Dispatcher dispatcher(app, std::move(bodies));
-    ServiceTable services;
-    register_core_services(services, app);
-    Router router(dispatcher, services);
+    Assembly core(out, build_auth_state(), start_runtime.get());
+    auto& app = core.app;
+    auto& router = core.router;
 
     std::mutex pending_mutex;
     std::condition_variable pending_cv;
