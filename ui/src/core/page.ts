@@ -525,6 +525,7 @@ async function listFiles(fs: FileSystem, dir: string, extensions: readonly strin
 /** The reader's view of a project: cached reads of pages, custom functions, APIs and queries. */
 export class ProjectStepLookup implements StepLookup {
   private texts = new Map<string, Promise<string | null>>();
+  private scans = new Map<string, { heads: FunctionHead[]; elements: Set<string> }>();
   private all = new Map<string, Promise<StepTemplate[]>>();
 
   constructor(readonly fs: FileSystem, readonly projectDir: string) {}
@@ -547,9 +548,21 @@ export class ProjectStepLookup implements StepLookup {
     return null;
   }
 
-  private async templatesOf(path: string, prefix: string, category: string, isApi = false): Promise<StepTemplate[]> {
+  /** Function heads and element names of a file, scanned once per lookup. */
+  private async scan(path: string): Promise<{ heads: FunctionHead[]; elements: Set<string> } | null> {
+    const cached = this.scans.get(path);
+    if (cached) return cached;
     const text = await this.read(path);
-    return text === null ? [] : functionTemplates(scanPage(text).blocks.map((b) => b.head), prefix, category, isApi);
+    if (text === null) return null;
+    const scanned = scanPage(text);
+    const entry = { heads: scanned.blocks.map((b) => b.head), elements: new Set(readElements(scanned.elementLines).map((e) => e.name)) };
+    this.scans.set(path, entry);
+    return entry;
+  }
+
+  private async templatesOf(path: string, prefix: string, category: string, isApi = false): Promise<StepTemplate[]> {
+    const scanned = await this.scan(path);
+    return scanned === null ? [] : functionTemplates(scanned.heads, prefix, category, isApi);
   }
 
   async pageFunctions(display: string, testType: string): Promise<StepTemplate[] | null> {
@@ -611,8 +624,7 @@ export class ProjectStepLookup implements StepLookup {
       path = await this.firstExisting(joinPath(this.pageDir, pagePath), ELEMENT_LOOKUP_ORDER);
     }
     if (!path) return false;
-    const text = (await this.read(path)) as string;
-    return readElements(scanPage(text).elementLines).some((e) => e.name === name);
+    return (await this.scan(path))?.elements.has(name) ?? false;
   }
 }
 
