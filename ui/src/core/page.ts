@@ -811,3 +811,76 @@ export function domLocatorEngines(doc: Document): { isCss(s: string): boolean; i
 }
 
 export const pageFolderOf = (path: string) => parentDir(path);
+
+/**
+ * The page or component named "<name>.page.vqmx" / "<name>.component.vqmx", else the first whose
+ * recorder name, turned into a page name by the recorder's rule, equals the name.
+ */
+export async function findPageByRecorderName(
+  files: PageFiles,
+  name: string,
+  baseParts: readonly string[],
+  testType: string,
+  pageNameOf: (recorderName: string) => string,
+): Promise<(Omit<Page, "functions"> & { fileName: string; filePath: string }) | undefined> {
+  const pages = await listPages(files.pfs.fs, baseParts, testType);
+  const wanted = new Set([`${name}.page.vqmx`, `${name}.component.vqmx`, `${name}.mpage.vqmx`, `${name}.mcomponent.vqmx`]);
+  const result = async (entry: FileEntry) => {
+    const read = await files.pfs.readText(entry.path);
+    if (!read.success) return undefined;
+    const scanned = scanPage(read.data);
+    return { metaData: readPageMeta(scanned.metaLines), elements: readElements(scanned.elementLines), fileName: entry.name, filePath: entry.path };
+  };
+  const direct = pages.find((p) => wanted.has(p.name));
+  if (direct) return result(direct);
+  for (const entry of pages) {
+    const meta = await readPageMetaData(files, entry);
+    if (typeof meta.recorderName === "string" && meta.recorderName !== "" && pageNameOf(meta.recorderName) === name) return result(entry);
+  }
+  return undefined;
+}
+
+export interface AutohealSnapshot {
+  snapshot: string;
+  label: string;
+  testLabel: string;
+  attrs?: unknown;
+}
+
+/** Moves a run's element screenshots into the snapshot stores beside the pages. */
+export async function saveAutohealImages(
+  files: PageFiles,
+  pages: readonly { filePath: string; elements: readonly PageElement[] }[],
+  appDataDir: string,
+  projectId: string,
+  testLabel: string,
+  autohealEnabled: boolean,
+): Promise<void> {
+  if (!autohealEnabled) return;
+  const { pfs } = files;
+  const snaps = joinPath(appDataDir, ".target", projectId, "autoheal_snaps");
+  const pageBase = joinPath(files.projectDir, "page");
+  for (const page of pages) {
+    const withShots: { el: PageElement; image: string }[] = [];
+    for (const el of page.elements) {
+      if (!el.screenshot) continue;
+      const image = joinPath(snaps, `${el.screenshot}.png`);
+      if (await pfs.exists(image)) withShots.push({ el, image });
+    }
+    if (withShots.length === 0) continue;
+    const stem = lastComponent(page.filePath).split(".")[0];
+    const folder = joinPath(parentDir(page.filePath), "ke__autoheal", stem);
+    await pfs.ensureDir(folder);
+    const storePath = joinPath(folder, "ke__snaps.json");
+    const read = await pfs.readJsonFile<Record<string, AutohealSnapshot[]>>(storePath, undefined, true);
+    const store: Record<string, AutohealSnapshot[]> = read.success && read.data && typeof read.data === "object" ? read.data : {};
+    for (const { el, image } of withShots) {
+      const list = (store[el.name] ??= []);
+      if (list.some((s) => s.testLabel === testLabel)) continue;
+      list.push({ snapshot: `${el.screenshot}.png`, label: elementDisplayName(el, page.filePath, pageBase), testLabel, attrs: el.attrs });
+      await pfs.copyPath(image, joinPath(folder, `${el.screenshot}.png`));
+    }
+    if (Object.keys(store).length > 0) await pfs.writeJsonFile(store, storePath, true);
+  }
+  await pfs.deletePath({ path: snaps, type: FileType.DIR });
+}
