@@ -1,48 +1,57 @@
 import type { DirEntry, FileSystem } from "../core/fileSystem";
-import { invokeService } from "./invoke";
+import * as fs from "./fs";
+
+function flatten(entries: fs.DirEntry[]): DirEntry[] {
+  const out: DirEntry[] = [];
+  for (const e of entries) {
+    out.push({ name: e.name, path: e.path, isDir: e.isDir });
+    if (e.children) out.push(...flatten(e.children));
+  }
+  return out;
+}
 
 /** The core's `FileSystem` over the shell's fs service. */
 export class ShellFileSystem implements FileSystem {
   exists(path: string): Promise<boolean> {
-    return invokeService<boolean>("fs.exists", { path });
+    return fs.exists(path);
   }
   async isDir(path: string): Promise<boolean> {
-    if (!(await this.exists(path))) return false;
+    if (!(await fs.exists(path))) return false;
     try {
-      await invokeService("fs.readDir", { path, recursive: false });
+      await fs.readDir(path);
       return true;
     } catch {
       return false;
     }
   }
   readTextFile(path: string): Promise<string> {
-    return invokeService<string>("fs.readTextFile", { path });
+    return fs.readTextFile(path);
   }
-  async readFile(path: string): Promise<Uint8Array> {
-    return Uint8Array.from(await invokeService<number[]>("fs.readFile", { path }));
+  readFile(path: string): Promise<Uint8Array> {
+    return fs.readFile(path);
   }
-  async writeTextFile(path: string, contents: string): Promise<void> {
-    await invokeService("fs.writeTextFile", { path, contents });
+  writeTextFile(path: string, contents: string): Promise<void> {
+    return fs.writeTextFile(path, contents);
   }
-  async writeFile(path: string, contents: Uint8Array): Promise<void> {
-    await invokeService("fs.writeFile", { path, contents: Array.from(contents) });
+  writeFile(path: string, contents: Uint8Array): Promise<void> {
+    return fs.writeFile(path, contents);
   }
-  async mkdir(path: string): Promise<void> {
-    await invokeService("fs.mkdir", { path, recursive: true });
+  mkdir(path: string): Promise<void> {
+    return fs.mkdir(path, { recursive: true });
   }
   async readDir(path: string, recursive = false): Promise<DirEntry[]> {
-    return invokeService<DirEntry[]>("fs.readDir", { path, recursive });
+    return flatten(await fs.readDir(path, { recursive }));
   }
-  async remove(path: string): Promise<void> {
-    await invokeService("fs.remove", { path });
+  remove(path: string): Promise<void> {
+    return fs.removeFile(path);
   }
-  async removeDir(path: string): Promise<void> {
-    await invokeService("fs.removeDir", { path, recursive: true });
+  removeDir(path: string): Promise<void> {
+    return fs.removeDir(path, { recursive: true });
   }
-  async rename(from: string, to: string): Promise<void> {
-    await invokeService("fs.rename", { from, to });
+  rename(from: string, to: string): Promise<void> {
+    return fs.rename(from, to);
   }
-  async copyFile(from: string, to: string): Promise<void> {
-    await invokeService("fs.copyFile", { from, to });
+  copyFile(from: string, to: string): Promise<void> {
+    return fs.copyFile(from, to);
   }
 }
