@@ -1,0 +1,106 @@
+// get_repo_status on a 10,000-file repository with 100 changes, against `git status
+// --porcelain` on the same repository. Prints both medians and their ratio.
+#include "common/process.hpp"
+#include "common/test_env.hpp"
+#include "git/git_handles.hpp"
+#include "git/gitutils.hpp"
+
+#include <git2.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fmt/format.h>
+#include <functional>
+#include <vector>
+
+using namespace kestrion;
+using namespace kestrion::test;
+
+namespace {
+
+bool run_git(const fs::path& cwd, std::vector<std::string> args)
+{
+    args.insert(args.begin(), "git");
+    auto r = run_process(args, {}, cwd.string());
+    if (r.exit_code != 0)
+        std::fprintf(stderr, "git %s failed: %s\n", args[1].c_str(), r.err.c_str());
+    return r.exit_code == 0;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double elapsed_ms(const std::function<void()>& fn)
+{
+    auto start = std::chrono::steady_clock::now();
+    fn();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+constexpr int files = 10000;
+
+bool build_repo(const fs::path& repo)
+{
+    fs::create_directories(repo);
+    if (!run_git(repo, {"init", "-q", "-b", "main"}) || !run_git(repo, {"config", "user.name", "Bench"})
+        || !run_git(repo, {"config", "user.email", "bench@example.com"}))
+        return false;
+    for (int i = 0; i < files; ++i)
+        write_file(repo / fmt::format("dir{:03}/file{:05}.txt", i / 100, i), fmt::format("content {}\n", i));
+    // Files written in the same second as the index are "racily clean" and get re-hashed;
+    // a real working tree is older than its index.
+    sleep(2);
+    if (!run_git(repo, {"add", "-A"}) || !run_git(repo, {"commit", "-q", "-m", "files"}))
+        return false;
+    // 100 changes: 50 modified, 25 deleted, 25 new.
+    for (int i = 0; i < 50; ++i)
+        write_file(repo / fmt::format("dir{:03}/file{:05}.txt", i * 2 / 100, i * 2), "changed\n");
+    for (int i = 0; i < 25; ++i)
+        fs::remove(repo / fmt::format("dir{:03}/file{:05}.txt", (5000 + i * 4) / 100, 5000 + i * 4));
+    for (int i = 0; i < 25; ++i)
+        write_file(repo / fmt::format("new{:02}/n{}.txt", i % 5, i), "new\n");
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    IsolatedEnv env;
+    setenv("GIT_CONFIG_NOSYSTEM", "1", 1);
+    git::ensure_libgit2();
+    fs::create_directories(env.dir() / "nosystem");
+    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_SYSTEM, (env.dir() / "nosystem").c_str());
+    git_libgit2_opts(GIT_OPT_SET_SEARCH_PATH, GIT_CONFIG_LEVEL_GLOBAL, env.home().c_str());
+
+    fs::path repo = argc > 1 ? fs::path(argv[1]) : env.dir() / "repo";
+    // An existing repository may be given instead of the generated one.
+    if (argc <= 1 && !build_repo(repo))
+        return 1;
+    auto ours = git::get_repo_status(repo.string());
+    if (!ours) {
+        std::fprintf(stderr, "get_repo_status failed: %s\n", ours.error().c_str());
+        return 1;
+    }
+    std::size_t entries = parse_json(*ours).size();
+    // Warm both up (git refreshes the index's stat data on its first run).
+    run_process({"git", "status", "--porcelain"}, {}, repo.string());
+
+    // Alternate the two so both see the same machine load.
+    constexpr int runs = 31;
+    std::vector<double> lib_ms, cli_ms;
+    for (int i = 0; i < runs; ++i) {
+        lib_ms.push_back(elapsed_ms([&] { (void)git::get_repo_status(repo.string()); }));
+        cli_ms.push_back(elapsed_ms([&] { run_process({"git", "status", "--porcelain"}, {}, repo.string()); }));
+    }
+    double lib = median(lib_ms), cli = median(cli_ms);
+    std::printf("files=%d changes=%zu\n", files, entries);
+    std::printf("get_repo_status       median %.2f ms\n", lib);
+    std::printf("git status --porcelain median %.2f ms\n", cli);
+    std::printf("ratio %.2fx (target <= 1.5x)\n", lib / cli);
+    return 0;
+}

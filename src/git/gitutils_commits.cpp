@@ -1,0 +1,264 @@
+#include "git/gitutils_commits.hpp"
+#include "git/gitutils.hpp"
+
+#include <ctime>
+#include <fmt/format.h>
+
+namespace kestrion::git {
+
+namespace {
+
+bool is_unicode_space(char32_t c)
+{
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
+        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
+        || c == 0x3000;
+}
+
+// Decodes the code point starting at `i` of valid UTF-8 and gives its length.
+char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len)
+{
+    auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0x80) {
+        len = 1;
+        return b;
+    }
+    len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    char32_t c = b & (0x7F >> len);
+    for (std::size_t k = 1; k < len && i + k < s.size(); ++k)
+        c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    return c;
+}
+
+std::size_t start_of_last(std::string_view s)
+{
+    std::size_t i = s.size() - 1;
+    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+        --i;
+    return i;
+}
+
+} // namespace
+
+std::string trim_unicode_space(std::string_view text)
+{
+    std::size_t len = 0;
+    while (!text.empty() && is_unicode_space(decode_at(text, 0, len)))
+        text.remove_prefix(len);
+    while (!text.empty()) {
+        std::size_t start = start_of_last(text);
+        if (!is_unicode_space(decode_at(text, start, len)))
+            break;
+        text.remove_suffix(text.size() - start);
+    }
+    return std::string(text);
+}
+
+std::string format_commit_time(std::int64_t seconds)
+{
+    std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm tm{};
+    if (!gmtime_r(&t, &tm))
+        return "";
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02} UTC", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+        tm.tm_hour, tm.tm_min, tm.tm_sec);
+}
+
+Result<std::string> commit_record_text(const git_commit* commit)
+{
+    char id[GIT_OID_HEXSZ + 1] = {};
+    git_oid_tostr(id, sizeof id, git_commit_id(commit));
+    const char* message = git_commit_message(commit);
+    std::string_view msg = message ? message : "";
+    if (!valid_text(msg))
+        return make_error("commit message is not valid UTF-8 text");
+    const git_signature* author = git_commit_author(commit);
+    std::string_view name = author && author->name ? author->name : "";
+    if (!valid_text(name))
+        return make_error("commit author is not valid UTF-8 text");
+    Json record = Json::object();
+    record["commit_id"] = id;
+    record["commit_message"] = trim_unicode_space(msg);
+    record["commit_author"] = std::string(name);
+    record["commit_time"] = format_commit_time(git_commit_time(commit));
+    return dump_json(record);
+}
+
+GitResult<Identity> read_identity(git_repository* repo)
+{
+    git_config* raw = nullptr;
+    int rc = git_repository_config(&raw, repo);
+    Config config(raw);
+    if (rc < 0)
+        return std::unexpected(last_error(rc));
+    Identity who;
+    for (auto [key, out] : {std::pair{"user.name", &who.name}, std::pair{"user.email", &who.email}}) {
+        Buf buf;
+        if (rc = git_config_get_string_buf(buf.get(), config.get(), key); rc < 0)
+            return std::unexpected(last_error(rc));
+        if (!valid_text(buf.view()))
+            return std::unexpected(GitError{-1, 0, fmt::format("{} is not valid UTF-8 text", key)});
+        *out = std::string(buf.view());
+    }
+    return who;
+}
+
+GitResult<Commit> head_commit_or_unborn(git_repository* repo)
+{
+    git_reference* raw_head = nullptr;
+    int rc = git_repository_head(&raw_head, repo);
+    Reference head(raw_head);
+    if (rc < 0) {
+        if (failure_kind(rc) == 7)
+            return Commit();
+        return std::unexpected(last_error(rc));
+    }
+    git_object* raw = nullptr;
+    rc = git_reference_peel(&raw, head.get(), GIT_OBJECT_COMMIT);
+    if (rc < 0)
+        return std::unexpected(last_error(rc));
+    return Commit(reinterpret_cast<git_commit*>(raw));
+}
+
+GitResult<git_oid> commit_index(git_repository* repo, git_index* index, const Identity& who,
+    const std::string& message, const std::vector<const git_commit*>& parents)
+{
+    git_oid tree_id{};
+    if (int rc = git_index_write_tree(&tree_id, index); rc < 0)
+        return std::unexpected(last_error(rc));
+    git_tree* raw_tree = nullptr;
+    int rc = git_tree_lookup(&raw_tree, repo, &tree_id);
+    Tree tree(raw_tree);
+    if (rc < 0)
+        return std::unexpected(last_error(rc));
+    git_signature* raw_sig = nullptr;
+    rc = git_signature_now(&raw_sig, who.name.c_str(), who.email.c_str());
+    Signature sig(raw_sig);
+    if (rc < 0)
+        return std::unexpected(last_error(rc));
+    std::vector<const git_commit*> list = parents;
+    git_oid out{};
+    rc = git_commit_create(&out, repo, "HEAD", sig.get(), sig.get(), nullptr, message.c_str(), tree.get(),
+        list.size(), list.data());
+    if (rc < 0)
+        return std::unexpected(last_error(rc));
+    return out;
+}
+
+std::string create_commit(const std::string& repo_path, const std::string& message)
+{
+    auto repo = open_repository(repo_path);
+    if (!repo)
+        return open_failure_reply(repo.error());
+    auto who = read_identity(repo->get());
+    if (!who)
+        return failure_reply(who.error());
+    git_index* raw_index = nullptr;
+    int rc = git_repository_index(&raw_index, repo->get());
+    Index index(raw_index);
+    if (rc < 0)
+        return failure_reply(last_error(rc));
+    auto parent = head_commit_or_unborn(repo->get());
+    if (!parent)
+        return failure_reply(parent.error());
+    std::vector<const git_commit*> parents;
+    if (*parent)
+        parents.push_back(parent->get());
+    if (auto id = commit_index(repo->get(), index.get(), *who, message, parents); !id)
+        return failure_reply(id.error());
+    return reply_text(0, "Success");
+}
+
+namespace {
+
+// Walks what is pushed on `walk` into record texts.
+GitResult<Json> walk_records(git_repository* repo, git_revwalk* walk)
+{
+    Json out = Json::array();
+    git_oid id{};
+    for (;;) {
+        int rc = git_revwalk_next(&id, walk);
+        if (rc == GIT_ITEROVER)
+            break;
+        if (rc < 0)
+            return std::unexpected(last_error(rc));
+        git_commit* raw = nullptr;
+        rc = git_commit_lookup(&raw, repo, &id);
+        Commit commit(raw);
+        if (rc < 0)
+            return std::unexpected(last_error(rc));
+        auto text = commit_record_text(commit.get());
+        if (!text)
+            return std::unexpected(GitError{-1, 0, text.error()});
+        out.push_back(*text);
+    }
+    return out;
+}
+
+} // namespace
+
+Result<std::string> get_commit_history(const std::string& repo_path)
+{
+    auto repo = open_repository(repo_path);
+    if (!repo)
+        return make_error(open_failure_text(repo.error()));
+    Json out = Json::object();
+    // A repository without commits has no history to walk.
+    if (git_repository_head_unborn(repo->get()) == 1) {
+        out["commit_logs"] = Json::array();
+        return dump_json(out);
+    }
+    git_revwalk* raw = nullptr;
+    int rc = git_revwalk_new(&raw, repo->get());
+    Revwalk walk(raw);
+    if (rc < 0)
+        return make_error(full_error_text(last_error(rc)));
+    if (rc = git_revwalk_push_head(walk.get()); rc < 0)
+        return make_error(full_error_text(last_error(rc)));
+    if (rc = git_revwalk_sorting(walk.get(), GIT_SORT_TIME); rc < 0)
+        return make_error(full_error_text(last_error(rc)));
+    auto records = walk_records(repo->get(), walk.get());
+    if (!records)
+        return make_error(full_error_text(records.error()));
+    out["commit_logs"] = std::move(*records);
+    return dump_json(out);
+}
+
+std::string get_outgoing_commits(const std::string& repo_path, const std::string& branch_name)
+{
+    auto repo = open_repository(repo_path);
+    if (!repo)
+        return open_failure_reply(repo.error());
+    git_reference* raw_local = nullptr;
+    int rc = git_branch_lookup(&raw_local, repo->get(), branch_name.c_str(), GIT_BRANCH_LOCAL);
+    Reference local(raw_local);
+    if (rc < 0)
+        return failure_reply(last_error(rc));
+    git_reference* raw_up = nullptr;
+    rc = git_branch_upstream(&raw_up, local.get());
+    Reference upstream(raw_up);
+    if (rc < 0)
+        return failure_reply(last_error(rc), "Remote upstream branch not found");
+    git_revwalk* raw_walk = nullptr;
+    rc = git_revwalk_new(&raw_walk, repo->get());
+    Revwalk walk(raw_walk);
+    if (rc < 0)
+        return failure_reply(last_error(rc));
+    const char* local_name = nullptr;
+    const char* up_name = nullptr;
+    if (rc = git_branch_name(&local_name, local.get()); rc < 0)
+        return failure_reply(last_error(rc));
+    if (rc = git_branch_name(&up_name, upstream.get()); rc < 0)
+        return failure_reply(last_error(rc));
+    if (!valid_text(local_name) || !valid_text(up_name))
+        return reply_text(-1, "branch name is not valid UTF-8 text");
+    std::string range = fmt::format("{}..{}", up_name, local_name);
+    if (rc = git_revwalk_push_range(walk.get(), range.c_str()); rc < 0)
+        return failure_reply(last_error(rc));
+    auto records = walk_records(repo->get(), walk.get());
+    if (!records)
+        return failure_reply(records.error());
+    return reply_text(0, "success", std::move(*records));
+}
+
+} // namespace kestrion::git
