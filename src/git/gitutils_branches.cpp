@@ -19,23 +19,20 @@ Result<std::string> get_repo_branches(const std::string& repo_path)
     auto repo = open_repository(repo_path);
     if (!repo)
         return make_error(open_failure_text(repo.error()));
-    git_branch_iterator* raw_it = nullptr;
-    if (int rc = git_branch_iterator_new(&raw_it, repo->get(), GIT_BRANCH_ALL); rc < 0)
-        return make_error(full_error_text(last_error(rc)));
-    BranchIterator it(raw_it);
+    auto it = acquire<BranchIterator>(git_branch_iterator_new, repo->get(), GIT_BRANCH_ALL);
+    if (!it)
+        return make_error(full_error_text(it.error()));
     Json local = Json::array(), remote = Json::array();
     for (;;) {
-        git_reference* raw_ref = nullptr;
         git_branch_t type{};
-        int rc = git_branch_next(&raw_ref, &type, it.get());
-        Reference ref(raw_ref);
-        if (rc == GIT_ITEROVER)
+        auto ref = acquire<Reference>(git_branch_next, &type, it->get());
+        if (!ref && ref.error().code == GIT_ITEROVER)
             break;
-        if (rc < 0)
-            return make_error(full_error_text(last_error(rc)));
+        if (!ref)
+            return make_error(full_error_text(ref.error()));
         const char* name = nullptr;
-        if (int nrc = git_branch_name(&name, ref.get()); nrc < 0)
-            return make_error(full_error_text(last_error(nrc)));
+        if (auto ok = check(git_branch_name(&name, ref->get())); !ok)
+            return make_error(full_error_text(ok.error()));
         if (!valid_text(name))
             return make_error("branch name is not valid UTF-8 text");
         (type == GIT_BRANCH_REMOTE ? remote : local).push_back(name);
@@ -51,25 +48,19 @@ std::string find_current_branch(const std::string& repo_path)
     auto repo = open_repository(repo_path);
     if (!repo)
         return open_failure_reply(repo.error());
-    git_reference* raw_head = nullptr;
-    int rc = git_repository_head(&raw_head, repo->get());
-    Reference head(raw_head);
-    if (rc < 0) {
-        if (failure_kind(rc) == 7)
+    auto head = acquire<Reference>(git_repository_head, repo->get());
+    if (!head) {
+        if (failure_kind(head.error().code) == 7)
             return reply_text(0, "Current Branch Found", Json{{"branch", "master"}, {"hasUpstream", false}});
         return reply_text(-1, "Unable to retrieve branch");
     }
-    std::string name = git_reference_shorthand(head.get());
+    std::string name = git_reference_shorthand(head->get());
     if (!valid_text(name))
         return reply_text(-1, "branch name is not valid UTF-8 text");
-    git_reference* raw_branch = nullptr;
-    rc = git_branch_lookup(&raw_branch, repo->get(), name.c_str(), GIT_BRANCH_LOCAL);
-    Reference branch(raw_branch);
-    if (rc < 0)
-        return failure_reply(last_error(rc));
-    git_reference* raw_up = nullptr;
-    bool has_upstream = git_branch_upstream(&raw_up, branch.get()) == 0;
-    Reference upstream(raw_up);
+    auto branch = acquire<Reference>(git_branch_lookup, repo->get(), name.c_str(), GIT_BRANCH_LOCAL);
+    if (!branch)
+        return failure_reply(branch.error());
+    bool has_upstream = acquire<Reference>(git_branch_upstream, branch->get()).has_value();
     return reply_text(0, "Current Branch FOund", Json{{"branch", name}, {"hasUpstream", has_upstream}});
 }
 
@@ -78,32 +69,28 @@ std::string checkout_branch(const std::string& repo_path, const std::string& tar
     auto repo = open_repository(repo_path);
     if (!repo)
         return open_failure_reply(repo.error());
-    git_object* raw_obj = nullptr;
-    int rc = git_revparse_single(&raw_obj, repo->get(), target.c_str());
-    Object obj(raw_obj);
-    if (rc < 0)
-        return return_code_reply(last_error(rc));
+    git_repository* r = repo->get();
+    auto obj = acquire<Object>(git_revparse_single, r, target.c_str());
+    if (!obj)
+        return return_code_reply(obj.error());
     // The branch is looked up before the working tree is touched, so a missing one changes nothing.
-    git_reference* raw_branch = nullptr;
-    rc = git_branch_lookup(
-        &raw_branch, repo->get(), target.c_str(), type == "remote" ? GIT_BRANCH_REMOTE : GIT_BRANCH_LOCAL);
-    Reference branch(raw_branch);
-    if (rc < 0)
-        return return_code_reply(last_error(rc));
-    std::string ref_name = git_reference_name(branch.get());
+    auto branch = acquire<Reference>(
+        git_branch_lookup, r, target.c_str(), type == "remote" ? GIT_BRANCH_REMOTE : GIT_BRANCH_LOCAL);
+    if (!branch)
+        return return_code_reply(branch.error());
+    std::string ref_name = git_reference_name(branch->get());
     if (!valid_text(ref_name))
         return reply_text(-1, "branch reference name is not valid UTF-8 text");
 
     git_checkout_options dry = GIT_CHECKOUT_OPTIONS_INIT;
     dry.checkout_strategy = GIT_CHECKOUT_NONE;
-    if (rc = git_checkout_tree(repo->get(), obj.get(), &dry); rc < 0)
-        return return_code_reply(last_error(rc));
     git_checkout_options real = GIT_CHECKOUT_OPTIONS_INIT;
     real.checkout_strategy = GIT_CHECKOUT_SAFE;
-    if (rc = git_checkout_tree(repo->get(), obj.get(), &real); rc < 0)
-        return return_code_reply(last_error(rc));
-    if (rc = git_repository_set_head(repo->get(), ref_name.c_str()); rc < 0)
-        return return_code_reply(last_error(rc));
+    for (const auto* opts : {&dry, &real})
+        if (auto ok = check(git_checkout_tree(r, obj->get(), opts)); !ok)
+            return return_code_reply(ok.error());
+    if (auto ok = check(git_repository_set_head(r, ref_name.c_str())); !ok)
+        return return_code_reply(ok.error());
     return reply_text(0, "Successfully Checked out");
 }
 
@@ -112,22 +99,16 @@ std::string create_branch(const std::string& repo_path, const std::string& branc
     auto repo = open_repository(repo_path);
     if (!repo)
         return open_failure_reply(repo.error());
-    git_reference* raw_head = nullptr;
-    int rc = git_repository_head(&raw_head, repo->get());
-    Reference head(raw_head);
-    if (rc < 0)
-        return return_code_reply(last_error(rc));
-    git_object* raw_commit = nullptr;
-    rc = git_reference_peel(&raw_commit, head.get(), GIT_OBJECT_COMMIT);
-    Object commit(raw_commit);
-    if (rc < 0)
-        return return_code_reply(last_error(rc));
-    git_reference* raw_branch = nullptr;
-    rc = git_branch_create(
-        &raw_branch, repo->get(), branch_name.c_str(), reinterpret_cast<git_commit*>(commit.get()), 0);
-    Reference branch(raw_branch);
-    if (rc < 0)
-        return return_code_reply(last_error(rc));
+    auto head = acquire<Reference>(git_repository_head, repo->get());
+    if (!head)
+        return return_code_reply(head.error());
+    auto commit = acquire<Object>(git_reference_peel, head->get(), GIT_OBJECT_COMMIT);
+    if (!commit)
+        return return_code_reply(commit.error());
+    auto branch = acquire<Reference>(git_branch_create, repo->get(), branch_name.c_str(),
+        reinterpret_cast<const git_commit*>(commit->get()), 0);
+    if (!branch)
+        return return_code_reply(branch.error());
     return reply_text(0, "Branch created successfully");
 }
 

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kestrion::git {
 
@@ -25,6 +26,27 @@ using GitResult = std::expected<T, GitError>;
 
 // Reads libgit2's last error for a call that returned `code`.
 GitError last_error(int code);
+
+// Calls a libgit2 function that hands out a new object through its first argument and wraps
+// the object in its handle, or returns the failure.
+template<typename H, typename... P, typename... A>
+GitResult<H> acquire(int (*fn)(typename H::pointer*, P...), A&&... args)
+{
+    typename H::pointer raw = nullptr;
+    int rc = fn(&raw, std::forward<A>(args)...);
+    H handle(raw);
+    if (rc < 0)
+        return std::unexpected(last_error(rc));
+    return handle;
+}
+
+// Runs a libgit2 call that returns only a code.
+inline GitResult<void> check(int rc)
+{
+    if (rc < 0)
+        return std::unexpected(last_error(rc));
+    return {};
+}
 
 // The small positive failure kind of a return code; 0 for codes without one.
 int failure_kind(int code);
