@@ -20,13 +20,13 @@ std::optional<std::string> get_auth_file(const std::string& proj_id, bool force)
 Json read_cred_object(const std::string& proj_id);
 
 struct CredsInput {
-    std::optional<std::string> username;
-    std::optional<std::string> password;
-    std::optional<std::string> public_key_file;
-    std::optional<std::string> private_key_file;
-    std::optional<std::string> passphrase;
-    std::optional<std::string> api_token;
-    std::optional<std::string> project_id;
+    std::optional<std::string> username = std::nullopt;
+    std::optional<std::string> password = std::nullopt;
+    std::optional<std::string> public_key_file = std::nullopt;
+    std::optional<std::string> private_key_file = std::nullopt;
+    std::optional<std::string> passphrase = std::nullopt;
+    std::optional<std::string> api_token = std::nullopt;
+    std::optional<std::string> project_id = std::nullopt;
 };
 
 // Reply objects (not text) of the two writers.
