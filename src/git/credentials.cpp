@@ -40,6 +40,13 @@ int fail_text(const std::string& message)
     return report(GIT_ERROR, GitError{GIT_ERROR, GIT_ERROR_CALLBACK, message});
 }
 
+std::string with_line_end(std::string text)
+{
+    if (!text.empty() && text.back() != '\n')
+        text += '\n';
+    return text;
+}
+
 struct HelperAnswer {
     std::string username;
     std::string password;
@@ -113,9 +120,11 @@ int credentials_callback(
         std::string passphrase = decrypt_secret(text_member(st.creds, "passphrase").value_or(""));
         bool pass_given = !text_member(st.creds, "passphrase").value_or("").empty();
         st.key_used = true;
-        std::string key = decrypt_secret(*private_key);
+        // Keys are stored trimmed, but libssh2 only sees a key's last line when it ends.
+        std::string key = with_line_end(decrypt_secret(*private_key));
+        std::string pub = with_line_end(*public_key);
         int rc = git_credential_ssh_key_memory_new(
-            out, kSshUser, public_key->c_str(), key.c_str(), pass_given ? passphrase.c_str() : nullptr);
+            out, kSshUser, pub.c_str(), key.c_str(), pass_given ? passphrase.c_str() : nullptr);
         return rc < 0 ? fail(rc) : 0;
     }
     if ((allowed & GIT_CREDENTIAL_SSH_KEY) && !st.agent_used) {

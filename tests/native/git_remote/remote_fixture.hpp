@@ -52,6 +52,8 @@ public:
         posix_spawn_file_actions_init(&fa);
         if (read_port)
             posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        else
+            posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addclose(&fa, out[0]);
         posix_spawn_file_actions_addclose(&fa, out[1]);
         int rc = posix_spawnp(&m_pid, args[0], &fa, nullptr, args.data(), envp.data());
@@ -175,19 +177,19 @@ public:
         fs::permissions(m_root.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
         fs::create_directories(m_root / "repos");
         must_run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "host", "-f", (m_root / "host_key").string()});
-        must_run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "good", "-f", (m_root / "good_key").string()});
-        must_run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "other", "-f", (m_root / "other_key").string()});
+        must_run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "good", "-f", (m_root / "good").string()});
+        must_run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "other", "-f", (m_root / "other").string()});
         must_run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "horse battery", "-C", "locked", "-f",
-            (m_root / "locked_key").string()});
+            (m_root / "locked").string()});
         write_file(m_root / "authorized_keys",
-            read_file(m_root / "good_key.pub") + read_file(m_root / "locked_key.pub"));
+            read_file(m_root / "good.pub") + read_file(m_root / "locked.pub"));
         m_port = free_port();
         write_file(m_root / "sshd_config",
             "Port " + std::to_string(m_port) + "\nListenAddress 127.0.0.1\nHostKey " + (m_root / "host_key").string()
                 + "\nAuthorizedKeysFile " + (m_root / "authorized_keys").string()
                 + "\nPidFile " + (m_root / "sshd.pid").string()
                 + "\nPasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\n"
-                  "AllowUsers git\nLogLevel ERROR\n");
+                  "AllowUsers git\nLogLevel QUIET\n");
         fs::create_directories("/run/sshd");
         m_sshd = std::make_unique<Daemon>(
             std::vector<std::string>{"/usr/sbin/sshd", "-D", "-e", "-f", (m_root / "sshd_config").string()}, false);
@@ -198,7 +200,7 @@ public:
         for (int i = 0; i < 200 && !fs::exists(m_agent_sock); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         setenv("SSH_AUTH_SOCK", m_agent_sock.c_str(), 1);
-        must_run({"ssh-add", "-q", (m_root / "good_key").string()});
+        must_run({"ssh-add", "-q", (m_root / "good").string()});
         unsetenv("SSH_AUTH_SOCK");
     }
 
