@@ -86,16 +86,14 @@ Result<std::string> commit_record_text(const git_commit* commit)
 
 GitResult<Identity> read_identity(git_repository* repo)
 {
-    git_config* raw = nullptr;
-    int rc = git_repository_config(&raw, repo);
-    Config config(raw);
-    if (rc < 0)
-        return std::unexpected(last_error(rc));
+    auto config = acquire<Config>(git_repository_config, repo);
+    if (!config)
+        return std::unexpected(config.error());
     Identity who;
     for (auto [key, out] : {std::pair{"user.name", &who.name}, std::pair{"user.email", &who.email}}) {
         Buf buf;
-        if (rc = git_config_get_string_buf(buf.get(), config.get(), key); rc < 0)
-            return std::unexpected(last_error(rc));
+        if (auto ok = check(git_config_get_string_buf(buf.get(), config->get(), key)); !ok)
+            return std::unexpected(ok.error());
         if (!valid_text(buf.view()))
             return std::unexpected(GitError{-1, 0, fmt::format("{} is not valid UTF-8 text", key)});
         *out = std::string(buf.view());
@@ -105,43 +103,36 @@ GitResult<Identity> read_identity(git_repository* repo)
 
 GitResult<Commit> head_commit_or_unborn(git_repository* repo)
 {
-    git_reference* raw_head = nullptr;
-    int rc = git_repository_head(&raw_head, repo);
-    Reference head(raw_head);
-    if (rc < 0) {
-        if (failure_kind(rc) == 7)
+    auto head = acquire<Reference>(git_repository_head, repo);
+    if (!head) {
+        if (failure_kind(head.error().code) == 7)
             return Commit();
-        return std::unexpected(last_error(rc));
+        return std::unexpected(head.error());
     }
-    git_object* raw = nullptr;
-    rc = git_reference_peel(&raw, head.get(), GIT_OBJECT_COMMIT);
-    if (rc < 0)
-        return std::unexpected(last_error(rc));
-    return Commit(reinterpret_cast<git_commit*>(raw));
+    auto commit = acquire<Object>(git_reference_peel, head->get(), GIT_OBJECT_COMMIT);
+    if (!commit)
+        return std::unexpected(commit.error());
+    return Commit(reinterpret_cast<git_commit*>(commit->release()));
 }
 
 GitResult<git_oid> commit_index(git_repository* repo, git_index* index, const Identity& who,
     const std::string& message, const std::vector<const git_commit*>& parents)
 {
     git_oid tree_id{};
-    if (int rc = git_index_write_tree(&tree_id, index); rc < 0)
-        return std::unexpected(last_error(rc));
-    git_tree* raw_tree = nullptr;
-    int rc = git_tree_lookup(&raw_tree, repo, &tree_id);
-    Tree tree(raw_tree);
-    if (rc < 0)
-        return std::unexpected(last_error(rc));
-    git_signature* raw_sig = nullptr;
-    rc = git_signature_now(&raw_sig, who.name.c_str(), who.email.c_str());
-    Signature sig(raw_sig);
-    if (rc < 0)
-        return std::unexpected(last_error(rc));
+    if (auto ok = check(git_index_write_tree(&tree_id, index)); !ok)
+        return std::unexpected(ok.error());
+    auto tree = acquire<Tree>(git_tree_lookup, repo, &tree_id);
+    if (!tree)
+        return std::unexpected(tree.error());
+    auto sig = acquire<Signature>(git_signature_now, who.name.c_str(), who.email.c_str());
+    if (!sig)
+        return std::unexpected(sig.error());
     std::vector<const git_commit*> list = parents;
     git_oid out{};
-    rc = git_commit_create(&out, repo, "HEAD", sig.get(), sig.get(), nullptr, message.c_str(), tree.get(),
-        list.size(), list.data());
-    if (rc < 0)
-        return std::unexpected(last_error(rc));
+    if (auto ok = check(git_commit_create(&out, repo, "HEAD", sig->get(), sig->get(), nullptr, message.c_str(),
+            tree->get(), list.size(), list.data()));
+        !ok)
+        return std::unexpected(ok.error());
     return out;
 }
 
@@ -153,18 +144,16 @@ std::string create_commit(const std::string& repo_path, const std::string& messa
     auto who = read_identity(repo->get());
     if (!who)
         return failure_reply(who.error());
-    git_index* raw_index = nullptr;
-    int rc = git_repository_index(&raw_index, repo->get());
-    Index index(raw_index);
-    if (rc < 0)
-        return failure_reply(last_error(rc));
+    auto index = acquire<Index>(git_repository_index, repo->get());
+    if (!index)
+        return failure_reply(index.error());
     auto parent = head_commit_or_unborn(repo->get());
     if (!parent)
         return failure_reply(parent.error());
     std::vector<const git_commit*> parents;
     if (*parent)
         parents.push_back(parent->get());
-    if (auto id = commit_index(repo->get(), index.get(), *who, message, parents); !id)
+    if (auto id = commit_index(repo->get(), index->get(), *who, message, parents); !id)
         return failure_reply(id.error());
     return reply_text(0, "Success");
 }
@@ -182,12 +171,10 @@ GitResult<Json> walk_records(git_repository* repo, git_revwalk* walk)
             break;
         if (rc < 0)
             return std::unexpected(last_error(rc));
-        git_commit* raw = nullptr;
-        rc = git_commit_lookup(&raw, repo, &id);
-        Commit commit(raw);
-        if (rc < 0)
-            return std::unexpected(last_error(rc));
-        auto text = commit_record_text(commit.get());
+        auto commit = acquire<Commit>(git_commit_lookup, repo, &id);
+        if (!commit)
+            return std::unexpected(commit.error());
+        auto text = commit_record_text(commit->get());
         if (!text)
             return std::unexpected(GitError{-1, 0, text.error()});
         out.push_back(*text);
@@ -208,16 +195,14 @@ Result<std::string> get_commit_history(const std::string& repo_path)
         out["commit_logs"] = Json::array();
         return dump_json(out);
     }
-    git_revwalk* raw = nullptr;
-    int rc = git_revwalk_new(&raw, repo->get());
-    Revwalk walk(raw);
-    if (rc < 0)
-        return make_error(full_error_text(last_error(rc)));
-    if (rc = git_revwalk_push_head(walk.get()); rc < 0)
-        return make_error(full_error_text(last_error(rc)));
-    if (rc = git_revwalk_sorting(walk.get(), GIT_SORT_TIME); rc < 0)
-        return make_error(full_error_text(last_error(rc)));
-    auto records = walk_records(repo->get(), walk.get());
+    auto walk = acquire<Revwalk>(git_revwalk_new, repo->get());
+    if (!walk)
+        return make_error(full_error_text(walk.error()));
+    if (auto ok = check(git_revwalk_push_head(walk->get())); !ok)
+        return make_error(full_error_text(ok.error()));
+    if (auto ok = check(git_revwalk_sorting(walk->get(), GIT_SORT_TIME)); !ok)
+        return make_error(full_error_text(ok.error()));
+    auto records = walk_records(repo->get(), walk->get());
     if (!records)
         return make_error(full_error_text(records.error()));
     out["commit_logs"] = std::move(*records);
@@ -229,33 +214,27 @@ std::string get_outgoing_commits(const std::string& repo_path, const std::string
     auto repo = open_repository(repo_path);
     if (!repo)
         return open_failure_reply(repo.error());
-    git_reference* raw_local = nullptr;
-    int rc = git_branch_lookup(&raw_local, repo->get(), branch_name.c_str(), GIT_BRANCH_LOCAL);
-    Reference local(raw_local);
-    if (rc < 0)
-        return failure_reply(last_error(rc));
-    git_reference* raw_up = nullptr;
-    rc = git_branch_upstream(&raw_up, local.get());
-    Reference upstream(raw_up);
-    if (rc < 0)
-        return failure_reply(last_error(rc), "Remote upstream branch not found");
-    git_revwalk* raw_walk = nullptr;
-    rc = git_revwalk_new(&raw_walk, repo->get());
-    Revwalk walk(raw_walk);
-    if (rc < 0)
-        return failure_reply(last_error(rc));
+    auto local = acquire<Reference>(git_branch_lookup, repo->get(), branch_name.c_str(), GIT_BRANCH_LOCAL);
+    if (!local)
+        return failure_reply(local.error());
+    auto upstream = acquire<Reference>(git_branch_upstream, local->get());
+    if (!upstream)
+        return failure_reply(upstream.error(), "Remote upstream branch not found");
+    auto walk = acquire<Revwalk>(git_revwalk_new, repo->get());
+    if (!walk)
+        return failure_reply(walk.error());
     const char* local_name = nullptr;
     const char* up_name = nullptr;
-    if (rc = git_branch_name(&local_name, local.get()); rc < 0)
-        return failure_reply(last_error(rc));
-    if (rc = git_branch_name(&up_name, upstream.get()); rc < 0)
-        return failure_reply(last_error(rc));
+    if (auto ok = check(git_branch_name(&local_name, local->get())); !ok)
+        return failure_reply(ok.error());
+    if (auto ok = check(git_branch_name(&up_name, upstream->get())); !ok)
+        return failure_reply(ok.error());
     if (!valid_text(local_name) || !valid_text(up_name))
         return reply_text(-1, "branch name is not valid UTF-8 text");
     std::string range = fmt::format("{}..{}", up_name, local_name);
-    if (rc = git_revwalk_push_range(walk.get(), range.c_str()); rc < 0)
-        return failure_reply(last_error(rc));
-    auto records = walk_records(repo->get(), walk.get());
+    if (auto ok = check(git_revwalk_push_range(walk->get(), range.c_str())); !ok)
+        return failure_reply(ok.error());
+    auto records = walk_records(repo->get(), walk->get());
     if (!records)
         return failure_reply(records.error());
     return reply_text(0, "success", std::move(*records));

@@ -12,16 +12,14 @@ namespace kestrion::git {
 
 namespace {
 
-// A blob's content as text, or the reply for a failure.
+// A blob's content as text, or the failure.
 GitResult<std::string> blob_text(git_repository* repo, const git_oid* id)
 {
-    git_blob* raw = nullptr;
-    int rc = git_blob_lookup(&raw, repo, id);
-    Blob blob(raw);
-    if (rc < 0)
-        return std::unexpected(last_error(rc));
-    std::string_view content(static_cast<const char*>(git_blob_rawcontent(blob.get())),
-        static_cast<std::size_t>(git_blob_rawsize(blob.get())));
+    auto blob = acquire<Blob>(git_blob_lookup, repo, id);
+    if (!blob)
+        return std::unexpected(blob.error());
+    std::string_view content(static_cast<const char*>(git_blob_rawcontent(blob->get())),
+        static_cast<std::size_t>(git_blob_rawsize(blob->get())));
     if (!valid_text(content))
         return std::unexpected(GitError{-1, 0, "file content is not valid UTF-8 text"});
     return std::string(content);
@@ -29,37 +27,27 @@ GitResult<std::string> blob_text(git_repository* repo, const git_oid* id)
 
 GitResult<std::string> show_head(git_repository* repo, const std::string& file_path)
 {
-    git_reference* raw_head = nullptr;
-    int rc = git_repository_head(&raw_head, repo);
-    Reference head(raw_head);
-    if (rc < 0)
+    auto head = acquire<Reference>(git_repository_head, repo);
+    if (!head)
         return std::string();
-    git_object* raw_commit = nullptr;
-    rc = git_reference_peel(&raw_commit, head.get(), GIT_OBJECT_COMMIT);
-    Object commit(raw_commit);
-    if (rc < 0)
-        return std::unexpected(last_error(rc));
-    git_tree* raw_tree = nullptr;
-    rc = git_commit_tree(&raw_tree, reinterpret_cast<git_commit*>(commit.get()));
-    Tree tree(raw_tree);
-    if (rc < 0)
-        return std::unexpected(last_error(rc));
-    git_tree_entry* raw_entry = nullptr;
-    rc = git_tree_entry_bypath(&raw_entry, tree.get(), file_path.c_str());
-    TreeEntry entry(raw_entry);
-    if (rc < 0)
+    auto commit = acquire<Object>(git_reference_peel, head->get(), GIT_OBJECT_COMMIT);
+    if (!commit)
+        return std::unexpected(commit.error());
+    auto tree = acquire<Tree>(git_commit_tree, reinterpret_cast<git_commit*>(commit->get()));
+    if (!tree)
+        return std::unexpected(tree.error());
+    auto entry = acquire<TreeEntry>(git_tree_entry_bypath, tree->get(), file_path.c_str());
+    if (!entry)
         return std::string();
-    return blob_text(repo, git_tree_entry_id(entry.get()));
+    return blob_text(repo, git_tree_entry_id(entry->get()));
 }
 
 GitResult<std::string> show_index(git_repository* repo, const std::string& file_path)
 {
-    git_index* raw = nullptr;
-    int rc = git_repository_index(&raw, repo);
-    Index index(raw);
-    if (rc < 0)
-        return std::unexpected(last_error(rc));
-    const git_index_entry* entry = git_index_get_bypath(index.get(), file_path.c_str(), 0);
+    auto index = acquire<Index>(git_repository_index, repo);
+    if (!index)
+        return std::unexpected(index.error());
+    const git_index_entry* entry = git_index_get_bypath(index->get(), file_path.c_str(), 0);
     if (!entry)
         return std::string();
     return blob_text(repo, &entry->id);
@@ -137,20 +125,16 @@ namespace {
 GitResult<void> fetch_branch(
     const RemoteAuth& auth, const std::string& proj_id, git_repository* repo, const std::string& refspec)
 {
-    git_remote* raw = nullptr;
-    int rc = git_remote_lookup(&raw, repo, "origin");
-    Remote remote(raw);
-    if (rc < 0)
-        return std::unexpected(last_error(rc));
-    const char* url = git_remote_url(remote.get());
+    auto remote = acquire<Remote>(git_remote_lookup, repo, "origin");
+    if (!remote)
+        return std::unexpected(remote.error());
+    const char* url = git_remote_url(remote->get());
     if (!url || !valid_text(url))
         return std::unexpected(GitError{-1, 0, "remote URL is not valid UTF-8 text"});
     git_fetch_options opts = GIT_FETCH_OPTIONS_INIT;
     auto state = auth.attach(opts.callbacks, proj_id, repo, url);
     StrArray refspecs({refspec});
-    if (rc = git_remote_fetch(remote.get(), refspecs.get(), &opts, nullptr); rc < 0)
-        return std::unexpected(last_error(rc));
-    return {};
+    return check(git_remote_fetch(remote->get(), refspecs.get(), &opts, nullptr));
 }
 
 } // namespace
@@ -165,34 +149,24 @@ Result<std::string> read_file_from_branch(const RemoteAuth& auth, const std::str
     // The read below uses whatever the remote-tracking branch holds afterwards.
     (void)fetch_branch(auth, proj_id, repo->get(), branch_fetch_refspec(name));
 
-    git_reference* raw_branch = nullptr;
-    int rc = git_branch_lookup(&raw_branch, repo->get(), name.c_str(), GIT_BRANCH_REMOTE);
-    Reference branch(raw_branch);
-    if (rc < 0)
-        return make_error(fmt::format("Failed to find branch '{}': {}", name, full_error_text(last_error(rc))));
-    git_object* raw_commit = nullptr;
-    rc = git_reference_peel(&raw_commit, branch.get(), GIT_OBJECT_COMMIT);
-    Object commit(raw_commit);
-    if (rc < 0)
-        return make_error("Failed to get commit: " + full_error_text(last_error(rc)));
-    git_tree* raw_tree = nullptr;
-    rc = git_commit_tree(&raw_tree, reinterpret_cast<git_commit*>(commit.get()));
-    Tree tree(raw_tree);
-    if (rc < 0)
-        return make_error("Failed to get tree: " + full_error_text(last_error(rc)));
-    git_tree_entry* raw_entry = nullptr;
-    rc = git_tree_entry_bypath(&raw_entry, tree.get(), file_path.c_str());
-    TreeEntry entry(raw_entry);
-    if (rc < 0)
+    auto branch = acquire<Reference>(git_branch_lookup, repo->get(), name.c_str(), GIT_BRANCH_REMOTE);
+    if (!branch)
+        return make_error(fmt::format("Failed to find branch '{}': {}", name, full_error_text(branch.error())));
+    auto commit = acquire<Object>(git_reference_peel, branch->get(), GIT_OBJECT_COMMIT);
+    if (!commit)
+        return make_error("Failed to get commit: " + full_error_text(commit.error()));
+    auto tree = acquire<Tree>(git_commit_tree, reinterpret_cast<git_commit*>(commit->get()));
+    if (!tree)
+        return make_error("Failed to get tree: " + full_error_text(tree.error()));
+    auto entry = acquire<TreeEntry>(git_tree_entry_bypath, tree->get(), file_path.c_str());
+    if (!entry)
         return std::string();
-    git_object* raw_obj = nullptr;
-    rc = git_tree_entry_to_object(&raw_obj, repo->get(), entry.get());
-    Object obj(raw_obj);
-    if (rc < 0)
-        return make_error("Failed to get file object: " + full_error_text(last_error(rc)));
-    if (git_object_type(obj.get()) != GIT_OBJECT_BLOB)
+    auto obj = acquire<Object>(git_tree_entry_to_object, repo->get(), entry->get());
+    if (!obj)
+        return make_error("Failed to get file object: " + full_error_text(obj.error()));
+    if (git_object_type(obj->get()) != GIT_OBJECT_BLOB)
         return make_error("Object is not a file");
-    auto* blob = reinterpret_cast<git_blob*>(obj.get());
+    auto* blob = reinterpret_cast<git_blob*>(obj->get());
     std::string_view content(
         static_cast<const char*>(git_blob_rawcontent(blob)), static_cast<std::size_t>(git_blob_rawsize(blob)));
     if (!valid_text(content))

@@ -22,15 +22,13 @@ Result<std::string> get_repo_status(const std::string& repo_path)
     git_status_options opts = GIT_STATUS_OPTIONS_INIT;
     opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
     opts.flags = GIT_STATUS_OPT_INCLUDE_UNTRACKED | GIT_STATUS_OPT_RECURSE_UNTRACKED_DIRS;
-    git_status_list* raw = nullptr;
-    int rc = git_status_list_new(&raw, repo->get(), &opts);
-    StatusList list(raw);
-    if (rc < 0)
-        return make_error(full_error_text(last_error(rc)));
+    auto list = acquire<StatusList>(git_status_list_new, repo->get(), &opts);
+    if (!list)
+        return make_error(full_error_text(list.error()));
     Json out = Json::array();
-    std::size_t n = git_status_list_entrycount(list.get());
+    std::size_t n = git_status_list_entrycount(list->get());
     for (std::size_t i = 0; i < n; ++i) {
-        const git_status_entry* entry = git_status_byindex(list.get(), i);
+        const git_status_entry* entry = git_status_byindex(list->get(), i);
         const git_diff_delta* delta = entry->head_to_index ? entry->head_to_index : entry->index_to_workdir;
         const char* path = delta ? delta->old_file.path : nullptr;
         if (!path || !valid_text(path))
@@ -48,27 +46,24 @@ std::string stage_or_unstage(git_repository* repo, git_index* index, const std::
 {
     StrArray pathspec({file_path == "." ? std::string("*") : file_path});
     if (stage) {
-        if (int rc = git_index_add_all(index, pathspec.get(), GIT_INDEX_ADD_DEFAULT, nullptr, nullptr); rc < 0)
-            return failure_reply(last_error(rc));
+        if (auto ok = check(git_index_add_all(index, pathspec.get(), GIT_INDEX_ADD_DEFAULT, nullptr, nullptr)); !ok)
+            return failure_reply(ok.error());
     } else {
-        git_reference* raw_head = nullptr;
-        int rc = git_repository_head(&raw_head, repo);
-        Reference head(raw_head);
+        // Without commits there is no target: the entries leave the index.
         Object target;
-        if (rc == 0) {
-            git_object* raw_commit = nullptr;
-            rc = git_reference_peel(&raw_commit, head.get(), GIT_OBJECT_COMMIT);
-            target.reset(raw_commit);
-            if (rc < 0)
-                return failure_reply(last_error(rc));
-        } else if (failure_kind(rc) != 7) {
+        if (auto head = acquire<Reference>(git_repository_head, repo)) {
+            auto commit = acquire<Object>(git_reference_peel, head->get(), GIT_OBJECT_COMMIT);
+            if (!commit)
+                return failure_reply(commit.error());
+            target = std::move(*commit);
+        } else if (failure_kind(head.error().code) != 7) {
             return reply_text(-1, "Unable to resolve HEAD");
         }
-        if (rc = git_reset_default(repo, target.get(), pathspec.get()); rc < 0)
-            return failure_reply(last_error(rc));
+        if (auto ok = check(git_reset_default(repo, target.get(), pathspec.get())); !ok)
+            return failure_reply(ok.error());
     }
-    if (int rc = git_index_write(index); rc < 0)
-        return failure_reply(last_error(rc));
+    if (auto ok = check(git_index_write(index)); !ok)
+        return failure_reply(ok.error());
     return reply_text(0, "success");
 }
 
@@ -82,8 +77,8 @@ std::string discard(git_repository* repo, const std::string& file_path)
         opts.checkout_strategy |= GIT_CHECKOUT_DISABLE_PATHSPEC_MATCH;
         opts.paths = *paths.get();
     }
-    if (int rc = git_checkout_head(repo, &opts); rc < 0)
-        return failure_reply(last_error(rc));
+    if (auto ok = check(git_checkout_head(repo, &opts)); !ok)
+        return failure_reply(ok.error());
     return reply_text(0, "success");
 }
 
@@ -94,11 +89,9 @@ std::string modify_file_status(const std::string& repo_path, const std::string& 
     auto repo = open_repository(repo_path);
     if (!repo)
         return open_failure_reply(repo.error());
-    git_index* raw_index = nullptr;
-    int rc = git_repository_index(&raw_index, repo->get());
-    Index index(raw_index);
-    if (rc < 0)
-        return failure_reply(last_error(rc));
+    auto index = acquire<Index>(git_repository_index, repo->get());
+    if (!index)
+        return failure_reply(index.error());
     bool known = action == "stage" || action == "unstage" || action == "discard";
     if (!known)
         return reply_text(-1, "unknown action");
@@ -107,7 +100,7 @@ std::string modify_file_status(const std::string& repo_path, const std::string& 
         return reply_text(-1, "file path contains a NUL character");
     if (action == "discard")
         return discard(repo->get(), file_path);
-    return stage_or_unstage(repo->get(), index.get(), file_path, action == "stage");
+    return stage_or_unstage(repo->get(), index->get(), file_path, action == "stage");
 }
 
 } // namespace kestrion::git
