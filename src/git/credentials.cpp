@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <regex>
 #include <string_view>
 
 namespace kestrion::git {
@@ -27,6 +28,9 @@ std::optional<std::string> text_member(const Json& obj, const char* key)
 int report(int rc, GitError e)
 {
     e.code = rc;
+    // A URL may carry a user and password; keep them out of what is written.
+    static const std::regex userinfo(R"(://[^/@\s'"]+@)");
+    e.message = std::regex_replace(e.message, userinfo, "://");
     std::fputs(("\"" + full_error_text(e) + "\"\n").c_str(), stdout);
     std::fflush(stdout);
     git_error_set_str(e.klass ? e.klass : GIT_ERROR_CALLBACK, e.message.c_str());

@@ -213,7 +213,8 @@ public:
             return "SSH tests need a user named git (create it, or run the tests as root)";
         auto r = run_process({"useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
             "/usr/bin/git-shell", "git"});
-        if (r.exit_code != 0)
+        // Another test program may have created it meanwhile.
+        if (r.exit_code != 0 && !getpwnam("git"))
             return "cannot create the git user: " + r.err;
         // An account with a locked password may not log in even with a key.
         run_process({"usermod", "-p", "*", "git"});
