@@ -1,5 +1,7 @@
 #include "command/registry.hpp"
+#include "git/credentials.hpp"
 #include "git/gitutils.hpp"
+#include "git/gitutils_remote.hpp"
 
 namespace kestrion {
 
@@ -28,7 +30,8 @@ Body result_body(F fn)
 void register_git_bodies(BodyRegistry& r)
 {
     // Remote fetches take their credential callbacks from here.
-    static const git::RemoteAuth auth = git::no_remote_auth();
+    static const git::RemoteAuth auth = git::project_remote_auth();
+    register_git_remote_bodies(r);
 
     r.add("find_git_repo", text_body([](const Args& a) { return git::find_git_repo(a.text("projPath")); }));
     r.add("get_repo_branches",

@@ -1,0 +1,17 @@
+#pragma once
+
+// The commands that reach "origin" with the project's credentials.
+#include <string>
+
+namespace kestrion::git {
+
+std::string push_changes(const std::string& proj_id, const std::string& repo_path, const std::string& branch_name);
+std::string check_auth(const std::string& proj_id, const std::string& repo_path);
+
+} // namespace kestrion::git
+
+namespace kestrion {
+class BodyRegistry;
+// The credential, push and pull-request commands.
+void register_git_remote_bodies(BodyRegistry& registry);
+} // namespace kestrion
