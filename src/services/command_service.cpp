@@ -283,7 +283,13 @@ Result<Json> write_stdin(Registry& registry, const Json& args)
         bytes.assign(decoded->begin(), decoded->end());
     }
     auto child = registry.find(*id);
-    if (!child)
+    bool ended = false;
+    if (child) {
+        std::lock_guard lock(child->mutex);
+        ended = child->exited;
+    }
+    // A child that has ended is gone even while its reader is still reporting the close.
+    if (!child || ended)
         return make_error(fmt::format("no running child with id {}", *id));
     std::lock_guard lock(child->stdin_mutex);
     if (child->stdin_fd < 0)
