@@ -14,6 +14,8 @@ const char* settings_defaults_json()
     "machineKeyHmacKey": "6f1c2b8e9d4a7350b2c8e1f49a6d3c07",
     "secretKeyMaterial": "Kq7Zt2Vb9Xm4Lr8Nc1Hs6Pd3Wf5Gy0Ja",
     "urlOpener": "xdg-open",
+    "webServiceConnectTimeoutSeconds": 10,
+    "webServiceTimeoutSeconds": 30,
     "aiServiceUrl": "wss://ai.kestrion.dev",
     "packageStoreUrl": "https://packages.kestrion.dev",
     "jiraSite": "https://kestrion.atlassian.net",

@@ -1,0 +1,91 @@
+#include "app/local_file_scheme.hpp"
+
+#include "services/local_file.hpp"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kestrion::app {
+
+namespace {
+
+using services::LocalFileResponse;
+
+struct Query {
+    std::string uri;
+    std::string method;
+    std::optional<std::string> range;
+};
+
+template<typename T>
+struct Unref {
+    void operator()(T* p) const { g_object_unref(p); }
+};
+
+void serve_in_thread(GTask* task, gpointer, gpointer data, GCancellable*)
+{
+    auto* q = static_cast<Query*>(data);
+    auto response = std::make_unique<LocalFileResponse>(services::serve_local_file(q->uri,
+        q->range ? std::optional<std::string_view>(*q->range) : std::nullopt, q->method));
+    g_task_return_pointer(task, response.release(), [](gpointer p) { delete static_cast<LocalFileResponse*>(p); });
+}
+
+void finish(GObject* source, GAsyncResult* result, gpointer)
+{
+    auto* request = WEBKIT_URI_SCHEME_REQUEST(source);
+    std::unique_ptr<LocalFileResponse> r(
+        static_cast<LocalFileResponse*>(g_task_propagate_pointer(G_TASK(result), nullptr)));
+    if (!r) {
+        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, "local file request failed");
+        webkit_uri_scheme_request_finish_error(request, error);
+        g_error_free(error);
+        return;
+    }
+    // The body moves into the GBytes, which frees it with the stream.
+    auto body = std::make_unique<std::string>(std::move(r->body));
+    auto size = static_cast<gint64>(body->size());
+    const char* data = body->data();
+    std::string* owned = body.release();
+    GBytes* bytes = g_bytes_new_with_free_func(data, owned->size(),
+        [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
+    std::unique_ptr<GInputStream, Unref<GInputStream>> stream(g_memory_input_stream_new_from_bytes(bytes));
+    g_bytes_unref(bytes);
+    std::unique_ptr<WebKitURISchemeResponse, Unref<WebKitURISchemeResponse>> response(
+        webkit_uri_scheme_response_new(stream.get(), size));
+    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(r->status), r->reason.c_str());
+    webkit_uri_scheme_response_set_content_type(response.get(), r->content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (auto& [name, value] : r->headers)
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer)
+{
+    auto query = std::make_unique<Query>();
+    query->uri = webkit_uri_scheme_request_get_uri(request);
+    const char* method = webkit_uri_scheme_request_get_http_method(request);
+    query->method = method ? method : "GET";
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request))
+        if (const char* range = soup_message_headers_get_one(headers, "Range"))
+            query->range = range;
+    GTask* task = g_task_new(request, nullptr, finish, nullptr);
+    g_task_set_task_data(task, query.release(), [](gpointer p) { delete static_cast<Query*>(p); });
+    g_task_run_in_thread(task, serve_in_thread);
+    g_object_unref(task);
+}
+
+} // namespace
+
+void register_local_file_scheme(WebKitWebContext* context)
+{
+    std::string scheme(services::kLocalFileScheme);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+}
+
+} // namespace kestrion::app

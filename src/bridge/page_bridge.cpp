@@ -1,0 +1,149 @@
+#include "bridge/page_bridge.hpp"
+
+#include "bridge/asset_server.hpp"
+#include "support/crypto.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kestrion {
+
+namespace {
+
+    // Callback identifiers are embedded in evaluated script, so only plain decimal numbers pass.
+    std::optional<std::string> read_callback_id(const Json& value)
+    {
+        if (value.is_number_unsigned())
+            return std::to_string(value.get<std::uint64_t>());
+        if (value.is_number_integer() && value.get<std::int64_t>() >= 0)
+            return std::to_string(value.get<std::int64_t>());
+        if (value.is_string()) {
+            auto s = value.get<std::string>();
+            if (!s.empty() && s.size() <= 20
+                && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c); }))
+                return s;
+        }
+        return std::nullopt;
+    }
+
+    std::string js_literal(const Json& value)
+    {
+        // ASCII-only JSON is also a valid script expression.
+        return value.dump(-1, ' ', true, Json::error_handler_t::replace);
+    }
+
+    std::string scheme_of(std::string_view uri)
+    {
+        auto colon = uri.find(':');
+        if (colon == std::string_view::npos)
+            return {};
+        std::string scheme(uri.substr(0, colon));
+        std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+        return scheme;
+    }
+
+} // namespace
+
+std::string make_run_key() { return crypto::base64url_nopad(crypto::random_bytes(32)); }
+
+std::string bridge_user_script(std::string_view key, std::string_view window_label)
+{
+    std::string script = R"JS((function () {
+  "use strict";
+  if (window.top !== window || location.protocol !== "@SCHEME@:") return;
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var handler = handlers && handlers[@HANDLER@];
+  if (!handler) return;
+  var post = handler.postMessage.bind(handler);
+  var key = @KEY@;
+  var sink = null;
+  var pending = [];
+  function deliver(name, payloadJson, label) {
+    var payload = null;
+    try { payload = JSON.parse(payloadJson); } catch (e) { payload = null; }
+    if (sink) sink(name, payload, label);
+    else pending.push([name, payload, label]);
+  }
+  Object.defineProperty(window, "__kestrionEvent", { value: deliver });
+  Object.defineProperty(window, "__kestrionIpc", { value: Object.freeze({
+    windowLabel: @LABEL@,
+    postMessage: function (message) {
+      var body = Object.assign({}, message);
+      body.__key = key;
+      post(JSON.stringify(body));
+    },
+    onEvent: function (fn) {
+      sink = fn;
+      var queued = pending;
+      pending = [];
+      queued.forEach(function (e) { fn(e[0], e[1], e[2]); });
+    }
+  }) });
+})();
+)JS";
+    auto replace = [&](std::string_view marker, const std::string& value) {
+        auto pos = script.find(marker);
+        script.replace(pos, marker.size(), value);
+    };
+    replace("@SCHEME@", std::string(kAppScheme));
+    replace("@HANDLER@", js_literal(Json(std::string(kMessageHandlerName))));
+    replace("@KEY@", js_literal(Json(std::string(key))));
+    replace("@LABEL@", js_literal(Json(std::string(window_label))));
+    return script;
+}
+
+Result<PageMessage> read_page_message(std::string_view text, std::string_view key)
+{
+    auto json = parse_json(text);
+    if (json.is_discarded() || !json.is_object())
+        return make_error("message is not a JSON object");
+    auto key_it = json.find("__key");
+    if (key_it == json.end() || !key_it->is_string() || !crypto::equal_constant_time(key_it->get<std::string>(), key))
+        return make_error("message without the page key");
+    auto cmd_it = json.find("cmd");
+    if (cmd_it == json.end() || !cmd_it->is_string())
+        return make_error("message has no command name");
+    auto callback = json.contains("callback") ? read_callback_id(json["callback"]) : std::nullopt;
+    auto error = json.contains("error") ? read_callback_id(json["error"]) : std::nullopt;
+    if (!callback || !error)
+        return make_error("message has no callback identifiers");
+    PageMessage message { cmd_it->get<std::string>(), *callback, *error, Json::object() };
+    for (auto& [k, v] : json.items())
+        if (k != "cmd" && k != "callback" && k != "error" && k != "__key")
+            message.args[k] = v;
+    return message;
+}
+
+std::string reply_script(const PageMessage& message, bool ok, const Json& value)
+{
+    const auto& id = ok ? message.callback : message.error;
+    return "(function(){var f=window[\"_" + id + "\"];if(typeof f===\"function\")f(" + js_literal(value) + ");})();";
+}
+
+std::string event_script(std::string_view event, const Json& payload, std::string_view window_label)
+{
+    return "(function(){var f=window.__kestrionEvent;if(typeof f===\"function\")f("
+        + js_literal(Json(std::string(event))) + "," + js_literal(Json(dump_json(payload))) + ","
+        + js_literal(Json(std::string(window_label))) + ");})();";
+}
+
+bool is_app_uri(std::string_view uri)
+{
+    std::string prefix = std::string(kAppOrigin) + "/";
+    return uri == kAppOrigin || uri.starts_with(prefix);
+}
+
+NavigationVerdict judge_navigation(std::string_view uri, bool main_frame, bool user_gesture)
+{
+    if (is_app_uri(uri))
+        return NavigationVerdict::Allow;
+    auto scheme = scheme_of(uri);
+    // Frames inside our page may hold their own blank or blob documents; they cannot reach the bridge.
+    if (!main_frame && (uri == "about:blank" || scheme == "blob" || scheme == "data" || scheme == kLocalFileScheme))
+        return NavigationVerdict::Allow;
+    if (user_gesture && (scheme == "http" || scheme == "https" || scheme == "mailto"))
+        return NavigationVerdict::OpenOutside;
+    return NavigationVerdict::Refuse;
+}
+
+} // namespace kestrion

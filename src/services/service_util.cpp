@@ -1,0 +1,83 @@
+#include "services/service_util.hpp"
+
+#include "support/runtime.hpp"
+
+#include <cstring>
+#include <fmt/format.h>
+
+namespace kestrion::services {
+
+Result<std::string> arg_text(const Json& args, std::string_view key)
+{
+    auto it = args.find(key);
+    if (it == args.end() || !it->is_string())
+        return make_error(fmt::format("missing or invalid argument `{}`: expected a string", key));
+    return it->get<std::string>();
+}
+
+Result<std::optional<std::string>> arg_opt_text(const Json& args, std::string_view key)
+{
+    auto it = args.find(key);
+    if (it == args.end() || it->is_null())
+        return std::optional<std::string>{};
+    if (!it->is_string())
+        return make_error(fmt::format("invalid argument `{}`: expected a string", key));
+    return std::optional<std::string>(it->get<std::string>());
+}
+
+Result<std::vector<std::string>> arg_text_list(const Json& args, std::string_view key)
+{
+    std::vector<std::string> out;
+    auto it = args.find(key);
+    if (it == args.end() || it->is_null())
+        return out;
+    if (!it->is_array())
+        return make_error(fmt::format("invalid argument `{}`: expected a list of strings", key));
+    for (auto& v : *it) {
+        if (!v.is_string())
+            return make_error(fmt::format("invalid argument `{}`: expected a list of strings", key));
+        out.push_back(v.get<std::string>());
+    }
+    return out;
+}
+
+bool arg_flag(const Json& args, std::string_view key, bool fallback)
+{
+    auto it = args.find(key);
+    return it != args.end() && it->is_boolean() ? it->get<bool>() : fallback;
+}
+
+std::string os_error(std::string_view what, int err)
+{
+    return fmt::format("{}: {} (os error {})", what, std::strerror(err), err);
+}
+
+void reply_result(const ReplyFn& reply, Result<Json> result)
+{
+    if (result)
+        reply(true, std::move(*result));
+    else
+        reply(false, Json(std::move(result.error())));
+}
+
+Service sync_service(Body body)
+{
+    return [body = std::move(body)](const Json& args, const CallContext& ctx, ReplyFn reply) {
+        reply_result(reply, body(args, ctx));
+    };
+}
+
+Service async_service(Body body)
+{
+    return [body = std::move(body)](const Json& args, const CallContext& ctx, ReplyFn reply) {
+        ctx.app.shell_runtime().spawn([body, args, ctx, reply = std::move(reply)] {
+            try {
+                reply_result(reply, body(args, ctx));
+            } catch (const std::exception& e) {
+                reply(false, Json(e.what()));
+            }
+        });
+    };
+}
+
+} // namespace kestrion::services

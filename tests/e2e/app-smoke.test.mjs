@@ -1,0 +1,135 @@
+// The real desktop app under a private Xvfb, driven by WebKitWebDriver through the automation switch.
+import assert from "node:assert/strict";
+import { mkdirSync, writeFileSync, existsSync, readdirSync, readFileSync, readlinkSync } from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { spawnSync } from "node:child_process";
+import { WebDriver } from "./lib/webdriver.mjs";
+import { artifactsDir, buildDir, isolatedEnv, startXvfb, stopGroup, waitFor } from "./lib/procs.mjs";
+
+const app = path.join(buildDir, "kestrion");
+
+// Pids of the running app processes (the test's own: started by its driver).
+function appPids() {
+  return readdirSync("/proc").filter((e) => {
+    if (!/^\d+$/.test(e)) return false;
+    try {
+      return readlinkSync(`/proc/${e}/exe`) === app && readFileSync(`/proc/${e}/environ`, "utf8").includes(`KESTRION_SETTINGS=${iso.env.KESTRION_SETTINGS}`);
+    } catch {
+      return false;
+    }
+  });
+}
+let iso;
+
+describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built" }, () => {
+  let xvfb;
+  let driver;
+  const log = [];
+
+  before(async () => {
+    xvfb = await startXvfb();
+    iso = isolatedEnv({ DISPLAY: xvfb.display, KESTRION_AUTOMATION: "1" });
+    driver = await WebDriver.start(iso.env, log);
+    await driver.newSession(app, { browserName: "kestrion" });
+    await waitFor(
+      () =>
+        driver.execute(`return document.readyState === "complete" && !!document.querySelector("[data-testid=loading-screen] img")?.complete
+          && performance.getEntriesByType("paint").length > 0`),
+      { what: "the first paint of the loading screen" },
+    );
+    // Let the compositor put the frame on screen before anything takes a picture.
+    await driver.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)));");
+  });
+
+  after(async () => {
+    try {
+      await driver?.deleteSession();
+    } catch (err) {
+      console.error("closing the session failed:", err.message);
+    }
+    await stopGroup(driver?.child);
+    await stopGroup(xvfb?.child);
+    iso?.cleanup();
+    if (process.exitCode) console.error(log.join(""));
+  });
+
+  test("shows the embedded start page from the private scheme", async () => {
+    assert.equal(await driver.url(), "kestrion://localhost/index.html");
+    assert.equal(await driver.title(), "Kestrion");
+    const facts = await driver.execute(`return {
+      secure: window.isSecureContext,
+      scripts: [...document.scripts].map((s) => s.src),
+      styled: getComputedStyle(document.body).margin,
+      spinner: document.querySelector('[data-testid=loading-screen]').innerText,
+    }`);
+    assert.equal(facts.secure, true);
+    assert.ok(facts.scripts.length >= 1 && facts.scripts.every((s) => s.startsWith("kestrion://localhost/assets/")), facts.scripts.join());
+    assert.equal(facts.styled, "0px");
+    assert.match(facts.spinner, /Loading\.\.\./);
+
+    mkdirSync(artifactsDir, { recursive: true });
+    writeFileSync(path.join(artifactsDir, "app-loading-screen.png"), Buffer.from(await driver.screenshot(), "base64"));
+    spawnSync("import", ["-window", "root", path.join(artifactsDir, "app-window.png")], { env: { ...process.env, DISPLAY: xvfb.display } });
+  });
+
+  test("a missing file is a 404 and the start page carries the policy", async () => {
+    const r = await driver.executeAsync(`const done = arguments[arguments.length - 1];
+      Promise.all([fetch("/assets/no-such-file.js"), fetch("/index.html")])
+        .then(([missing, page]) => done({ missing: missing.status, csp: page.headers.get("content-security-policy") ?? "",
+          type: page.headers.get("content-type") }))
+        .catch((e) => done({ failed: String(e) }));`);
+    assert.equal(r.missing, 404);
+    assert.match(r.csp, /script-src 'self';/);
+    assert.match(r.type, /^text\/html/);
+  });
+
+  test("commands answer through invokeCommand", async () => {
+    const call = (cmd) =>
+      driver.executeAsync(
+        `const done = arguments[arguments.length - 1];
+         window.__kestrionTest.invokeCommand(arguments[0], {}).then((value) => done({ ok: true, value }), (error) => done({ ok: false, error }));`,
+        [cmd],
+      );
+    assert.deepEqual(await call("no_such_command"), { ok: false, error: "command no_such_command not found" });
+    assert.deepEqual(await call("reset_ping_values"), { ok: true, value: null });
+    const left = await driver.execute("return Object.keys(window).filter((k) => /^_\\d+$/.test(k)).length");
+    assert.equal(left, 0, "one-shot callbacks are removed");
+  });
+
+  test("native events reach the page's listeners", async () => {
+    // The shell delivers events through the entry its document-start script installed.
+    const e = await driver.executeAsync(`const done = arguments[0];
+      window.__kestrionTest.listen("login_complete", (event) => done(event));
+      window.__kestrionEvent("login_complete", JSON.stringify("qzp_unauthorized"), "main");`);
+    assert.deepEqual(e, { event: "login_complete", payload: "qzp_unauthorized", windowLabel: "main" });
+  });
+
+  test("a message without the page key is not answered", async () => {
+    // The forged message goes first; the genuine one after it is answered, the forged one never.
+    const r = await driver.executeAsync(`const done = arguments[arguments.length - 1];
+      let forged = false;
+      window._7001 = () => { forged = true; };
+      window._7002 = () => { forged = true; };
+      window.webkit.messageHandlers.kestrion.postMessage(JSON.stringify({ cmd: "reset_ping_values", callback: 7001, error: 7002, __key: "guess" }));
+      window.webkit.messageHandlers.kestrion.postMessage(JSON.stringify({ cmd: "reset_ping_values", callback: 7003, error: 7004 }));
+      window.__kestrionTest.invokeCommand("reset_ping_values").then(() => setTimeout(() => done({ forged }), 50));`);
+    assert.deepEqual(r, { forged: false });
+  });
+
+  test("navigation off the private scheme is refused", async () => {
+    await driver.execute(`location.href = "https://example.invalid/"; return null;`);
+    await driver.execute(`window.open("https://example.invalid/other"); return null;`);
+    const handles = await driver.cmd("GET", "/window/handles");
+    assert.equal(handles.length, 1);
+    assert.equal(await driver.url(), "kestrion://localhost/index.html");
+    assert.equal(await driver.execute("return !!document.querySelector('[data-testid=loading-screen]')"), true);
+  });
+
+  test("closing the window ends the GUI loop and the process", async () => {
+    const pids = appPids();
+    assert.equal(pids.length, 1);
+    await driver.deleteSession();
+    await waitFor(() => appPids().length === 0, { what: "the app to exit" });
+  });
+});

@@ -1,0 +1,98 @@
+// Serves a built interface on 127.0.0.1 and relays its WebSocket transport to a kestrion-host
+// process per connection (the host's stdin/stdout JSON lines, one WebSocket message each).
+import { createReadStream, existsSync, statSync } from "node:fs";
+import { createRequire } from "node:module";
+import http from "node:http";
+import path from "node:path";
+import readline from "node:readline";
+import { repoRoot, startGroup, stopGroup } from "./procs.mjs";
+
+const requireUi = createRequire(path.join(repoRoot, "ui", "package.json"));
+const { WebSocketServer } = requireUi("ws");
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript; charset=utf-8",
+  ".mjs": "text/javascript; charset=utf-8",
+  ".css": "text/css; charset=utf-8",
+  ".svg": "image/svg+xml",
+  ".png": "image/png",
+  ".ico": "image/x-icon",
+  ".woff2": "font/woff2",
+  ".ttf": "font/ttf",
+  ".json": "application/json",
+  ".wasm": "application/wasm",
+};
+
+/**
+ * Starts the page server and relay. `hostArgv` is the kestrion-host command, `env` its
+ * environment. Resolves with {url, hosts (the spawned host processes), close()}.
+ */
+export async function startUiServer({ distDir, hostArgv, env, log = [] }) {
+  const root = path.resolve(distDir);
+  const server = http.createServer((req, res) => {
+    const urlPath = decodeURIComponent(new URL(req.url, "http://127.0.0.1").pathname);
+    const file = path.resolve(root, "." + (urlPath === "/" ? "/index.html" : urlPath));
+    if (!file.startsWith(root + path.sep) || !existsSync(file) || !statSync(file).isFile()) {
+      res.writeHead(404, { "content-type": "text/plain" }).end("not found");
+      return;
+    }
+    res.writeHead(200, { "content-type": TYPES[path.extname(file)] ?? "application/octet-stream", "cache-control": "no-cache" });
+    createReadStream(file).pipe(res);
+  });
+  const hosts = new Set();
+  const wss = new WebSocketServer({ noServer: true });
+  server.on("upgrade", (req, socket, head) => {
+    if (new URL(req.url, "http://127.0.0.1").pathname !== "/relay") {
+      socket.destroy();
+      return;
+    }
+    wss.handleUpgrade(req, socket, head, (ws) => {
+      const host = startGroup(hostArgv, { env, stdio: ["pipe", "pipe", "pipe"] });
+      hosts.add(host);
+      host.stderr.on("data", (d) => log.push(String(d)));
+      readline.createInterface({ input: host.stdout }).on("line", (line) => {
+        if (ws.readyState === ws.OPEN) ws.send(line);
+      });
+      host.on("exit", () => {
+        hosts.delete(host);
+        ws.close();
+      });
+      ws.on("message", (data) => host.stdin.write(String(data).replace(/\n/g, " ") + "\n"));
+      ws.on("close", () => {
+        host.stdin.end();
+        stopGroup(host);
+      });
+    });
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}/`,
+    hosts,
+    async close() {
+      for (const client of wss.clients) client.terminate();
+      await Promise.all([...hosts].map((h) => stopGroup(h)));
+      await new Promise((resolve) => server.close(resolve));
+    },
+  };
+}
+
+/** Launches Debian's Chromium through playwright-core (never a downloaded browser). */
+export async function launchChromium() {
+  const { chromium } = requireUi("playwright-core");
+  return chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: [
+      "--no-sandbox",
+      "--disable-gpu",
+      "--disable-quic",
+      "--no-first-run",
+      "--disable-background-networking",
+      "--disable-component-update",
+      "--disable-sync",
+      "--disable-dev-shm-usage",
+    ],
+  });
+}

@@ -1,0 +1,111 @@
+#include "bridge/page_bridge.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace kestrion;
+
+namespace {
+const std::string kKey = "k3y-for-this-run";
+
+std::string message(Json body) { return dump_json(body); }
+} // namespace
+
+TEST(PageMessage, ReadsCommandIdsAndArguments)
+{
+    auto m = read_page_message(message({ { "projPath", "/p" }, { "cmd", "get_file_tree" }, { "callback", 123 },
+                                   { "error", "456" }, { "__key", kKey } }),
+        kKey);
+    ASSERT_TRUE(m) << m.error();
+    EXPECT_EQ(m->cmd, "get_file_tree");
+    EXPECT_EQ(m->callback, "123");
+    EXPECT_EQ(m->error, "456");
+    EXPECT_EQ(m->args, Json({ { "projPath", "/p" } }));
+}
+
+TEST(PageMessage, RefusesWhatTheOwnPageWouldNotSend)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        { "not JSON", "{" },
+        { "not an object", "[1]" },
+        { "no key", message({ { "cmd", "x" }, { "callback", 1 }, { "error", 2 } }) },
+        { "wrong key",
+            message({ { "cmd", "x" }, { "callback", 1 }, { "error", 2 }, { "__key", "k3y-for-this-ruN" } }) },
+        { "key prefix", message({ { "cmd", "x" }, { "callback", 1 }, { "error", 2 }, { "__key", "k3y" } }) },
+        { "key not text", message({ { "cmd", "x" }, { "callback", 1 }, { "error", 2 }, { "__key", 5 } }) },
+        { "no cmd", message({ { "callback", 1 }, { "error", 2 }, { "__key", kKey } }) },
+        { "cmd not text", message({ { "cmd", 3 }, { "callback", 1 }, { "error", 2 }, { "__key", kKey } }) },
+        { "no error id", message({ { "cmd", "x" }, { "callback", 1 }, { "__key", kKey } }) },
+        { "script in id",
+            message({ { "cmd", "x" }, { "callback", "1\"];alert(1);//" }, { "error", 2 }, { "__key", kKey } }) },
+        { "negative id", message({ { "cmd", "x" }, { "callback", -1 }, { "error", 2 }, { "__key", kKey } }) },
+        { "fractional id", message({ { "cmd", "x" }, { "callback", 1.5 }, { "error", 2 }, { "__key", kKey } }) },
+    };
+    for (auto& c : cases)
+        EXPECT_FALSE(read_page_message(c.text, kKey)) << c.name;
+}
+
+TEST(PageMessage, ReplyFiresTheMatchingCallbackWithAJsonLiteral)
+{
+    PageMessage m { "x", "11", "22", Json::object() };
+    auto ok = reply_script(m, true, Json("a\u2028b</script>\xc3\xa9"));
+    EXPECT_NE(ok.find("window[\"_11\"]"), std::string::npos);
+    EXPECT_NE(ok.find("\\u2028"), std::string::npos);
+    EXPECT_NE(ok.find("\\u00e9"), std::string::npos);
+    auto err = reply_script(m, false, Json("command x not found"));
+    EXPECT_NE(err.find("window[\"_22\"]"), std::string::npos);
+    EXPECT_NE(err.find("(\"command x not found\")"), std::string::npos);
+    EXPECT_NE(reply_script(m, true, Json(nullptr)).find("f(null)"), std::string::npos);
+}
+
+TEST(PageMessage, EventScriptPassesPayloadAsJsonText)
+{
+    auto s = event_script("download-progress", Json({ { "percentage", 40 }, { "id", "a\"b" } }), "main");
+    EXPECT_NE(s.find("__kestrionEvent"), std::string::npos);
+    EXPECT_NE(s.find(R"("download-progress","{\"percentage\":40,\"id\":\"a\\\"b\"}","main")"), std::string::npos) << s;
+}
+
+TEST(PageMessage, UserScriptCarriesKeyAndGuards)
+{
+    auto key = make_run_key();
+    EXPECT_EQ(key.size(), 43u);
+    EXPECT_NE(key, make_run_key());
+    auto script = bridge_user_script(key, "main");
+    EXPECT_NE(script.find("\"" + key + "\""), std::string::npos);
+    EXPECT_NE(script.find("window.top !== window"), std::string::npos);
+    EXPECT_NE(script.find("location.protocol !== \"kestrion:\""), std::string::npos);
+    EXPECT_EQ(script.find('@'), std::string::npos); // every marker was filled
+}
+
+TEST(Navigation, StaysOnThePrivateScheme)
+{
+    struct Case {
+        const char* uri;
+        bool main_frame;
+        bool gesture;
+        NavigationVerdict verdict;
+    };
+    using V = NavigationVerdict;
+    const Case cases[] = {
+        { "kestrion://localhost/index.html", true, false, V::Allow },
+        { "kestrion://localhost", true, false, V::Allow },
+        { "kestrion://localhost.evil/index.html", true, false, V::Refuse },
+        { "kestrion://other/index.html", true, false, V::Refuse },
+        { "https://example.test/docs", true, true, V::OpenOutside },
+        { "HTTP://example.test/", true, true, V::OpenOutside },
+        { "mailto:support@example.test", true, true, V::OpenOutside },
+        { "https://example.test/docs", true, false, V::Refuse },
+        { "file:///etc/passwd", true, true, V::Refuse },
+        { "javascript:alert(1)", true, true, V::Refuse },
+        { "ftp://example.test/", true, true, V::Refuse },
+        { "about:blank", true, false, V::Refuse },
+        { "about:blank", false, false, V::Allow },
+        { "blob:kestrion://localhost/1234", false, false, V::Allow },
+        { "https://example.test/", false, false, V::Refuse },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ(judge_navigation(c.uri, c.main_frame, c.gesture), c.verdict) << c.uri;
+}

@@ -1,0 +1,152 @@
+#include "services/fixture.hpp"
+
+#include "support/crypto.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace kestrion;
+using namespace kestrion::test;
+
+namespace {
+
+std::string error_of(const Json& reply) { return reply["ok"] == false ? reply["error"].get<std::string>() : std::string(); }
+
+} // namespace
+
+TEST(FsService, ReadsWritesAndListsFiles)
+{
+    ServicesEnv env;
+    auto root = env.home() / "proj";
+    HostSession host;
+    auto p = [&](const std::string& rel) { return (root / rel).string(); };
+
+    EXPECT_EQ(host.call("shell|fs.mkdir", Json{{"path", p("a/b")}, {"recursive", true}})["ok"], true);
+    EXPECT_EQ(host.call("shell|fs.writeTextFile", Json{{"path", p("a/b/t.txt")}, {"contents", "héllo"}})["ok"], true);
+    EXPECT_EQ(host.call("shell|fs.writeTextFile", Json{{"path", p("a/b/t.txt")}, {"contents", "!"}, {"append", true}})["ok"], true);
+    EXPECT_EQ(host.call("shell|fs.readTextFile", Json{{"path", p("a/b/t.txt")}})["value"], "héllo!");
+    EXPECT_EQ(host.call("shell|fs.exists", Json{{"path", p("a/b/t.txt")}})["value"], true);
+    EXPECT_EQ(host.call("shell|fs.exists", Json{{"path", p("nope")}})["value"], false);
+
+    std::string bytes("\x00\xff\x10text", 7);
+    auto b64 = crypto::base64_encode(std::string_view(bytes));
+    EXPECT_EQ(host.call("shell|fs.writeFile", Json{{"path", p("bin.dat")}, {"data", b64}})["ok"], true);
+    EXPECT_EQ(read_file(root / "bin.dat"), bytes);
+    EXPECT_EQ(host.call("shell|fs.readFile", Json{{"path", p("bin.dat")}})["value"], b64);
+    auto not_text = host.call("shell|fs.readTextFile", Json{{"path", p("bin.dat")}});
+    EXPECT_NE(error_of(not_text).find("valid UTF-8"), std::string::npos) << not_text;
+
+    EXPECT_EQ(host.call("shell|fs.copyFile", Json{{"from", p("a/b/t.txt")}, {"to", p("copy.txt")}})["ok"], true);
+    EXPECT_EQ(host.call("shell|fs.rename", Json{{"from", p("copy.txt")}, {"to", p("a/moved.txt")}})["ok"], true);
+    auto listing = host.call("shell|fs.readDir", Json{{"path", p("a")}, {"recursive", true}})["value"];
+    std::set<std::string> seen;
+    std::function<void(const Json&)> walk = [&](const Json& list) {
+        for (auto& e : list) {
+            seen.insert(e["path"].get<std::string>() + (e["isDir"] == true ? "/" : ""));
+            if (e.contains("children"))
+                walk(e["children"]);
+        }
+    };
+    walk(listing);
+    EXPECT_EQ(seen, (std::set<std::string>{p("a/b") + "/", p("a/b/t.txt"), p("a/moved.txt")}));
+
+    EXPECT_EQ(host.call("shell|fs.removeFile", Json{{"path", p("a/moved.txt")}})["ok"], true);
+    auto not_empty = host.call("shell|fs.removeDir", Json{{"path", p("a")}});
+    EXPECT_NE(error_of(not_empty).find("(os error 39)"), std::string::npos) << not_empty;
+    EXPECT_EQ(host.call("shell|fs.removeDir", Json{{"path", p("a")}, {"recursive", true}})["ok"], true);
+    EXPECT_FALSE(fs::exists(root / "a"));
+
+    // Errors carry the system message and number.
+    struct Case {
+        std::string service;
+        Json args;
+        std::string part;
+    } errors[] = {
+        {"fs.readTextFile", Json{{"path", p("missing.txt")}}, "No such file or directory (os error 2)"},
+        {"fs.writeTextFile", Json{{"path", p("no/dir/x.txt")}, {"contents", ""}}, "(os error 2)"},
+        {"fs.removeFile", Json{{"path", p("missing.txt")}}, "(os error 2)"},
+        {"fs.removeDir", Json{{"path", p("missing")}, {"recursive", true}}, "(os error 2)"},
+        {"fs.mkdir", Json{{"path", p("x/y")}}, "(os error 2)"},
+        {"fs.readTextFile", Json{{"path", "relative/path"}}, "path must be absolute"},
+        {"fs.readTextFile", Json{{"path", 7}}, "missing or invalid argument `path`"},
+    };
+    for (auto& c : errors) {
+        auto r = host.call("shell|" + c.service, c.args);
+        EXPECT_NE(error_of(r).find(c.part), std::string::npos) << c.service << " " << r;
+    }
+}
+
+TEST(FsService, CredentialFilesAreNeverReachable)
+{
+    ServicesEnv env;
+    auto token = env.cache() / ".qzp-settings.dat";
+    auto git_project = env.data() / "p1__gitconfig.json";
+    auto git_shared = env.data() / "gitconfig.json";
+    for (auto& f : {token, git_project, git_shared})
+        write_file(f, "secret");
+    auto proj = env.home() / "proj";
+    fs::create_directories(proj);
+    fs::create_symlink(token, proj / "link");
+    fs::create_hard_link(git_project, proj / "hard");
+    write_file(env.data() / "user.preference", "{}");
+    HostSession host;
+
+    std::vector<std::string> refused_paths = {
+        token.string(), git_project.string(), git_shared.string(), (proj / "link").string(), (proj / "hard").string(),
+        (env.data() / ".dependencies/../gitconfig.json").string(), env.data().string() + "//p1__gitconfig.json",
+    };
+    for (auto& path : refused_paths) {
+        for (const char* service : {"fs.readTextFile", "fs.readFile", "fs.exists", "fs.removeFile"}) {
+            auto r = host.call(std::string("shell|") + service, Json{{"path", path}});
+            EXPECT_NE(error_of(r).find("forbidden path"), std::string::npos) << service << " " << path << " " << r;
+        }
+        auto w = host.call("shell|fs.writeTextFile", Json{{"path", path}, {"contents", "x"}});
+        EXPECT_NE(error_of(w).find("forbidden path"), std::string::npos) << path;
+        auto c = host.call("shell|fs.copyFile", Json{{"from", path}, {"to", (proj / "out").string()}});
+        EXPECT_NE(error_of(c).find("forbidden path"), std::string::npos) << path;
+    }
+    // Writing a new credential file, moving one in or out, or taking its folder away.
+    struct Case {
+        std::string service;
+        Json args;
+    } cases[] = {
+        {"fs.writeTextFile", Json{{"path", (env.data() / "p2__gitconfig.json").string()}, {"contents", "{}"}}},
+        {"fs.copyFile", Json{{"from", (env.data() / "user.preference").string()}, {"to", git_shared.string()}}},
+        {"fs.rename", Json{{"from", (env.data() / "user.preference").string()}, {"to", token.string()}}},
+        {"fs.rename", Json{{"from", env.data().string()}, {"to", (env.home() / "stolen").string()}}},
+        {"fs.removeDir", Json{{"path", env.cache().string()}, {"recursive", true}}},
+        {"fs.removeDir", Json{{"path", env.home().string()}, {"recursive", true}}},
+    };
+    for (auto& c : cases) {
+        auto r = host.call("shell|" + c.service, c.args);
+        EXPECT_NE(error_of(r).find("forbidden path"), std::string::npos) << c.service << " " << c.args;
+    }
+    EXPECT_FALSE(fs::exists(env.data() / "p2__gitconfig.json"));
+    EXPECT_EQ(read_file(token), "secret");
+    EXPECT_EQ(read_file(git_shared), "secret");
+
+    // Neighbours stay reachable.
+    EXPECT_EQ(host.call("shell|fs.readTextFile", Json{{"path", (env.data() / "user.preference").string()}})["value"], "{}");
+    EXPECT_EQ(host.call("shell|fs.writeTextFile", Json{{"path", (env.data() / "gitconfig.json.bak").string()}, {"contents", ""}})["ok"], true);
+    EXPECT_EQ(host.call("shell|fs.removeDir", Json{{"path", env.deps().string()}, {"recursive", true}})["ok"], true);
+}
+
+TEST(PathService, JoinsAndNamesPaths)
+{
+    ServicesEnv env;
+    HostSession host;
+    EXPECT_EQ(host.call("shell|path.join", Json{{"paths", {"/a", "b/", "c.txt"}}})["value"], "/a/b/c.txt");
+    EXPECT_EQ(host.call("shell|path.join", Json{{"paths", {"/a", "../b"}}})["value"], "/b");
+    auto abs = host.call("shell|path.join", Json{{"paths", {"/a", "/etc/passwd"}}});
+    EXPECT_EQ(abs["ok"], false);
+    EXPECT_NE(error_of(abs).find("is absolute"), std::string::npos);
+    EXPECT_EQ(host.call("shell|path.sep")["value"], "/");
+    EXPECT_EQ(host.call("shell|path.appDataDir")["value"], env.data().string());
+    EXPECT_EQ(host.call("shell|path.appCacheDir")["value"], env.cache().string());
+    EXPECT_EQ(host.call("shell|path.dirname", Json{{"path", "/a/b/c.txt"}})["value"], "/a/b");
+    EXPECT_EQ(host.call("shell|path.basename", Json{{"path", "/a/b/c.txt"}})["value"], "c.txt");
+    EXPECT_EQ(host.call("shell|path.basename", Json{{"path", "/a/b/"}})["value"], "b");
+    EXPECT_EQ(host.call("shell|os.platform")["value"], "linux");
+    EXPECT_EQ(host.call("shell|app.getName")["value"], "Kestrion");
+    EXPECT_EQ(host.call("shell|app.getVersion")["value"], "1.4.33");
+    EXPECT_EQ(host.call("shell|no.such")["error"], "shell service no.such not found");
+}

@@ -1,0 +1,155 @@
+#include "services/fixture.hpp"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+using namespace kestrion;
+using namespace kestrion::test;
+
+namespace {
+
+bool event_has_path(const Json& e, const std::string& name, const std::string& path)
+{
+    if (e["event"] != name)
+        return false;
+    for (auto& p : e["payload"]["paths"])
+        if (p == path)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST(FileWatch, ReportsNestedChangesUntilUnwatched)
+{
+    ServicesEnv env;
+    auto root = env.home() / "repo";
+    fs::create_directories(root / "src");
+    HostSession host;
+    auto r = host.call("shell|fileWatch.watch", Json{{"path", root.string()}, {"recursive", true}, {"debounceMs", 50}, {"id", "git"}});
+    ASSERT_EQ(r["value"], "git") << r;
+    // A folder made after the watch started, with more inside it made at once.
+    fs::create_directories(root / "src/a/b/c");
+    write_file(root / "src/a/b/c/deep.txt", "1");
+    ASSERT_TRUE(host.wait_event([&](const Json& e) { return event_has_path(e, "fileWatch:git", (root / "src/a/b/c/deep.txt").string()); }));
+    // The new folders are watched too.
+    write_file(root / "src/a/b/c/later.txt", "2");
+    ASSERT_TRUE(host.wait_event([&](const Json& e) { return event_has_path(e, "fileWatch:git", (root / "src/a/b/c/later.txt").string()); }));
+
+    auto flat = host.call("shell|fileWatch.watch", Json{{"path", root.string()}, {"id", "flat"}});
+    ASSERT_EQ(flat["ok"], true);
+    EXPECT_EQ(host.call("shell|fileWatch.watch", Json{{"path", root.string()}, {"id", "flat"}})["ok"], false);
+    write_file(root / "top.txt", "3");
+    ASSERT_TRUE(host.wait_event([&](const Json& e) { return event_has_path(e, "fileWatch:flat", (root / "top.txt").string()); }));
+
+    EXPECT_EQ(host.call("shell|fileWatch.unwatch", Json{{"id", "git"}})["ok"], true);
+    EXPECT_EQ(host.call("shell|fileWatch.unwatch", Json{{"id", "git"}})["ok"], false);
+    auto missing = host.call("shell|fileWatch.watch", Json{{"path", (root / "nope").string()}});
+    EXPECT_NE(missing["error"].get<std::string>().find("(os error 2)"), std::string::npos);
+}
+
+TEST(Opener, OpensOnlyAddressesFoldersAndDocuments)
+{
+    ServicesEnv probe;
+    auto log = probe.home() / "opened.log";
+    auto fake = probe.home() / "fake-open";
+    write_file(fake, "#!/bin/sh\necho \"$1\" >> '" + log.string() + "'\n");
+    chmod(fake.c_str(), 0755);
+    probe.set_settings(Json{{"urlOpener", fake.string()}}.dump());
+    auto docs = probe.home() / "reports";
+    write_file(docs / "report.html", "<p>");
+    write_file(docs / "video.webm", "v");
+    write_file(docs / "run.sh", "#!/bin/sh\n");
+    write_file(docs / "app.desktop", "[Desktop Entry]\n");
+    write_file(docs / "fake.pdf", "#!/bin/sh\nrm -rf ~\n");
+    HostSession host;
+
+    struct Case {
+        std::string service;
+        std::string key;
+        std::string value;
+        bool ok;
+    } cases[] = {
+        {"opener.openUrl", "url", "https://docs.kestrion.dev/x?a=1", true},
+        {"opener.openUrl", "url", "mailto:support@kestrion.dev", true},
+        {"opener.openUrl", "url", "file:///etc/passwd", false},
+        {"opener.openUrl", "url", "javascript:alert(1)", false},
+        {"opener.openUrl", "url", "https://x.dev/a b", false},
+        {"opener.openUrl", "url", "--help", false},
+        {"opener.openPath", "path", docs.string(), true},
+        {"opener.openPath", "path", (docs / "report.html").string(), true},
+        {"opener.openPath", "path", (docs / "video.webm").string(), true},
+        {"opener.openPath", "path", (docs / "run.sh").string(), false},
+        {"opener.openPath", "path", (docs / "app.desktop").string(), false},
+        {"opener.openPath", "path", (docs / "fake.pdf").string(), false},
+        {"opener.openPath", "path", "/bin/ls", false},
+        {"opener.openPath", "path", (docs / "missing.pdf").string(), false},
+        {"opener.revealItemInDir", "path", (docs / "run.sh").string(), true},
+    };
+    std::vector<std::string> expected;
+    for (auto& c : cases) {
+        auto r = host.call("shell|" + c.service, Json{{c.key, c.value}});
+        EXPECT_EQ(r["ok"], c.ok) << c.value << " " << r;
+        if (c.ok)
+            expected.push_back(c.service == "opener.revealItemInDir" ? docs.string() : c.value);
+    }
+    // The opener runs aside; wait until every launch has written its line.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 300 && lines.size() < expected.size(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::istringstream in(read_file(log));
+        lines.clear();
+        for (std::string l; std::getline(in, l);)
+            lines.push_back(l);
+    }
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+}
+
+TEST(HttpService, FetchesOnlyInsideTheScope)
+{
+    // The fake server prints its port and lives until its stdin closes.
+    int to_server[2], from_server[2];
+    ASSERT_EQ(pipe(to_server), 0);
+    ASSERT_EQ(pipe(from_server), 0);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, to_server[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, from_server[1], 1);
+    for (int fd : {to_server[0], to_server[1], from_server[0], from_server[1]})
+        posix_spawn_file_actions_addclose(&fa, fd);
+    std::string script = std::string(KESTRION_TEST_DIR) + "/fakes/http_scope_server.py";
+    char* argv[] = {const_cast<char*>("/usr/bin/python3"), script.data(), nullptr};
+    pid_t server = -1;
+    ASSERT_EQ(posix_spawn(&server, argv[0], &fa, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&fa);
+    close(to_server[0]);
+    close(from_server[1]);
+    char buf[32] = {};
+    ASSERT_GT(read(from_server[0], buf, sizeof buf - 1), 0);
+    auto base = fmt::format("http://127.0.0.1:{}", std::atoi(buf));
+
+    ServicesEnv env(Json{{"httpScopePattern", "^http://127\\.0\\.0\\.1:[0-9]+(/.*)?$"}}.dump());
+    HostSession host;
+    auto json = host.call("shell|http.fetch", Json{{"url", base + "/json"}, {"headers", {{"X-Token", "t1"}}}, {"responseType", "json"}});
+    EXPECT_EQ(json["value"]["status"], 200) << json;
+    EXPECT_EQ(json["value"]["data"], Json::parse(R"({"issues":[1,2]})"));
+    EXPECT_EQ(json["value"]["headers"]["x-seen"], "t1");
+    auto echo = host.call("shell|http.fetch", Json{{"url", base + "/echo"}, {"method", "POST"}, {"body", "ping"}});
+    EXPECT_EQ(echo["value"]["data"], "ping");
+    auto hop = host.call("shell|http.fetch", Json{{"url", base + "/hop"}, {"responseType", "binary"}});
+    EXPECT_EQ(hop["value"]["url"], base + "/json");
+    EXPECT_EQ(hop["value"]["data"], "eyJpc3N1ZXMiOlsxLDJdfQ==");
+
+    for (const std::string& url : std::vector<std::string>{"https://example.com/", base + "/away", "http://127.0.0.1.evil.dev:80/"}) {
+        auto r = host.call("shell|http.fetch", Json{{"url", url}});
+        EXPECT_EQ(r["ok"], false) << url;
+        EXPECT_NE(r["error"].get<std::string>().find("not allowed on the configured scope"), std::string::npos) << r;
+    }
+    host.finish();
+    close(to_server[1]);
+    close(from_server[0]);
+    int status = 0;
+    waitpid(server, &status, 0);
+}

@@ -1,0 +1,283 @@
+import { type FileSystem, joinPath, lastComponent, parentDir } from "./fileSystem";
+import { type FileEntry, FileType, type FileTypeRowKey, FileTypeTable, emptyFileContent, extensionOf, fileTypeOfPath } from "./fileTypes";
+import { ReservedNames, splitAtFirstDot } from "./names";
+
+export const FILE_NOT_PRESENT = "File not present";
+
+export type ReadResult<T> = { success: true; data: T } | { success: false; error: string };
+
+export const FileWriteError = { USED_BY_OTHER_PROCESS: "USED_BY_OTHER_PROCESS", UNKNOWN: "UNKNOWN" } as const;
+export type FileWriteError = (typeof FileWriteError)[keyof typeof FileWriteError];
+
+export type WriteResult =
+  | { success: true; path: string }
+  | { success: false; path: string; errorCode: FileWriteError; error?: unknown };
+
+export function fileWriteErrorOf(error: unknown): FileWriteError {
+  return errorText(error).toLowerCase().includes("os error 32") ? FileWriteError.USED_BY_OTHER_PROCESS : FileWriteError.UNKNOWN;
+}
+
+/** How the editor host shows a write failure. */
+export function fileWriteErrorMessage(code: FileWriteError, path: string): { severity: "error" | "severeWarning"; message: string } {
+  if (code === FileWriteError.USED_BY_OTHER_PROCESS) {
+    return {
+      severity: "error",
+      message: `Error writing to file! File ${path} is being used by other process. Close the file opened in other applications to continue editing it.`,
+    };
+  }
+  return { severity: "severeWarning", message: `Error writing to file! Check if file ${path} is corrupt or being used by other process.` };
+}
+
+export function errorText(error: unknown): string {
+  if (error instanceof Error) return error.message;
+  return typeof error === "string" ? error : JSON.stringify(error) ?? String(error);
+}
+
+/** The root of the project file tree as the native command answers it. */
+export interface FileNode {
+  name: string;
+  path: string;
+  key: string;
+  links: FileNode[];
+  type?: string;
+  isExpanded: boolean;
+}
+
+export type CommandInvoker = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
+
+export interface ProjectFsEnv {
+  fs: FileSystem;
+  invoke: CommandInvoker;
+  /** The shell's application data directory (it contains the application identifier). */
+  appDataDir: string;
+  openPath?: (path: string) => Promise<void>;
+}
+
+const PAGE_KINDS: readonly FileType[] = [FileType.PAGE, FileType.COMPONENT, FileType.MOBILE_PAGE, FileType.MOBILE_COMPONENT];
+
+/** Every file access of the interface, as result records. */
+export class ProjectFs {
+  constructor(readonly env: ProjectFsEnv) {}
+
+  get fs(): FileSystem {
+    return this.env.fs;
+  }
+
+  private resolve(path: string, baseParts?: readonly string[]): string {
+    return baseParts && baseParts.length > 0 ? joinPath(...baseParts, path) : path;
+  }
+
+  async exists(path: string): Promise<boolean> {
+    try {
+      return await this.fs.exists(path);
+    } catch {
+      return false;
+    }
+  }
+
+  async ensureDir(path: string): Promise<void> {
+    if (!(await this.exists(path))) await this.fs.mkdir(path);
+  }
+
+  async readJsonFile<T = unknown>(path: string, baseParts?: readonly string[], missingIsEmpty = false, asList = false): Promise<ReadResult<T>> {
+    const full = this.resolve(path, baseParts);
+    if (!(await this.exists(full))) {
+      return missingIsEmpty ? { success: true, data: (asList ? [] : {}) as T } : { success: false, error: FILE_NOT_PRESENT };
+    }
+    try {
+      const text = await this.fs.readTextFile(full);
+      const source = text.trim() === "" ? (asList ? "[]" : "{}") : text;
+      return { success: true, data: JSON.parse(source) as T };
+    } catch (e) {
+      return { success: false, error: errorText(e) };
+    }
+  }
+
+  async readText(path: string, baseParts?: readonly string[], missingIsEmpty = false): Promise<ReadResult<string>> {
+    const full = this.resolve(path, baseParts);
+    if (!(await this.exists(full))) return missingIsEmpty ? { success: true, data: "" } : { success: false, error: FILE_NOT_PRESENT };
+    try {
+      return { success: true, data: await this.fs.readTextFile(full) };
+    } catch (e) {
+      return { success: false, error: errorText(e) };
+    }
+  }
+
+  async writeText(path: string, text: string): Promise<WriteResult> {
+    try {
+      await this.fs.writeTextFile(path, text);
+      return { success: true, path };
+    } catch (e) {
+      return { success: false, path, errorCode: fileWriteErrorOf(e), error: e };
+    }
+  }
+
+  async writeTextInDir(text: string, path: string, baseParts?: readonly string[], createParent = false): Promise<WriteResult> {
+    const full = this.resolve(path, baseParts);
+    const parent = parentDir(full);
+    if (!(await this.exists(parent))) {
+      if (!createParent) return { success: false, path: full, errorCode: FileWriteError.UNKNOWN };
+      try {
+        await this.fs.mkdir(parent);
+      } catch (e) {
+        return { success: false, path: full, errorCode: fileWriteErrorOf(e), error: e };
+      }
+    }
+    return this.writeText(full, text);
+  }
+
+  async writeJsonFile(value: unknown, path: string, createParent = false, baseParts?: readonly string[]): Promise<WriteResult> {
+    return this.writeTextInDir(JSON.stringify(value ?? {}, null, 4), path, baseParts, createParent);
+  }
+
+  async renamePath(fromParts: readonly string[], toParts: readonly string[]): Promise<{ success: true; newPath: string } | { success: false }> {
+    const to = joinPath(...toParts);
+    try {
+      await this.fs.rename(joinPath(...fromParts), to);
+      return { success: true, newPath: to };
+    } catch {
+      return { success: false };
+    }
+  }
+
+  async deletePath(entry: { path: string; type?: string }): Promise<{ success: boolean }> {
+    try {
+      if (!(await this.fs.exists(entry.path))) return { success: true };
+      if (entry.type === FileType.DIR) await this.fs.removeDir(entry.path);
+      else await this.fs.remove(entry.path);
+      return { success: true };
+    } catch {
+      return { success: false };
+    }
+  }
+
+  /** Copies bytes, so binary files survive. */
+  async copyPath(from: string, to: string): Promise<{ success: boolean; error?: string }> {
+    if (!(await this.exists(from))) return { success: false, error: FILE_NOT_PRESENT };
+    try {
+      await this.fs.copyFile(from, to);
+      return { success: true };
+    } catch (e) {
+      return { success: false, error: errorText(e) };
+    }
+  }
+
+  async copyFolder(from: string, to: string): Promise<void> {
+    await this.fs.mkdir(to);
+    for (const entry of await this.fs.readDir(from, false)) {
+      const target = joinPath(to, entry.name);
+      if (entry.isDir) await this.copyFolder(entry.path, target);
+      else await this.fs.copyFile(entry.path, target);
+    }
+  }
+
+  /** "<stem>_copy.<rest>", then "<stem>_copy_<n>.<rest>", beside the original. */
+  async copyNameFor(path: string): Promise<string> {
+    const dir = parentDir(path);
+    const [stem, rest] = splitAtFirstDot(lastComponent(path));
+    let candidate = joinPath(dir, `${stem}_copy${rest}`);
+    for (let n = 1; await this.exists(candidate); n++) candidate = joinPath(dir, `${stem}_copy_${n}${rest}`);
+    return candidate;
+  }
+
+  /**
+   * Copies a file; a test case takes its data file and snapshot folder along, a page its
+   * snapshot store. The autoheal entries of web tests are the page editor's to duplicate.
+   */
+  async duplicateFile(path: string): Promise<{ name: string; path: string }> {
+    const copy = await this.copyNameFor(path);
+    await this.fs.copyFile(path, copy);
+    const type = fileTypeOfPath(path);
+    const dir = parentDir(path);
+    const [stem] = splitAtFirstDot(lastComponent(path));
+    const [copyStem] = splitAtFirstDot(lastComponent(copy));
+    if (type === FileType.WEB_TEST_CASE || type === FileType.API_TEST_CASE || type === FileType.MOBILE_TEST_CASE || type === FileType.TEST_CASE) {
+      const data = path.replace(/\.tc\.vqmx$/, ".td.vqmx");
+      if (data !== path && (await this.exists(data))) await this.fs.copyFile(data, copy.replace(/\.tc\.vqmx$/, ".td.vqmx"));
+      const snaps = joinPath(dir, ReservedNames.SNAPSHOTS, stem);
+      if (await this.exists(snaps)) await this.copyFolder(snaps, joinPath(dir, ReservedNames.SNAPSHOTS, copyStem));
+    } else if (PAGE_KINDS.includes(type)) {
+      const store = joinPath(dir, ReservedNames.AUTOHEAL_STORE, stem);
+      if (await this.exists(store)) await this.copyFolder(store, joinPath(dir, ReservedNames.AUTOHEAL_STORE, copyStem));
+    }
+    return { name: lastComponent(copy), path: copy };
+  }
+
+  async createFile(name: string, type: FileType, folderParts: readonly string[]): Promise<{ success: true; name: string; path: string } | { success: false; error: string }> {
+    const fileName = name + extensionOf(type);
+    const folder = joinPath(...folderParts);
+    const path = joinPath(folder, fileName);
+    try {
+      if (type === FileType.DIR) {
+        await this.fs.mkdir(path);
+        return { success: true, name: fileName, path };
+      }
+      await this.ensureDir(folder);
+      const written = await this.writeText(path, emptyFileContent(type));
+      if (!written.success) return { success: false, error: written.error !== undefined ? errorText(written.error) : "Error adding file" };
+      return { success: true, name: fileName, path };
+    } catch (e) {
+      const text = errorText(e);
+      return { success: false, error: text !== "" ? text : "Error adding file" };
+    }
+  }
+
+  /** Files of the given kinds below the folder, each typed by the requested kinds. */
+  async listFilesOfTypes(types: readonly FileType[], folderParts: readonly string[]): Promise<FileEntry[]> {
+    const extensions = [...new Set(types.map((t) => extensionOf(t)).filter((e) => e !== ""))];
+    const paths = await this.searchTextInFiles("", joinPath(...folderParts), extensions, false);
+    const out: FileEntry[] = [];
+    for (const path of paths) {
+      const name = lastComponent(path);
+      const type = types.find((t) => extensionOf(t) !== "" && name.endsWith(extensionOf(t))) ?? fileTypeOfPath(path);
+      out.push({ name, path, type });
+    }
+    return out;
+  }
+
+  async loadTree(
+    types: readonly FileType[],
+    expandPreferences: readonly string[],
+    allowAllFiles: boolean,
+    hideEmptyDir: boolean,
+    expandAll: boolean,
+    folderParts: readonly string[],
+  ): Promise<{ success: boolean; files: FileNode[]; root: string }> {
+    const parts = folderParts[0] === "APP_DIR" ? [this.env.appDataDir, ...folderParts.slice(1)] : [...folderParts];
+    const root = joinPath(...parts);
+    if (!(await this.exists(root))) return { success: false, files: [], root };
+    const tree = await this.readFileTree(root, types, expandPreferences, allowAllFiles, hideEmptyDir, expandAll);
+    return { success: true, files: tree?.links ?? [], root };
+  }
+
+  async fileNameExists(name: string, type: FileType, folderParts: readonly string[]): Promise<boolean> {
+    const folder = joinPath(...folderParts);
+    if (await this.exists(joinPath(folder, name + extensionOf(type)))) return true;
+    if (!PAGE_KINDS.includes(type)) return false;
+    for (const other of PAGE_KINDS) if (other !== type && (await this.exists(joinPath(folder, name + extensionOf(other))))) return true;
+    return false;
+  }
+
+  async revealInFileManager(path: string): Promise<void> {
+    await this.env.openPath?.(parentDir(path));
+  }
+
+  async searchTextInFiles(text: string, basePath: string, fileExtensions: readonly string[], matchContent: boolean): Promise<string[]> {
+    const reply = await this.env.invoke("search_text_in_files", { text, basePath, fileExtensions, matchContent });
+    return Array.isArray(reply) ? (reply as string[]) : [];
+  }
+
+  async readFileTree(
+    dirPath: string,
+    types: readonly FileType[],
+    expandPreferences: readonly string[],
+    allowAllFiles: boolean,
+    hideEmptyDir: boolean,
+    expandAll: boolean,
+  ): Promise<FileNode | undefined> {
+    const fileTypes: Record<string, string> = {};
+    for (const t of types) fileTypes[t] = FileTypeTable[t as FileTypeRowKey].extension;
+    return (await this.env.invoke("get_file_tree", { dirPath, fileTypes, expandPreferences: [...expandPreferences], allowAllFiles, hideEmptyDir, expandAll })) as FileNode | undefined;
+  }
+}
+

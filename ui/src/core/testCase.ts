@@ -1,0 +1,743 @@
+import { parse as parseJs } from "acorn";
+import { LabelledTemplates, actionCandidates } from "./catalogue";
+import type { FileEntry } from "./fileTypes";
+import { FileType, testTypeOfFileType } from "./fileTypes";
+import { parentDir } from "./fileSystem";
+import { uniquePath } from "./names";
+import type { ProjectFs, WriteResult } from "./projectFs";
+import { FILE_NOT_PRESENT } from "./projectFs";
+import { NUMBER_COMPARATORS, type Step, type StepPart, type StepTemplate, TEXT_COMPARATORS, cloneStep } from "./steps";
+
+/** Start and end keys of the test-case text format. */
+export const TestCaseSyntax = {
+  metaData: { start: ">>", separator: ":", arraySeparator: "," },
+  comment: { start: "#" },
+  disabled_action: { start: "#--", end: "--" },
+  disabled_function: { start: "#__", end: "__" },
+  code_block: { start: ">{", end: "}<" },
+  action: { start: "--", end: "--" },
+  custom_function: { start: "__", end: "__" },
+  element: { start: "{{", end: "}}" },
+  variable: { start: "::", end: "::" },
+  text: { start: "[[", end: "]]" },
+  array: { start: "{[", end: "]}" },
+  error: { start: "**", end: "**" },
+  formatted_text: { start: "${", end: "}" },
+  db_query_function: { start: "{$", end: "$}" },
+  response_from_db: { start: "{:", end: ":}" },
+  nestedParams: { start: "((", end: "))" },
+  comparator: { start: "", end: "" },
+  detailedSteps: { start: "^^detailed_steps", end: "^^", resultSeparator: "-->" },
+  fnTypeSeparator: "::",
+} as const;
+
+export const MetaDataKeys = [
+  "type", "summary", "testDataType", "tags", "feature", "ticketUrl", "testCaseId", "importSource", "recorderName",
+  "priority", "aiRequestId", "mobileApp", "mobileOs",
+] as const;
+
+export const INVALID_STEP = "Invalid Step!! Line should begin with -- OR __ OR :: OR #";
+export const INVALID_SYNTAX = "Invalid syntax!!";
+export const MISSING_PARAMETERS = "Missing parameters!!";
+export const LEFTOVER_PREFIX = "Step has invalid parameters that will be removed on save: ";
+/** Key of a step kept as the line the user wrote; it is written back verbatim. */
+export const INVALID_STEP_KEY = "invalid_step";
+
+const BRACES: [string, string] = ["{{", "}}"];
+const VALUES: [string, string] = ["[[", "]]"];
+const DELIMITERS: Record<string, [string, string | null]> = {
+  action: ["--", "--"],
+  custom_function: ["__", "__"],
+  element: BRACES,
+  locator: BRACES,
+  api: BRACES,
+  http_message: BRACES,
+  network_log: BRACES,
+  soft_assert: BRACES,
+  email: BRACES,
+  console_log: BRACES,
+  variable: ["::", "::"],
+  text: VALUES,
+  json: VALUES,
+  number: VALUES,
+  url: VALUES,
+  boolean: VALUES,
+  keyboard_keys: VALUES,
+  array: ["{[", "]}"],
+  error: ["**", "**"],
+  db_query_function: ["{$", "$}"],
+  response_from_db: ["{:", ":}"],
+  comparator: ["", ""],
+  comment: ["#", null],
+  code_block: [">{", "}<"],
+  disabled_action: ["#--", "--"],
+  disabled_function: ["#__", "__"],
+};
+const delimitersOf = (type: string): [string, string | null] => DELIMITERS[type] ?? VALUES;
+
+export interface DetailedStep {
+  action: string;
+  expectedResult?: string;
+  preCondition?: string;
+}
+
+export interface TestCaseMetaData {
+  summary?: string;
+  tags?: string[];
+  feature?: string;
+  ticketUrl?: string;
+  testCaseId?: string;
+  importSource?: string;
+  recorderName?: string;
+  priority?: string | number;
+  aiRequestId?: string;
+  mobileApp?: string;
+  mobileOs?: string[];
+  testDataType?: string;
+  [key: string]: unknown;
+}
+
+export interface TestCase {
+  type: string;
+  metaData: TestCaseMetaData;
+  detailedSteps: DetailedStep[];
+  steps: Step[];
+}
+
+/** What the reader needs of the project: functions, APIs, queries and elements. */
+export interface StepLookup {
+  /** Functions of the page or component at that display path below `page`, keyed "<display> > <fn>"; null when no such file. */
+  pageFunctions(pageDisplayPath: string, testType: string): Promise<StepTemplate[] | null>;
+  /** Functions of the page file itself, keyed by their bare names. */
+  localFunctions(filePath: string, testType: string): Promise<StepTemplate[] | null>;
+  /** All page functions of the test type and all custom functions of the project. */
+  allFunctions(testType: string): Promise<StepTemplate[]>;
+  apiFunction(name: string): Promise<StepTemplate | undefined>;
+  dbQuery(name: string): Promise<StepTemplate | undefined>;
+  /** Whether the element named by a reference exists ("Auth > Login > user", or a bare name inside a page file). */
+  elementExists(reference: string, filePath: string | undefined, testType: string): Promise<boolean>;
+}
+
+export interface ParseContext {
+  testType: string;
+  lookup?: StepLookup;
+  filePath?: string;
+  returnType?: string;
+  /** Function-reference cache, emptied for each run of `parseSteps`. */
+  functionCache?: Map<string, StepTemplate>;
+}
+
+// ---------------------------------------------------------------- reading
+
+interface Token {
+  token: string;
+  rest: string;
+  isVariable: boolean;
+}
+
+/** Reads one token of a part type from the start of the text. */
+export function readToken(text: string, type: string): Token | null {
+  const t = text.trim();
+  let start: string;
+  let end: string | null;
+  const isVariable = t.startsWith("::");
+  if (isVariable) [start, end] = ["::", "::"];
+  else {
+    [start, end] = delimitersOf(type);
+    if (!t.startsWith(start)) return null;
+  }
+  const after = t.slice(start.length);
+  let token: string;
+  let rest: string;
+  if (end === null) {
+    token = after;
+    rest = "";
+  } else if (end === "") {
+    const blank = after.search(/\s/);
+    token = blank < 0 ? after : after.slice(0, blank);
+    rest = blank < 0 ? "" : after.slice(blank);
+  } else {
+    const at = after.indexOf(end);
+    if (at < 0) return null;
+    token = after.slice(0, at);
+    rest = after.slice(at + end.length);
+  }
+  token = token.trim();
+  rest = rest.trim();
+  if (isVariable) return { token: "::" + token, rest, isVariable };
+  if (type === "comparator" && !TEXT_COMPARATORS.includes(token) && !NUMBER_COMPARATORS.includes(token)) return null;
+  return { token, rest, isVariable };
+}
+
+const CANDIDATE_INDEX = new Map<string, Map<string, StepTemplate[]>>();
+
+function actionCandidatesFor(word: string, testType: string, returnType: string | undefined): StepTemplate[] {
+  const rt = returnType !== undefined && returnType !== "none" ? returnType : "none";
+  const id = `${testType === "mobile" ? "mobile" : "web"}|${rt}`;
+  let index = CANDIDATE_INDEX.get(id);
+  if (!index) {
+    index = new Map();
+    for (const t of actionCandidates(testType, rt)) {
+      const first = t.parts[0]?.content ?? "";
+      const list = index.get(first);
+      if (list) list.push(t);
+      else index.set(first, [t]);
+    }
+    CANDIDATE_INDEX.set(id, index);
+  }
+  return index.get(word) ?? [];
+}
+
+function errorStep(line: string, message: string): Step {
+  return {
+    key: INVALID_STEP_KEY,
+    name: line,
+    parts: [
+      { type: "action", content: line },
+      { type: "error", content: message, readonly: true },
+    ],
+    error: true,
+  };
+}
+
+const isPageFile = (path: string | undefined): boolean =>
+  path !== undefined && /\.(page|component|mpage|mcomponent)\.vqmx$/.test(path);
+
+async function functionCandidates(name: string, fnType: string | undefined, ctx: ParseContext): Promise<StepTemplate[]> {
+  const cache = ctx.functionCache;
+  const cached = cache?.get(name);
+  if (cached) return [cached];
+  const lookup = ctx.lookup;
+  if (!lookup) return [];
+  let found: StepTemplate[] = [];
+  if (fnType !== undefined) found = await lookup.allFunctions(ctx.testType);
+  else if (name.includes(">")) {
+    const pieces = name.split(">");
+    const page = pieces.slice(0, -1).map((p) => p.trim()).join(" > ");
+    found = (await lookup.pageFunctions(page, ctx.testType)) ?? [];
+  } else if (isPageFile(ctx.filePath)) found = (await lookup.localFunctions(ctx.filePath as string, ctx.testType)) ?? [];
+  if (cache) for (const f of found) if ((f.parts[0]?.content ?? "").includes(">")) cache.set(f.parts[0].content as string, f);
+  return found;
+}
+
+interface Attempt {
+  template: StepTemplate;
+  parts: StepPart[];
+  matched: number;
+  rest: string;
+  errorText?: string;
+  final?: boolean;
+}
+
+async function checkElement(part: StepPart, ctx: ParseContext): Promise<void> {
+  const name = part.content ?? "";
+  if (name === "" || name.startsWith("::") || !ctx.lookup) return;
+  if (!(await ctx.lookup.elementExists(name, ctx.filePath, ctx.testType))) part.error = `Element "${name}" not found!`;
+}
+
+function splitList(inner: string): string[] {
+  return inner.split(",");
+}
+
+async function attempt(template: StepTemplate, first: StepPart, rest: string, ctx: ParseContext): Promise<Attempt> {
+  const parts: StepPart[] = [first];
+  let r = rest;
+  let matched = 0;
+  for (let i = 1; i < template.parts.length; i++) {
+    const part: StepPart = structuredClone(template.parts[i]);
+    const trimmed = r.trim();
+    if (trimmed.startsWith("**")) {
+      parts.push({ type: "error", content: trimmed.slice(2, -2), readonly: true });
+      return { template, parts, matched, rest: "", final: true };
+    }
+    const tok = readToken(r, part.type);
+    if (!tok) break;
+    if (part.type === "action" && !tok.isVariable && tok.token !== part.content) break;
+    r = tok.rest;
+    if (part.isCustomFunction && !tok.isVariable && r.startsWith("((")) {
+      const close = r.indexOf("))");
+      const inner = close < 0 ? r.slice(2) : r.slice(2, close);
+      const after = close < 0 ? "" : r.slice(close + 2).trim();
+      const fn = part.type === "api" ? await ctx.lookup?.apiFunction(tok.token) : await ctx.lookup?.dbQuery(tok.token);
+      if (!fn) {
+        if (part.type === "api") {
+          part.content = tok.token;
+          parts.push(part);
+          return { template, parts, matched, rest: after, errorText: `API fn "${tok.token}" not found!` };
+        }
+        // An unknown query keeps its list as leftover text so the save message names it.
+        part.content = tok.token;
+        parts.push(part);
+        matched++;
+        r = r.trim();
+        break;
+      }
+      const nested = cloneStep(fn);
+      const items = splitList(inner);
+      let next = 0;
+      for (const np of nested.parts) {
+        if (np.type === "custom_function" || np.type === "db_query_function" || np.type === part.type) continue;
+        const item = items[next++];
+        if (item === undefined) continue;
+        const t = readToken(item, np.type);
+        if (t) np.content = t.token;
+      }
+      part.content = tok.token;
+      part.customFunction = nested;
+      r = after;
+    } else if (part.type === "element" && !tok.isVariable && r.startsWith("((")) {
+      const close = r.indexOf("))");
+      const inner = close < 0 ? r.slice(2) : r.slice(2, close);
+      r = close < 0 ? "" : r.slice(close + 2).trim();
+      const params: StepPart[] = [];
+      for (const item of splitList(inner)) {
+        if (item.trim() === "") continue;
+        const colon = item.indexOf(":");
+        const pname = (colon < 0 ? item : item.slice(0, colon)).trim();
+        const value = colon < 0 ? "" : item.slice(colon + 1).trim();
+        params.push({ type: "text", placeholder: pname, content: value, showLabel: true });
+      }
+      part.content = tok.token;
+      part.customFunction = { key: "element", name: tok.token, parts: params };
+      await checkElement(part, ctx);
+    } else {
+      part.content = tok.token;
+      if (part.type === "element") await checkElement(part, ctx);
+    }
+    parts.push(part);
+    matched++;
+  }
+  return { template, parts, matched, rest: r };
+}
+
+async function matchTemplate(candidates: StepTemplate[], first: (t: StepTemplate) => StepPart, rest: string, ctx: ParseContext): Promise<Step> {
+  let best: Attempt | undefined;
+  for (const template of candidates) {
+    const a = await attempt(template, first(template), rest, ctx);
+    if (a.final) {
+      best = a;
+      break;
+    }
+    if (!best || a.matched > best.matched) best = a;
+    if (a.matched === template.parts.length - 1 && a.rest === "") break;
+  }
+  const winner = best as Attempt;
+  const step = cloneStep(winner.template) as Step;
+  const parts = winner.parts;
+  if (!winner.final) {
+    const unmatched = winner.template.parts.length - 1 - winner.matched;
+    if (unmatched > 0) {
+      const already = parts.length - 1;
+      for (let i = already + 1; i < winner.template.parts.length; i++) parts.push(structuredClone(winner.template.parts[i]));
+      parts.push({ type: "error", content: winner.errorText ?? MISSING_PARAMETERS, readonly: true });
+    }
+    if (winner.rest.trim() !== "") parts.push({ type: "error", content: LEFTOVER_PREFIX + winner.rest.trim(), readonly: true });
+  }
+  step.parts = parts;
+  return step;
+}
+
+function readFirstToken(text: string, start: string, end: string): { token: string; rest: string } | null {
+  if (!text.startsWith(start)) return null;
+  const after = text.slice(start.length);
+  const at = after.indexOf(end);
+  if (at < 0) return null;
+  return { token: after.slice(0, at).trim(), rest: after.slice(at + end.length).trim() };
+}
+
+function splitReturnPrefix(text: string): { varName?: string; line: string } {
+  if (text.startsWith("::") && text.includes("=")) {
+    const eq = text.indexOf("=");
+    return { varName: text.slice(0, eq).replaceAll("::", "").trim(), line: text.slice(eq + 1).trim() };
+  }
+  return { line: text };
+}
+
+/** Parses one step line against the catalogue and the project's functions. */
+export async function parseStepLine(line: string, ctx: ParseContext): Promise<Step> {
+  const original = line.trim();
+  let { varName, line: text } = splitReturnPrefix(original);
+  let kind: "action" | "function";
+  let disabled = false;
+  if (text.startsWith("--")) kind = "action";
+  else if (text.startsWith("__")) kind = "function";
+  else if (text.startsWith("#--") || /^.*=\s*--/s.test(text)) {
+    kind = "action";
+    disabled = true;
+  } else if (text.startsWith("#__") || /^.*=\s*__/s.test(text)) {
+    kind = "function";
+    disabled = true;
+  } else if (text.startsWith("#")) {
+    return { key: "comment", name: "comment", parts: [{ type: "comment", content: text.slice(1) }] };
+  } else return errorStep(original, INVALID_STEP);
+  if (disabled) {
+    if (text.startsWith("#")) text = text.slice(1).trim();
+    const again = splitReturnPrefix(text);
+    if (again.varName !== undefined) varName = again.varName;
+    text = again.line;
+  }
+  const first = kind === "action" ? readFirstToken(text, "--", "--") : readFirstToken(text, "__", "__");
+  if (!first) return errorStep(original, INVALID_SYNTAX);
+  let fnType: string | undefined;
+  let name = first.token;
+  const sep = name.indexOf("::");
+  if (sep >= 0) {
+    fnType = name.slice(0, sep);
+    name = name.slice(sep + 2);
+  }
+  let candidates: StepTemplate[];
+  if (kind === "action") candidates = fnType !== undefined ? [] : actionCandidatesFor(name, ctx.testType, ctx.returnType);
+  else {
+    candidates = (await functionCandidates(name, fnType, ctx)).filter(
+      (c) => (c.parts[0]?.customFnType ?? "") === (fnType ?? "") && c.parts[0]?.content === name,
+    );
+  }
+  if (candidates.length === 0) return errorStep(original, INVALID_SYNTAX);
+  const step = await matchTemplate(candidates, (t) => ({ ...structuredClone(t.parts[0]), content: name }), first.rest, ctx);
+  if (step.returnData && varName !== undefined) step.returnData.varName = varName;
+  if (disabled) step.disabled = true;
+  return step;
+}
+
+function cleanCode(lines: string[]): string {
+  const out = lines.map((l) => (l.trim() === "" ? "" : l));
+  while (out.length > 0 && out[0] === "") out.shift();
+  while (out.length > 0 && out[out.length - 1] === "") out.pop();
+  return out.join("\n");
+}
+
+async function parseCodeStep(lines: string[], ctx: ParseContext): Promise<Step> {
+  const parts: StepPart[] = [];
+  let collected: string[] = [];
+  const flush = (always: boolean) => {
+    const code = cleanCode(collected);
+    collected = [];
+    if (code !== "" || always) parts.push({ type: "code_block", content: code });
+  };
+  for (const line of lines) {
+    const trimmed = line.trim();
+    if (trimmed.startsWith("::")) {
+      flush(false);
+      const nested = await parseStepLine(trimmed.slice(trimmed.indexOf("::") + 2), ctx);
+      parts.push({ type: "custom_function", customFunction: nested });
+    } else collected.push(line);
+  }
+  flush(parts.length === 0);
+  return { key: "code", name: "code", type: "code", parts };
+}
+
+/** Sets `error` on steps whose code does not parse, or whose parts lack content or carry an error. */
+export function markStepErrors(step: Step): Step {
+  if (step.type === "code") {
+    let bad = false;
+    for (const part of step.parts) {
+      if (part.type !== "code_block") continue;
+      try {
+        parseJs(part.content ?? "", { ecmaVersion: "latest", allowReturnOutsideFunction: true, allowAwaitOutsideFunction: true });
+      } catch {
+        bad = true;
+      }
+    }
+    if (bad) step.error = true;
+    return step;
+  }
+  if (step.key === "comment") return step;
+  for (const part of step.parts) {
+    if (part.type === "error" || part.error) step.error = true;
+    else if (!part.optional && part.type !== "comment" && (part.content === undefined || part.content === "")) step.error = true;
+  }
+  return step;
+}
+
+export async function parseSteps(lines: readonly string[], ctx: ParseContext): Promise<Step[]> {
+  const local: ParseContext = { ...ctx, functionCache: new Map() };
+  const steps: Step[] = [];
+  let index = 1;
+  for (let i = 0; i < lines.length; i++) {
+    const trimmed = lines[i].trim();
+    if (trimmed.startsWith(">{")) {
+      const body: string[] = [];
+      let j = i + 1;
+      while (j < lines.length && lines[j].trim() !== "}<") body.push(lines[j++]);
+      i = j;
+      const step = await parseCodeStep(body, local);
+      step.index = index++;
+      steps.push(markStepErrors(step));
+    } else if (trimmed.startsWith("^^detailed_steps")) {
+      let j = i + 1;
+      while (j < lines.length && lines[j].trim() !== "^^") j++;
+      i = j;
+    } else if (trimmed !== "" && !trimmed.startsWith(">>")) {
+      const step = await parseStepLine(trimmed, local);
+      if (step.key !== "comment") step.index = index++;
+      steps.push(markStepErrors(step));
+    }
+  }
+  return steps;
+}
+
+function readMetaData(lines: readonly string[]): TestCaseMetaData {
+  const meta: TestCaseMetaData = {};
+  for (const line of lines) {
+    if (!line.startsWith(">>")) continue;
+    const body = line.slice(2);
+    const colon = body.indexOf(":");
+    const key = (colon < 0 ? body : body.slice(0, colon)).trim();
+    const value = colon < 0 ? "" : body.slice(colon + 1).trim();
+    if (key === "tags" || key === "mobileOs") {
+      const items = value.split(",").map((s) => s.trim()).filter((s) => s !== "");
+      if (key === "tags") meta.tags = items;
+      else if (items.length > 0) meta.mobileOs = items;
+    } else meta[key] = value;
+  }
+  return meta;
+}
+
+function readDetailedSteps(lines: readonly string[]): DetailedStep[] {
+  const start = lines.findIndex((l) => l.startsWith("^^detailed_steps"));
+  if (start < 0) return [];
+  const out: DetailedStep[] = [];
+  for (let i = start + 1; i < lines.length && lines[i].trim() !== "^^"; i++) {
+    if (lines[i].trim() === "") continue;
+    const pieces = lines[i].split("-->");
+    const step: DetailedStep = { action: pieces[0].trim() };
+    if (pieces.length > 1) step.expectedResult = pieces[1].trim();
+    out.push(step);
+  }
+  return out;
+}
+
+export async function parseTestCase(text: string, ctx: ParseContext): Promise<TestCase> {
+  const lines = text.split("\n");
+  return {
+    type: ctx.testType,
+    metaData: readMetaData(lines),
+    detailedSteps: readDetailedSteps(lines),
+    steps: await parseSteps(lines, ctx),
+  };
+}
+
+// ---------------------------------------------------------------- writing
+
+function writeValue(part: StepPart): string {
+  const [start, end] = delimitersOf(part.type);
+  let value: string;
+  if (part.isCustomFunction && part.customFunction?.name) value = part.customFunction.name;
+  else if (part.type === "boolean" && !part.content) value = "false";
+  else value = part.content ?? "";
+  if (part.type === "custom_function" && part.customFnType) value = `${part.customFnType}::${value}`;
+  return start + value + (end ?? "");
+}
+
+/** One part as it stands in a step line. */
+export function serializePart(part: StepPart): string {
+  if (part.type === "error") return "";
+  const content = part.content ?? "";
+  // Comments and code keep a leading "::" as written; elsewhere it marks a variable.
+  if (content.startsWith("::") && part.type !== "comment" && part.type !== "code_block") return content + "::";
+  let out = writeValue(part);
+  const nested = part.customFunction;
+  if (part.isCustomFunction && nested && nested.parts.length > 0) {
+    const inner = nested.parts.filter((p) => p.type !== "custom_function" && p.type !== part.type).map(serializePart);
+    out += " ((" + inner.join(", ") + "))";
+  } else if (part.type === "element" && nested && nested.parts.length > 0) {
+    const inner = nested.parts.filter((p) => p.type !== "element").map((p) => `${p.placeholder ?? ""}: ${p.content ?? ""}`);
+    out += "(( " + inner.join(", ") + " ))";
+  }
+  return out;
+}
+
+export function serializeStep(step: Step, indent = ""): string {
+  if (step.type === "code") {
+    let out = ">{\n";
+    for (const part of step.parts) {
+      if (part.type === "code_block") out += (part.content ?? "") + "\n";
+      else if (part.customFunction) out += "::" + serializeStep(part.customFunction) + "\n";
+    }
+    return out + "}<";
+  }
+  if (step.key === INVALID_STEP_KEY) return indent + (step.parts[0]?.content ?? "");
+  let text = indent;
+  if (step.returnData) text += "::" + (step.returnData.varName || step.returnData.placeHolder || "") + " = ";
+  for (const part of step.parts) text += serializePart(part) + " ";
+  return step.disabled ? "#" + text.trim() : text;
+}
+
+export function serializeSteps(steps: readonly Step[], indent = ""): string[] {
+  return steps.map((s) => serializeStep(s, indent));
+}
+
+function defaultTags(tc: TestCase): string[] {
+  const stepLabels: string[] = [];
+  for (const s of tc.steps) for (const l of s.defaultLabels ?? []) if (!stepLabels.includes(l)) stepLabels.push(l);
+  const known = new Set(LabelledTemplates.flatMap((t) => t.defaultLabels ?? []));
+  const tags = (tc.metaData?.tags ?? []).filter((t) => !known.has(t) || stepLabels.includes(t));
+  for (const l of stepLabels) if (!tags.includes(l)) tags.push(l);
+  return tags;
+}
+
+function priorityText(priority: unknown): string {
+  if (priority === undefined || priority === null || priority === "") return "";
+  const n = Number(priority);
+  return Number.isFinite(n) && n >= 0 ? String(n) : "";
+}
+
+export function serializeTestCase(tc: TestCase): string {
+  const meta = tc.metaData ?? {};
+  const tags = defaultTags(tc);
+  const text = (v: unknown) => (v === undefined || v === null ? "" : String(v));
+  const lines: [string, string][] = [
+    ["testDataType", text(meta.testDataType)],
+    ["summary", text(meta.summary)],
+    ["tags", tags.join(", ")],
+    ["feature", text(meta.feature)],
+    ["ticketUrl", text(meta.ticketUrl)],
+    ["testCaseId", text(meta.testCaseId)],
+    ["importSource", text(meta.importSource)],
+    ["priority", priorityText(meta.priority)],
+    ["aiRequestId", text(meta.aiRequestId)],
+  ];
+  if (tc.type === "mobile") {
+    lines.push(["mobileApp", text(meta.mobileApp)]);
+    lines.push(["mobileOs", (meta.mobileOs ?? []).join(", ")]);
+  }
+  let out = lines.map(([k, v]) => `>>${k}: ${v}\n`).join("");
+  out += "\n";
+  if (tc.detailedSteps && tc.detailedSteps.length > 0) {
+    out += "\n^^detailed_steps";
+    for (const d of tc.detailedSteps) {
+      out += "\n" + d.action;
+      if (d.preCondition) out += " \n" + d.preCondition;
+      if (d.expectedResult !== undefined) out += " --> " + d.expectedResult;
+    }
+    out += "\n^^\n";
+  }
+  out += "\n";
+  for (const s of serializeSteps(tc.steps)) out += s + "\n";
+  return out + "\n";
+}
+
+// ---------------------------------------------------------------- files
+
+/** Breakpoint storage as the test-case reader and writer use it. */
+export interface BreakpointStore {
+  saveBreakpoints(filePath: string, steps: readonly Step[], functionName?: string): Promise<void>;
+  applyBreakpoints(filePath: string, steps: Step[], functionName?: string): Promise<void>;
+}
+
+export async function readTestCaseFile(
+  pfs: ProjectFs,
+  entry: FileEntry,
+  ctx: Omit<ParseContext, "testType">,
+  breakpoints?: BreakpointStore,
+): Promise<{ success: true; data: TestCase } | { success: false; error: string }> {
+  const read = await pfs.readText(entry.path);
+  if (!read.success) return { success: false, error: FILE_NOT_PRESENT };
+  const tc = await parseTestCase(read.data, { ...ctx, testType: testTypeOfFileType(entry.type), filePath: entry.path });
+  await breakpoints?.applyBreakpoints(entry.path, tc.steps);
+  return { success: true, data: tc };
+}
+
+export type SaveResult = WriteResult | { success: false; path: string; error: string };
+
+export async function saveTestCase(
+  pfs: ProjectFs,
+  tc: TestCase,
+  entry: FileEntry,
+  asNew: boolean,
+  validate: boolean,
+  breakpoints?: BreakpointStore,
+): Promise<SaveResult> {
+  if (validate) {
+    for (const step of tc.steps) {
+      if (!step.error) continue;
+      const bad = step.parts.find((p) => p.type === "error" && (p.content === INVALID_STEP || p.content === INVALID_SYNTAX));
+      if (bad) return { success: false, path: entry.path, error: bad.content as string };
+    }
+  }
+  const text = serializeTestCase(tc);
+  if (asNew) {
+    const path = await uniquePathKeepingExtension(pfs, entry.path);
+    return pfs.writeTextInDir(text, path, undefined, true);
+  }
+  await breakpoints?.saveBreakpoints(entry.path, tc.steps);
+  return pfs.writeText(entry.path, text);
+}
+
+const TC_EXTENSIONS = [".web.tc.vqmx", ".api.tc.vqmx", ".mobile.tc.vqmx", ".tc.vqmx"];
+
+/** "<name>_<n><extension>" while the path exists. */
+async function uniquePathKeepingExtension(pfs: ProjectFs, path: string): Promise<string> {
+  const ext = TC_EXTENSIONS.find((e) => path.endsWith(e));
+  if (!ext) return uniquePath(pfs.fs, path);
+  const stem = path.slice(0, -ext.length);
+  let candidate = path;
+  for (let n = 1; await pfs.exists(candidate); n++) candidate = `${stem}_${n}${ext}`;
+  return candidate;
+}
+
+export interface TestSummary {
+  detailedSteps: DetailedStep[];
+  label: string;
+  summary?: string;
+  tags?: string[];
+  priority?: string | number;
+  aiRequestId?: string;
+  mobileApp?: string;
+  type: string;
+  automated: boolean;
+}
+
+export function testTypeOfPath(path: string): string {
+  if (path.endsWith(".api.tc.vqmx")) return "api";
+  if (path.endsWith(".mobile.tc.vqmx")) return "mobile";
+  return "web";
+}
+
+const isStepLine = (t: string) => t.startsWith("--") || t.startsWith("__") || t.startsWith("::") || t.startsWith("#");
+
+export async function readTestSummary(pfs: ProjectFs, path: string): Promise<{ success: true; data: TestSummary } | { success: false; error: string }> {
+  const read = await pfs.readText(path);
+  if (!read.success) return read;
+  const lines = read.data.split("\n");
+  const meta = readMetaData(lines);
+  return {
+    success: true,
+    data: {
+      detailedSteps: readDetailedSteps(lines),
+      label: path.slice(path.lastIndexOf("/") + 1),
+      summary: meta.summary,
+      tags: meta.tags,
+      priority: meta.priority,
+      aiRequestId: meta.aiRequestId,
+      mobileApp: meta.mobileApp,
+      type: testTypeOfPath(path),
+      automated: lines.some((l) => l.trim().startsWith(">{") || isStepLine(l.trim())),
+    },
+  };
+}
+
+export function readTestMetaData(text: string): TestCaseMetaData {
+  return readMetaData(text.split("\n"));
+}
+
+export function readTestMetaAndDetailedSteps(text: string): { metaData: TestCaseMetaData; detailedSteps: DetailedStep[] } {
+  const lines = text.split("\n");
+  return { metaData: readMetaData(lines), detailedSteps: readDetailedSteps(lines) };
+}
+
+/** Parses only the lines that contain the text (usage searches). */
+export async function parseMatchingLines(text: string, needle: string, ctx: ParseContext): Promise<Step[]> {
+  const lines = text
+    .split("\n")
+    .filter((l) => l.includes(needle))
+    .map((l) => {
+      const t = l.trim();
+      return /^::(--|__|::)/.test(t) ? t.slice(2) : t;
+    });
+  return parseSteps(lines, ctx);
+}
+
+export const testCaseFolderOf = (path: string): string => parentDir(path);
+export const isTestCaseType = (type: FileType): boolean =>
+  type === FileType.WEB_TEST_CASE || type === FileType.API_TEST_CASE || type === FileType.MOBILE_TEST_CASE || type === FileType.TEST_CASE;

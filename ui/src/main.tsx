@@ -1,0 +1,30 @@
+import "./fabricConfig";
+import { StrictMode } from "react";
+import { createRoot } from "react-dom/client";
+import { invokeCommand, invokeService } from "./platform/invoke";
+import { listen } from "./platform/events";
+import { installNativeTransport } from "./platform/nativeTransport";
+import { AppRoot } from "./workspace/AppRoot";
+import "./workspace/app.css";
+
+declare global {
+  interface Window {
+    __kestrionTest?: { invokeCommand: typeof invokeCommand; invokeService: typeof invokeService; listen: typeof listen };
+  }
+}
+
+if (!installNativeTransport()) console.error("The page has no connection to the native side.");
+
+// End-to-end runs and WebDriver sessions reach the command path from their scripts.
+if (__KESTRION_TRANSPORT__ === "websocket" || navigator.webdriver) {
+  window.__kestrionTest = Object.freeze({ invokeCommand, invokeService, listen });
+}
+
+const root = document.getElementById("root");
+if (root) {
+  createRoot(root).render(
+    <StrictMode>
+      <AppRoot />
+    </StrictMode>,
+  );
+}

@@ -1,0 +1,124 @@
+// The command service for the companion programs. Programs are named by scope name and found
+// only in the application data directory's .dependencies; arguments are passed as they are
+// (no shell); the environment is inherited.
+//
+// A spawned child reports to the calling window under these events (id: the child's id):
+//   "command:<id>:stdout"  payload: one line of standard output (without "\n" or "\r\n")
+//   "command:<id>:stderr"  payload: one line of standard error
+//   "command:<id>:error"   payload: an error text (reading the output failed)
+//   "command:<id>:close"   payload: { code: number | null, signal: number | null },
+//                          strictly after every line event of both streams
+import { freshId, bytesToBase64 } from "./bytes";
+import { listen, type UnlistenFn } from "./events";
+import { invokeService } from "./invoke";
+
+export type CompanionName = "cli" | "recorder" | "kestrion-agent" | "qzp-vector-db";
+
+export interface TerminatedPayload {
+  code: number | null;
+  signal: number | null;
+}
+
+export interface ChildProcessResult extends TerminatedPayload {
+  stdout: string;
+  stderr: string;
+}
+
+export interface CommandOptions {
+  /** Working directory; the .dependencies folder when not given. */
+  cwd?: string;
+}
+
+type Handler<T> = (value: T) => void;
+
+class Emitter<E extends Record<string, unknown>> {
+  private handlers: { [K in keyof E]?: Set<Handler<E[K]>> } = {};
+
+  on<K extends keyof E>(event: K, handler: Handler<E[K]>): this {
+    (this.handlers[event] ??= new Set()).add(handler);
+    return this;
+  }
+
+  off<K extends keyof E>(event: K, handler: Handler<E[K]>): this {
+    this.handlers[event]?.delete(handler);
+    return this;
+  }
+
+  emit<K extends keyof E>(event: K, value: E[K]): void {
+    for (const handler of [...(this.handlers[event] ?? [])]) {
+      try {
+        handler(value);
+      } catch (err) {
+        console.error(`handler of ${String(event)} failed`, err);
+      }
+    }
+  }
+}
+
+/** A running child: its id names its events, its pid is what kill_process_with_children takes. */
+export class Child {
+  constructor(
+    readonly id: string,
+    readonly pid: number,
+  ) {}
+
+  /** Writes to the child's standard input (text as UTF-8). */
+  async write(data: string | Uint8Array): Promise<void> {
+    if (typeof data === "string") await invokeService("command.write", { id: this.id, data });
+    else await invokeService("command.write", { id: this.id, data: bytesToBase64(data), encoding: "base64" });
+  }
+
+  /** Stops the child and everything it started (SIGKILL); a child that has ended is left alone. */
+  async kill(): Promise<void> {
+    await invokeService("command.kill", { id: this.id });
+  }
+}
+
+export class Command extends Emitter<{ close: TerminatedPayload; error: string }> {
+  readonly stdout = new Emitter<{ data: string }>();
+  readonly stderr = new Emitter<{ data: string }>();
+
+  private constructor(
+    readonly program: CompanionName,
+    readonly args: string[],
+    readonly options: CommandOptions,
+  ) {
+    super();
+  }
+
+  static create(program: CompanionName, args: string[] = [], options: CommandOptions = {}): Command {
+    return new Command(program, args, options);
+  }
+
+  private request(): Record<string, unknown> {
+    const r: Record<string, unknown> = { program: this.program, args: this.args };
+    if (this.options.cwd !== undefined) r.cwd = this.options.cwd;
+    return r;
+  }
+
+  /** Starts the child; line events arrive on stdout/stderr, then "close". */
+  async spawn(): Promise<Child> {
+    const id = freshId("cmd");
+    const unlisteners: UnlistenFn[] = await Promise.all([
+      listen<string>(`command:${id}:stdout`, (e) => this.stdout.emit("data", e.payload)),
+      listen<string>(`command:${id}:stderr`, (e) => this.stderr.emit("data", e.payload)),
+      listen<string>(`command:${id}:error`, (e) => this.emit("error", e.payload)),
+      listen<TerminatedPayload>(`command:${id}:close`, (e) => {
+        for (const unlisten of unlisteners) unlisten();
+        this.emit("close", e.payload);
+      }),
+    ]);
+    try {
+      const started = await invokeService<{ id: string; pid: number }>("command.spawn", { ...this.request(), id });
+      return new Child(started.id, started.pid);
+    } catch (err) {
+      for (const unlisten of unlisteners) unlisten();
+      throw err;
+    }
+  }
+
+  /** Runs the child to its end and collects both streams whole. */
+  execute(): Promise<ChildProcessResult> {
+    return invokeService<ChildProcessResult>("command.execute", this.request());
+  }
+}

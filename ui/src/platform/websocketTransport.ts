@@ -1,0 +1,68 @@
+import type { Transport } from "./transport";
+
+type EventHandler = (event: string, payload: unknown, windowLabel?: string) => void;
+
+interface Pending {
+  resolve: (value: unknown) => void;
+  reject: (reason: unknown) => void;
+}
+
+/** The minimal WebSocket surface used here, so tests can pass a fake. */
+export interface SocketLike {
+  readyState: number;
+  send(data: string): void;
+  addEventListener(type: "open" | "close" | "message", listener: (ev: { data?: unknown }) => void): void;
+}
+
+/**
+ * The end-to-end transport: the lines of kestrion-host over a WebSocket relay.
+ * Sends `{id, cmd, args}`; receives `{id, ok, value | error}` and `{event, payload, window}`.
+ */
+export function createWebSocketTransport(socket: SocketLike, onEvent: EventHandler): Transport {
+  const OPEN = 1;
+  let nextId = 1;
+  let closed = false;
+  const pending = new Map<number, Pending>();
+  const queue: string[] = [];
+
+  socket.addEventListener("open", () => {
+    for (const line of queue.splice(0)) socket.send(line);
+  });
+  socket.addEventListener("close", () => {
+    closed = true;
+    for (const p of pending.values()) p.reject("connection to the host closed");
+    pending.clear();
+  });
+  socket.addEventListener("message", (ev) => {
+    if (typeof ev.data !== "string") return;
+    let msg: Record<string, unknown>;
+    try {
+      msg = JSON.parse(ev.data) as Record<string, unknown>;
+    } catch {
+      return;
+    }
+    if (typeof msg.event === "string") {
+      onEvent(msg.event, msg.payload, typeof msg.window === "string" ? msg.window : undefined);
+      return;
+    }
+    const id = typeof msg.id === "number" ? msg.id : -1;
+    const p = pending.get(id);
+    if (!p) return;
+    pending.delete(id);
+    if (msg.ok === true) p.resolve(msg.value);
+    else p.reject(msg.error);
+  });
+
+  return {
+    call(cmd, args) {
+      if (closed) return Promise.reject("connection to the host closed");
+      const id = nextId++;
+      const line = JSON.stringify({ id, cmd, args });
+      return new Promise((resolve, reject) => {
+        pending.set(id, { resolve, reject });
+        if (socket.readyState === OPEN) socket.send(line);
+        else queue.push(line);
+      });
+    },
+  };
+}

@@ -1,0 +1,45 @@
+// Geometry of the main window. Sizes and positions read back are physical pixels.
+import { invokeService } from "./invoke";
+
+export type Unit = "Logical" | "Physical";
+
+export interface Size {
+  width: number;
+  height: number;
+}
+
+export interface Position {
+  x: number;
+  y: number;
+}
+
+export interface Monitor {
+  name: string | null;
+  size: Size;
+  position: Position;
+  scaleFactor: number;
+}
+
+export function innerSize(): Promise<Size> {
+  return invokeService<Size>("window.innerSize");
+}
+
+export function outerPosition(): Promise<Position> {
+  return invokeService<Position>("window.outerPosition");
+}
+
+export function scaleFactor(): Promise<number> {
+  return invokeService<number>("window.scaleFactor");
+}
+
+export async function setSize(size: Size, type: Unit = "Logical"): Promise<void> {
+  await invokeService("window.setSize", { ...size, type });
+}
+
+export async function setPosition(position: Position, type: Unit = "Logical"): Promise<void> {
+  await invokeService("window.setPosition", { ...position, type });
+}
+
+export function currentMonitor(): Promise<Monitor | null> {
+  return invokeService<Monitor | null>("window.currentMonitor");
+}
