@@ -80,7 +80,6 @@ const darkPalette: KitPalette = {
   white: "#1e1e1e",
   accent: "#1d8ee6",
   blackTranslucent40: "rgba(0,0,0,.4)",
-  neutralSecondaryAltTranslucent: "rgba(208,208,208,.5)",
   whiteTranslucent40: "rgba(30,30,30,.4)",
   yellowDark: "#d29200",
   yellow: "#ffb900",

@@ -35,9 +35,9 @@ export function validateName(name: unknown, label?: string): Validation {
   return { error: false };
 }
 
-export type ValueType = "url" | "text" | "number" | "boolean" | "file";
 
-export function validateValue(text: string, isVariable: boolean, type: ValueType | string): Validation {
+
+export function validateValue(text: string, isVariable: boolean, type: string): Validation {
   if (isVariable) return validateName(text, "Variable");
   if (type === "boolean") return /^(true|false)$/i.test(text) ? { error: false } : { error: true, reason: "Boolean value should be true or false!" };
   if (type === "number") return text.trim() !== "" && Number.isFinite(Number(text)) ? { error: false } : { error: true, reason: "Not a valid number!" };
