@@ -120,6 +120,12 @@ describe("start screens", () => {
     await page.waitForSelector("[data-testid=recent-project]");
     assert.equal(await page.locator("[data-testid=recent-project]").count(), 4);
     await page.shot("welcome-recent");
+    await page.click("[data-testid=theme-switch]");
+    await waitFor(async () => (await service(page, "fs.readTextFile", { path: path.join(dataDir, ".preferences", "user.preference") })).includes('"light"'), { what: "the light theme to be saved" });
+    await page.mouse.move(600, 650);
+    await page.waitForTimeout(300);
+    await page.shot("welcome-light");
+    await page.click("[data-testid=theme-switch]");
 
     await page.locator("[data-testid=recent-project]", { hasText: "gone" }).click();
     await page.waitForSelector(`[data-testid=welcome-error] >> text=Project ${gone} does not exist!`);

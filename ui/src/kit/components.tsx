@@ -212,7 +212,13 @@ export function Button({ variant = ButtonVariant.primary, text, onClick, stopPro
   let button: ReactNode;
   switch (variant) {
     case ButtonVariant.primary:
-      button = <PrimaryButton {...common} text={text} styles={{ root: { borderRadius: 6, height: 34, padding: "0 18px" }, ...rtl, ...styles }} />;
+      button = (
+        <PrimaryButton
+          {...common}
+          text={text}
+          styles={{ root: { borderRadius: 6, height: 34, padding: "0 18px", color: "#ffffff" }, rootHovered: { color: "#ffffff" }, rootPressed: { color: "#ffffff" }, ...rtl, ...styles }}
+        />
+      );
       break;
     case ButtonVariant.secondary:
       button = <DefaultButton {...common} text={text} styles={{ root: { borderRadius: 6, height: 34, padding: "0 18px", background: "transparent", borderColor: palette.neutralQuaternary }, rootHovered: { background: palette.secondaryHover }, ...rtl, ...styles }} />;

@@ -36,6 +36,10 @@ function Card({ icon, title, text, onClick, testId }: { icon: string; title: str
       onMouseLeave={() => setHover(false)}
       style={{
         flex: 1,
+        display: "flex",
+        flexDirection: "column",
+        alignItems: "flex-start",
+        justifyContent: "flex-start",
         textAlign: "left",
         cursor: "pointer",
         background: hover ? palette.secondaryHover : palette.mainBg,
@@ -110,7 +114,7 @@ export function WelcomeScreen() {
   if (wizard) return <>{slots.OnboardingWizard({ onForceOpen: () => setWizard(false) })}</>;
 
   return (
-    <div data-testid="welcome" style={{ minHeight: "100vh", background: palette.mainBg, display: "flex", flexDirection: "column" }}>
+    <div data-testid="welcome" style={{ height: "100vh", overflowY: "auto", background: palette.mainBg, display: "flex", flexDirection: "column" }}>
       <header style={{ display: "flex", alignItems: "center", justifyContent: "space-between", padding: "14px 24px", borderBottom: `1px solid ${palette.lineGrey}` }}>
         <div style={{ display: "flex", alignItems: "center", gap: 10 }}>
           <img src={logoUrl} width={26} height={26} alt="" draggable={false} />
