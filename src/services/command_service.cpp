@@ -88,10 +88,8 @@ public:
             return id;
         }
         const auto& id = *wanted;
-        bool ok = !id.empty() && id.size() <= 64
-            && id.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.-") == std::string::npos;
-        if (!ok)
-            return make_error(fmt::format("invalid child id {}: use 1 to 64 letters, digits, '_', '.' or '-'", id));
+        if (auto valid = check_client_id(id); !valid)
+            return make_error(valid.error());
         if (m_children.count(id) || m_reserved.count(id))
             return make_error(fmt::format("child id {} is already in use", id));
         m_reserved.insert(id);

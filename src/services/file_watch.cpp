@@ -188,10 +188,8 @@ public:
     {
         std::lock_guard lock(m_mutex);
         std::string id = wanted ? *wanted : fmt::format("w{}", ++m_next);
-        bool ok = !id.empty() && id.size() <= 64
-            && id.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.-") == std::string::npos;
-        if (!ok)
-            return make_error(fmt::format("invalid watch id {}: use 1 to 64 letters, digits, '_', '.' or '-'", id));
+        if (auto valid = check_client_id(id); !valid)
+            return make_error(valid.error());
         if (m_watches.count(id))
             return make_error(fmt::format("watch id {} is already in use", id));
         m_watches[id] = nullptr;

@@ -152,27 +152,21 @@ void register_fs_services(ServiceTable& table, AppContext&)
         return Json(crypto::base64_encode(std::string_view(*bytes)));
     }));
 
-    table.add("fs.writeTextFile", async_service([](const Json& args, const CallContext&) -> Result<Json> {
-        auto p = path_arg(args);
-        if (!p)
-            return make_error(p.error());
-        auto contents = arg_text(args, "contents");
-        if (!contents)
-            return make_error(contents.error());
-        auto r = write_whole(*p, *contents, arg_flag(args, "append"));
-        return r ? done() : make_error(r.error());
-    }));
-
-    table.add("fs.writeFile", async_service([](const Json& args, const CallContext&) -> Result<Json> {
-        auto p = path_arg(args);
-        if (!p)
-            return make_error(p.error());
-        auto data = data_arg(args);
-        if (!data)
-            return make_error(data.error());
-        auto r = write_whole(*p, *data, arg_flag(args, "append"));
-        return r ? done() : make_error(r.error());
-    }));
+    // Both writers: the same path check and write, the content as text or as Base64 bytes.
+    auto writer = [](Result<std::string> (*content)(const Json&)) {
+        return async_service([content](const Json& args, const CallContext&) -> Result<Json> {
+            auto p = path_arg(args);
+            if (!p)
+                return make_error(p.error());
+            auto data = content(args);
+            if (!data)
+                return make_error(data.error());
+            auto r = write_whole(*p, *data, arg_flag(args, "append"));
+            return r ? done() : make_error(r.error());
+        });
+    };
+    table.add("fs.writeTextFile", writer([](const Json& args) { return arg_text(args, "contents"); }));
+    table.add("fs.writeFile", writer(data_arg));
 
     table.add("fs.mkdir", async_service([](const Json& args, const CallContext&) -> Result<Json> {
         auto p = path_arg(args);

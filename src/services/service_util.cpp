@@ -47,6 +47,15 @@ bool arg_flag(const Json& args, std::string_view key, bool fallback)
     return it != args.end() && it->is_boolean() ? it->get<bool>() : fallback;
 }
 
+Result<void> check_client_id(std::string_view id)
+{
+    bool ok = !id.empty() && id.size() <= 64
+        && id.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.-") == std::string_view::npos;
+    if (!ok)
+        return make_error(fmt::format("invalid id {}: use 1 to 64 letters, digits, '_', '.' or '-'", id));
+    return {};
+}
+
 std::string os_error(std::string_view what, int err)
 {
     return fmt::format("{}: {} (os error {})", what, std::strerror(err), err);

@@ -17,6 +17,9 @@ Result<std::optional<std::string>> arg_opt_text(const Json& args, std::string_vi
 Result<std::vector<std::string>> arg_text_list(const Json& args, std::string_view key);
 bool arg_flag(const Json& args, std::string_view key, bool fallback = false);
 
+// Ids the interface picks for children and watches (so it can listen before they start).
+Result<void> check_client_id(std::string_view id);
+
 // "<what>: <system message> (os error N)", the form the interface looks for.
 std::string os_error(std::string_view what, int err);
 
