@@ -4,6 +4,8 @@ import {
   ProjectStepLookup,
   addPageElement,
   escapeField,
+  findPageByRecorderName,
+  saveAutohealImages,
   isValidLocator,
   pageDisplayName,
   pagePathOfDisplayName,
@@ -204,5 +206,27 @@ describe("locator check", () => {
     ["/*[`name == 'x'`]*/", "mobile", true],
   ] as const)("%s (%s)", (locator, type, valid) => {
     expect(isValidLocator(locator, type, engines)).toBe(valid);
+  });
+});
+
+describe("recorder pages and autoheal snapshots", () => {
+  it("finds a page by file name or by recorder name", async () => {
+    const { pfs } = fixtureProject({ [`${PROJECT}/page/Checkout.page.vqmx`]: ">>summary: \n>>recorderName: Shop Checkout\n\n==pay;CSS;#p;;[];[];[];;==\n" });
+    const files = { pfs, projectDir: PROJECT };
+    expect((await findPageByRecorderName(files, "Login", [PROJECT, "page"], "web", (n) => n))?.fileName).toBe("Login.page.vqmx");
+    const found = await findPageByRecorderName(files, "shop_checkout", [PROJECT, "page"], "web", (n) => n.toLowerCase().replace(/ /g, "_"));
+    expect(found).toMatchObject({ fileName: "Checkout.page.vqmx", elements: [{ name: "pay" }] });
+  });
+
+  it("stores each screenshot once per test label and clears the run folder", async () => {
+    const snaps = "/data/app.kestrion/.target/p1/autoheal_snaps";
+    const { pfs, fs } = fixtureProject({ [`${snaps}/s1.png`]: "img" });
+    const files = { pfs, projectDir: PROJECT };
+    const pages = [{ filePath: `${PROJECT}/page/Login.page.vqmx`, elements: [{ name: "user", screenshot: "s1" }, { name: "password", screenshot: "gone" }] }];
+    await saveAutohealImages(files, pages, "/data/app.kestrion", "p1", "t1", true);
+    const store = `${PROJECT}/page/ke__autoheal/Login/ke__snaps.json`;
+    expect(JSON.parse(fs.text(store) ?? "")).toEqual({ user: [{ snapshot: "s1.png", label: "Login > user", testLabel: "t1" }] });
+    expect(fs.text(`${PROJECT}/page/ke__autoheal/Login/s1.png`)).toBe("img");
+    expect(await fs.exists(snaps)).toBe(false);
   });
 });

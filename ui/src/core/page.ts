@@ -525,6 +525,7 @@ async function listFiles(fs: FileSystem, dir: string, extensions: readonly strin
 /** The reader's view of a project: cached reads of pages, custom functions, APIs and queries. */
 export class ProjectStepLookup implements StepLookup {
   private texts = new Map<string, Promise<string | null>>();
+  private scans = new Map<string, { heads: FunctionHead[]; elements: Set<string> }>();
   private all = new Map<string, Promise<StepTemplate[]>>();
 
   constructor(readonly fs: FileSystem, readonly projectDir: string) {}
@@ -547,9 +548,21 @@ export class ProjectStepLookup implements StepLookup {
     return null;
   }
 
-  private async templatesOf(path: string, prefix: string, category: string, isApi = false): Promise<StepTemplate[]> {
+  /** Function heads and element names of a file, scanned once per lookup. */
+  private async scan(path: string): Promise<{ heads: FunctionHead[]; elements: Set<string> } | null> {
+    const cached = this.scans.get(path);
+    if (cached) return cached;
     const text = await this.read(path);
-    return text === null ? [] : functionTemplates(scanPage(text).blocks.map((b) => b.head), prefix, category, isApi);
+    if (text === null) return null;
+    const scanned = scanPage(text);
+    const entry = { heads: scanned.blocks.map((b) => b.head), elements: new Set(readElements(scanned.elementLines).map((e) => e.name)) };
+    this.scans.set(path, entry);
+    return entry;
+  }
+
+  private async templatesOf(path: string, prefix: string, category: string, isApi = false): Promise<StepTemplate[]> {
+    const scanned = await this.scan(path);
+    return scanned === null ? [] : functionTemplates(scanned.heads, prefix, category, isApi);
   }
 
   async pageFunctions(display: string, testType: string): Promise<StepTemplate[] | null> {
@@ -611,8 +624,7 @@ export class ProjectStepLookup implements StepLookup {
       path = await this.firstExisting(joinPath(this.pageDir, pagePath), ELEMENT_LOOKUP_ORDER);
     }
     if (!path) return false;
-    const text = (await this.read(path)) as string;
-    return readElements(scanPage(text).elementLines).some((e) => e.name === name);
+    return (await this.scan(path))?.elements.has(name) ?? false;
   }
 }
 
@@ -799,3 +811,76 @@ export function domLocatorEngines(doc: Document): { isCss(s: string): boolean; i
 }
 
 export const pageFolderOf = (path: string) => parentDir(path);
+
+/**
+ * The page or component named "<name>.page.vqmx" / "<name>.component.vqmx", else the first whose
+ * recorder name, turned into a page name by the recorder's rule, equals the name.
+ */
+export async function findPageByRecorderName(
+  files: PageFiles,
+  name: string,
+  baseParts: readonly string[],
+  testType: string,
+  pageNameOf: (recorderName: string) => string,
+): Promise<(Omit<Page, "functions"> & { fileName: string; filePath: string }) | undefined> {
+  const pages = await listPages(files.pfs.fs, baseParts, testType);
+  const wanted = new Set([`${name}.page.vqmx`, `${name}.component.vqmx`, `${name}.mpage.vqmx`, `${name}.mcomponent.vqmx`]);
+  const result = async (entry: FileEntry) => {
+    const read = await files.pfs.readText(entry.path);
+    if (!read.success) return undefined;
+    const scanned = scanPage(read.data);
+    return { metaData: readPageMeta(scanned.metaLines), elements: readElements(scanned.elementLines), fileName: entry.name, filePath: entry.path };
+  };
+  const direct = pages.find((p) => wanted.has(p.name));
+  if (direct) return result(direct);
+  for (const entry of pages) {
+    const meta = await readPageMetaData(files, entry);
+    if (typeof meta.recorderName === "string" && meta.recorderName !== "" && pageNameOf(meta.recorderName) === name) return result(entry);
+  }
+  return undefined;
+}
+
+export interface AutohealSnapshot {
+  snapshot: string;
+  label: string;
+  testLabel: string;
+  attrs?: unknown;
+}
+
+/** Moves a run's element screenshots into the snapshot stores beside the pages. */
+export async function saveAutohealImages(
+  files: PageFiles,
+  pages: readonly { filePath: string; elements: readonly PageElement[] }[],
+  appDataDir: string,
+  projectId: string,
+  testLabel: string,
+  autohealEnabled: boolean,
+): Promise<void> {
+  if (!autohealEnabled) return;
+  const { pfs } = files;
+  const snaps = joinPath(appDataDir, ".target", projectId, "autoheal_snaps");
+  const pageBase = joinPath(files.projectDir, "page");
+  for (const page of pages) {
+    const withShots: { el: PageElement; image: string }[] = [];
+    for (const el of page.elements) {
+      if (!el.screenshot) continue;
+      const image = joinPath(snaps, `${el.screenshot}.png`);
+      if (await pfs.exists(image)) withShots.push({ el, image });
+    }
+    if (withShots.length === 0) continue;
+    const stem = lastComponent(page.filePath).split(".")[0];
+    const folder = joinPath(parentDir(page.filePath), "ke__autoheal", stem);
+    await pfs.ensureDir(folder);
+    const storePath = joinPath(folder, "ke__snaps.json");
+    const read = await pfs.readJsonFile<Record<string, AutohealSnapshot[]>>(storePath, undefined, true);
+    const store: Record<string, AutohealSnapshot[]> = read.success && read.data && typeof read.data === "object" ? read.data : {};
+    for (const { el, image } of withShots) {
+      const list = (store[el.name] ??= []);
+      if (list.some((s) => s.testLabel === testLabel)) continue;
+      list.push({ snapshot: `${el.screenshot}.png`, label: elementDisplayName(el, page.filePath, pageBase), testLabel, attrs: el.attrs });
+      await pfs.copyPath(image, joinPath(folder, `${el.screenshot}.png`));
+    }
+    if (Object.keys(store).length > 0) await pfs.writeJsonFile(store, storePath, true);
+  }
+  await pfs.deletePath({ path: snaps, type: FileType.DIR });
+}

@@ -146,9 +146,22 @@ export function returnStepTemplate(returnType: string): StepTemplate {
   };
 }
 
+/** A deep copy of a part; cheaper than structuredClone on the reader's hot path. */
+export function clonePart(part: StepPart): StepPart {
+  const copy: StepPart = { ...part };
+  if (part.definedValues) copy.definedValues = [...part.definedValues];
+  if (part.description) copy.description = [...part.description];
+  if (part.customFunction) copy.customFunction = cloneStep(part.customFunction);
+  return copy;
+}
+
 /** A deep copy, so a parsed step never shares parts with its template. */
 export function cloneStep<T extends StepTemplate>(step: T): T {
-  return structuredClone(step);
+  const copy: T = { ...step, parts: step.parts.map(clonePart) };
+  if (step.returnData) copy.returnData = { ...step.returnData };
+  if (step.groups) copy.groups = [...step.groups];
+  if (step.defaultLabels) copy.defaultLabels = [...step.defaultLabels];
+  return copy;
 }
 
 export interface AdvancedParam {

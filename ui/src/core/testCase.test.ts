@@ -65,6 +65,7 @@ const ROUND_TRIPS: [string, string, string][] = [
       "\n\n" +
       steps(
         "__Login > login__ [[bob]] [[pw]] ",
+        "#__Login > login__ [[x]] [[y]]",
         "::token = __Login > getToken__ ",
         "::total = __Common::utils > add__ [[1]] ",
         "::apiResponse = --Call API-- {{Auth > getUser}} (([[42]])) ",

@@ -6,7 +6,7 @@ import { parentDir } from "./fileSystem";
 import { uniquePath } from "./names";
 import type { ProjectFs, WriteResult } from "./projectFs";
 import { FILE_NOT_PRESENT } from "./projectFs";
-import { NUMBER_COMPARATORS, type Step, type StepPart, type StepTemplate, TEXT_COMPARATORS, cloneStep } from "./steps";
+import { NUMBER_COMPARATORS, type Step, type StepPart, type StepTemplate, TEXT_COMPARATORS, clonePart, cloneStep } from "./steps";
 
 /** Start and end keys of the test-case text format. */
 export const TestCaseSyntax = {
@@ -244,7 +244,7 @@ async function attempt(template: StepTemplate, first: StepPart, rest: string, ct
   let r = rest;
   let matched = 0;
   for (let i = 1; i < template.parts.length; i++) {
-    const part: StepPart = structuredClone(template.parts[i]);
+    const part: StepPart = clonePart(template.parts[i]);
     const trimmed = r.trim();
     if (trimmed.startsWith("**")) {
       parts.push({ type: "error", content: trimmed.slice(2, -2), readonly: true });
@@ -328,7 +328,7 @@ async function matchTemplate(candidates: StepTemplate[], first: (t: StepTemplate
     const unmatched = winner.template.parts.length - 1 - winner.matched;
     if (unmatched > 0) {
       const already = parts.length - 1;
-      for (let i = already + 1; i < winner.template.parts.length; i++) parts.push(structuredClone(winner.template.parts[i]));
+      for (let i = already + 1; i < winner.template.parts.length; i++) parts.push(clonePart(winner.template.parts[i]));
       parts.push({ type: "error", content: winner.errorText ?? MISSING_PARAMETERS, readonly: true });
     }
     if (winner.rest.trim() !== "") parts.push({ type: "error", content: LEFTOVER_PREFIX + winner.rest.trim(), readonly: true });
@@ -393,7 +393,7 @@ export async function parseStepLine(line: string, ctx: ParseContext): Promise<St
     );
   }
   if (candidates.length === 0) return errorStep(original, INVALID_SYNTAX);
-  const step = await matchTemplate(candidates, (t) => ({ ...structuredClone(t.parts[0]), content: name }), first.rest, ctx);
+  const step = await matchTemplate(candidates, (t) => ({ ...clonePart(t.parts[0]), content: name }), first.rest, ctx);
   if (step.returnData && varName !== undefined) step.returnData.varName = varName;
   if (disabled) step.disabled = true;
   return step;
