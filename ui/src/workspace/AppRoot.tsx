@@ -1,4 +1,3 @@
-import { SpinnerSize } from "@fluentui/react";
 import { type ReactNode, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { Toaster, toast } from "sonner";
 import { joinPath } from "../core/fileSystem";
@@ -6,7 +5,7 @@ import { DownloadOs, downloadOs } from "../core/fileTypes";
 import { type UserPreferences, defaultUserPreferences } from "../core/preferences";
 import { type Session, type SessionStep, applyLoginComplete, applySessionCheck, chooseScreen, initialSession, parseArchitecture, zoomAfterKey } from "../core/session";
 import { DocPage, docsUrlOf } from "../core/web/serviceConfig";
-import { CODE_FONT, KitThemeProvider, LoadingScreen, Spinner, registerKitIcons, useTheme } from "../kit";
+import { CODE_FONT, KitThemeProvider, LoadingScreen, registerKitIcons } from "../kit";
 import { listen } from "../platform/events";
 import { removeDir, removeFile } from "../platform/fs";
 import { invokeCommand } from "../platform/invoke";
@@ -56,11 +55,6 @@ function Toasts({ theme, children }: { theme: "dark" | "light"; children: ReactN
       {children}
     </NotificationContext.Provider>
   );
-}
-
-function Centered({ children }: { children: ReactNode }) {
-  const palette = useTheme();
-  return <div style={{ height: "100vh", display: "flex", alignItems: "center", justifyContent: "center", background: palette.mainBg }}>{children}</div>;
 }
 
 /** The interface's root: shared state and providers, start sequence and the choice of screen. */
@@ -276,11 +270,7 @@ export function AppRoot() {
       body = <ArchitectureWarning systemArch={architecture?.systemArch ?? ""} appArch={architecture?.appArch ?? ""} />;
       break;
     case "spinner":
-      body = (
-        <Centered>
-          <Spinner size={SpinnerSize.large} />
-        </Centered>
-      );
+      body = <LoadingScreen />;
       break;
     case "loading":
       body = <LoadingScreen error={screen.error} onReload={() => setReloadVersion((v) => v + 1)} />;
