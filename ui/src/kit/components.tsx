@@ -1,6 +1,7 @@
 // The presentational widgets every screen is built from, on the widget kit.
 import {
   Callout,
+  concatStyleSets,
   Checkbox as FluentCheckbox,
   ChoiceGroup as FluentChoiceGroup,
   DefaultButton,
@@ -216,12 +217,12 @@ export function Button({ variant = ButtonVariant.primary, text, onClick, stopPro
         <PrimaryButton
           {...common}
           text={text}
-          styles={{ root: { borderRadius: 6, height: 34, padding: "0 18px", color: "#ffffff" }, rootHovered: { color: "#ffffff" }, rootPressed: { color: "#ffffff" }, ...rtl, ...styles }}
+          styles={concatStyleSets({ root: { borderRadius: 6, height: 34, padding: "0 18px", color: "#ffffff" }, rootHovered: { color: "#ffffff" }, rootPressed: { color: "#ffffff" }, ...rtl }, styles)}
         />
       );
       break;
     case ButtonVariant.secondary:
-      button = <DefaultButton {...common} text={text} styles={{ root: { borderRadius: 6, height: 34, padding: "0 18px", background: "transparent", borderColor: palette.neutralQuaternary }, rootHovered: { background: palette.secondaryHover }, ...rtl, ...styles }} />;
+      button = <DefaultButton {...common} text={text} styles={concatStyleSets({ root: { borderRadius: 6, height: 34, padding: "0 18px", background: "transparent", borderColor: palette.neutralQuaternary }, rootHovered: { background: palette.secondaryHover }, ...rtl }, styles)} />;
       break;
     case ButtonVariant.action:
     case ButtonVariant.action2:
@@ -229,7 +230,7 @@ export function Button({ variant = ButtonVariant.primary, text, onClick, stopPro
         <ActionButton
           {...common}
           text={text}
-          styles={{ root: { color: variant === ButtonVariant.action2 ? palette.themePrimary : palette.neutralPrimary, height: 30 }, rootHovered: { color: palette.themeDarkAlt }, ...rtl, ...styles }}
+          styles={concatStyleSets({ root: { color: variant === ButtonVariant.action2 ? palette.themePrimary : palette.neutralPrimary, height: 30 }, rootHovered: { color: palette.themeDarkAlt }, ...rtl }, styles)}
         />
       );
       break;
@@ -237,7 +238,7 @@ export function Button({ variant = ButtonVariant.primary, text, onClick, stopPro
       button = (
         <IconButton
           {...common}
-          styles={{ root: { borderRadius: 4, color: palette.iconGrey }, rootHovered: { background: variant === ButtonVariant.icon2 ? palette.secondaryHover : "transparent", color: palette.iconActive }, ...styles }}
+          styles={concatStyleSets({ root: { borderRadius: 4, color: palette.iconGrey }, rootHovered: { background: variant === ButtonVariant.icon2 ? palette.secondaryHover : "transparent", color: palette.iconActive } }, styles)}
         />
       );
   }

@@ -41,8 +41,11 @@ export interface Analytics {
 function DefaultMainScreen({ project }: { project: ProjectConfig }) {
   const palette = useTheme();
   return (
-    <div data-testid="workspace" style={{ height: "100vh", display: "flex", alignItems: "center", justifyContent: "center", background: palette.mainBg }}>
+    <div data-testid="workspace" style={{ height: "100vh", display: "flex", flexDirection: "column", gap: 8, alignItems: "center", justifyContent: "center", background: palette.mainBg }}>
       <Text variant="h2">{project.name || project.id}</Text>
+      <Text variant="small" codeVariant="codeGrey">
+        {project.path}
+      </Text>
     </div>
   );
 }
