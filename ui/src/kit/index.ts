@@ -6,3 +6,5 @@ export * from "./suggestions";
 export * from "./theme";
 export * from "./tokens";
 export * from "./validators";
+export * from "./keys";
+export { BrowserSelect, DescriptionEditor, KeyCombinationInput, PagePicker, PlatformBadge, ResolutionEditor, SuggestionInput, ValueTypePicker, restoreWindowGeometry, saveWindowGeometry, type WindowGeometry } from "./widgets";
