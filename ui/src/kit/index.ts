@@ -7,4 +7,5 @@ export * from "./theme";
 export * from "./tokens";
 export * from "./validators";
 export * from "./keys";
-export { BrowserSelect, DescriptionEditor, KeyCombinationInput, PagePicker, PlatformBadge, ResolutionEditor, SuggestionInput, ValueTypePicker, restoreWindowGeometry, saveWindowGeometry, type WindowGeometry } from "./widgets";
+export * from "./formatted";
+export { BrowserSelect, DescriptionEditor, FormattedTextInput, KeyCombinationInput, PagePicker, PlatformBadge, ResolutionEditor, SuggestionInput, ValueTypePicker, restoreWindowGeometry, saveWindowGeometry, type WindowGeometry } from "./widgets";

@@ -3,6 +3,7 @@ import { useRef, useState } from "react";
 import { Browser } from "../core/fileTypes";
 import { validateFileName } from "../core/names";
 import { Button, Dropdown, Icon, Text, TextInput } from "./components";
+import { openVariable, pickVariable, splitVariables } from "./formatted";
 import { badgeIcon, badgeLabel, descriptionError, keyCombination } from "./keys";
 import { SuggestionList } from "./SuggestionList";
 import type { Suggestion, SuggestionListType } from "./suggestions";
@@ -203,3 +204,76 @@ export async function restoreWindowGeometry(geometry: WindowGeometry, unit: Unit
   await setPosition({ x: geometry.x, y: geometry.y }, unit);
 }
 
+
+export function FormattedTextInput({
+  text,
+  onUpdate,
+  suggestions = [],
+  startKey = "${",
+  endKey = "}",
+  readOnly,
+  editOnly,
+  validateContent,
+  validationErrorMessage = "Not valid",
+  showEmptyError,
+  placeholder,
+}: {
+  text: string;
+  onUpdate: (text: string) => void;
+  suggestions?: Suggestion[];
+  startKey?: string;
+  endKey?: string;
+  readOnly?: boolean;
+  editOnly?: boolean;
+  validateContent?: (text: string) => boolean;
+  validationErrorMessage?: string;
+  showEmptyError?: boolean;
+  placeholder?: string;
+}) {
+  const palette = useTheme();
+  const [editing, setEditing] = useState(!!editOnly);
+  const [value, setValue] = useState(text);
+  const [error, setError] = useState("");
+  const id = useRef(`formatted-${Math.random().toString(36).slice(2)}`).current;
+  const typing = openVariable(value, startKey, endKey);
+  const leave = () => {
+    if (validateContent && !validateContent(value)) {
+      setError(validationErrorMessage);
+      return;
+    }
+    setError("");
+    if (!editOnly) setEditing(false);
+    onUpdate(value);
+  };
+  if (!editing || readOnly) {
+    const pieces = splitVariables(text, startKey, endKey);
+    return (
+      <div
+        role={readOnly ? undefined : "button"}
+        tabIndex={readOnly ? undefined : 0}
+        onClick={() => !readOnly && setEditing(true)}
+        style={{ minHeight: 28, display: "flex", alignItems: "center", padding: "0 6px", borderRadius: 4, background: palette.inputBg, border: showEmptyError && text === "" ? `1px solid ${palette.errorRed}` : "1px solid transparent", cursor: readOnly ? "default" : "text" }}
+      >
+        {text === "" ? (
+          <Text fontType={FontType.code} codeVariant="codePlaceHolder">
+            {placeholder ?? ""}
+          </Text>
+        ) : (
+          pieces.map((p, i) => (
+            <Text key={i} fontType={FontType.code} codeVariant={p.variable ? "codeOrange" : "codeNeutral"}>
+              {p.text}
+            </Text>
+          ))
+        )}
+      </div>
+    );
+  }
+  return (
+    <div>
+      <TextInput id={id} value={value} autoFocus placeHolder={placeholder} onChange={setValue} onBlur={leave} onKeyDown={(e) => e.key === "Enter" && leave()} error={error} />
+      {typing !== undefined && suggestions.length > 0 && (
+        <SuggestionList inputId={id} suggestions={suggestions} type="value" search={typing} onSuggestionClick={(s) => setValue(pickVariable(value, s.name, startKey, endKey))} />
+      )}
+    </div>
+  );
+}
