@@ -78,6 +78,8 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     const text = await driver.execute("return document.querySelector('[data-testid=sign-in]').innerText");
     assert.match(text, /Kestrion - AI Powered Testing/);
     assert.match(text, /Log In/);
+    const config = await driver.execute("return { url: window.__KESTRION_CONFIG__.webAppUrl, frozen: Object.isFrozen(window.__KESTRION_CONFIG__) }");
+    assert.deepEqual(config, { url: "http://127.0.0.1:9", frozen: true }, "the service settings come from the native side");
     mkdirSync(artifactsDir, { recursive: true });
     writeFileSync(path.join(artifactsDir, "app-sign-in.png"), Buffer.from(await driver.screenshot(), "base64"));
   });
