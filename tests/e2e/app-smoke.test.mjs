@@ -66,18 +66,24 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     assert.equal(facts.secure, true);
     assert.ok(facts.scripts.length >= 1 && facts.scripts.every((s) => s.startsWith("kestrion://localhost/assets/")), facts.scripts.join());
     assert.equal(facts.styled, "0px");
-    assert.match(facts.spinner, /Loading\.\.\.|Kestrion/);
+    assert.match(facts.spinner, /Loading\.\.\.|Kestrion|No internet!/);
 
     mkdirSync(artifactsDir, { recursive: true });
     writeFileSync(path.join(artifactsDir, "app-loading-screen.png"), Buffer.from(await driver.screenshot(), "base64"));
     spawnSync("import", ["-window", "root", path.join(artifactsDir, "app-window.png")], { env: { ...process.env, DISPLAY: xvfb.display } });
   });
 
-  test("without a stored sign-in the start ends on the sign-in screen", async () => {
-    await waitFor(() => driver.execute("return document.querySelector('[data-testid=sign-in]')?.innerText ?? ''"), { what: "the sign-in screen" });
-    const text = await driver.execute("return document.querySelector('[data-testid=sign-in]').innerText");
-    assert.match(text, /Kestrion - AI Powered Testing/);
-    assert.match(text, /Log In/);
+  test("without a stored sign-in the start ends on the sign-in screen (or says there is no network)", async () => {
+    const online = await driver.execute("return navigator.onLine");
+    const selector = online ? "[data-testid=sign-in]" : "[data-testid=loading-error]";
+    await waitFor(() => driver.execute(`return document.querySelector("${selector}")?.innerText ?? ""`), { what: selector });
+    const text = await driver.execute(`return document.querySelector("${selector}").innerText`);
+    if (online) {
+      assert.match(text, /Kestrion - AI Powered Testing/);
+      assert.match(text, /Log In/);
+    } else {
+      assert.match(text, /No internet!/);
+    }
     const config = await driver.execute("return { url: window.__KESTRION_CONFIG__.webAppUrl, frozen: Object.isFrozen(window.__KESTRION_CONFIG__) }");
     assert.deepEqual(config, { url: "http://127.0.0.1:9", frozen: true }, "the service settings come from the native side");
     mkdirSync(artifactsDir, { recursive: true });

@@ -27,8 +27,10 @@ async function startFake() {
 /** A page whose document-start config points at `webAppUrl`; requests to the fake get CORS for the test origin. */
 async function openPage(browser, server, webAppUrl, name) {
   const context = await browser.newContext({ viewport: { width: 1100, height: 720 } });
+  // The harness runs in a namespace without network, where the browser reports itself offline.
   await context.addInitScript((config) => {
     window.__KESTRION_CONFIG__ = config;
+    Object.defineProperty(Navigator.prototype, "onLine", { get: () => true });
   }, { webAppUrl, webAppClientId: CLIENT_ID, webAppClientSecret: CLIENT_SECRET, docsUrl: "http://127.0.0.1:9/docs", supportAddress: "support@kestrion.dev", downloadPageUrl: "http://127.0.0.1:9/download" });
   await context.route(`${webAppUrl}/**`, async (route) => {
     const cors = { "access-control-allow-origin": new URL(server.url).origin, "access-control-allow-headers": "authorization, content-type", "access-control-allow-methods": "GET, POST, PUT, DELETE" };

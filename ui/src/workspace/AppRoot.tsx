@@ -192,6 +192,8 @@ export function AppRoot() {
         const { preferences } = await appStores();
         const read = await preferences.readUserPreferences();
         const record = { ...read, tabPreferences: {}, expandPreferences: {} };
+        // A start sequence that was already torn down must not write over later changes.
+        if (!live) return;
         await preferences.writeUserPreferences(record, false);
         if (!live) return;
         holdPreferences(record);
