@@ -38,7 +38,8 @@ describe("interface against kestrion-host", () => {
 
   test("the first screen renders", async () => {
     assert.equal(await page.title(), "Kestrion");
-    assert.match(await page.locator("[data-testid=loading-screen], [data-testid=sign-in]").first().innerText(), /Loading\.\.\.|Kestrion|No internet!/);
+    // The screens change while the start sequence runs: read until one has settled.
+    await page.waitForFunction(() => /Loading\.\.\.|Kestrion|No internet!/.test(document.querySelector("[data-testid=loading-screen], [data-testid=sign-in]")?.innerText ?? ""));
     mkdirSync(artifactsDir, { recursive: true });
     await page.screenshot({ path: path.join(artifactsDir, "ui-loading-screen.png") });
   });
