@@ -5,6 +5,7 @@
 
 #include "bridge/asset_server.hpp"
 #include "bridge/page_bridge.hpp"
+#include "bridge/service_config.hpp"
 #include "support/dirs.hpp"
 #include "support/settings.hpp"
 
@@ -95,7 +96,7 @@ GtkWindow* Shell::create_window(const WindowOptions& options, std::string& error
         error = "registering the message handler failed";
         return nullptr;
     }
-    auto script_text = bridge_user_script(entry->key, entry->label);
+    auto script_text = bridge_user_script(entry->key, entry->label) + service_config_script();
     std::string allow_pattern = std::string(kAppOrigin) + "/*";
     const gchar* allow[] = { allow_pattern.c_str(), nullptr };
     auto* script = webkit_user_script_new(script_text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -43,7 +43,9 @@ const char* settings_defaults_json()
     "discordInviteUrl": "https://discord.gg/kestrion",
     "jiraApiTokenHelpUrl": "https://support.atlassian.com/atlassian-account/docs/manage-api-tokens-for-your-atlassian-account/",
     "gitSshTokenHelpUrl": "https://docs.github.com/en/authentication/connecting-to-github-with-ssh",
-    "allowLoopbackHttp": false
+    "allowLoopbackHttp": false,
+    "downloadPageUrl": "https://kestrion.dev/download",
+    "enableAutomationGeneration": true
 })JSON";
 }
 

@@ -34,7 +34,7 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     await driver.newSession(app, { browserName: "kestrion" });
     await waitFor(
       () =>
-        driver.execute(`return document.readyState === "complete" && !!document.querySelector("[data-testid=loading-screen] img")?.complete
+        driver.execute(`return document.readyState === "complete" && !!document.querySelector("[data-testid=loading-screen] img, [data-testid=sign-in] img")?.complete
           && performance.getEntriesByType("paint").length > 0`),
       { what: "the first paint of the loading screen" },
     );
@@ -61,16 +61,33 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
       secure: window.isSecureContext,
       scripts: [...document.scripts].map((s) => s.src),
       styled: getComputedStyle(document.body).margin,
-      spinner: document.querySelector('[data-testid=loading-screen]').innerText,
+      spinner: document.querySelector('[data-testid=loading-screen], [data-testid=sign-in]').innerText,
     }`);
     assert.equal(facts.secure, true);
     assert.ok(facts.scripts.length >= 1 && facts.scripts.every((s) => s.startsWith("kestrion://localhost/assets/")), facts.scripts.join());
     assert.equal(facts.styled, "0px");
-    assert.match(facts.spinner, /Loading\.\.\./);
+    assert.match(facts.spinner, /Loading\.\.\.|Kestrion|No internet!/);
 
     mkdirSync(artifactsDir, { recursive: true });
     writeFileSync(path.join(artifactsDir, "app-loading-screen.png"), Buffer.from(await driver.screenshot(), "base64"));
     spawnSync("import", ["-window", "root", path.join(artifactsDir, "app-window.png")], { env: { ...process.env, DISPLAY: xvfb.display } });
+  });
+
+  test("without a stored sign-in the start ends on the sign-in screen (or says there is no network)", async () => {
+    const online = await driver.execute("return navigator.onLine");
+    const selector = online ? "[data-testid=sign-in]" : "[data-testid=loading-error]";
+    await waitFor(() => driver.execute(`return document.querySelector("${selector}")?.innerText ?? ""`), { what: selector });
+    const text = await driver.execute(`return document.querySelector("${selector}").innerText`);
+    if (online) {
+      assert.match(text, /Kestrion - AI Powered Testing/);
+      assert.match(text, /Log In/);
+    } else {
+      assert.match(text, /No internet!/);
+    }
+    const config = await driver.execute("return { url: window.__KESTRION_CONFIG__.webAppUrl, frozen: Object.isFrozen(window.__KESTRION_CONFIG__) }");
+    assert.deepEqual(config, { url: "http://127.0.0.1:9", frozen: true }, "the service settings come from the native side");
+    mkdirSync(artifactsDir, { recursive: true });
+    writeFileSync(path.join(artifactsDir, "app-sign-in.png"), Buffer.from(await driver.screenshot(), "base64"));
   });
 
   test("a missing file is a 404 and the start page carries the policy", async () => {
@@ -147,7 +164,7 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     const handles = await driver.cmd("GET", "/window/handles");
     assert.equal(handles.length, 1);
     assert.equal(await driver.url(), "kestrion://localhost/index.html");
-    assert.equal(await driver.execute("return !!document.querySelector('[data-testid=loading-screen]')"), true);
+    assert.equal(await driver.execute("return !!document.querySelector('[data-testid=loading-screen], [data-testid=sign-in]')"), true);
   });
 
   test("closing the window ends the GUI loop and the process", async () => {

@@ -1,0 +1,268 @@
+// The interface's client of the product's web service: bearer token from the token file, one
+// refresh on 401 (shared by every request that meets it meanwhile), every status an answer.
+import type { ProjectAutomationType } from "../fileTypes";
+import type { ProjectConfig } from "../project";
+import type { ServiceConfig } from "./serviceConfig";
+
+export type HttpMethod = "get" | "post" | "put" | "delete";
+
+export interface HttpRequest {
+  method: HttpMethod;
+  url: string;
+  headers: Record<string, string>;
+  /** JSON text; absent for GET. */
+  body?: string;
+  timeoutMs?: number;
+}
+
+export interface HttpAnswer<T = unknown> {
+  status: number;
+  data: T;
+  headers: Record<string, string>;
+}
+
+/** Sends one request; rejects only when no answer came (every status resolves). */
+export type HttpClient = (request: HttpRequest) => Promise<HttpAnswer>;
+export type Invoker = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
+
+export type WebException = { exception: "unauthorized" } | { exception: "connection_error" };
+export type WebAnswer<T = unknown> = HttpAnswer<T> | WebException;
+
+export const isException = (a: WebAnswer): a is WebException => "exception" in a;
+
+export interface SessionToken {
+  access_token?: string;
+  refresh_token?: string;
+  [member: string]: unknown;
+}
+
+export interface RequestOptions {
+  headers?: Record<string, string>;
+  timeoutMs?: number;
+}
+
+export interface WebRequestArgs {
+  body?: unknown;
+  options?: RequestOptions;
+  retry?: boolean;
+  auth?: "no_auth";
+  params?: Record<string, string>;
+}
+
+export interface SessionUser {
+  id?: unknown;
+  email?: string;
+  name?: string;
+  [member: string]: unknown;
+}
+
+export type SessionCheck =
+  | { status: "success"; user: SessionUser | undefined }
+  | { status: "forbidden" | "unauthorized"; message?: string }
+  | { status: "connection_error" };
+
+export interface WebProject extends ProjectConfig {
+  setupComplete: boolean;
+}
+
+const AUTOMATION_TYPES: readonly ProjectAutomationType[] = ["web", "mobile", "api", "desktop"];
+
+const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+const messageOf = (data: unknown): string | undefined => (isRecord(data) && typeof data.message === "string" ? data.message : undefined);
+
+/** `fetch` as the `HttpClient`: JSON bodies parsed, other bodies kept as text. */
+export function fetchHttpClient(fetchFn: typeof fetch = fetch): HttpClient {
+  return async (req) => {
+    const init: RequestInit = { method: req.method.toUpperCase(), headers: req.headers };
+    if (req.body !== undefined) init.body = req.body;
+    if (req.timeoutMs) init.signal = AbortSignal.timeout(req.timeoutMs);
+    const res = await fetchFn(req.url, init);
+    const text = await res.text();
+    let data: unknown = text;
+    if (text !== "") {
+      try {
+        data = JSON.parse(text);
+      } catch {
+        data = text;
+      }
+    } else {
+      data = undefined;
+    }
+    const headers: Record<string, string> = {};
+    res.headers.forEach((value, name) => {
+      headers[name.toLowerCase()] = value;
+    });
+    return { status: res.status, data, headers };
+  };
+}
+
+export class WebClient {
+  private refreshing: Promise<SessionToken | undefined> | null = null;
+
+  constructor(
+    private readonly http: HttpClient,
+    private readonly invoke: Invoker,
+    private readonly config: () => ServiceConfig,
+  ) {}
+
+  async readSessionToken(): Promise<SessionToken> {
+    let token: unknown;
+    try {
+      token = await this.invoke("read_token", {});
+    } catch {
+      token = {};
+    }
+    const record: SessionToken = isRecord(token) ? (token as SessionToken) : {};
+    if (!record.access_token) await this.invoke("log_out", {}).catch(() => undefined);
+    return record;
+  }
+
+  async saveSessionToken(token: SessionToken): Promise<void> {
+    await this.invoke("save_token", { token });
+  }
+
+  async accessToken(): Promise<string | undefined> {
+    return (await this.readSessionToken()).access_token;
+  }
+
+  async authHeaders(): Promise<Record<string, string> | undefined> {
+    const token = await this.accessToken();
+    return token ? { Authorization: `Bearer ${token}` } : undefined;
+  }
+
+  url(path: string, params?: Record<string, string>): string {
+    const base = this.config().webAppUrl;
+    const url = new URL(path, base.endsWith("/") ? base : base + "/");
+    for (const [k, v] of Object.entries(params ?? {})) url.searchParams.append(k, v);
+    return url.toString();
+  }
+
+  async webRequest<T = unknown>(method: HttpMethod, path: string, args: WebRequestArgs = {}): Promise<WebAnswer<T>> {
+    const { body = {}, options = {}, retry = true, auth, params } = args;
+    let headers: Record<string, string> | undefined;
+    if (auth === "no_auth") headers = { ...(options.headers ?? {}) };
+    else if (options.headers) headers = options.headers;
+    else headers = await this.authHeaders();
+    if (!headers) return { exception: "unauthorized" };
+    let url: string;
+    try {
+      url = this.url(path, params);
+    } catch {
+      return { exception: "connection_error" };
+    }
+    const request: HttpRequest = { method, url, headers: { ...headers }, timeoutMs: options.timeoutMs };
+    if (method !== "get") {
+      request.body = JSON.stringify(body);
+      request.headers["Content-Type"] ??= "application/json";
+    }
+    let answer: HttpAnswer;
+    try {
+      answer = await this.http(request);
+    } catch {
+      // The address carries tokens and secrets: it is never logged.
+      return { exception: "connection_error" };
+    }
+    if (answer.status === 401 && retry) {
+      const token = await this.refreshAccessToken();
+      if (token?.access_token) {
+        return this.webRequest<T>(method, path, { ...args, retry: false, options: { ...options, headers: { ...(options.headers ?? {}), Authorization: `Bearer ${token.access_token}` } } });
+      }
+    }
+    return answer as HttpAnswer<T>;
+  }
+
+  /** One refresh at a time: requests that meet 401 while one runs wait for its token. */
+  refreshAccessToken(): Promise<SessionToken | undefined> {
+    if (!this.refreshing) {
+      this.refreshing = this.refreshOnce().finally(() => {
+        this.refreshing = null;
+      });
+    }
+    return this.refreshing;
+  }
+
+  private async refreshOnce(): Promise<SessionToken | undefined> {
+    const old = await this.readSessionToken();
+    if (!old.refresh_token) return undefined;
+    const { webAppClientId, webAppClientSecret } = this.config();
+    let answer: HttpAnswer | undefined;
+    try {
+      answer = await this.http({
+        method: "post",
+        url: this.url("/oauth/token", {
+          grant_type: "refresh_token",
+          refresh_token: old.refresh_token,
+          client_id: webAppClientId,
+          client_secret: webAppClientSecret,
+        }),
+        headers: { Authorization: `Bearer ${old.access_token ?? ""}`, "Content-Type": "application/json" },
+        body: "{}",
+      });
+    } catch {
+      answer = undefined;
+    }
+    const token = answer?.data;
+    if (!answer || answer.status !== 200 || !isRecord(token) || !token.access_token) {
+      await this.invoke("save_token", { token: {} }).catch(() => undefined);
+      await this.invoke("ping", { allowRetry: false }).catch(() => undefined);
+      return undefined;
+    }
+    await this.saveSessionToken(token as SessionToken).catch(() => undefined);
+    return token as SessionToken;
+  }
+
+  async fetchSessionUser(): Promise<SessionCheck> {
+    const answer = await this.webRequest("post", "/oauth/ping");
+    if (isException(answer)) return answer.exception === "connection_error" ? { status: "connection_error" } : { status: "unauthorized" };
+    if (answer.status === 403) return { status: "forbidden", message: messageOf(answer.data) };
+    if (answer.status === 401 || answer.status > 299) return { status: "unauthorized", message: messageOf(answer.data) };
+    const user = isRecord(answer.data) && isRecord(answer.data.user) ? (answer.data.user as SessionUser) : undefined;
+    return { status: "success", user };
+  }
+
+  async fetchWebProjects(): Promise<WebProject[]> {
+    const answer = await this.webRequest("post", "/oauth/projects");
+    if (isException(answer) || !Array.isArray(answer.data)) return [];
+    return answer.data.filter(isRecord).map(webProjectOf);
+  }
+
+  async createWebProject(config: ProjectConfig): Promise<{ success: true; data: ProjectConfig } | { success: false; error: string }> {
+    const answer = await this.webRequest("post", "/oauth/project/create", {
+      body: { project: { name: config.name, project_uniq_id: config.id, automation_types: automationRecord(config.automationTypes) } },
+    });
+    if (!isException(answer) && answer.status === 200) return { success: true, data: config };
+    return { success: false, error: (!isException(answer) && messageOf(answer.data)) || "Error creating project!" };
+  }
+
+  async updateWebProject(config: ProjectConfig): Promise<{ success: true; data: ProjectConfig } | { success: false; error: string }> {
+    const types = config.automationTypes.length > 0 ? automationRecord(config.automationTypes) : { web: true };
+    const answer = await this.webRequest("post", "/oauth/project/update", {
+      body: { project: { name: config.name, project_uniq_id: config.id, automation_types: types, setup_complete: config.setupComplete } },
+    });
+    if (!isException(answer) && answer.status === 200) return { success: true, data: config };
+    return { success: false, error: (!isException(answer) && messageOf(answer.data)) || "Error updating project!" };
+  }
+
+  async imageToBase64(imageUrl: string): Promise<string | undefined> {
+    const answer = await this.webRequest("post", "/oauth/image_to_base64", { body: { image_url: imageUrl } });
+    if (isException(answer) || !isRecord(answer.data)) return undefined;
+    return typeof answer.data.base64_image === "string" ? answer.data.base64_image : undefined;
+  }
+}
+
+function automationRecord(types: readonly string[]): Record<string, boolean> {
+  return Object.fromEntries(types.map((t) => [t, true]));
+}
+
+export function webProjectOf(item: Record<string, unknown>): WebProject {
+  const flags = isRecord(item.automation_types) ? item.automation_types : {};
+  return {
+    name: typeof item.name === "string" ? item.name : "",
+    id: item.project_uniq_id === undefined || item.project_uniq_id === null ? "" : String(item.project_uniq_id),
+    automationTypes: AUTOMATION_TYPES.filter((t) => flags[t] === true),
+    testCaseManagementConfig: isRecord(item.test_case_management_config) ? item.test_case_management_config : {},
+    setupComplete: item.setup_complete === true,
+    path: "",
+    mode: item.mode === "agent" ? "agent" : "native",
+  };
+}

@@ -1,0 +1,279 @@
+// Composite inputs of the kit built from the basic components.
+import { useRef, useState } from "react";
+import { Browser } from "../core/fileTypes";
+import { validateFileName } from "../core/names";
+import { Button, Dropdown, Icon, Text, TextInput } from "./components";
+import { openVariable, pickVariable, splitVariables } from "./formatted";
+import { badgeIcon, badgeLabel, descriptionError, keyCombination } from "./keys";
+import { SuggestionList } from "./SuggestionList";
+import type { Suggestion, SuggestionListType } from "./suggestions";
+import { useTheme } from "./theme";
+import { ButtonVariant, FontType } from "./tokens";
+import { innerSize, outerPosition, setPosition, setSize, type Unit } from "../platform/windowService";
+
+export function PlatformBadge({ item }: { item: string }) {
+  return (
+    <span style={{ display: "inline-flex", alignItems: "center", gap: 6 }}>
+      <Icon name={badgeIcon(item)} size={14} />
+      <Text variant="medium">{badgeLabel(item)}</Text>
+    </span>
+  );
+}
+
+const VALUE_TYPES = ["text", "number", "boolean", "url", "file"];
+const DB_TYPES = ["MYSQL", "POSTGRESQL", "NEO4J", "ORACLE"];
+
+export function ValueTypePicker({ current, onDataTypeChange, isDBType, readOnly }: { current?: string; onDataTypeChange: (t: string) => void; isDBType?: boolean; readOnly?: boolean }) {
+  const values = isDBType ? DB_TYPES : VALUE_TYPES;
+  if (readOnly) return current ? <PlatformBadge item={current} /> : null;
+  return (
+    <Dropdown
+      current={current}
+      optionValues={values.map((v) => ({ key: v, text: badgeLabel(v) }))}
+      onOptionChange={onDataTypeChange}
+      onRenderOption={(o) => (o ? <PlatformBadge item={String(o.key)} /> : null)}
+      onRenderTitle={(opts) => (opts && opts[0] ? <PlatformBadge item={String(opts[0].key)} /> : null)}
+    />
+  );
+}
+
+export function BrowserSelect({ current, onBrowserChange, suggestions = Object.values(Browser) }: { current?: string; onBrowserChange: (b: string) => void; suggestions?: string[] }) {
+  return (
+    <Dropdown
+      current={current}
+      placeholder="Select browser"
+      optionValues={suggestions.map((b) => ({ key: b, text: badgeLabel(b) }))}
+      onOptionChange={onBrowserChange}
+    />
+  );
+}
+
+export function KeyCombinationInput({ onSave, value, placeHolder = "Press any key / key combinations" }: { onSave: (v: string) => void; value?: string; placeHolder?: string }) {
+  const palette = useTheme();
+  const [text, setText] = useState(value ?? "");
+  const held = useRef(new Set<string>());
+  return (
+    <input
+      readOnly
+      value={text}
+      placeholder={placeHolder}
+      onKeyDown={(e) => {
+        e.preventDefault();
+        held.current.add(e.code);
+        const combo = keyCombination(e);
+        if (combo) setText(combo);
+      }}
+      onKeyUp={(e) => {
+        held.current.delete(e.code);
+        if (held.current.size === 0 && text) onSave(text);
+      }}
+      style={{ background: palette.inputBg, border: "none", borderRadius: 4, height: 28, padding: "0 8px", color: palette.neutralPrimary, fontFamily: '"Courier Prime", "Courier New", Courier, monospace', outline: "none" }}
+    />
+  );
+}
+
+export function SuggestionInput({
+  value,
+  suggestions,
+  suggestionType = "value",
+  onItemPicked,
+  createNew,
+  placeholder,
+}: {
+  value?: string;
+  suggestions: Suggestion[];
+  suggestionType?: SuggestionListType;
+  onItemPicked: (name: string | undefined) => void;
+  createNew?: boolean;
+  placeholder?: string;
+}) {
+  const [text, setText] = useState(value ?? "");
+  const [open, setOpen] = useState(false);
+  const [error, setError] = useState("");
+  const id = useRef(`suggestion-input-${Math.random().toString(36).slice(2)}`).current;
+  const takeTyped = () => {
+    if (!createNew || text === "" || text === value) return;
+    const check = validateFileName(text);
+    if (check.valid) {
+      setError("");
+      onItemPicked(text);
+    } else setError(check.error || "Not valid name");
+  };
+  return (
+    <div onFocus={() => setOpen(true)}>
+      <TextInput
+        id={id}
+        value={text}
+        placeHolder={placeholder}
+        error={error}
+        onChange={(v) => setText(v)}
+        onBlur={() => {
+          setOpen(false);
+          takeTyped();
+        }}
+        onKeyDown={(e) => {
+          if (e.key === "Backspace" && text === value) {
+            setText("");
+            onItemPicked(undefined);
+          }
+          if (e.key === "Enter") takeTyped();
+        }}
+      />
+      {open && (
+        <SuggestionList
+          inputId={id}
+          suggestions={suggestions}
+          type={suggestionType}
+          search={text === value ? "" : text}
+          onSuggestionClick={(s) => {
+            setText(s.label ?? s.name);
+            setOpen(false);
+            onItemPicked(s.name);
+          }}
+          onDismiss={() => setOpen(false)}
+        />
+      )}
+    </div>
+  );
+}
+
+export function PagePicker({ onPagePicked, label = "Choose Page / Compoment:", pages, current }: { onPagePicked: (page: string | undefined) => void; label?: string; pages: Suggestion[]; current?: string }) {
+  const shown = pages.find((p) => p.name === current);
+  return (
+    <div style={{ display: "flex", flexDirection: "column", gap: 4 }}>
+      <Text variant="smallSemiBold">{label}</Text>
+      <SuggestionInput value={shown ? (shown.label ?? shown.name) : current} suggestions={pages} suggestionType="page" onItemPicked={onPagePicked} placeholder="Choose a page / component" />
+    </div>
+  );
+}
+
+export function ResolutionEditor({ resolution, onUpdate, onRemove }: { resolution: { x: number; y: number }; onUpdate: (r: { x: number; y: number }) => void; onRemove: () => void }) {
+  const take = (key: "x" | "y") => (v: string) => {
+    const n = Number(v);
+    if (v.trim() !== "" && Number.isFinite(n)) onUpdate({ ...resolution, [key]: n });
+  };
+  return (
+    <div style={{ display: "flex", alignItems: "center", gap: 6 }}>
+      <Text variant="small">X</Text>
+      <TextInput defaultValue={String(resolution.x)} onBlur={take("x")} width={70} />
+      <Text variant="small">×</Text>
+      <TextInput defaultValue={String(resolution.y)} onBlur={take("y")} width={70} />
+      <Button variant={ButtonVariant.icon2} tooltip="Remove resolution" iconProps={{ name: "action-delete" }} onClick={onRemove} />
+    </div>
+  );
+}
+
+export function DescriptionEditor({ description, onSaveDescription, optional }: { description: string; onSaveDescription: (text: string) => void; optional?: boolean }) {
+  const [text, setText] = useState(description);
+  const [error, setError] = useState("");
+  const save = () => {
+    const refused = descriptionError(text);
+    setError(refused ?? "");
+    if (!refused && text !== description) onSaveDescription(text);
+  };
+  return (
+    <div style={{ display: "flex", flexDirection: "column", gap: 4 }}>
+      <Text variant="smallSemiBold">Summary:</Text>
+      <TextInput
+        value={text}
+        fontType={FontType.normal}
+        placeHolder={optional ? "Enter summary (optional)" : "Enter summary"}
+        onChange={setText}
+        onBlur={save}
+        onKeyDown={(e) => e.key === "Enter" && save()}
+        error={error}
+      />
+    </div>
+  );
+}
+
+export interface WindowGeometry {
+  width: number;
+  height: number;
+  x: number;
+  y: number;
+}
+
+export async function saveWindowGeometry(): Promise<WindowGeometry> {
+  const [size, position] = await Promise.all([innerSize(), outerPosition()]);
+  return { width: size.width, height: size.height, x: position.x, y: position.y };
+}
+
+export async function restoreWindowGeometry(geometry: WindowGeometry, unit: Unit = "Physical"): Promise<void> {
+  await setSize({ width: geometry.width, height: geometry.height }, unit);
+  await setPosition({ x: geometry.x, y: geometry.y }, unit);
+}
+
+
+export function FormattedTextInput({
+  text,
+  onUpdate,
+  suggestions = [],
+  startKey = "${",
+  endKey = "}",
+  readOnly,
+  editOnly,
+  validateContent,
+  validationErrorMessage = "Not valid",
+  showEmptyError,
+  placeholder,
+}: {
+  text: string;
+  onUpdate: (text: string) => void;
+  suggestions?: Suggestion[];
+  startKey?: string;
+  endKey?: string;
+  readOnly?: boolean;
+  editOnly?: boolean;
+  validateContent?: (text: string) => boolean;
+  validationErrorMessage?: string;
+  showEmptyError?: boolean;
+  placeholder?: string;
+}) {
+  const palette = useTheme();
+  const [editing, setEditing] = useState(!!editOnly);
+  const [value, setValue] = useState(text);
+  const [error, setError] = useState("");
+  const id = useRef(`formatted-${Math.random().toString(36).slice(2)}`).current;
+  const typing = openVariable(value, startKey, endKey);
+  const leave = () => {
+    if (validateContent && !validateContent(value)) {
+      setError(validationErrorMessage);
+      return;
+    }
+    setError("");
+    if (!editOnly) setEditing(false);
+    onUpdate(value);
+  };
+  if (!editing || readOnly) {
+    const pieces = splitVariables(text, startKey, endKey);
+    return (
+      <div
+        role={readOnly ? undefined : "button"}
+        tabIndex={readOnly ? undefined : 0}
+        onClick={() => !readOnly && setEditing(true)}
+        style={{ minHeight: 28, display: "flex", alignItems: "center", padding: "0 6px", borderRadius: 4, background: palette.inputBg, border: showEmptyError && text === "" ? `1px solid ${palette.errorRed}` : "1px solid transparent", cursor: readOnly ? "default" : "text" }}
+      >
+        {text === "" ? (
+          <Text fontType={FontType.code} codeVariant="codePlaceHolder">
+            {placeholder ?? ""}
+          </Text>
+        ) : (
+          pieces.map((p, i) => (
+            <Text key={i} fontType={FontType.code} codeVariant={p.variable ? "codeOrange" : "codeNeutral"}>
+              {p.text}
+            </Text>
+          ))
+        )}
+      </div>
+    );
+  }
+  return (
+    <div>
+      <TextInput id={id} value={value} autoFocus placeHolder={placeholder} onChange={setValue} onBlur={leave} onKeyDown={(e) => e.key === "Enter" && leave()} error={error} />
+      {typing !== undefined && suggestions.length > 0 && (
+        <SuggestionList inputId={id} suggestions={suggestions} type="value" search={typing} onSuggestionClick={(s) => setValue(pickVariable(value, s.name, startKey, endKey))} />
+      )}
+    </div>
+  );
+}

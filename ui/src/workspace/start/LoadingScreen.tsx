@@ -1,0 +1,1 @@
+export { LoadingScreen, type LoadingScreenProps } from "../../kit/LoadingScreen";

@@ -1,0 +1,47 @@
+import { useEffect } from "react";
+import { WebAppPage, webAppUrlOf } from "../../core/web/serviceConfig";
+import { Button, ButtonVariant, MessageBar, Text, useTheme } from "../../kit";
+import { invokeCommand } from "../../platform/invoke";
+import { openUrl } from "../../platform/opener";
+import { useReloadVersion } from "../contexts";
+import logoUrl from "../logo.svg";
+import { analytics } from "../slots";
+
+export function SignInScreen({ state, message }: { state: "logged_out" | "forbidden"; message: string }) {
+  const palette = useTheme();
+  const { setReloadVersion } = useReloadVersion();
+  useEffect(() => analytics.trackPage("Login"), []);
+  const logIn = () => {
+    analytics.trackEvent("login_to_continue_clicked");
+    invokeCommand("authenticate", {}).catch((e) => console.error("Sign-in could not start:", e));
+  };
+  return (
+    <div data-testid="sign-in" style={{ height: "100vh", display: "flex", alignItems: "center", justifyContent: "center", background: palette.mainBg }}>
+      <div style={{ width: 420, padding: "44px 40px 40px", background: palette.explorerBg, border: `1px solid ${palette.lineGrey}`, borderRadius: 14, display: "flex", flexDirection: "column", alignItems: "center", boxShadow: "0 12px 40px rgba(0,0,0,.18)" }}>
+        <img src={logoUrl} width={80} height={80} alt="Kestrion" draggable={false} />
+        <div style={{ marginTop: 22, textAlign: "center" }}>
+          <Text variant="h1" block>
+            Kestrion - AI Powered Testing
+          </Text>
+        </div>
+        <div style={{ marginTop: 8, marginBottom: 30 }}>
+          <Text variant="medium" codeVariant="codeGrey">
+            Sign in with your browser to continue.
+          </Text>
+        </div>
+        {state === "forbidden" && (
+          <div style={{ width: "100%", marginBottom: 20, display: "flex", alignItems: "center", gap: 6 }} data-testid="forbidden">
+            <div style={{ flex: 1 }}>
+              <MessageBar type="severeWarning">{message}</MessageBar>
+            </div>
+            <Button variant={ButtonVariant.icon2} tooltip="Refresh" ariaLabel="Refresh" iconProps={{ name: "action-refresh" }} onClick={() => setReloadVersion((v) => v + 1)} />
+          </div>
+        )}
+        <div style={{ display: "flex", flexDirection: "column", gap: 10, width: "100%" }}>
+          <Button variant={ButtonVariant.primary} text="Log In" onClick={logIn} styles={{ root: { width: "100%", height: 38, borderRadius: 8 } }} />
+          <Button variant={ButtonVariant.secondary} text="Sign Up" onClick={() => void openUrl(webAppUrlOf(WebAppPage.SIGN_UP)).catch(() => undefined)} styles={{ root: { width: "100%", height: 38, borderRadius: 8 } }} />
+        </div>
+      </div>
+    </div>
+  );
+}
