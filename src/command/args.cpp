@@ -119,22 +119,22 @@ Result<std::vector<std::string>> as_text_list(const Json& v)
 
 } // namespace
 
-Result<ArgValue> read_arg(std::string_view command, const ArgSpec& spec, const Json& args)
+Result<ArgValue> read_arg(std::string_view command, const ArgSpec& arg, const Json& args)
 {
     auto fail = [&](const std::string& detail) -> Result<ArgValue> {
-        return make_error(fmt::format("invalid args `{}` for command `{}`: {}", spec.key, command, detail));
+        return make_error(fmt::format("invalid args `{}` for command `{}`: {}", arg.key, command, detail));
     };
-    if (spec.kind == ArgKind::AppHandle || spec.kind == ArgKind::Window)
+    if (arg.kind == ArgKind::AppHandle || arg.kind == ArgKind::Window)
         return ArgValue{};
 
     const Json* value = nullptr;
     if (args.is_object()) {
-        auto it = args.find(std::string(spec.key));
+        auto it = args.find(std::string(arg.key));
         if (it != args.end())
             value = &*it;
     }
     if (!value) {
-        switch (spec.kind) {
+        switch (arg.kind) {
         case ArgKind::OptText:
             return ArgValue{std::optional<std::string>{}};
         case ArgKind::OptU32:
@@ -142,11 +142,11 @@ Result<ArgValue> read_arg(std::string_view command, const ArgSpec& spec, const J
         case ArgKind::OptTextList:
             return ArgValue{std::optional<std::vector<std::string>>{}};
         default:
-            return fail(fmt::format("command {} missing required key {}", command, spec.key));
+            return fail(fmt::format("command {} missing required key {}", command, arg.key));
         }
     }
     const Json& v = *value;
-    switch (spec.kind) {
+    switch (arg.kind) {
     case ArgKind::Text: {
         auto r = as_text(v);
         return r ? Result<ArgValue>(ArgValue{*r}) : fail(r.error());
@@ -217,11 +217,11 @@ Result<ArgValue> read_arg(std::string_view command, const ArgSpec& spec, const J
 Result<Args> read_args(std::string_view command, const std::vector<ArgSpec>& specs, const Json& args)
 {
     Args out;
-    for (auto& spec : specs) {
-        auto v = read_arg(command, spec, args);
+    for (auto& arg : specs) {
+        auto v = read_arg(command, arg, args);
         if (!v)
             return make_error(v.error());
-        out.add(spec.key, std::move(*v));
+        out.add(arg.key, std::move(*v));
     }
     return out;
 }

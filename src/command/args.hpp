@@ -65,7 +65,7 @@ private:
 };
 
 // Reads one argument by the dispatcher's type table; the error is the full reply text.
-Result<ArgValue> read_arg(std::string_view command, const ArgSpec& spec, const Json& args);
+Result<ArgValue> read_arg(std::string_view command, const ArgSpec& arg, const Json& args);
 
 // Reads every argument in declared order and stops at the first failure.
 Result<Args> read_args(std::string_view command, const std::vector<ArgSpec>& specs, const Json& args);

@@ -45,21 +45,21 @@ Dispatcher::Dispatcher(AppContext& app, BodyRegistry bodies)
     });
 }
 
-Result<Json> Dispatcher::run(const CommandSpec& spec, const CommandMessage& message)
+Result<Json> Dispatcher::run(const CommandSpec& row, const CommandMessage& message)
 {
-    auto args = read_args(spec.name, spec.args, message.args);
+    auto args = read_args(row.name, row.args, message.args);
     if (!args)
         return make_error(args.error());
-    const Body* body = m_bodies.find(spec.name);
+    const Body* body = m_bodies.find(row.name);
     if (!body)
-        return make_error(fmt::format("command {} is not available yet in this build", spec.name));
+        return make_error(fmt::format("command {} is not available yet in this build", row.name));
     CallContext ctx{m_app, message.window};
     auto obs = observer();
     if (obs && obs->on_call)
-        obs->on_call(spec.name);
+        obs->on_call(row.name);
     auto report = [&](std::string_view what) {
         if (obs && obs->on_exception)
-            obs->on_exception(spec.name, what);
+            obs->on_exception(row.name, what);
     };
     try {
         auto result = (*body)(*args, ctx);
@@ -72,7 +72,7 @@ Result<Json> Dispatcher::run(const CommandSpec& spec, const CommandMessage& mess
         return make_error(e.what());
     } catch (...) {
         report("unknown exception");
-        return make_error(fmt::format("command {} failed", spec.name));
+        return make_error(fmt::format("command {} failed", row.name));
     }
 }
 
@@ -85,21 +85,21 @@ void Dispatcher::dispatch(CommandMessage message, ReplyFn reply)
             reply(ok, std::move(value));
     };
 
-    const CommandSpec* spec = find_command(message.cmd);
-    if (!spec) {
+    const CommandSpec* row = find_command(message.cmd);
+    if (!row) {
         answer(false, Json(fmt::format("command {} not found", message.cmd)));
         return;
     }
-    if (spec->mode == CommandMode::Sync) {
-        auto result = run(*spec, message);
+    if (row->mode == CommandMode::Sync) {
+        auto result = run(*row, message);
         if (result)
             answer(true, std::move(*result));
         else
             answer(false, Json(result.error()));
         return;
     }
-    m_app.shell_runtime().spawn([this, spec, message = std::move(message), answer]() mutable {
-        auto result = run(*spec, message);
+    m_app.shell_runtime().spawn([this, row, message = std::move(message), answer]() mutable {
+        auto result = run(*row, message);
         if (result)
             answer(true, std::move(*result));
         else

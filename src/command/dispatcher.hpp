@@ -36,7 +36,7 @@ public:
     AppContext& app() { return m_app; }
 
 private:
-    Result<Json> run(const CommandSpec& spec, const CommandMessage& message);
+    Result<Json> run(const CommandSpec& row, const CommandMessage& message);
 
     AppContext& m_app;
     BodyRegistry m_bodies;

@@ -68,6 +68,18 @@ Result<std::string> read_whole(const fs::path& p)
     return out;
 }
 
+// The "from" and "to" paths of a rename or copy.
+Result<std::pair<fs::path, fs::path>> from_to_args(const Json& args)
+{
+    auto from = path_arg(args, "from");
+    if (!from)
+        return make_error(from.error());
+    auto to = path_arg(args, "to");
+    if (!to)
+        return make_error(to.error());
+    return std::pair{std::move(*from), std::move(*to)};
+}
+
 Result<void> write_whole(const fs::path& p, std::string_view data, bool append)
 {
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
@@ -226,30 +238,26 @@ void register_fs_services(ServiceTable& table, AppContext&)
     }));
 
     table.add("fs.rename", async_service([](const Json& args, const CallContext&) -> Result<Json> {
-        auto from = path_arg(args, "from");
-        if (!from)
-            return make_error(from.error());
-        auto to = path_arg(args, "to");
-        if (!to)
-            return make_error(to.error());
-        if (auto held = check_not_holding_protected(*from); !held)
+        auto paths = from_to_args(args);
+        if (!paths)
+            return make_error(paths.error());
+        auto& [from, to] = *paths;
+        if (auto held = check_not_holding_protected(from); !held)
             return make_error(held.error());
-        if (::rename(from->c_str(), to->c_str()) != 0)
-            return make_error(os_error(fmt::format("failed to rename {} to {}", from->string(), to->string()), errno));
+        if (::rename(from.c_str(), to.c_str()) != 0)
+            return make_error(os_error(fmt::format("failed to rename {} to {}", from.string(), to.string()), errno));
         return done();
     }));
 
     table.add("fs.copyFile", async_service([](const Json& args, const CallContext&) -> Result<Json> {
-        auto from = path_arg(args, "from");
-        if (!from)
-            return make_error(from.error());
-        auto to = path_arg(args, "to");
-        if (!to)
-            return make_error(to.error());
+        auto paths = from_to_args(args);
+        if (!paths)
+            return make_error(paths.error());
+        auto& [from, to] = *paths;
         std::error_code ec;
-        fs::copy_file(*from, *to, fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
         if (ec)
-            return make_error(os_error(fmt::format("failed to copy {} to {}", from->string(), to->string()), ec.value()));
+            return make_error(os_error(fmt::format("failed to copy {} to {}", from.string(), to.string()), ec.value()));
         return done();
     }));
 }

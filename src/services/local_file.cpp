@@ -95,12 +95,12 @@ std::optional<Span> parse_range(std::string_view header, uint64_t size)
     header = trim(header);
     if (!header.starts_with("bytes="))
         return std::nullopt;
-    auto spec = header.substr(6);
-    spec = trim(spec.substr(0, spec.find(',')));
-    auto dash = spec.find('-');
+    auto range_text = header.substr(6);
+    range_text = trim(range_text.substr(0, range_text.find(',')));
+    auto dash = range_text.find('-');
     if (dash == std::string_view::npos)
         return std::nullopt;
-    auto a = trim(spec.substr(0, dash)), b = trim(spec.substr(dash + 1));
+    auto a = trim(range_text.substr(0, dash)), b = trim(range_text.substr(dash + 1));
     uint64_t first = 0, last = 0;
     if (a.empty()) {
         uint64_t suffix = 0;

@@ -97,6 +97,15 @@ Result<Json> join_paths(const Json& args)
     return Json(out.lexically_normal().string());
 }
 
+// "a/b/" names the same entry as "a/b" for dirname and basename.
+fs::path without_trailing_separators(const std::string& text)
+{
+    fs::path path(text);
+    while (path.has_relative_path() && !path.has_filename())
+        path = path.parent_path();
+    return path;
+}
+
 } // namespace
 
 void set_process_control(ProcessControl c)
@@ -122,9 +131,7 @@ void register_path_services(ServiceTable& table, AppContext&)
         auto p = arg_text(args, "path");
         if (!p)
             return make_error(p.error());
-        fs::path path(*p);
-        while (path.has_relative_path() && !path.has_filename())
-            path = path.parent_path();
+        auto path = without_trailing_separators(*p);
         if (!path.has_relative_path())
             return make_error(fmt::format("path.dirname: {} has no parent", *p));
         auto parent = path.parent_path();
@@ -134,9 +141,7 @@ void register_path_services(ServiceTable& table, AppContext&)
         auto p = arg_text(args, "path");
         if (!p)
             return make_error(p.error());
-        fs::path path(*p);
-        while (path.has_relative_path() && !path.has_filename())
-            path = path.parent_path();
+        auto path = without_trailing_separators(*p);
         if (!path.has_filename())
             return make_error(fmt::format("path.basename: {} has no last component", *p));
         auto name = path.filename().string();

@@ -28,10 +28,10 @@ def compress(method, data):
 
 
 def main(out_path):
-    spec = json.load(sys.stdin)
+    layout = json.load(sys.stdin)
     local = b""
     central = b""
-    for e in spec["entries"]:
+    for e in layout["entries"]:
         kind = e.get("type", "file")
         name = e["name"] + ("/" if kind == "dir" and not e["name"].endswith("/") else "")
         raw = e.get("data", "").encode()
@@ -50,7 +50,7 @@ def main(out_path):
         central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, (3 << 8) | version, version, 0,
                                METHODS[method], 0, 0x21, crc, len(packed), len(raw), len(fname),
                                0, 0, 0, 0, external, offset) + fname
-    count = len(spec["entries"])
+    count = len(layout["entries"])
     end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count, len(central), len(local), 0)
     with open(out_path, "wb") as f:
         f.write(local + central + end)

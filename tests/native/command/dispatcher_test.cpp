@@ -127,9 +127,9 @@ TEST_F(DispatcherTest, TableHoldsExactlyTheSixtyCommands)
     EXPECT_EQ(names.size(), 60u);
     EXPECT_EQ(sync, 27u);
     for (auto& row : kRows) {
-        auto* spec = find_command(row.name);
-        ASSERT_NE(spec, nullptr) << row.name;
-        EXPECT_EQ(spec->mode, row.mode) << row.name;
+        auto* found = find_command(row.name);
+        ASSERT_NE(found, nullptr) << row.name;
+        EXPECT_EQ(found->mode, row.mode) << row.name;
     }
 }
 

@@ -13,10 +13,10 @@ import {
 
 const PART_RE = /--(.*?)--|\[\[(.*?)\]\]|\{\{(.*?)\}\}|\{\[(.*?)\]\}|\{\$(.*?)\$\}|\{:(.*?):\}|::(.*?)::|\((comparator)\|(\w+)\)/g;
 
-function typed(spec: string): { placeholder: string; type: string; defaultValue?: string } {
-  const bar = spec.lastIndexOf("|");
-  const placeholder = spec.slice(0, bar);
-  const rest = spec.slice(bar + 1);
+function typed(written: string): { placeholder: string; type: string; defaultValue?: string } {
+  const bar = written.lastIndexOf("|");
+  const placeholder = written.slice(0, bar);
+  const rest = written.slice(bar + 1);
   const eq = rest.indexOf("=");
   return eq < 0 ? { placeholder, type: rest } : { placeholder, type: rest.slice(0, eq), defaultValue: rest.slice(eq + 1) };
 }
@@ -33,8 +33,8 @@ function parseParts(body: string): StepPart[] {
       const t = typed(array);
       parts.push({ type: "array", placeholder: t.placeholder, arrayType: t.type as StepPartType });
     } else {
-      const spec = value ?? ref ?? query ?? dbResponse ?? variable;
-      const t = typed(spec);
+      const written = value ?? ref ?? query ?? dbResponse ?? variable;
+      const t = typed(written);
       const part: StepPart = { type: t.type, placeholder: t.placeholder };
       if (t.defaultValue !== undefined) part.defaultValue = t.defaultValue;
       if (t.type === "api" || t.type === "db_query_function") part.isCustomFunction = true;
