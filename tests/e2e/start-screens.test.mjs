@@ -56,6 +56,11 @@ async function openPage(browser, server, webAppUrl, name) {
 const call = (page, cmd, args = {}) => page.evaluate(([c, a]) => window.__kestrionTest.invokeCommand(c, a), [cmd, args]);
 const service = (page, name, args = {}) => page.evaluate(([n, a]) => window.__kestrionTest.invokeService(n, a), [name, args]);
 
+const WEB_PROJECTS = [
+  { name: "Checkout Flow", project_uniq_id: "p-1", automation_types: { web: true }, setup_complete: true, mode: "native" },
+  { name: "Mobile Banking", project_uniq_id: "p-2", automation_types: { mobile: true }, setup_complete: false, mode: "native" },
+];
+
 describe("start screens", () => {
   let browser;
   let fake;
@@ -83,12 +88,7 @@ describe("start screens", () => {
   });
 
   test("sign in through the fake, then the welcome screen lists the user's projects", async () => {
-    await fake.control("/__script", {
-      projects: [
-        { name: "Checkout Flow", project_uniq_id: "p-1", automation_types: { web: true }, setup_complete: true, mode: "native" },
-        { name: "Mobile Banking", project_uniq_id: "p-2", automation_types: { mobile: true }, setup_complete: false, mode: "native" },
-      ],
-    });
+    await fake.control("/__script", { projects: WEB_PROJECTS });
     const page = await openPage(browser, server, fake.base, "start");
     await page.goto(server.url);
     await page.waitForSelector("[data-testid=sign-in]");
@@ -149,11 +149,14 @@ describe("start screens", () => {
     await page.reload();
     await page.waitForSelector("[data-testid=project-error] >> text=You do not have access to the project id p-1");
     await page.shot("project-error");
+    // With no web project set up, the start screen settles on the first-project wizard.
     await page.click("text=Dismiss");
-    await page.waitForSelector("[data-testid=welcome]");
+    await page.waitForSelector("[data-testid=onboarding]");
   });
 
   test("Ctrl+= and Ctrl+- zoom in steps of 5 between 25 and 400 with a banner", async () => {
+    // A set-up web project keeps the welcome screen from turning into the first-project wizard.
+    await fake.control("/__script", { projects: WEB_PROJECTS });
     const page = await openPage(browser, server, fake.base, "zoom");
     await page.goto(server.url);
     await page.waitForSelector("[data-testid=welcome]", { timeout: 20000 });

@@ -23,6 +23,40 @@ describe("ProjectFs reads and writes", () => {
     expect(fs.text("/new/dir/a.json")).toBe('{\n    "a": 1\n}');
   });
 
+  it("lands back-to-back writes of one file in call order, and reads after them", async () => {
+    const { pfs, fs } = fixtureProject({ "/x/p.json": "{}" });
+    // The first write is the slow one, as when the shell answers from two threads.
+    const write = fs.writeTextFile.bind(fs);
+    let delay = 30;
+    fs.writeTextFile = async (path, text) => {
+      const wait = delay;
+      delay = 0;
+      await new Promise((r) => setTimeout(r, wait));
+      return write(path, text);
+    };
+    const [a, b, read] = await Promise.all([
+      pfs.writeJsonFile({ zoom: 100 }, "/x/p.json"),
+      pfs.writeJsonFile({ zoom: 95 }, "/x/p.json"),
+      pfs.readJsonFile("/x/p.json"),
+    ]);
+    expect([a.success, b.success]).toEqual([true, true]);
+    expect(read).toEqual({ success: true, data: { zoom: 95 } });
+    expect(fs.text("/x/p.json")).toBe('{\n    "zoom": 95\n}');
+  });
+
+  it("keeps going after a failed write of the same file", async () => {
+    const { pfs, fs } = fixtureProject({ "/x/f.txt": "" });
+    const write = fs.writeTextFile.bind(fs);
+    let failures = 1;
+    fs.writeTextFile = async (path, text) => {
+      if (failures-- > 0) throw new Error("disk full");
+      return write(path, text);
+    };
+    const [first, second] = await Promise.all([pfs.writeText("/x/f.txt", "a"), pfs.writeText("/x/f.txt", "b")]);
+    expect([first.success, second.success]).toEqual([false, true]);
+    expect(fs.text("/x/f.txt")).toBe("b");
+  });
+
   it("maps write errors", async () => {
     const { pfs, fs } = fixtureProject({ "/x/locked.txt": "" });
     fs.failWrites.set("/x/locked.txt", "The process cannot access the file (OS error 32)");

@@ -55,8 +55,29 @@ export interface ProjectFsEnv {
 
 const PAGE_KINDS: readonly FileType[] = [FileType.PAGE, FileType.COMPONENT, FileType.MOBILE_PAGE, FileType.MOBILE_COMPONENT];
 
+/**
+ * Runs operations on one path in the order they were asked for. The shell answers calls from a
+ * pool of threads, so two writes of one file sent back to back can land in either order.
+ */
+class PathQueue {
+  private readonly tails = new Map<string, Promise<unknown>>();
+
+  run<T>(path: string, op: () => Promise<T>): Promise<T> {
+    const key = joinPath(path);
+    const result = (this.tails.get(key) ?? Promise.resolve()).then(op);
+    const tail = result.catch(() => undefined);
+    this.tails.set(key, tail);
+    void tail.then(() => {
+      if (this.tails.get(key) === tail) this.tails.delete(key);
+    });
+    return result;
+  }
+}
+
 /** Every file access of the interface, as result records. */
 export class ProjectFs {
+  private readonly queue = new PathQueue();
+
   constructor(readonly env: ProjectFsEnv) {}
 
   get fs(): FileSystem {
@@ -85,7 +106,7 @@ export class ProjectFs {
       return missingIsEmpty ? { success: true, data: (asList ? [] : {}) as T } : { success: false, error: FILE_NOT_PRESENT };
     }
     try {
-      const text = await this.fs.readTextFile(full);
+      const text = await this.queue.run(full, () => this.fs.readTextFile(full));
       const source = text.trim() === "" ? (asList ? "[]" : "{}") : text;
       return { success: true, data: JSON.parse(source) as T };
     } catch (e) {
@@ -97,7 +118,7 @@ export class ProjectFs {
     const full = this.resolve(path, baseParts);
     if (!(await this.exists(full))) return missingIsEmpty ? { success: true, data: "" } : { success: false, error: FILE_NOT_PRESENT };
     try {
-      return { success: true, data: await this.fs.readTextFile(full) };
+      return { success: true, data: await this.queue.run(full, () => this.fs.readTextFile(full)) };
     } catch (e) {
       return { success: false, error: errorText(e) };
     }
@@ -105,7 +126,7 @@ export class ProjectFs {
 
   async writeText(path: string, text: string): Promise<WriteResult> {
     try {
-      await this.fs.writeTextFile(path, text);
+      await this.queue.run(path, () => this.fs.writeTextFile(path, text));
       return { success: true, path };
     } catch (e) {
       return { success: false, path, errorCode: fileWriteErrorOf(e), error: e };
