@@ -35,14 +35,17 @@ bool automation_requested()
     return flag && std::strcmp(flag, "1") == 0;
 }
 
-// The 32 by 32 window icon, decoded from the embedded interface's icon; none when it is missing.
+// The 32 by 32 window icon from the embedded interface files; none when it is missing. A PNG
+// rather than the SVG favicon (ui/public/icon-32.png is that drawn at 32 by 32): decoding SVG
+// pulls in an SVG renderer that holds about 6 MB for the life of the process.
 void set_window_icon(GtkWindow* window)
 {
-    auto icon = serve_asset(embedded_assets(), "/favicon.svg", {});
+    auto icon = serve_asset(embedded_assets(), "/icon-32.png", {});
     if (icon.status != 200)
         return;
-    app::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new());
-    gdk_pixbuf_loader_set_size(loader.get(), 32, 32);
+    app::GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+    if (!loader)
+        return;
     bool ok = gdk_pixbuf_loader_write(
         loader.get(), reinterpret_cast<const guchar*>(icon.body.data()), icon.body.size(), nullptr);
     ok = gdk_pixbuf_loader_close(loader.get(), nullptr) && ok;

@@ -17,7 +17,8 @@ export function SignInScreen({ state, message }: { state: "logged_out" | "forbid
   };
   return (
     <div data-testid="sign-in" style={{ height: "100vh", display: "flex", alignItems: "center", justifyContent: "center", background: palette.mainBg }}>
-      <div style={{ width: 420, padding: "44px 40px 40px", background: palette.explorerBg, border: `1px solid ${palette.lineGrey}`, borderRadius: 14, display: "flex", flexDirection: "column", alignItems: "center", boxShadow: "0 12px 40px rgba(0,0,0,.18)" }}>
+      {/* Border, no drop shadow: a blurred shadow keeps about 15 MB of paint buffers alive while idle. */}
+      <div style={{ width: 420, padding: "44px 40px 40px", background: palette.explorerBg, border: `1px solid ${palette.lineGrey}`, borderRadius: 14, display: "flex", flexDirection: "column", alignItems: "center" }}>
         <img src={logoUrl} width={80} height={80} alt="Kestrion" draggable={false} />
         <div style={{ marginTop: 22, textAlign: "center" }}>
           <Text variant="h1" block>
