@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -127,10 +128,27 @@ int async_main(Runtime& start_runtime, int argc, char** argv)
     _exit(exit_code);
 }
 
+// Without a GPU render node WebKit draws in software anyway, and its DMA-BUF renderer then only
+// adds buffers (tens of MB) and start-up time. A value the user set is left alone.
+void choose_renderer()
+{
+    std::error_code ec;
+    bool render_node = false;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
+        if (entry.path().filename().string().starts_with("renderD")) {
+            render_node = true;
+            break;
+        }
+    }
+    if (!render_node)
+        setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    choose_renderer();
     std::unique_ptr<Runtime> runtime;
     try {
         runtime = std::make_unique<Runtime>(std::max(2u, std::thread::hardware_concurrency()));

@@ -1,6 +1,6 @@
 // The real desktop app under a private Xvfb, driven by WebKitWebDriver through the automation switch.
 import assert from "node:assert/strict";
-import { mkdirSync, writeFileSync, existsSync, readdirSync, readFileSync, readlinkSync } from "node:fs";
+import { mkdirSync, existsSync, readdirSync, readFileSync, readlinkSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { spawnSync } from "node:child_process";
@@ -25,6 +25,12 @@ let iso;
 describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built" }, () => {
   let xvfb;
   let driver;
+  // The whole display through X: WebKit's own snapshot, which WebDriver's screenshot uses, gets
+  // no answer from the software renderer the app picks on machines without a GPU.
+  const shootDisplay = (file) => {
+    mkdirSync(artifactsDir, { recursive: true });
+    spawnSync("import", ["-window", "root", path.join(artifactsDir, file)], { env: { ...process.env, DISPLAY: xvfb.display } });
+  };
   const log = [];
 
   before(async () => {
@@ -68,9 +74,7 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     assert.equal(facts.styled, "0px");
     assert.match(facts.spinner, /Loading\.\.\.|Kestrion|No internet!/);
 
-    mkdirSync(artifactsDir, { recursive: true });
-    writeFileSync(path.join(artifactsDir, "app-loading-screen.png"), Buffer.from(await driver.screenshot(), "base64"));
-    spawnSync("import", ["-window", "root", path.join(artifactsDir, "app-window.png")], { env: { ...process.env, DISPLAY: xvfb.display } });
+    shootDisplay("app-window.png");
   });
 
   test("without a stored sign-in the start ends on the sign-in screen (or says there is no network)", async () => {
@@ -86,8 +90,7 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     }
     const config = await driver.execute("return { url: window.__KESTRION_CONFIG__.webAppUrl, frozen: Object.isFrozen(window.__KESTRION_CONFIG__) }");
     assert.deepEqual(config, { url: "http://127.0.0.1:9", frozen: true }, "the service settings come from the native side");
-    mkdirSync(artifactsDir, { recursive: true });
-    writeFileSync(path.join(artifactsDir, "app-sign-in.png"), Buffer.from(await driver.screenshot(), "base64"));
+    shootDisplay("app-sign-in.png");
   });
 
   test("a missing file is a 404 and the start page carries the policy", async () => {

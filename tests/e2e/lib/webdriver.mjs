@@ -59,10 +59,6 @@ export class WebDriver {
     return this.cmd("POST", "/element", { using: "css selector", value: selector });
   }
 
-  screenshot() {
-    return this.cmd("GET", "/screenshot");
-  }
-
   async deleteSession() {
     if (!this.session) return;
     const id = this.session;
