@@ -46,15 +46,15 @@ constexpr int files = 10000;
 bool build_repo(const fs::path& repo)
 {
     fs::create_directories(repo);
-    if (!run_git(repo, {"init", "-q", "-b", "main"}) || !run_git(repo, {"config", "user.name", "Bench"})
-        || !run_git(repo, {"config", "user.email", "bench@example.com"}))
+    if (!run_git(repo, { "init", "-q", "-b", "main" }) || !run_git(repo, { "config", "user.name", "Bench" })
+        || !run_git(repo, { "config", "user.email", "bench@example.com" }))
         return false;
     for (int i = 0; i < files; ++i)
         write_file(repo / fmt::format("dir{:03}/file{:05}.txt", i / 100, i), fmt::format("content {}\n", i));
     // Files written in the same second as the index are "racily clean" and get re-hashed;
     // a real working tree is older than its index.
     sleep(2);
-    if (!run_git(repo, {"add", "-A"}) || !run_git(repo, {"commit", "-q", "-m", "files"}))
+    if (!run_git(repo, { "add", "-A" }) || !run_git(repo, { "commit", "-q", "-m", "files" }))
         return false;
     // 100 changes: 50 modified, 25 deleted, 25 new.
     for (int i = 0; i < 50; ++i)
@@ -81,24 +81,27 @@ int main(int argc, char** argv)
     // An existing repository may be given instead of the generated one.
     if (argc <= 1 && !build_repo(repo))
         return 1;
-    auto ours = git::get_repo_status(repo.string());
+    Result<std::string> ours;
+    // The first call also reads the index; later ones reuse it while the file is unchanged.
+    double first = elapsed_ms([&] { ours = git::get_repo_status(repo.string()); });
     if (!ours) {
         std::fprintf(stderr, "get_repo_status failed: %s\n", ours.error().c_str());
         return 1;
     }
     std::size_t entries = parse_json(*ours).size();
     // Warm both up (git refreshes the index's stat data on its first run).
-    run_process({"git", "status", "--porcelain"}, {}, repo.string());
+    run_process({ "git", "status", "--porcelain" }, {}, repo.string());
 
     // Alternate the two so both see the same machine load.
     constexpr int runs = 31;
     std::vector<double> lib_ms, cli_ms;
     for (int i = 0; i < runs; ++i) {
         lib_ms.push_back(elapsed_ms([&] { (void)git::get_repo_status(repo.string()); }));
-        cli_ms.push_back(elapsed_ms([&] { run_process({"git", "status", "--porcelain"}, {}, repo.string()); }));
+        cli_ms.push_back(elapsed_ms([&] { run_process({ "git", "status", "--porcelain" }, {}, repo.string()); }));
     }
     double lib = median(lib_ms), cli = median(cli_ms);
     std::printf("files=%d changes=%zu\n", files, entries);
+    std::printf("get_repo_status       first  %.2f ms\n", first);
     std::printf("get_repo_status       median %.2f ms\n", lib);
     std::printf("git status --porcelain median %.2f ms\n", cli);
     std::printf("ratio %.2fx (target <= 1.5x)\n", lib / cli);

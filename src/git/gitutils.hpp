@@ -27,6 +27,12 @@ std::string create_branch(const std::string& repo_path, const std::string& branc
 Json status_codes(unsigned int flags);
 Result<std::string> get_repo_status(const std::string& repo_path);
 std::string modify_file_status(const std::string& repo_path, const std::string& file_path, const std::string& action);
+namespace detail {
+    // For tests: the status by libgit2's walk of the whole tree, and whether the last
+    // get_repo_status on this thread answered from its stat scan instead.
+    Result<std::string> full_repo_status(const std::string& repo_path);
+    bool last_status_was_scanned();
+} // namespace detail
 
 // Commits and history.
 std::string trim_unicode_space(std::string_view text);

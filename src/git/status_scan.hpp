@@ -1,0 +1,23 @@
+#pragma once
+
+// A quick pass over the working tree that finds every path whose status could be anything but
+// "unchanged": tracked files whose stat data no longer matches their index entry (or that are
+// too new to trust it), missing ones, entries libgit2 treats specially, and names the index
+// does not hold. libgit2 then judges only those paths, which spares it stat-ing and sorting
+// the whole tree on every status.
+#include <git2.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrion::git {
+
+// Relative "/"-separated paths, sorted and unique, meant as a literal path list: a folder
+// stands for everything below it. nullopt when the tree could not be read or more than
+// `max_suspects` paths turned up; a full status is then both surer and quicker.
+std::optional<std::vector<std::string>> find_status_suspects(
+    const std::string& workdir, git_index* index, std::size_t max_suspects);
+
+} // namespace kestrion::git
