@@ -102,14 +102,21 @@ namespace {
         return cache;
     }
 
+    // Indexes written with index.skipHash end in zeros instead of a checksum.
+    bool has_checksum(git_index* index)
+    {
+        static const git_oid zero {};
+        const git_oid* sum = git_index_checksum(index);
+        return sum && !git_oid_equal(sum, &zero);
+    }
+
     // The index file's closing checksum equals the one of the parsed copy: same content. Stat
     // data alone could miss a rewrite of the same size in the same second on a reused inode.
     bool index_file_matches(const std::string& path, git_index* index)
     {
         constexpr std::size_t sha1_size = 20;
         const git_oid* sum = git_index_checksum(index);
-        static const git_oid zero {};
-        if (!sum || git_oid_equal(sum, &zero))
+        if (!has_checksum(index))
             return false;
         int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
@@ -156,8 +163,11 @@ namespace {
         auto tree = acquire<Object>(git_reference_peel, head->get(), GIT_OBJECT_TREE);
         if (!tree)
             return false;
-        std::string key = oid_text(git_object_id(tree->get())) + oid_text(git_index_checksum(cached.index.get()));
-        if (key == cached.staged_key)
+        // An index written without a checksum names no content: nothing to remember it by.
+        std::string key = has_checksum(cached.index.get())
+            ? oid_text(git_object_id(tree->get())) + oid_text(git_index_checksum(cached.index.get()))
+            : std::string();
+        if (!key.empty() && key == cached.staged_key)
             return true;
         git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
         opts.flags = GIT_DIFF_INCLUDE_TYPECHANGE;
