@@ -71,6 +71,17 @@ namespace {
         response.headers.emplace_back("X-Content-Type-Options", "nosniff");
     }
 
+    AssetResponse text_response(int status, std::string reason, std::string body)
+    {
+        AssetResponse response;
+        response.status = status;
+        response.reason = std::move(reason);
+        response.content_type = "text/plain; charset=utf-8";
+        response.body = std::move(body);
+        finish_headers(response);
+        return response;
+    }
+
 } // namespace
 
 std::string content_type_for(std::string_view path)
@@ -137,28 +148,16 @@ AssetResponse serve_asset(std::span<const EmbeddedAsset> table, std::string_view
     auto path = strip_query(request_path);
     if (path.empty() || path == "/")
         path = "/index.html";
-    AssetResponse response;
     auto it = std::find_if(table.begin(), table.end(), [&](const EmbeddedAsset& a) { return a.path == path; });
-    if (it == table.end()) {
-        response.status = 404;
-        response.reason = "Not Found";
-        response.content_type = "text/plain; charset=utf-8";
-        response.body = "not found";
-        finish_headers(response);
-        return response;
-    }
+    if (it == table.end())
+        return text_response(404, "Not Found", "not found");
     std::string body(it->raw_size, '\0');
     std::size_t out_size = body.size();
     auto* out = reinterpret_cast<std::uint8_t*>(body.data());
     if (BrotliDecoderDecompress(it->size, it->data, &out_size, out) != BROTLI_DECODER_RESULT_SUCCESS
-        || out_size != it->raw_size) {
-        response.status = 500;
-        response.reason = "Internal Server Error";
-        response.content_type = "text/plain; charset=utf-8";
-        response.body = "corrupt embedded file";
-        finish_headers(response);
-        return response;
-    }
+        || out_size != it->raw_size)
+        return text_response(500, "Internal Server Error", "corrupt embedded file");
+    AssetResponse response;
     response.reason = "OK";
     response.content_type = content_type_for(path);
     response.body = std::move(body);

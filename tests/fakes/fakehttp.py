@@ -88,16 +88,31 @@ def read_request_body(handler):
     return handler.rfile.read(length) if length else b""
 
 
+class QuietHandler(BaseHTTPRequestHandler):
+    """HTTP/1.1, no access log on stderr, and the request body however it was sent."""
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def read_body(self):
+        return read_request_body(self)
+
+
+def serve_handler(handler_class):
+    """Serves on a free loopback port, announced as "PORT <n>" on stdout, until interrupted."""
+    server = ThreadingHTTPServer(("127.0.0.1", 0), handler_class)
+    server.daemon_threads = True
+    sys.stdout.write("PORT %d\n" % server.server_address[1])
+    sys.stdout.flush()
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+
+
 def make_handler(fake):
-    class Handler(BaseHTTPRequestHandler):
-        protocol_version = "HTTP/1.1"
-
-        def log_message(self, *args):
-            pass
-
-        def read_body(self):
-            return read_request_body(self)
-
+    class Handler(QuietHandler):
         def send_json(self, value):
             data = json.dumps(value).encode()
             self.send_response(200)
@@ -183,12 +198,4 @@ def make_handler(fake):
 
 
 def serve(defaults):
-    fake = Fake(defaults)
-    server = ThreadingHTTPServer(("127.0.0.1", 0), make_handler(fake))
-    server.daemon_threads = True
-    sys.stdout.write("PORT %d\n" % server.server_address[1])
-    sys.stdout.flush()
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
+    serve_handler(make_handler(Fake(defaults)))

@@ -10,10 +10,9 @@ import os
 import subprocess
 import sys
 import threading
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from fakehttp import read_request_body  # noqa: E402
+from fakehttp import QuietHandler, serve_handler  # noqa: E402
 
 ROOT, USER, PASSWORD, LOG = sys.argv[1:5]
 LOCK = threading.Lock()
@@ -24,15 +23,7 @@ def log(entry):
         f.write(json.dumps(entry) + "\n")
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
-
-    def log_message(self, *args):
-        pass
-
-    def read_body(self):
-        return read_request_body(self)
-
+class Handler(QuietHandler):
     def authenticated_user(self):
         auth = self.headers.get("Authorization", "")
         if not auth.startswith("Basic "):
@@ -91,11 +82,4 @@ class Handler(BaseHTTPRequestHandler):
     do_GET = do_POST = handle_any
 
 
-server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-server.daemon_threads = True
-sys.stdout.write("PORT %d\n" % server.server_address[1])
-sys.stdout.flush()
-try:
-    server.serve_forever()
-except KeyboardInterrupt:
-    pass
+serve_handler(Handler)

@@ -2,7 +2,7 @@
 #include "account/device_cloud/mod.hpp"
 #include "account/device_cloud/pcloudy_service.hpp"
 #include "account/encryption.hpp"
-#include "cloud/fake_server.hpp"
+#include "common/fake_server.hpp"
 #include "common/host.hpp"
 #include "common/test_env.hpp"
 #include "support/crypto.hpp"

@@ -1,5 +1,5 @@
 #include "account/jira_client.hpp"
-#include "cloud/fake_server.hpp"
+#include "common/fake_server.hpp"
 #include "common/host.hpp"
 #include "common/test_env.hpp"
 

@@ -1,46 +1,21 @@
 #include "remote_fixture.hpp"
 
+#include "common/fake_server.hpp"
+
 #include "git/version_control.hpp"
-#include "support/http_client.hpp"
 
 namespace kestrion::test {
 namespace {
 
 // The GitHub and GitLab API fake, started once; scripted per test.
-class PrApi {
-public:
-    PrApi() : m_daemon({"/usr/bin/python3", std::string(KESTRION_TEST_DIR) + "/fakes/pr_api.py"}, true) {}
-    std::string url(const std::string& path = "") const
-    {
-        return "http://127.0.0.1:" + std::to_string(m_daemon.port()) + path;
-    }
-    Json control(const std::string& path, const Json& body = Json::object()) const
-    {
-        http::Request req;
-        req.method = path == "/__log" ? "GET" : "POST";
-        req.url = url(path);
-        if (req.method == "POST")
-            req.body = dump_json(body);
-        auto r = http::perform(req);
-        return r ? parse_json(r->body) : Json();
-    }
-
-private:
-    Daemon m_daemon;
-};
-
-PrApi& pr_api()
-{
-    static PrApi api;
-    return api;
-}
+FakeServer& pr_api() { return shared_fake("pr_api.py"); }
 
 class GitPrs : public RemoteTest {
 protected:
     void SetUp() override
     {
         RemoteTest::SetUp();
-        pr_api().control("/__reset");
+        pr_api().reset();
         Json settings = {{"githubWebHost", "github.example.test"}, {"gitlabWebHost", "gitlab.example.test"},
             {"githubApiBaseUrl", pr_api().url()}, {"gitlabApiBaseUrl", pr_api().url("/api/v4")}};
         write_file(GitTest::root() / "settings.json", dump_json(settings));
@@ -50,9 +25,9 @@ protected:
     void origin(const std::string& url) { git(m_repo, {"remote", "add", "origin", url}); }
     void answer(const std::string& route, int status, const Json& body)
     {
-        pr_api().control("/__script", {{route, {{"status", status}, {"body", dump_json(body)}}}});
+        pr_api().script({{route, {{"status", status}, {"body", dump_json(body)}}}});
     }
-    Json log() { return pr_api().control("/__log"); }
+    Json log() { return pr_api().log(); }
     fs::path m_repo;
 };
 

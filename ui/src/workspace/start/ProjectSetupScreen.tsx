@@ -1,11 +1,10 @@
 import { useEffect, useState } from "react";
 import { type ProjectConfig, readProjectConfig } from "../../core/project";
-import { Button, ButtonVariant, Icon, Text, useTheme } from "../../kit";
+import { Button, ButtonVariant, Icon, LoadingScreen, Text, useTheme } from "../../kit";
 import { emit } from "../../platform/events";
 import { ProjectContext, useUserPreference } from "../contexts";
 import { appStores, webClient } from "../services";
 import { slots } from "../slots";
-import { LoadingScreen } from "./LoadingScreen";
 
 /** Loads the open project: the file's id, then the web service's record of it. */
 export async function loadProject(dir: string): Promise<{ project: ProjectConfig } | { error: string }> {

@@ -66,6 +66,16 @@ function Card({ icon, title, text, onClick, testId }: { icon: string; title: str
   );
 }
 
+function SectionTitle({ children }: { children: React.ReactNode }) {
+  return (
+    <div style={{ marginBottom: 10, paddingLeft: 4 }}>
+      <Text variant="smallSemiBold" codeVariant={CodeColor.grey} style={{ textTransform: "uppercase", letterSpacing: ".06em" }}>
+        {children}
+      </Text>
+    </div>
+  );
+}
+
 export function WelcomeScreen() {
   const palette = useTheme();
   const { userPreference, updateUserPreference } = useUserPreference();
@@ -153,11 +163,7 @@ export function WelcomeScreen() {
           </section>
           {userPreference.projects.length > 0 && (
             <section style={{ marginTop: 28 }} data-testid="recent">
-              <div style={{ marginBottom: 10, paddingLeft: 4 }}>
-                <Text variant="smallSemiBold" codeVariant={CodeColor.grey} style={{ textTransform: "uppercase", letterSpacing: ".06em" }}>
-                  Recently Opened
-                </Text>
-              </div>
+              <SectionTitle>Recently Opened</SectionTitle>
               <div style={{ border: `1px solid ${palette.lineGrey}`, borderRadius: 10, overflow: "hidden" }}>
                 {userPreference.projects.map((p, i) => (
                   <button
@@ -183,11 +189,7 @@ export function WelcomeScreen() {
           )}
           {webProjects && webProjects.length > 0 && (
             <section style={{ marginTop: 28 }} data-testid="web-projects">
-              <div style={{ marginBottom: 10, paddingLeft: 4 }}>
-                <Text variant="smallSemiBold" codeVariant={CodeColor.grey} style={{ textTransform: "uppercase", letterSpacing: ".06em" }}>
-                  Your projects
-                </Text>
-              </div>
+              <SectionTitle>Your projects</SectionTitle>
               <div style={{ display: "flex", flexWrap: "wrap", gap: 8 }}>
                 {webProjects.map((p) => (
                   <span key={p.id} data-testid="web-project" style={{ background: palette.explorerBg, border: `1px solid ${palette.lineGrey}`, borderRadius: 16, padding: "5px 12px", fontSize: 13 }}>

@@ -1,11 +1,11 @@
 #pragma once
 
 // Starts one of the Python fakes of tests/fakes on 127.0.0.1 and talks to its control routes.
+#include "common/daemon.hpp"
 #include "common/process.hpp"
 #include "support/http_client.hpp"
 #include "support/json.hpp"
 
-#include <cstdio>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -16,48 +16,14 @@ namespace kestrion::test {
 class FakeServer {
 public:
     explicit FakeServer(const std::string& script)
+        : m_daemon({ "/usr/bin/python3", std::string(KESTRION_TEST_DIR) + "/fakes/" + script }, true)
     {
-        int out[2];
-        if (pipe(out) != 0)
-            throw std::runtime_error("pipe");
-        std::string path = std::string(KESTRION_TEST_DIR) + "/fakes/" + script;
-        std::vector<std::string> argv { "/usr/bin/python3", path };
-        std::vector<char*> args;
-        for (auto& a : argv)
-            args.push_back(a.data());
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        posix_spawn_file_actions_addclose(&fa, out[1]);
-        int rc = posix_spawn(&m_pid, args[0], &fa, nullptr, args.data(), environ);
-        posix_spawn_file_actions_destroy(&fa);
-        close(out[1]);
-        if (rc != 0)
-            throw std::runtime_error("cannot start " + path);
-        std::string line;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(out[0]);
-        if (line.rfind("PORT ", 0) != 0)
-            throw std::runtime_error("fake did not start: " + line);
-        m_port = std::stoi(line.substr(5));
-    }
-    ~FakeServer()
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            int status = 0;
-            waitpid(m_pid, &status, 0);
-        }
     }
     FakeServer(const FakeServer&) = delete;
     FakeServer& operator=(const FakeServer&) = delete;
 
-    std::string url(const std::string& path = "") const { return "http://127.0.0.1:" + std::to_string(m_port) + path; }
-    int port() const { return m_port; }
+    std::string url(const std::string& path = "") const { return "http://127.0.0.1:" + std::to_string(port()) + path; }
+    int port() const { return m_daemon.port(); }
 
     Json control(const std::string& path, const Json& body = Json::object()) const
     {
@@ -77,8 +43,7 @@ public:
     Json log() const { return control("/__log"); }
 
 private:
-    pid_t m_pid = -1;
-    int m_port = 0;
+    Daemon m_daemon;
 };
 
 // One fake of each kind per test program, started on first use and stopped at exit.
