@@ -1,5 +1,6 @@
 #include "app/local_file_scheme.hpp"
 
+#include "app/scheme_reply.hpp"
 #include "services/local_file.hpp"
 
 #include <memory>
@@ -16,11 +17,6 @@ struct Query {
     std::string uri;
     std::string method;
     std::optional<std::string> range;
-};
-
-template<typename T>
-struct Unref {
-    void operator()(T* p) const { g_object_unref(p); }
 };
 
 void serve_in_thread(GTask* task, gpointer, gpointer data, GCancellable*)
@@ -42,24 +38,7 @@ void finish(GObject* source, GAsyncResult* result, gpointer)
         g_error_free(error);
         return;
     }
-    // The body moves into the GBytes, which frees it with the stream.
-    auto body = std::make_unique<std::string>(std::move(r->body));
-    auto size = static_cast<gint64>(body->size());
-    const char* data = body->data();
-    std::string* owned = body.release();
-    GBytes* bytes = g_bytes_new_with_free_func(data, owned->size(),
-        [](gpointer p) { delete static_cast<std::string*>(p); }, owned);
-    std::unique_ptr<GInputStream, Unref<GInputStream>> stream(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
-    std::unique_ptr<WebKitURISchemeResponse, Unref<WebKitURISchemeResponse>> response(
-        webkit_uri_scheme_response_new(stream.get(), size));
-    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(r->status), r->reason.c_str());
-    webkit_uri_scheme_response_set_content_type(response.get(), r->content_type.c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (auto& [name, value] : r->headers)
-        soup_message_headers_append(headers, name.c_str(), value.c_str());
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
+    finish_scheme_request(request, std::move(*r));
 }
 
 void on_request(WebKitURISchemeRequest* request, gpointer)

@@ -1,6 +1,7 @@
 #include "app/shell.hpp"
 
 #include "app/local_file_scheme.hpp"
+#include "app/scheme_reply.hpp"
 #include "services/opener.hpp"
 
 #include "bridge/asset_server.hpp"
@@ -8,8 +9,6 @@
 #include "bridge/service_config.hpp"
 #include "support/dirs.hpp"
 #include "support/settings.hpp"
-
-#include <libsoup/soup.h>
 
 #include <cstdio>
 #include <utility>
@@ -215,19 +214,7 @@ void Shell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data)
         answer = serve_asset(embedded_assets(), path ? path : "/", self->m_csp);
     else
         answer = serve_asset({}, "/", self->m_csp); // another host on our scheme: nothing there
-
-    auto size = static_cast<gint64>(answer.body.size());
-    GBytes* bytes = g_bytes_new(answer.body.data(), answer.body.size());
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
-    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), size));
-    webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer.status), answer.reason.c_str());
-    webkit_uri_scheme_response_set_content_type(response.get(), answer.content_type.c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (auto& [name, value] : answer.headers)
-        soup_message_headers_append(headers, name.c_str(), value.c_str());
-    webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response.get());
+    finish_scheme_request(request, std::move(answer));
 }
 
 void Shell::on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer data)

@@ -2,6 +2,8 @@
 
 // Serving the embedded interface files: a pure function from a request path to a response, so
 // the rules (content types, missing files, CSP) are tested without a display.
+#include "support/scheme_response.hpp"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -28,13 +30,7 @@ struct EmbeddedAsset {
 // The table linked into the app (generated at build time from ui/dist).
 std::span<const EmbeddedAsset> embedded_assets();
 
-struct AssetResponse {
-    int status = 200;
-    std::string reason;
-    std::string content_type;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
-};
+using AssetResponse = SchemeResponse;
 
 // Content type by the file extension; unknown extensions are served as bytes.
 std::string content_type_for(std::string_view path);

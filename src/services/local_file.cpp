@@ -139,14 +139,6 @@ bool read_span(int fd, uint64_t offset, size_t length, std::string& out)
 
 } // namespace
 
-std::optional<std::string> LocalFileResponse::header(std::string_view name) const
-{
-    for (auto& [k, v] : headers)
-        if (k == name)
-            return v;
-    return std::nullopt;
-}
-
 std::optional<std::string> percent_decode(std::string_view s)
 {
     std::string out;

@@ -3,6 +3,8 @@
 // Serving local files to the web view under the local-file scheme (the page builds the
 // addresses with convertFileSrc): "<scheme>://localhost/<percent-encoded absolute path>".
 // Pure and GTK-free: the app's scheme handler turns the answer into a response.
+#include "support/scheme_response.hpp"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,15 +18,7 @@ inline constexpr std::string_view kLocalFileScheme = "kestrion-file";
 // A range answer holds at most this many bytes; media players ask again for the rest.
 inline constexpr size_t kMaxRangeBytes = 4 * 1024 * 1024;
 
-struct LocalFileResponse {
-    int status = 200;
-    std::string reason;
-    std::string content_type;
-    std::vector<std::pair<std::string, std::string>> headers;
-    std::string body;
-
-    std::optional<std::string> header(std::string_view name) const;
-};
+using LocalFileResponse = SchemeResponse;
 
 // uri: the whole address (or only its path); the query string and fragment are ignored.
 // range: the Range header when present. method: GET or HEAD (HEAD answers without a body).
