@@ -3,8 +3,8 @@
 #include "account/service_http.hpp"
 #include "account/session.hpp"
 #include "account/token_file.hpp"
-#include "command/context.hpp"
-#include "command/ping_state.hpp"
+#include "account/account_host.hpp"
+#include "account/ping_state.hpp"
 #include "support/crypto.hpp"
 #include "support/settings.hpp"
 
@@ -43,7 +43,7 @@ struct Attempt {
 // The loopback callback server of one application and the sign-in attempt it answers for.
 class SignIn {
 public:
-    explicit SignIn(AppContext& app)
+    explicit SignIn(AccountHost& app)
         : m_app(app)
     {
     }
@@ -143,7 +143,7 @@ private:
         return kAuthorizedAnswer;
     }
 
-    AppContext& m_app;
+    AccountHost& m_app;
     std::mutex m_mutex;
     unsigned m_attempts = 0;
     std::optional<Attempt> m_current;
@@ -151,10 +151,10 @@ private:
     std::thread m_thread;
 };
 
-std::shared_ptr<SignIn> sign_in_for(AppContext& app)
+std::shared_ptr<SignIn> sign_in_for(AccountHost& app)
 {
     static std::mutex mutex;
-    static std::map<AppContext*, std::shared_ptr<SignIn>> sessions;
+    static std::map<AccountHost*, std::shared_ptr<SignIn>> sessions;
     std::lock_guard lock(mutex);
     auto& slot = sessions[&app];
     if (!slot) {
@@ -222,14 +222,12 @@ Result<Json> exchange_code(const OAuthClient& client, const std::string& code, c
         {"Authorization", "Basic " + basic}};
     req.body = form_encode({{"grant_type", "authorization_code"}, {"code", code}, {"code_verifier", verifier},
         {"redirect_uri", client.redirect_url}, {"grant_type", "authorization_code"}});
-    auto res = send_service_request(req);
-    if (!res)
-        return make_error(res.error());
-    if (res->status != 200)
-        return make_error(fmt::format("the token endpoint answered status {}", res->status));
-    if (!is_json_type(res->content_type))
+    auto res = TRY(send_service_request(req));
+    if (res.status != 200)
+        return make_error(fmt::format("the token endpoint answered status {}", res.status));
+    if (!is_json_type(res.content_type))
         return make_error("the token endpoint answered with an unexpected content type");
-    auto body = parse_json(res->body);
+    auto body = parse_json(res.body);
     if (body.is_discarded() || !body.is_object())
         return make_error("the token endpoint answered no token");
     auto get = [&](const char* key) -> const Json* {
@@ -295,7 +293,7 @@ Result<void> open_url(const std::string& url)
     return {};
 }
 
-Result<void> authenticate(AppContext& app)
+Result<void> authenticate(AccountHost& app)
 {
     remove_token();
     auto sign_in = sign_in_for(app);

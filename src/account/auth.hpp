@@ -8,7 +8,7 @@
 
 namespace kestrion {
 
-class AppContext;
+class AccountHost;
 
 inline constexpr const char* kAuthorizedAnswer = "Authorized! open app to continue.";
 inline constexpr const char* kUnauthorizedAnswer = "un_authorized";
@@ -24,7 +24,7 @@ Result<Json> exchange_code(const OAuthClient& client, const std::string& code, c
 // Signs out, starts a new sign-in attempt, makes sure the loopback callback server listens
 // and opens the authorize URL with the URL opener setting. Fails when the server cannot
 // listen or the opener cannot be run.
-Result<void> authenticate(AppContext& app);
+Result<void> authenticate(AccountHost& app);
 
 // Runs the URL opener setting as [program, url] and waits a while for it to hand over.
 Result<void> open_url(const std::string& url);

@@ -1,6 +1,6 @@
 #include "account/download.hpp"
 
-#include "project/fileutils.hpp"
+#include "support/file_mode.hpp"
 #include "support/http_client.hpp"
 
 #include <archive.h>
@@ -305,8 +305,7 @@ namespace {
         fs::rename(program, held, ec);
         if (ec)
             return make_error(ec.message());
-        if (auto r = fileutils::set_execute_permissions(held.string()); !r)
-            return make_error(r.error());
+        TRY(set_execute_permissions(held.string()));
 
         auto final_path = target / req.target_name;
         if (fs::is_directory(fs::symlink_status(final_path, ec)))
@@ -338,12 +337,10 @@ ProgressRule::Step ProgressRule::tick(std::uint64_t received, double& percentage
 
 Result<std::string> allowed_protocols(const std::string& url)
 {
-    auto parts = http::parse_url(url);
-    if (!parts)
-        return make_error(parts.error());
-    if (parts->scheme == "https")
+    auto parts = TRY(http::parse_url(url));
+    if (parts.scheme == "https")
         return std::string("https");
-    if (parts->scheme == "http" && is_loopback(parts->host))
+    if (parts.scheme == "http" && is_loopback(parts.host))
         return std::string("http");
     return make_error(fmt::format("downloads need https: {}", url));
 }

@@ -2,21 +2,13 @@
 
 #include "support/settings.hpp"
 
-#include <curl/curl.h>
+#include "support/http_client.hpp"
 
-#include <memory>
-#include <mutex>
+#include <strings.h>
 
 namespace kestrion {
 
 namespace {
-
-struct CurlFree {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
-struct SlistFree {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
-};
 
 long seconds_setting(const char* key, long fallback)
 {
@@ -27,12 +19,6 @@ long seconds_setting(const char* key, long fallback)
     } catch (...) {
         return fallback;
     }
-}
-
-std::size_t collect(char* data, std::size_t size, std::size_t n, void* user)
-{
-    static_cast<std::string*>(user)->append(data, size * n);
-    return size * n;
 }
 
 } // namespace
@@ -69,48 +55,25 @@ std::string form_encode(const FormPairs& pairs)
 
 Result<ServiceResponse> send_service_request(const ServiceRequest& request)
 {
-    static std::once_flag init;
-    std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
-    std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
-    if (!curl)
-        return make_error("could not create an HTTP client");
-    std::unique_ptr<curl_slist, SlistFree> headers;
-    for (auto& [name, value] : request.headers) {
-        auto line = name + ": " + value;
-        curl_slist* next = curl_slist_append(headers.get(), line.c_str());
-        if (!next)
-            return make_error("could not build the request headers");
-        (void)headers.release();
-        headers.reset(next);
-    }
+    http::Request req;
+    req.method = request.method;
+    req.url = request.url;
+    req.headers = request.headers;
+    if (request.method == "POST")
+        req.body = request.body.value_or("");
+    req.follow_redirects = false;
+    req.connect_timeout = std::chrono::seconds(seconds_setting("webServiceConnectTimeoutSeconds", 10));
+    req.timeout = std::chrono::seconds(seconds_setting("webServiceTimeoutSeconds", 30));
+    auto answer = http::perform(req);
+    if (!answer)
+        return make_error(answer.error());
     ServiceResponse response;
-    CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, seconds_setting("webServiceConnectTimeoutSeconds", 10));
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, seconds_setting("webServiceTimeoutSeconds", 30));
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
-    const std::string empty;
-    const std::string& body = request.body ? *request.body : empty;
-    if (request.method == "POST") {
-        curl_easy_setopt(c, CURLOPT_POST, 1L);
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.c_str());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    } else if (request.method != "GET") {
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
-    }
-    CURLcode rc = curl_easy_perform(c);
-    if (rc != CURLE_OK)
-        return make_error(curl_easy_strerror(rc));
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
-    char* type = nullptr;
-    if (curl_easy_getinfo(c, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type)
-        response.content_type = type;
+    response.status = answer->status;
+    response.body = std::move(answer->body);
+    // The last Content-Type header wins, as libcurl reports it.
+    for (auto& [name, value] : answer->headers)
+        if (strcasecmp(name.c_str(), "Content-Type") == 0)
+            response.content_type = value;
     return response;
 }
 

@@ -3,11 +3,11 @@
 #include "account/auth_state.hpp"
 #include "account/service_http.hpp"
 #include "account/token_file.hpp"
-#include "command/context.hpp"
-#include "command/ping_state.hpp"
-#include "shell/system_info.hpp"
+#include "account/account_host.hpp"
+#include "account/ping_state.hpp"
 #include "support/runtime.hpp"
 #include "support/settings.hpp"
+#include "support/system_info.hpp"
 
 #include <asio/steady_timer.hpp>
 
@@ -19,7 +19,7 @@ namespace {
 
 std::string service_url(const char* path) { return url_with_path(Settings::get().text("webServiceBaseUrl"), path); }
 
-void send(AppContext& app, const std::string& payload) { app.events().emit_all(kLoginComplete, Json(payload)); }
+void send(AccountHost& app, const std::string& payload) { app.events().emit_all(kLoginComplete, Json(payload)); }
 
 // Refresh tokens rotate, so two refreshes with the same token would sign the user out.
 std::mutex& refresh_mutex()
@@ -50,7 +50,7 @@ private:
 
 } // namespace
 
-std::string ping_no_refresh(AppContext& app, bool quiet, bool allow_retry)
+std::string ping_no_refresh(AccountHost& app, bool quiet, bool allow_retry)
 {
     auto access = token_member(read_token(), "access_token");
     if (access.empty()) {
@@ -105,7 +105,7 @@ std::optional<Json> refresh_new_token(const std::string& access, const std::stri
     return body;
 }
 
-std::string ping(AppContext& app, bool allow_retry)
+std::string ping(AccountHost& app, bool allow_retry)
 {
     auto token = read_token();
     auto access = token_member(token, "access_token");
@@ -132,7 +132,7 @@ std::string ping(AppContext& app, bool allow_retry)
     return ping_no_refresh(app, false, allow_retry);
 }
 
-void log_out(AppContext& app)
+void log_out(AccountHost& app)
 {
     remove_token();
     send(app, kUnauthorized);
@@ -180,12 +180,12 @@ void session_heartbeat(std::function<std::string()> check, std::shared_ptr<Inter
     });
 }
 
-void session_heartbeat(AppContext& app, std::shared_ptr<Interval> interval)
+void session_heartbeat(AccountHost& app, std::shared_ptr<Interval> interval)
 {
     session_heartbeat([&app] { return ping(app, true); }, std::move(interval));
 }
 
-bool start_session_heartbeat(AppContext& app)
+bool start_session_heartbeat(AccountHost& app)
 {
     Runtime* runtime = app.start_runtime();
     if (!runtime)

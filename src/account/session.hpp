@@ -14,7 +14,7 @@ class io_context;
 
 namespace kestrion {
 
-class AppContext;
+class AccountHost;
 
 inline constexpr const char* kAuthorized = "qzp_authorized";
 inline constexpr const char* kUnauthorized = "qzp_unauthorized";
@@ -24,13 +24,13 @@ inline constexpr const char* kSkipCheck = "qzp_skip_check";
 inline constexpr const char* kLoginComplete = "login_complete";
 
 // One POST to the ping endpoint with the stored access token; sends its login_complete event.
-std::string ping_no_refresh(AppContext& app, bool quiet, bool allow_retry);
+std::string ping_no_refresh(AccountHost& app, bool quiet, bool allow_retry);
 // The refresh answer as the service sent it, or nothing.
 std::optional<Json> refresh_new_token(const std::string& access, const std::string& refresh);
 // The session check: ping, at most one refresh, ping again.
-std::string ping(AppContext& app, bool allow_retry);
+std::string ping(AccountHost& app, bool allow_retry);
 // Deletes the token and tells every window that nobody is signed in.
-void log_out(AppContext& app);
+void log_out(AccountHost& app);
 
 // A source of time with waits, so tests can drive the heartbeat's schedule.
 class HeartbeatTimer {
@@ -64,9 +64,9 @@ inline constexpr std::chrono::seconds kHeartbeatPeriod{60};
 void heartbeat_pass(const std::function<std::string()>& check);
 // Runs for ever: a pass, then the next tick of the interval, then a pass, and so on.
 void session_heartbeat(std::function<std::string()> check, std::shared_ptr<Interval> interval);
-void session_heartbeat(AppContext& app, std::shared_ptr<Interval> interval);
+void session_heartbeat(AccountHost& app, std::shared_ptr<Interval> interval);
 // Starts the heartbeat on the application's start runtime with the 60-second interval.
 // Returns false when there is no start runtime.
-bool start_session_heartbeat(AppContext& app);
+bool start_session_heartbeat(AccountHost& app);
 
 } // namespace kestrion

@@ -1,8 +1,9 @@
 #include "account/token_file.hpp"
 
 #include "account/encryption.hpp"
-#include "account/secure_file.hpp"
 #include "support/dirs.hpp"
+#include "support/os_release.hpp"
+#include "support/private_file.hpp"
 #include "support/settings.hpp"
 #include "support/utf8.hpp"
 
@@ -112,36 +113,21 @@ std::string user_name()
     return utf8::is_valid(name) ? name : "unknown";
 }
 
-std::string release_value(const std::vector<std::string>& lines, std::string_view key)
-{
-    for (auto& line : lines) {
-        if (line.starts_with(key)) {
-            auto v = line.substr(key.size());
-            std::erase(v, '"');
-            return v;
-        }
-    }
-    return {};
-}
-
-bool has_key(const std::vector<std::string>& lines, std::string_view key)
-{
-    for (auto& line : lines)
-        if (line.starts_with(key))
-            return true;
-    return false;
-}
-
 std::string system_text(const HostFactSources& src)
 {
-    auto os = lines_of(src.os_release);
-    auto lsb = lines_of(src.lsb_release);
+    // lsb-release has the same KEY=value form. Every quote is dropped, not just outer ones: the
+    // machine key depends on this text, so it must not change.
+    auto os = os_release::read_file(src.os_release);
+    auto lsb = os_release::read_file(src.lsb_release);
     auto pick = [&](std::string_view os_key, std::string_view lsb_key) {
-        if (has_key(os, os_key))
-            return release_value(os, os_key);
-        return release_value(lsb, lsb_key);
+        auto v = os_release::raw_value(os, os_key);
+        if (!v)
+            v = os_release::raw_value(lsb, lsb_key);
+        std::string out = v.value_or("");
+        std::erase(out, '"');
+        return out;
     };
-    return "Linux " + pick("VERSION_ID=", "DISTRIB_RELEASE=") + " " + pick("NAME=", "DISTRIB_ID=");
+    return "Linux " + pick("VERSION_ID", "DISTRIB_RELEASE") + " " + pick("NAME", "DISTRIB_ID");
 }
 
 } // namespace
@@ -190,10 +176,8 @@ std::string machine_key(std::string_view facts, std::string_view hmac_key)
 
 Result<std::string> get_encryption_key()
 {
-    auto facts = read_host_facts();
-    if (!facts)
-        return make_error(facts.error());
-    return machine_key(*facts, Settings::get().text("machineKeyHmacKey"));
+    auto facts = TRY(read_host_facts());
+    return machine_key(facts, Settings::get().text("machineKeyHmacKey"));
 }
 
 Result<std::string> ENCRYPTION_KEY()
@@ -242,10 +226,8 @@ Result<void> save_token(const Json& token)
     auto path = token_file_path();
     if (!path)
         return make_error("Could not determine the cache directory");
-    auto key = ENCRYPTION_KEY();
-    if (!key)
-        return make_error(key.error());
-    auto sealed = encryption::encrypt(dump_json(token, 2), *key);
+    auto key = TRY(ENCRYPTION_KEY());
+    auto sealed = encryption::encrypt(dump_json(token, 2), key);
     if (!ensure_private_dir(fs::path(*path).parent_path().string()))
         return make_error("Error creating cache directory!");
     return write_private_file(*path, std::string_view(reinterpret_cast<const char*>(sealed.data()), sealed.size()));

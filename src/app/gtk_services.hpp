@@ -2,7 +2,7 @@
 
 // Shell services that need GTK: file and message dialogs, window geometry, clipboard.
 // Called on the GTK main thread; dialogs answer asynchronously through the reply.
-#include "bridge/services.hpp"
+#include "services/service_table.hpp"
 
 #include <gtk/gtk.h>
 

@@ -10,7 +10,6 @@
 #include "app/shell.hpp"
 #include "bridge/asset_server.hpp"
 #include "bridge/router.hpp"
-#include "command/registry.hpp"
 #include "support/dirs.hpp"
 #include "support/runtime.hpp"
 

@@ -4,22 +4,6 @@
 
 namespace kestrion {
 
-void ServiceTable::add(std::string name, Service service) { m_services.insert_or_assign(std::move(name), std::move(service)); }
-
-const Service* ServiceTable::find(std::string_view name) const
-{
-    auto it = m_services.find(name);
-    return it == m_services.end() ? nullptr : &it->second;
-}
-
-std::vector<std::string> ServiceTable::names() const
-{
-    std::vector<std::string> out;
-    for (auto& [k, v] : m_services)
-        out.push_back(k);
-    return out;
-}
-
 Router::Router(Dispatcher& dispatcher, ServiceTable& services)
     : m_dispatcher(dispatcher)
     , m_services(services)

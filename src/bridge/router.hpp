@@ -1,7 +1,7 @@
 #pragma once
 
-#include "bridge/services.hpp"
 #include "command/dispatcher.hpp"
+#include "services/service_table.hpp"
 
 namespace kestrion {
 

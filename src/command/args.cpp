@@ -1,47 +1,9 @@
 #include "command/args.hpp"
 
-#include <cassert>
 #include <fmt/format.h>
 #include <limits>
 
 namespace kestrion {
-
-void Args::add(std::string_view key, ArgValue value) { m_values.emplace_back(std::string(key), std::move(value)); }
-
-const ArgValue& Args::find(std::string_view key) const
-{
-    for (auto& [k, v] : m_values)
-        if (k == key)
-            return v;
-    // A body asking for a key its row does not declare is a programming error.
-    assert(false && "argument not declared for this command");
-    static const ArgValue none;
-    return none;
-}
-
-const std::string& Args::text(std::string_view key) const { return std::get<std::string>(find(key)); }
-bool Args::flag(std::string_view key) const { return std::get<bool>(find(key)); }
-std::uint32_t Args::u32(std::string_view key) const { return std::get<std::uint32_t>(find(key)); }
-std::uint64_t Args::u64(std::string_view key) const { return std::get<std::uint64_t>(find(key)); }
-const std::optional<std::string>& Args::opt_text(std::string_view key) const
-{
-    return std::get<std::optional<std::string>>(find(key));
-}
-const std::optional<std::uint32_t>& Args::opt_u32(std::string_view key) const
-{
-    return std::get<std::optional<std::uint32_t>>(find(key));
-}
-const std::vector<std::string>& Args::list(std::string_view key) const
-{
-    return std::get<std::vector<std::string>>(find(key));
-}
-const std::optional<std::vector<std::string>>& Args::opt_list(std::string_view key) const
-{
-    return std::get<std::optional<std::vector<std::string>>>(find(key));
-}
-const TextMap& Args::text_map(std::string_view key) const { return std::get<TextMap>(find(key)); }
-const JsonMap& Args::json_map(std::string_view key) const { return std::get<JsonMap>(find(key)); }
-const Json& Args::json(std::string_view key) const { return std::get<Json>(find(key)); }
 
 std::string describe_mismatch(const Json& found, std::string_view expected)
 {
@@ -214,15 +176,12 @@ Result<ArgValue> read_arg(std::string_view command, const ArgSpec& arg, const Js
     return ArgValue{};
 }
 
-Result<Args> read_args(std::string_view command, const std::vector<ArgSpec>& specs, const Json& args)
+Result<ArgValues> read_args(std::string_view command, const std::vector<ArgSpec>& specs, const Json& args)
 {
-    Args out;
-    for (auto& arg : specs) {
-        auto v = read_arg(command, arg, args);
-        if (!v)
-            return make_error(v.error());
-        out.add(arg.key, std::move(*v));
-    }
+    ArgValues out;
+    out.reserve(specs.size());
+    for (auto& arg : specs)
+        out.push_back(TRY(read_arg(command, arg, args)));
     return out;
 }
 

@@ -1,23 +1,14 @@
 #pragma once
 
-#include "command/args.hpp"
+#include "command/command_row.hpp"
 #include "support/json.hpp"
 
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace kestrion {
 
-enum class CommandMode { Sync, Async };
-
-struct CommandSpec {
-    std::string_view name;
-    CommandMode mode;
-    std::vector<ArgSpec> args; // in the order they are read and passed to the body
-};
-
-// All 60 commands of the interface.
+// All 60 commands of the interface, each row with its body.
 std::span<const CommandSpec> command_table();
 const CommandSpec* find_command(std::string_view name);
 
@@ -25,6 +16,6 @@ const CommandSpec* find_command(std::string_view name);
 std::string_view arg_kind_name(ArgKind kind);
 
 // The table as JSON, in table order: [{"name", "mode": "sync"|"async", "args": [{"name", "kind"}]}].
-Json describe_commands();
+Json describe_commands(std::span<const CommandSpec> rows = command_table());
 
 } // namespace kestrion

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "account/account_host.hpp"
+#include "support/event_sink.hpp"
 #include "support/json.hpp"
 
 #include <functional>
@@ -10,37 +12,27 @@
 
 namespace kestrion {
 
-struct AuthState;
 class Runtime;
 
-// Where events leave the native side: the app's windows, or kestrion-host's stdout.
-class EventSink {
-public:
-    virtual ~EventSink() = default;
-    virtual void emit_all(const std::string& event, const Json& payload) = 0;
-    // False when the window is gone.
-    virtual bool emit_to(const std::string& window, const std::string& event, const Json& payload) = 0;
-};
-
 // The application handle: what bodies may reach of the running application.
-class AppContext {
+class AppContext final : public AccountHost {
 public:
     AppContext(EventSink& events, std::shared_ptr<const AuthState> auth, Runtime* start_runtime);
     ~AppContext();
 
-    EventSink& events() { return m_events; }
-    const AuthState& auth() const { return *m_auth; }
+    EventSink& events() override { return m_events; }
+    const AuthState& auth() const override { return *m_auth; }
     std::shared_ptr<const AuthState> auth_handle() const { return m_auth; }
 
     // The shell's multi-threaded runtime for async commands, created on first use.
     Runtime& shell_runtime();
     // The runtime built at process start (runs the heartbeat); may be null in tests.
-    Runtime* start_runtime() { return m_start_runtime; }
+    Runtime* start_runtime() override { return m_start_runtime; }
 
     // Joins the shell runtime's threads; pending tasks end without replying. Runs the exit
     // hooks first (they kill the children the interface started).
     void shutdown();
-    void add_exit_hook(std::function<void()> hook);
+    void add_exit_hook(std::function<void()> hook) override;
 
 private:
     EventSink& m_events;

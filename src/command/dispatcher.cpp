@@ -1,6 +1,5 @@
 #include "command/dispatcher.hpp"
 
-#include "command/ping_state.hpp"
 #include "support/runtime.hpp"
 
 #include <atomic>
@@ -26,23 +25,11 @@ void set_dispatch_observer(DispatchObserver o)
     g_observer = std::make_shared<const DispatchObserver>(std::move(o));
 }
 
-void BodyRegistry::add(std::string_view name, Body body) { m_bodies.insert_or_assign(std::string(name), std::move(body)); }
-
-const Body* BodyRegistry::find(std::string_view name) const
-{
-    auto it = m_bodies.find(name);
-    return it == m_bodies.end() ? nullptr : &it->second;
-}
-
-Dispatcher::Dispatcher(AppContext& app, BodyRegistry bodies)
+Dispatcher::Dispatcher(AppContext& app, std::span<const CommandSpec> table)
     : m_app(app)
-    , m_bodies(std::move(bodies))
 {
-    // Runs inline in the dispatcher, on the process-wide statics.
-    m_bodies.add("reset_ping_values", [](const Args&, const CallContext&) -> Result<Json> {
-        reset_ping_values();
-        return Json(nullptr);
-    });
+    for (auto& row : table)
+        m_rows.emplace(row.name, &row);
 }
 
 Result<Json> Dispatcher::run(const CommandSpec& row, const CommandMessage& message)
@@ -50,9 +37,6 @@ Result<Json> Dispatcher::run(const CommandSpec& row, const CommandMessage& messa
     auto args = read_args(row.name, row.args, message.args);
     if (!args)
         return make_error(args.error());
-    const Body* body = m_bodies.find(row.name);
-    if (!body)
-        return make_error(fmt::format("command {} is not available yet in this build", row.name));
     CallContext ctx{m_app, message.window};
     auto obs = observer();
     if (obs && obs->on_call)
@@ -62,11 +46,7 @@ Result<Json> Dispatcher::run(const CommandSpec& row, const CommandMessage& messa
             obs->on_exception(row.name, what);
     };
     try {
-        auto result = (*body)(*args, ctx);
-        if (result)
-            // Surface serialisation problems here rather than in the transport.
-            (void)dump_json(*result);
-        return result;
+        return row.body(*args, ctx);
     } catch (const std::exception& e) {
         report(e.what());
         return make_error(e.what());
@@ -85,11 +65,12 @@ void Dispatcher::dispatch(CommandMessage message, ReplyFn reply)
             reply(ok, std::move(value));
     };
 
-    const CommandSpec* row = find_command(message.cmd);
-    if (!row) {
+    auto it = m_rows.find(message.cmd);
+    if (it == m_rows.end()) {
         answer(false, Json(fmt::format("command {} not found", message.cmd)));
         return;
     }
+    const CommandSpec* row = it->second;
     if (row->mode == CommandMode::Sync) {
         auto result = run(*row, message);
         if (result)

@@ -2,11 +2,12 @@
 
 #include "command/command_table.hpp"
 #include "command/context.hpp"
-#include "command/registry.hpp"
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <unordered_map>
 
 namespace kestrion {
 
@@ -29,7 +30,8 @@ void set_dispatch_observer(DispatchObserver observer);
 
 class Dispatcher {
 public:
-    Dispatcher(AppContext& app, BodyRegistry bodies);
+    // `table` must outlive the dispatcher; tests pass rows with bodies of their own.
+    explicit Dispatcher(AppContext& app, std::span<const CommandSpec> table = command_table());
 
     void dispatch(CommandMessage message, ReplyFn reply);
 
@@ -39,7 +41,7 @@ private:
     Result<Json> run(const CommandSpec& row, const CommandMessage& message);
 
     AppContext& m_app;
-    BodyRegistry m_bodies;
+    std::unordered_map<std::string_view, const CommandSpec*> m_rows;
 };
 
 } // namespace kestrion

@@ -6,8 +6,8 @@
 #include "support/subprocess.hpp"
 
 #include <cstdio>
+#include <re2/re2.h>
 #include <optional>
-#include <regex>
 #include <string_view>
 
 namespace kestrion::git {
@@ -29,8 +29,8 @@ int report(int rc, GitError e)
 {
     e.code = rc;
     // A URL may carry a user and password; keep them out of what is written.
-    static const std::regex userinfo(R"(://[^/@\s'"]+@)");
-    e.message = std::regex_replace(e.message, userinfo, "://");
+    static const RE2 userinfo(R"(://[^/@\s'"]+@)");
+    RE2::GlobalReplace(&e.message, userinfo, "://");
     std::fputs(("\"" + full_error_text(e) + "\"\n").c_str(), stdout);
     std::fflush(stdout);
     git_error_set_str(e.klass ? e.klass : GIT_ERROR_CALLBACK, e.message.c_str());

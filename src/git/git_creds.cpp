@@ -4,6 +4,7 @@
 #include "git/gitutils.hpp"
 #include "git/gitutils_frame.hpp"
 #include "support/dirs.hpp"
+#include "support/private_file.hpp"
 #include "support/utf8.hpp"
 
 #include <cerrno>
@@ -84,42 +85,6 @@ Json read_cred_object(const std::string& proj_id)
     if (value.is_discarded() || !value.is_object())
         return Json::object();
     return value;
-}
-
-bool write_private_file(const std::string& path, const std::string& content)
-{
-    fs::path target(path);
-    fs::path dir = target.parent_path();
-    std::error_code ec;
-    if (!fs::exists(dir, ec)) {
-        fs::create_directories(dir, ec);
-        if (ec)
-            return false;
-    }
-    // The folder holds secrets: only its owner may list or enter it.
-    if (::chmod(dir.c_str(), 0700) != 0)
-        return false;
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkstemp(tmpl.data()); // created 0600
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0600) == 0;
-    std::size_t done = 0;
-    while (ok && done < content.size()) {
-        ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            ok = false;
-        else
-            done += static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(tmpl.c_str(), path.c_str()) == 0;
-    if (!ok)
-        ::unlink(tmpl.c_str());
-    return ok;
 }
 
 Json store_creds(const std::string& proj_id, const CredsInput& in)

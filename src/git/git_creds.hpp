@@ -34,8 +34,4 @@ Json store_creds(const std::string& proj_id, const CredsInput& in);
 Json reset_creds(const std::string& proj_id);
 Json read_git_creds(const std::string& proj_id);
 
-// Writes `content` to `path` as a private file (0600, folder 0700) via a temporary file and
-// rename, so readers never see a half-written file.
-bool write_private_file(const std::string& path, const std::string& content);
-
 } // namespace kestrion::git

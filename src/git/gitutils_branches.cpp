@@ -50,7 +50,7 @@ std::string find_current_branch(const std::string& repo_path)
         return open_failure_reply(repo.error());
     auto head = acquire<Reference>(git_repository_head, repo->get());
     if (!head) {
-        if (failure_kind(head.error().code) == 7)
+        if (is_failure(head.error().code, FailureKind::UnbornBranch))
             return reply_text(0, "Current Branch Found", Json{{"branch", "master"}, {"hasUpstream", false}});
         return reply_text(-1, "Unable to retrieve branch");
     }

@@ -105,7 +105,7 @@ GitResult<Commit> head_commit_or_unborn(git_repository* repo)
 {
     auto head = acquire<Reference>(git_repository_head, repo);
     if (!head) {
-        if (failure_kind(head.error().code) == 7)
+        if (is_failure(head.error().code, FailureKind::UnbornBranch))
             return Commit();
         return std::unexpected(head.error());
     }

@@ -50,6 +50,37 @@ inline GitResult<void> check(int rc)
 
 // The small positive failure kind of a return code; 0 for codes without one.
 int failure_kind(int code);
+
+// The failure kinds by name, as failure_kind numbers them (kind_name spells them).
+enum class FailureKind : int {
+    GenericError = 0,
+    NotFound = 1,
+    Exists = 2,
+    Ambiguous = 3,
+    BufSize = 4,
+    User = 5,
+    BareRepo = 6,
+    UnbornBranch = 7,
+    Unmerged = 8,
+    NotFastForward = 9,
+    InvalidSpec = 10,
+    Conflict = 11,
+    Locked = 12,
+    Modified = 13,
+    Auth = 14,
+    Certificate = 15,
+    Applied = 16,
+    Peel = 17,
+    Eof = 18,
+    Invalid = 19,
+    Uncommitted = 20,
+    HashsumMismatch = 23,
+    IndexDirty = 24,
+    ApplyFail = 25,
+    Owner = 26,
+};
+
+inline bool is_failure(int code, FailureKind kind) { return failure_kind(code) == static_cast<int>(kind); }
 // The kind's CamelCase name ("NotFound", ..., "GenericError" for 0).
 std::string_view kind_name(int kind);
 // The error class's CamelCase name; empty for no class or one we do not know.

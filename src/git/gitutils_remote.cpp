@@ -38,18 +38,14 @@ int on_push_update(const char* refname, const char* status, void* payload)
 // appears with the push, so this goes through the configuration.
 GitResult<void> record_upstream(git_repository* repo, const std::string& name)
 {
-    git_config* raw = nullptr;
-    int rc = git_repository_config(&raw, repo);
-    Config config(raw);
-    if (rc < 0)
-        return std::unexpected(last_error(rc));
-    if (rc = git_config_set_string(config.get(), fmt::format("branch.{}.remote", name).c_str(), "origin"); rc < 0)
-        return std::unexpected(last_error(rc));
-    if (rc = git_config_set_string(
-            config.get(), fmt::format("branch.{}.merge", name).c_str(), ("refs/heads/" + name).c_str());
-        rc < 0)
-        return std::unexpected(last_error(rc));
-    return {};
+    auto config = acquire<Config>(git_repository_config, repo);
+    if (!config)
+        return std::unexpected(config.error());
+    if (auto set = check(git_config_set_string(config->get(), fmt::format("branch.{}.remote", name).c_str(), "origin"));
+        !set)
+        return set;
+    return check(git_config_set_string(
+        config->get(), fmt::format("branch.{}.merge", name).c_str(), ("refs/heads/" + name).c_str()));
 }
 
 Json auth_data(std::string_view provider, std::optional<std::string_view> type = std::nullopt)
@@ -80,36 +76,28 @@ std::string push_changes(const std::string& proj_id, const std::string& repo_pat
     if (!has_origin)
         return reply_text(-1, kNoOrigin);
 
-    git_remote* raw_remote = nullptr;
-    int rc = git_remote_lookup(&raw_remote, r, "origin");
-    Remote remote(raw_remote);
-    if (rc < 0)
-        return failure_reply(last_error(rc));
-    const char* url_c = git_remote_url(remote.get());
+    auto remote = acquire<Remote>(git_remote_lookup, r, "origin");
+    if (!remote)
+        return failure_reply(remote.error());
+    const char* url_c = git_remote_url(remote->get());
     std::string url = url_c ? url_c : "";
     if (!valid_text(url))
         return reply_text(-1, "remote URL is not valid UTF-8 text");
 
-    git_reference* raw_branch = nullptr;
-    rc = git_branch_lookup(&raw_branch, r, branch_name.c_str(), GIT_BRANCH_LOCAL);
-    Reference branch(raw_branch);
-    if (rc < 0)
-        return failure_reply(last_error(rc));
+    auto branch = acquire<Reference>(git_branch_lookup, r, branch_name.c_str(), GIT_BRANCH_LOCAL);
+    if (!branch)
+        return failure_reply(branch.error());
     const char* short_c = nullptr;
-    if (rc = git_branch_name(&short_c, branch.get()); rc < 0)
-        return failure_reply(last_error(rc));
+    if (auto named = check(git_branch_name(&short_c, branch->get())); !named)
+        return failure_reply(named.error());
     std::string name = short_c;
     if (!valid_text(name))
         return reply_text(-1, "branch name is not valid UTF-8 text");
     std::string refspec = fmt::format("refs/heads/{0}:refs/heads/{0}", name);
 
-    git_reference* raw_upstream = nullptr;
-    rc = git_branch_upstream(&raw_upstream, branch.get());
-    Reference upstream(raw_upstream);
-    if (rc < 0) {
-        GitError e = last_error(rc);
-        if (failure_kind(rc) != 1)
-            return failure_reply(e, "Remote upstream branch not found");
+    if (auto upstream = acquire<Reference>(git_branch_upstream, branch->get()); !upstream) {
+        if (!is_failure(upstream.error().code, FailureKind::NotFound))
+            return failure_reply(upstream.error(), "Remote upstream branch not found");
         if (auto recorded = record_upstream(r, name); !recorded)
             return failure_reply(recorded.error());
     }
@@ -123,9 +111,8 @@ std::string push_changes(const std::string& proj_id, const std::string& repo_pat
     opts.callbacks.payload = &payload;
     StrArray refspecs({refspec});
     git_error_clear();
-    rc = git_remote_push(remote.get(), refspecs.get(), &opts);
-    if (rc < 0)
-        return failure_reply(last_error(rc));
+    if (auto pushed = check(git_remote_push(remote->get(), refspecs.get(), &opts)); !pushed)
+        return failure_reply(pushed.error());
     if (!payload.rejected.empty()) {
         std::string message;
         for (const auto& line : payload.rejected)
@@ -143,17 +130,15 @@ std::string check_auth(const std::string& proj_id, const std::string& repo_path)
     git_repository* r = repo->get();
     git_error_clear();
 
-    git_remote* raw_remote = nullptr;
-    int rc = git_remote_lookup(&raw_remote, r, "origin");
-    Remote remote(raw_remote);
-    if (rc == GIT_ENOTFOUND)
-        return reply_text(-1, kNoOrigin, auth_data("unknown"));
-    if (rc < 0) {
-        GitError e = last_error(rc);
-        int kind = failure_kind(rc);
+    auto remote = acquire<Remote>(git_remote_lookup, r, "origin");
+    if (!remote) {
+        const GitError& e = remote.error();
+        if (e.code == GIT_ENOTFOUND)
+            return reply_text(-1, kNoOrigin, auth_data("unknown"));
+        int kind = failure_kind(e.code);
         return reply_text(kind == 0 ? -1 : kind, e.message, auth_data("unknown"));
     }
-    const char* url_c = git_remote_url(remote.get());
+    const char* url_c = git_remote_url(remote->get());
     std::string url = url_c ? url_c : "";
     if (!valid_text(url))
         return reply_text(-1, "remote URL is not valid UTF-8 text", auth_data("unknown"));
@@ -170,10 +155,10 @@ std::string check_auth(const std::string& proj_id, const std::string& repo_path)
     git_remote_callbacks callbacks = GIT_REMOTE_CALLBACKS_INIT;
     auto state = create_callbacks(callbacks, proj_id, r, url);
     git_error_clear();
-    rc = git_remote_connect(remote.get(), GIT_DIRECTION_FETCH, &callbacks, nullptr, nullptr);
-    if (rc < 0)
-        return reply_text(-1, full_error_text(last_error(rc)), auth_data(provider, type));
-    git_remote_disconnect(remote.get());
+    if (auto connected = check(git_remote_connect(remote->get(), GIT_DIRECTION_FETCH, &callbacks, nullptr, nullptr));
+        !connected)
+        return reply_text(-1, full_error_text(connected.error()), auth_data(provider, type));
+    git_remote_disconnect(remote->get());
     return reply_text(0, "Git Authentication Success", auth_data(provider, type));
 }
 

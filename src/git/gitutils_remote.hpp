@@ -9,9 +9,3 @@ std::string push_changes(const std::string& proj_id, const std::string& repo_pat
 std::string check_auth(const std::string& proj_id, const std::string& repo_path);
 
 } // namespace kestrion::git
-
-namespace kestrion {
-class BodyRegistry;
-// The credential, push and pull-request commands.
-void register_git_remote_bodies(BodyRegistry& registry);
-} // namespace kestrion

@@ -191,15 +191,11 @@ Result<std::string> get_file_from_branch(Runtime& runtime, const RemoteAuth& aut
 Result<Json> get_diff_from_branch_file(Runtime& runtime, const RemoteAuth& auth, const std::string& proj_id,
     const std::string& repo_path, const std::string& head, const std::string& base, const std::string& file_path)
 {
-    auto head_text = get_file_from_branch(runtime, auth, proj_id, repo_path, head, file_path);
-    if (!head_text)
-        return make_error(head_text.error());
-    auto base_text = get_file_from_branch(runtime, auth, proj_id, repo_path, base, file_path);
-    if (!base_text)
-        return make_error(base_text.error());
+    auto head_text = TRY(get_file_from_branch(runtime, auth, proj_id, repo_path, head, file_path));
+    auto base_text = TRY(get_file_from_branch(runtime, auth, proj_id, repo_path, base, file_path));
     Json out = Json::object();
-    out["head"] = *head_text;
-    out["base"] = *base_text;
+    out["head"] = head_text;
+    out["base"] = base_text;
     return out;
 }
 

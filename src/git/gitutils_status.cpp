@@ -292,7 +292,7 @@ namespace {
                 if (!commit)
                     return failure_reply(commit.error());
                 target = std::move(*commit);
-            } else if (failure_kind(head.error().code) != 7) {
+            } else if (!is_failure(head.error().code, FailureKind::UnbornBranch)) {
                 return reply_text(-1, "Unable to resolve HEAD");
             }
             if (auto ok = check(git_reset_default(repo, target.get(), pathspec.get())); !ok)

@@ -9,26 +9,15 @@
 
 #include <fmt/format.h>
 
+#include <array>
 #include <chrono>
-#include <regex>
+#include <re2/re2.h>
 
 namespace kestrion::git {
 
 namespace {
 
 constexpr std::chrono::seconds kTimeout{60};
-
-std::string regex_escape(const std::string& text)
-{
-    static const std::string special = R"(\^$.|?*+()[]{}-)";
-    std::string out;
-    for (char c : text) {
-        if (special.find(c) != std::string::npos)
-            out += '\\';
-        out += c;
-    }
-    return out;
-}
 
 std::string text_or_empty(const Json& obj, const char* key)
 {
@@ -76,15 +65,13 @@ Result<Json> github_get(const std::string& token, const std::string& path)
     req.headers = {{"Authorization", "Bearer " + token}, {"Accept", "application/vnd.github+json"},
         {"User-Agent", fmt::format("{}/{}", kProductName, kAppVersion)}};
     req.timeout = kTimeout;
-    auto resp = http::perform(req);
-    if (!resp)
-        return make_error(resp.error());
-    Json body = parse_json(resp->body);
-    if (!http::is_success(resp->status)) {
+    auto resp = TRY(http::perform(req));
+    Json body = parse_json(resp.body);
+    if (!http::is_success(resp.status)) {
         std::string message = body.is_object() ? text_or_empty(body, "message") : std::string();
         if (message.empty())
-            return make_error(fmt::format("GitHub: {}", http::status_display(resp->status)));
-        return make_error(fmt::format("GitHub: {} ({})", message, http::status_display(resp->status)));
+            return make_error(fmt::format("GitHub: {}", http::status_display(resp.status)));
+        return make_error(fmt::format("GitHub: {} ({})", message, http::status_display(resp.status)));
     }
     if (body.is_discarded())
         return decode_failure("the answer is not JSON");
@@ -97,10 +84,8 @@ Result<Json> gitlab_get(const std::string& token, const std::string& path)
     req.url = Settings::get().text("gitlabApiBaseUrl") + path;
     req.headers = {{"PRIVATE-TOKEN", token}, {"User-Agent", fmt::format("{}/{}", kProductName, kAppVersion)}};
     req.timeout = kTimeout;
-    auto resp = http::perform(req);
-    if (!resp)
-        return make_error(resp.error());
-    Json body = parse_json(resp->body);
+    auto resp = TRY(http::perform(req));
+    Json body = parse_json(resp.body);
     if (body.is_discarded())
         return decode_failure("the answer is not JSON");
     return body;
@@ -288,23 +273,30 @@ std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d)
 
 std::optional<std::string> format_github_time(const std::string& text)
 {
-    static const std::regex re(R"(^(\d{4})-(\d{2})-(\d{2})[Tt ](\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?(?:([Zz])|([+-])(\d{2}):(\d{2}))$)");
-    std::smatch m;
-    if (!std::regex_match(text, m, re))
+    static const RE2 re(R"((\d{4})-(\d{2})-(\d{2})[Tt ](\d{2}):(\d{2}):(\d{2})(?:\.(\d{1,9}))?(?:([Zz])|([+-])(\d{2}):(\d{2})))");
+    // Groups that take no part in the match stay empty.
+    std::array<std::string, 11> m;
+    std::array<RE2::Arg, 11> args;
+    std::array<const RE2::Arg*, 11> arg_ptrs;
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        args[i] = &m[i];
+        arg_ptrs[i] = &args[i];
+    }
+    if (!RE2::FullMatchN(text, re, arg_ptrs.data(), static_cast<int>(arg_ptrs.size())))
         return std::nullopt;
-    auto num = [&](int i) { return std::stoll(m[i].str()); };
+    auto num = [&](int i) { return std::stoll(m[static_cast<std::size_t>(i - 1)]); };
     std::int64_t year = num(1), month = num(2), day = num(3), hour = num(4), minute = num(5), second = num(6);
     if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60)
         return std::nullopt;
     std::int64_t nanos = 0;
-    if (m[7].matched) {
-        std::string frac = m[7].str();
+    if (!m[6].empty()) {
+        std::string frac = m[6];
         frac.append(9 - frac.size(), '0');
         nanos = std::stoll(frac);
     }
     std::int64_t offset = 0;
-    if (m[9].matched)
-        offset = (m[9].str() == "-" ? -1 : 1) * (num(10) * 3600 + num(11) * 60);
+    if (!m[8].empty())
+        offset = (m[8] == "-" ? -1 : 1) * (num(10) * 3600 + num(11) * 60);
     std::int64_t secs = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400
         + hour * 3600 + minute * 60 + second - offset;
     std::int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
@@ -335,19 +327,19 @@ std::optional<std::string> format_github_time(const std::string& text)
 std::optional<std::pair<std::string, std::string>> owner_and_repo(const std::string& url)
 {
     const auto& settings = Settings::get();
-    std::string github = regex_escape(settings.text("githubWebHost"));
-    std::string gitlab = regex_escape(settings.text("gitlabWebHost"));
+    std::string github = RE2::QuoteMeta(settings.text("githubWebHost"));
+    std::string gitlab = RE2::QuoteMeta(settings.text("gitlabWebHost"));
     // The repository name may hold dots; only a trailing ".git" is not part of it.
     const std::string tail = "/([^/]+)/([^/]+)";
     const std::string ssh_tail = ":([^/]+)/([^/]+)";
     for (const std::string& pattern :
         {"https://" + github + tail, "git@" + github + ssh_tail, "https://" + gitlab + tail, "git@" + gitlab + ssh_tail}) {
-        std::smatch m;
-        if (std::regex_search(url, m, std::regex(pattern))) {
-            std::string repo = m[2].str();
+        RE2 re(pattern);
+        std::string owner, repo;
+        if (re.ok() && RE2::PartialMatch(url, re, &owner, &repo)) {
             if (repo.size() > 4 && repo.ends_with(".git"))
                 repo.resize(repo.size() - 4);
-            return std::make_pair(m[1].str(), repo);
+            return std::make_pair(owner, repo);
         }
     }
     return std::nullopt;
@@ -428,18 +420,14 @@ Result<Json> VersionControlProvider::get_diff_files(std::uint64_t pull_number) c
 
 Result<Json> get_prs(const std::string& proj_id, const std::string& repo_path)
 {
-    auto p = VersionControlProvider::create(repo_path, proj_id);
-    if (!p)
-        return make_error(p.error());
-    return p->get_prs();
+    auto p = TRY(VersionControlProvider::create(repo_path, proj_id));
+    return p.get_prs();
 }
 
 Result<Json> get_pr_files(const std::string& proj_id, const std::string& repo_path, std::uint64_t pull_number)
 {
-    auto p = VersionControlProvider::create(repo_path, proj_id);
-    if (!p)
-        return make_error(p.error());
-    return p->get_diff_files(pull_number);
+    auto p = TRY(VersionControlProvider::create(repo_path, proj_id));
+    return p.get_diff_files(pull_number);
 }
 
 } // namespace kestrion::git

@@ -2,7 +2,6 @@
 #include "account/auth_state.hpp"
 #include "bridge/assembly.hpp"
 #include "command/command_table.hpp"
-#include "command/registry.hpp"
 #include "support/json.hpp"
 #include "support/runtime.hpp"
 

@@ -519,11 +519,4 @@ Result<std::string> save_csv_file(const std::string& content, bool is_sample)
     return fmt::format("CSV exported successfully to {}", debug_quoted(path));
 }
 
-Result<void> set_execute_permissions(const std::string& path)
-{
-    if (::chmod(path.c_str(), 0755) != 0)
-        return make_error(os_error(errno));
-    return {};
-}
-
 } // namespace kestrion::fileutils

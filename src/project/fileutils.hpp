@@ -2,8 +2,8 @@
 
 // The project's file services: the explorer's tree, the text search, the CSV export and the
 // execute bit of installed companion programs.
-#include "command/args.hpp"
 #include "support/expected.hpp"
+#include "support/file_mode.hpp"
 #include "support/json.hpp"
 
 #include <optional>
@@ -45,6 +45,6 @@ std::vector<std::string> search_text_in_files(
 Result<std::string> save_csv_file(const std::string& content, bool is_sample);
 
 // Sets the file's permission bits to 0755; the file-system error when that fails.
-Result<void> set_execute_permissions(const std::string& path);
+using kestrion::set_execute_permissions;
 
 } // namespace kestrion::fileutils

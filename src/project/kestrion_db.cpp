@@ -220,27 +220,21 @@ Result<KestrionSessionSnapshot> get_kestrion_session_snapshot(
         return make_error(fmt::format("Failed to open Kestrion DB: {}", db.error()));
 
     std::int64_t limit = !steps_limit ? 200 : *steps_limit < 2000 ? *steps_limit : 2000;
-    auto rows = read_step_results(*db, test_session_id, limit);
-    if (!rows)
-        return make_error(rows.error());
-    auto evaluation = read_latest_evaluation(*db, test_session_id);
-    if (!evaluation)
-        return make_error(evaluation.error());
-    auto validation = read_validation(*db, test_session_id);
-    if (!validation)
-        return make_error(validation.error());
+    auto rows = TRY(read_step_results(*db, test_session_id, limit));
+    auto evaluation = TRY(read_latest_evaluation(*db, test_session_id));
+    auto validation = TRY(read_validation(*db, test_session_id));
 
     KestrionSessionSnapshot snap;
-    auto [status, reason] = compute_status(*rows, *evaluation);
-    if (validation->actual_result)
-        reason = validation->actual_result;
-    if (validation->status == "error")
+    auto [status, reason] = compute_status(rows, evaluation);
+    if (validation.actual_result)
+        reason = validation.actual_result;
+    if (validation.status == "error")
         status = "failed";
-    else if (validation->status == "success")
+    else if (validation.status == "success")
         status = "success";
-    else if (validation->status == "cancelled")
+    else if (validation.status == "cancelled")
         status = "cancelled";
-    snap.step_results = std::move(*rows);
+    snap.step_results = std::move(rows);
     if (reason) {
         KestrionStepResultRow failure;
         failure.status = "fail";
@@ -249,8 +243,8 @@ Result<KestrionSessionSnapshot> get_kestrion_session_snapshot(
     }
     snap.status = std::move(status);
     snap.failure_reason = std::move(reason);
-    snap.last_evaluation_previous_goal = std::move(*evaluation);
-    snap.test_session_status = validation->status;
+    snap.last_evaluation_previous_goal = std::move(evaluation);
+    snap.test_session_status = validation.status;
     return snap;
 }
 

@@ -127,33 +127,25 @@ Result<std::int64_t> parse_id(std::string_view text)
 
 Result<Json> initialize_db(const std::string& proj_path)
 {
-    auto db = nodes_db::open_db(proj_path);
-    if (!db)
-        return make_error(db.error());
-    nodes_db::create_tables(*db);
+    auto db = TRY(nodes_db::open_db(proj_path));
+    nodes_db::create_tables(db);
     return Json(nullptr);
 }
 
 Result<Json> create_nodes(const std::string& proj_path, const std::string& node_id, const std::string& parent_id)
 {
-    auto db = nodes_db::open_db(proj_path);
-    if (!db)
-        return make_error(db.error());
+    auto db = TRY(nodes_db::open_db(proj_path));
     TestStepNodes s;
     s.parent_id = parent_id;
     s.function_node_id = node_id;
-    auto id = TestStepNodes::insert(s, *db);
-    if (!id)
-        return make_error(id.error());
-    return Json(*id);
+    auto id = TRY(TestStepNodes::insert(s, db));
+    return Json(id);
 }
 
 Result<Json> delete_nodes(const std::string& proj_path, const std::string& id)
 {
-    auto db = nodes_db::open_db(proj_path);
-    if (!db)
-        return make_error(db.error());
-    return done(TestStepNodes::remove(*db, id));
+    auto db = TRY(nodes_db::open_db(proj_path));
+    return done(TestStepNodes::remove(db, id));
 }
 
 Json initial_edges(const std::string& proj_path)
@@ -204,41 +196,31 @@ Json find_functions_in_files(const std::string& proj_path, const std::string& fi
 
 Result<Json> delete_functions(const std::string& proj_path, const std::string& id)
 {
-    auto db = nodes_db::open_db(proj_path);
-    if (!db)
-        return make_error(db.error());
-    return done(FunctionNodes::remove(*db, id));
+    auto db = TRY(nodes_db::open_db(proj_path));
+    return done(FunctionNodes::remove(db, id));
 }
 
 Result<Json> update_node_values(const std::string& proj_path, const std::string& update_column,
     const std::string& update_value, const std::string& node_id)
 {
-    auto db = nodes_db::open_db(proj_path);
-    if (!db)
-        return make_error(db.error());
-    auto key = parse_id(node_id);
-    if (!key)
-        return make_error(key.error());
+    auto db = TRY(nodes_db::open_db(proj_path));
+    auto key = TRY(parse_id(node_id));
     // An unknown column name is refused without a word, as the interface expects.
     if (!nodes_db::is_step_column(update_column))
         return Json(nullptr);
-    return done(TestStepNodes::update_params(*db, update_column, update_value, "id", *key));
+    return done(TestStepNodes::update_params(db, update_column, update_value, "id", key));
 }
 
 Result<Json> update_fnnodes_by_id(const std::string& proj_path, const JsonMap& updated_params)
 {
-    auto db = nodes_db::open_db(proj_path);
-    if (!db)
-        return make_error(db.error());
-    return done(FunctionNodes::update_by_id(*db, updated_params));
+    auto db = TRY(nodes_db::open_db(proj_path));
+    return done(FunctionNodes::update_by_id(db, updated_params));
 }
 
 Result<Json> update_test_case_path(const std::string& proj_path, const std::string& new_value, const std::string& node_id)
 {
-    auto db = nodes_db::open_db(proj_path);
-    if (!db)
-        return make_error(db.error());
-    return done(TestStepNodes::update_test_case_path(*db, new_value, node_id));
+    auto db = TRY(nodes_db::open_db(proj_path));
+    return done(TestStepNodes::update_test_case_path(db, new_value, node_id));
 }
 
 Result<Json> update_node_parent_ids(
@@ -248,10 +230,8 @@ Result<Json> update_node_parent_ids(
     std::vector<std::int64_t> ids;
     ids.reserve(change_ids.size());
     for (auto& text : change_ids) {
-        auto id = parse_id(text);
-        if (!id)
-            return make_error(id.error());
-        ids.push_back(*id);
+        auto id = TRY(parse_id(text));
+        ids.push_back(id);
     }
     if (!db)
         return make_error(db.error());
@@ -260,31 +240,21 @@ Result<Json> update_node_parent_ids(
 
 Result<Json> create_functions(const std::string& proj_path, const std::string& fn_id, const std::string& fn_name)
 {
-    auto db = nodes_db::open_db(proj_path);
-    if (!db)
-        return make_error(db.error());
-    auto id = FunctionNodes::insert(new_function_row(fn_id, fn_name), *db);
-    if (!id)
-        return make_error(id.error());
-    return Json(*id);
+    auto db = TRY(nodes_db::open_db(proj_path));
+    auto id = TRY(FunctionNodes::insert(new_function_row(fn_id, fn_name), db));
+    return Json(id);
 }
 
 Result<Json> create_initial_node(const std::string& proj_path, const std::string& node_id, const std::string& node_name)
 {
-    auto db = nodes_db::open_db(proj_path);
-    if (!db)
-        return make_error(db.error());
+    auto db = TRY(nodes_db::open_db(proj_path));
     // Both rows or neither: a function row without its step row would block every retry.
-    auto r = sqlite::in_transaction(*db, [&]() -> Result<void> {
-        auto fn = FunctionNodes::insert(new_function_row(node_id, node_name), *db);
-        if (!fn)
-            return make_error(fn.error());
+    auto r = sqlite::in_transaction(db, [&]() -> Result<void> {
+        TRY(FunctionNodes::insert(new_function_row(node_id, node_name), db));
         TestStepNodes s;
         s.parent_id = "0";
         s.function_node_id = node_id;
-        auto step = TestStepNodes::insert(s, *db);
-        if (!step)
-            return make_error(step.error());
+        TRY(TestStepNodes::insert(s, db));
         return {};
     });
     return done(r);

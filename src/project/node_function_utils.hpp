@@ -1,7 +1,6 @@
 #pragma once
 
 // The flow-graph commands behind the whiteboard and the records they answer with.
-#include "command/args.hpp"
 #include "project/nodes_db.hpp"
 #include "support/expected.hpp"
 #include "support/json.hpp"

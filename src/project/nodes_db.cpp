@@ -39,16 +39,12 @@ void print_line(const std::string& line)
 Result<void> read_id_and_texts(
     const sqlite::Statement& st, int first, std::int64_t& id, std::initializer_list<std::string*> texts)
 {
-    auto v = st.get_int64(first);
-    if (!v)
-        return make_error(v.error());
-    id = *v;
+    auto v = TRY(st.get_int64(first));
+    id = v;
     int col = first + 1;
     for (auto* target : texts) {
-        auto t = st.get_text(col++);
-        if (!t)
-            return make_error(t.error());
-        *target = std::move(*t);
+        auto t = TRY(st.get_text(col++));
+        *target = std::move(t);
     }
     return {};
 }
@@ -58,8 +54,7 @@ Result<FunctionNodes> read_function(const sqlite::Statement& st, int first)
 {
     FunctionNodes f;
     std::string args;
-    if (auto r = read_id_and_texts(st, first, f.id, {&f.node_id, &f.label, &f.file_path, &f.status, &args}); !r)
-        return make_error(r.error());
+    TRY(read_id_and_texts(st, first, f.id, {&f.node_id, &f.label, &f.file_path, &f.status, &args}));
     f.function_arguments = parse_arguments(args);
     return f;
 }
@@ -67,8 +62,7 @@ Result<FunctionNodes> read_function(const sqlite::Statement& st, int first)
 Result<TestStepNodes> read_step(const sqlite::Statement& st, int first)
 {
     TestStepNodes s;
-    if (auto r = read_id_and_texts(st, first, s.id, {&s.parent_id, &s.function_node_id, &s.test_case_path, &s.comment}); !r)
-        return make_error(r.error());
+    TRY(read_id_and_texts(st, first, s.id, {&s.parent_id, &s.function_node_id, &s.test_case_path, &s.comment}));
     return s;
 }
 
@@ -76,35 +70,28 @@ Result<TestStepNodes> read_step(const sqlite::Statement& st, int first)
 template <typename Row, typename Read>
 Result<std::vector<Row>> read_rows_of(Database& db, const std::string& sql, const std::vector<std::string>& params, Read read)
 {
-    auto st = db.prepare(sql);
-    if (!st)
-        return make_error(st.error());
+    auto st = TRY(db.prepare(sql));
     for (std::size_t i = 0; i < params.size(); ++i)
-        if (auto b = st->bind_text(static_cast<int>(i + 1), params[i]); !b)
-            return make_error(b.error());
+        TRY(st.bind_text(static_cast<int>(i + 1), params[i]));
     std::vector<Row> rows;
     for (;;) {
-        auto more = st->step();
+        auto more = st.step();
         if (!more)
             return make_error(more.error());
         if (!*more)
             return rows;
-        auto row = read(*st);
-        if (!row)
-            return make_error(row.error());
-        rows.push_back(std::move(*row));
+        auto row = TRY(read(st));
+        rows.push_back(std::move(row));
     }
 }
 
 Result<void> run_with_texts(Database& db, const std::string& sql, const std::vector<std::string>& params)
 {
-    auto st = db.prepare(sql);
-    if (!st)
-        return make_error(st.error());
+    auto st = TRY(db.prepare(sql));
     for (std::size_t i = 0; i < params.size(); ++i)
-        if (auto b = st->bind_text(static_cast<int>(i + 1), params[i]); !b)
+        if (auto b = st.bind_text(static_cast<int>(i + 1), params[i]); !b)
             return b;
-    return st->run();
+    return st.run();
 }
 
 std::string value_text(const Json& v) { return v.is_string() ? v.get<std::string>() : dump_json(v); }
@@ -237,14 +224,12 @@ Result<void> TestStepNodes::update_params(Database& db, const std::string& colum
     for (auto* name : {&column, &key_column})
         if (!allowed(kStepColumns, *name))
             return make_error(fmt::format("Invalid column name: {}", *name));
-    auto st = db.prepare(fmt::format("UPDATE test_step_nodes SET {} = ?1 WHERE {} = ?2", column, key_column));
-    if (!st)
-        return make_error(st.error());
-    if (auto b = st->bind_text(1, value); !b)
+    auto st = TRY(db.prepare(fmt::format("UPDATE test_step_nodes SET {} = ?1 WHERE {} = ?2", column, key_column)));
+    if (auto b = st.bind_text(1, value); !b)
         return b;
-    if (auto b = st->bind_int64(2, key); !b)
+    if (auto b = st.bind_int64(2, key); !b)
         return b;
-    return st->run();
+    return st.run();
 }
 
 Result<void> TestStepNodes::update_parent_ids(Database& db, const std::string& parent_id, const std::vector<std::int64_t>& ids)
@@ -287,11 +272,9 @@ Result<std::vector<TestStepNodes>> TestStepNodes::read_rows(Database& db)
 
 Result<std::string> TestStepNodes::read_all(Database& db)
 {
-    auto rows = read_rows(db);
-    if (!rows)
-        return make_error(rows.error());
+    auto rows = TRY(read_rows(db));
     Json list = Json::array();
-    for (auto& r : *rows)
+    for (auto& r : rows)
         list.push_back(r.to_json());
     return dump_json(list);
 }
@@ -302,13 +285,9 @@ Result<std::vector<std::pair<FunctionNodes, TestStepNodes>>> join_function_and_t
     return read_rows_of<Pair>(db,
         "SELECT fn.*, tsn.* FROM function_nodes fn INNER JOIN test_step_nodes tsn ON fn.node_id = tsn.function_node_id",
         {}, [](const sqlite::Statement& st) -> Result<Pair> {
-            auto f = read_function(st, 0);
-            if (!f)
-                return make_error(f.error());
-            auto s = read_step(st, 6);
-            if (!s)
-                return make_error(s.error());
-            return Pair{std::move(*f), std::move(*s)};
+            auto f = TRY(read_function(st, 0));
+            auto s = TRY(read_step(st, 6));
+            return Pair{std::move(f), std::move(s)};
         });
 }
 

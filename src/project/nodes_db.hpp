@@ -2,7 +2,6 @@
 
 // The project's flow-graph database: file location, schema, row records and table access.
 // Every operation works on a connection its caller opened; nothing is kept between calls.
-#include "command/args.hpp"
 #include "support/expected.hpp"
 #include "support/json.hpp"
 #include "support/sqlite.hpp"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "command/args.hpp"
 #include "support/json.hpp"
 
 #include <cstddef>

@@ -88,8 +88,7 @@ public:
             return id;
         }
         const auto& id = *wanted;
-        if (auto valid = check_client_id(id); !valid)
-            return make_error(valid.error());
+        TRY(check_client_id(id));
         if (m_children.count(id) || m_reserved.count(id))
             return make_error(fmt::format("child id {} is already in use", id));
         m_reserved.insert(id);
@@ -149,21 +148,13 @@ struct Request {
 
 Result<Request> read_request(const Json& args)
 {
-    auto name = arg_text(args, "program");
-    if (!name)
-        return make_error(name.error());
-    auto program = resolve_companion(*name);
-    if (!program)
-        return make_error(program.error());
-    auto list = arg_text_list(args, "args");
-    if (!list)
-        return make_error(list.error());
-    auto cwd = arg_opt_text(args, "cwd");
-    if (!cwd)
-        return make_error(cwd.error());
-    Request r{*program, *list, fs::path(dirs::app_data_dir()) / ".dependencies"};
-    if (*cwd && !(*cwd)->empty())
-        r.cwd = **cwd;
+    auto name = TRY(arg_text(args, "program"));
+    auto program = TRY(resolve_companion(name));
+    auto list = TRY(arg_text_list(args, "args"));
+    auto cwd = TRY(arg_opt_text(args, "cwd"));
+    Request r{program, list, fs::path(dirs::app_data_dir()) / ".dependencies"};
+    if (cwd && !(cwd)->empty())
+        r.cwd = *cwd;
     std::error_code ec;
     if (!r.cwd.is_absolute() || !fs::is_directory(r.cwd, ec))
         return make_error(os_error(fmt::format("invalid working directory {}", r.cwd.string()), ENOTDIR));
@@ -269,20 +260,16 @@ void execute(const std::shared_ptr<Registry>& registry, const Json& args, const 
 
 Result<Json> write_stdin(Registry& registry, const Json& args)
 {
-    auto id = arg_text(args, "id");
-    if (!id)
-        return make_error(id.error());
-    auto data = arg_text(args, "data");
-    if (!data)
-        return make_error(data.error());
-    std::string bytes = *data;
+    auto id = TRY(arg_text(args, "id"));
+    auto data = TRY(arg_text(args, "data"));
+    std::string bytes = data;
     if (arg_opt_text(args, "encoding").value_or(std::nullopt) == std::optional<std::string>("base64")) {
-        auto decoded = crypto::base64_decode(*data);
+        auto decoded = crypto::base64_decode(data);
         if (!decoded)
             return make_error("invalid argument `data`: expected Base64 text");
         bytes.assign(decoded->begin(), decoded->end());
     }
-    auto child = registry.find(*id);
+    auto child = registry.find(id);
     bool ended = false;
     if (child) {
         std::lock_guard lock(child->mutex);
@@ -290,17 +277,17 @@ Result<Json> write_stdin(Registry& registry, const Json& args)
     }
     // A child that has ended is gone even while its reader is still reporting the close.
     if (!child || ended)
-        return make_error(fmt::format("no running child with id {}", *id));
+        return make_error(fmt::format("no running child with id {}", id));
     std::lock_guard lock(child->stdin_mutex);
     if (child->stdin_fd < 0)
-        return make_error(os_error(fmt::format("failed to write to child {}", *id), EPIPE));
+        return make_error(os_error(fmt::format("failed to write to child {}", id), EPIPE));
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t n = ::write(child->stdin_fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return make_error(os_error(fmt::format("failed to write to child {}", *id), errno));
+            return make_error(os_error(fmt::format("failed to write to child {}", id), errno));
         done += static_cast<size_t>(n);
     }
     return Json(nullptr);
@@ -351,10 +338,8 @@ void register_command_services(ServiceTable& table, AppContext& app)
         return write_stdin(*registry, args);
     }));
     table.add("command.kill", sync_service([registry](const Json& args, const CallContext&) -> Result<Json> {
-        auto id = arg_text(args, "id");
-        if (!id)
-            return make_error(id.error());
-        if (auto child = registry->find(*id))
+        auto id = TRY(arg_text(args, "id"));
+        if (auto child = registry->find(id))
             child->kill_tree();
         return Json(nullptr);
     }));

@@ -188,8 +188,7 @@ public:
     {
         std::lock_guard lock(m_mutex);
         std::string id = wanted ? *wanted : fmt::format("w{}", ++m_next);
-        if (auto valid = check_client_id(id); !valid)
-            return make_error(valid.error());
+        TRY(check_client_id(id));
         if (m_watches.count(id))
             return make_error(fmt::format("watch id {} is already in use", id));
         m_watches[id] = nullptr;
@@ -239,41 +238,31 @@ void register_file_watch_services(ServiceTable& table, AppContext& app)
     app.add_exit_hook([watches] { watches->clear(); });
 
     table.add("fileWatch.watch", sync_service([watches](const Json& args, const CallContext& ctx) -> Result<Json> {
-        auto raw = arg_text(args, "path");
-        if (!raw)
-            return make_error(raw.error());
-        auto path = scoped_path(*raw);
-        if (!path)
-            return make_error(path.error());
-        auto wanted = arg_opt_text(args, "id");
-        if (!wanted)
-            return make_error(wanted.error());
+        auto raw = TRY(arg_text(args, "path"));
+        auto path = TRY(scoped_path(raw));
+        auto wanted = TRY(arg_opt_text(args, "id"));
         int debounce = 0;
         if (auto it = args.find("debounceMs"); it != args.end() && it->is_number())
             debounce = std::clamp(it->get<int>(), 0, 60'000);
-        auto id = watches->claim(*wanted);
-        if (!id)
-            return make_error(id.error());
+        auto id = TRY(watches->claim(wanted));
         AppContext* app = &ctx.app;
-        auto event = "fileWatch:" + *id;
+        auto event = "fileWatch:" + id;
         std::error_code ec;
-        auto root = fs::weakly_canonical(*path, ec);
-        auto w = Watch::start(ec ? *path : root, arg_flag(args, "recursive"), debounce,
+        auto root = fs::weakly_canonical(path, ec);
+        auto w = Watch::start(ec ? path : root, arg_flag(args, "recursive"), debounce,
             [app, window = ctx.window, event](Json payload) { app->events().emit_to(window, event, payload); });
         if (!w) {
-            watches->set(*id, nullptr);
+            watches->set(id, nullptr);
             return make_error(w.error());
         }
-        watches->set(*id, std::move(*w));
-        return Json(*id);
+        watches->set(id, std::move(*w));
+        return Json(id);
     }));
 
     table.add("fileWatch.unwatch", sync_service([watches](const Json& args, const CallContext&) -> Result<Json> {
-        auto id = arg_text(args, "id");
-        if (!id)
-            return make_error(id.error());
-        if (!watches->remove(*id))
-            return make_error(fmt::format("no file watch with id {}", *id));
+        auto id = TRY(arg_text(args, "id"));
+        if (!watches->remove(id))
+            return make_error(fmt::format("no file watch with id {}", id));
         return Json(nullptr);
     }));
 }

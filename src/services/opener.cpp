@@ -78,11 +78,9 @@ Result<void> launch(const std::string& target)
 
 Result<fs::path> existing(std::string_view raw)
 {
-    auto p = scoped_path(raw);
-    if (!p)
-        return make_error(p.error());
+    auto p = TRY(scoped_path(raw));
     std::error_code ec;
-    auto real = fs::canonical(*p, ec);
+    auto real = fs::canonical(p, ec);
     if (ec)
         return make_error(os_error(fmt::format("cannot open {}", raw), ec.value()));
     return real;
@@ -103,42 +101,34 @@ Result<void> open_url(std::string_view url)
 
 Result<void> open_path(std::string_view raw)
 {
-    auto real = existing(raw);
-    if (!real)
-        return make_error(real.error());
+    auto real = TRY(existing(raw));
     struct stat st{};
-    if (::stat(real->c_str(), &st) != 0)
+    if (::stat(real.c_str(), &st) != 0)
         return make_error(os_error(fmt::format("cannot open {}", raw), errno));
     if (S_ISDIR(st.st_mode))
-        return launch(real->string());
-    auto ext = lower(real->extension().string());
+        return launch(real.string());
+    auto ext = lower(real.extension().string());
     bool allowed = S_ISREG(st.st_mode) && !ext.empty()
         && std::find(kOpenable.begin(), kOpenable.end(), std::string_view(ext).substr(1)) != kOpenable.end();
-    if (!allowed || looks_executable(*real))
+    if (!allowed || looks_executable(real))
         return make_error(fmt::format(
             "opener refused {}: only folders and documents or media (video, image, PDF, HTML, text, CSV) are opened", raw));
-    return launch(real->string());
+    return launch(real.string());
 }
 
 Result<void> reveal_path(std::string_view raw)
 {
-    auto real = existing(raw);
-    if (!real)
-        return make_error(real.error());
+    auto real = TRY(existing(raw));
     std::error_code ec;
-    return launch(fs::is_directory(*real, ec) ? real->string() : real->parent_path().string());
+    return launch(fs::is_directory(real, ec) ? real.string() : real.parent_path().string());
 }
 
 void register_opener_services(ServiceTable& table, AppContext&)
 {
     auto wrap = [](Result<void> (*fn)(std::string_view), const char* key) {
         return sync_service([fn, key](const Json& args, const CallContext&) -> Result<Json> {
-            auto v = arg_text(args, key);
-            if (!v)
-                return make_error(v.error());
-            auto r = fn(*v);
-            if (!r)
-                return make_error(r.error());
+            auto v = TRY(arg_text(args, key));
+            TRY(fn(v));
             return Json(nullptr);
         });
     };

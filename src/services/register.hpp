@@ -1,7 +1,7 @@
 #pragma once
 
 // The groups of shell services; register_core_services calls each.
-#include "bridge/services.hpp"
+#include "services/service_table.hpp"
 
 namespace kestrion::services {
 

@@ -2,7 +2,7 @@
 
 // Small helpers shared by the shell services: argument readers, OS error texts and the
 // wrappers that turn a body returning Result<Json> into a Service.
-#include "bridge/services.hpp"
+#include "services/service_table.hpp"
 #include "support/expected.hpp"
 
 #include <optional>

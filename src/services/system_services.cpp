@@ -4,6 +4,7 @@
 #include "services/service_util.hpp"
 
 #include "support/dirs.hpp"
+#include "support/os_release.hpp"
 
 #include <cstdio>
 #include <filesystem>
@@ -65,19 +66,7 @@ ProcessControl control()
 
 std::string os_release_field(const std::string& key)
 {
-    for (const char* file : {"/etc/os-release", "/usr/lib/os-release"}) {
-        std::ifstream in(file);
-        std::string line;
-        while (std::getline(in, line)) {
-            if (!line.starts_with(key + "="))
-                continue;
-            auto v = line.substr(key.size() + 1);
-            if (v.size() >= 2 && (v.front() == '"' || v.front() == '\''))
-                v = v.substr(1, v.size() - 2);
-            return v;
-        }
-    }
-    return {};
+    return os_release::value(os_release::read_system(), key).value_or("");
 }
 
 Result<Json> join_paths(const Json& args)

@@ -3,10 +3,10 @@
 #include "shell/system_facts.hpp"
 #include "support/crypto.hpp"
 #include "support/dirs.hpp"
+#include "support/http_client.hpp"
 #include "support/settings.hpp"
 #include "support/utf8.hpp"
 
-#include <curl/curl.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -217,25 +217,18 @@ std::string envelope_for(const Json& event, const Dsn& dsn)
 
 void post_envelope(const Dsn& dsn, const std::string& body)
 {
-    CURL* curl = curl_easy_init();
-    if (!curl)
-        return;
-    auto url = dsn.envelope_url();
-    auto auth = fmt::format("X-Sentry-Auth: Sentry sentry_version=7, sentry_key={}, sentry_client=kestrion-native/{}",
-        dsn.public_key, kAppVersion);
-    curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, "Content-Type: application/x-sentry-envelope");
-    headers = curl_slist_append(headers, auth.c_str());
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 15L);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, +[](char*, size_t s, size_t n, void*) { return s * n; });
-    curl_easy_perform(curl);
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
+    http::Request req;
+    req.method = "POST";
+    req.url = dsn.envelope_url();
+    req.headers = {{"Content-Type", "application/x-sentry-envelope"},
+        {"X-Sentry-Auth",
+            fmt::format("Sentry sentry_version=7, sentry_key={}, sentry_client=kestrion-native/{}", dsn.public_key,
+                kAppVersion)}};
+    req.body = body;
+    req.timeout = std::chrono::seconds(15);
+    req.follow_redirects = false;
+    // Delivery is best effort: a report that cannot be sent is dropped.
+    (void)http::perform(req);
 }
 
 void sender_loop()
@@ -439,7 +432,6 @@ std::unique_ptr<Guard> initialize_crash_reporting(const std::string& spool_dir)
         s.stopping = false;
         s.breadcrumbs.clear();
     }
-    curl_global_init(CURL_GLOBAL_DEFAULT);
     ::mkdir(spool_dir.c_str(), 0700);
     auto path = spool_dir + "/native-crash.spool";
     std::snprintf(g_spool_path, sizeof g_spool_path, "%s", path.c_str());

@@ -1,6 +1,7 @@
 #include "shell/system_facts.hpp"
 
 #include "support/dirs.hpp"
+#include "support/os_release.hpp"
 
 #include <cmath>
 #include <fmt/format.h>
@@ -29,11 +30,7 @@ std::optional<std::string> uname_field(int which)
     return std::string(which == 0 ? u.release : u.machine);
 }
 
-std::string os_release()
-{
-    auto text = slurp("/etc/os-release");
-    return text.empty() ? slurp("/usr/lib/os-release") : text;
-}
+std::string os_release() { return os_release::read_system(); }
 
 FactsInput current(bool with_figures)
 {
@@ -54,17 +51,7 @@ Json base_facts(const FactsInput& in)
 
 std::optional<std::string> os_release_value(const std::string& text, const std::string& key)
 {
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind(key + "=", 0) != 0)
-            continue;
-        auto v = line.substr(key.size() + 1);
-        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-            v = v.substr(1, v.size() - 2);
-        return v;
-    }
-    return std::nullopt;
+    return os_release::value(text, key);
 }
 
 const std::string& SYSTEM_NAME()

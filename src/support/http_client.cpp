@@ -3,7 +3,9 @@
 #include <curl/curl.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
+#include <strings.h>
 #include <memory>
 #include <mutex>
 
@@ -73,7 +75,17 @@ namespace {
         auto* t = static_cast<Transfer*>(user);
         std::string_view line(data, size * count);
         auto text = trim_line_end(line);
-        if (text.starts_with("HTTP/")) {
+        if (text.empty() && !t->notified) {
+            // The end of a head: tell the caller now unless another answer follows (an interim
+            // status, or a redirect that is followed).
+            long status = 0;
+            curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+            bool redirected = t->request.follow_redirects && status >= 300 && status < 400
+                && std::any_of(t->response.headers.begin(), t->response.headers.end(),
+                    [](const auto& h) { return strcasecmp(h.first.c_str(), "Location") == 0; });
+            if (status >= 200 && !redirected && !t->notify())
+                return 0;
+        } else if (text.starts_with("HTTP/")) {
             // A new answer (after a redirect or an interim status) starts over.
             t->response.status_line = std::string(text);
             t->response.headers.clear();
@@ -120,12 +132,14 @@ Result<Response> perform(const Request& request)
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, request.protocols.c_str());
     curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, request.redirect_protocols.c_str());
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (request.timeout.count() > 0)
-        curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(request.timeout.count()));
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    if (request.connect_timeout.count() > 0)
+        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_write);
@@ -171,6 +185,7 @@ Result<Response> perform(const Request& request)
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
 
     CURLcode rc = curl_easy_perform(h);
+    // A stop asked at the head surfaces as a header-callback write error.
     if (rc == CURLE_WRITE_ERROR && transfer.response.stopped)
         return std::move(transfer.response);
     if (rc != CURLE_OK) {

@@ -30,13 +30,15 @@ struct Request {
     Headers headers;
     std::optional<std::string> body;
     std::vector<FormPart> form; // sent as multipart/form-data when not empty
-    std::chrono::seconds timeout { 0 }; // total time limit; 0 means none
+    std::chrono::milliseconds timeout { 0 }; // total time limit; 0 means none
+    std::chrono::milliseconds connect_timeout { 0 }; // 0: libcurl's default
+    bool follow_redirects = true;
     // Schemes allowed for the request and for redirects (curl's protocol list syntax).
     std::string protocols = "http,https";
     std::string redirect_protocols = "http,https";
 
-    // Streaming: called once when the answer's status is known, before any body byte is
-    // delivered; false stops the transfer without reading the body.
+    // Streaming: called once when the final answer's head has arrived (or at its first body
+    // byte), before any body byte is delivered; false stops the transfer without reading the body.
     std::function<bool(long status, std::optional<std::uint64_t> content_length)> on_response;
     // Streaming: receives the body piece by piece instead of Response::body; false fails the
     // transfer.

@@ -2,11 +2,17 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kestrion {
 
 // Member order matters to the interface and to stored files, so every JSON value keeps it.
 using Json = nlohmann::ordered_json;
+
+// Maps keep members in the order the caller sent them.
+using TextMap = std::vector<std::pair<std::string, std::string>>;
+using JsonMap = std::vector<std::pair<std::string, Json>>;
 
 // Compact by default; invalid UTF-8 is replaced instead of throwing.
 inline std::string dump_json(const Json& value, int indent = -1)

@@ -18,12 +18,10 @@ namespace {
 
     Result<http::Request> request_for(const Json& config, const std::string& method, const std::string& path)
     {
-        auto url = address(path);
-        if (!url)
-            return make_error(url.error());
+        auto url = TRY(address(path));
         http::Request req;
         req.method = method;
-        req.url = *url;
+        req.url = url;
         req.headers = { { "Authorization", basic_credential(config) } };
         return req;
     }

@@ -43,12 +43,10 @@ namespace {
 
     Result<http::Request> json_post(const Json& config, const std::string& path, const Json& body)
     {
-        auto url = get_api_url(config, path);
-        if (!url)
-            return make_error(url.error());
+        auto url = TRY(get_api_url(config, path));
         http::Request req;
         req.method = "POST";
-        req.url = *url;
+        req.url = url;
         req.headers = { { "Content-Type", "application/json" } };
         req.body = dump_json(body);
         return req;
@@ -69,20 +67,16 @@ Result<std::string> get_token(const Json& config)
     auto stored = config_text(config, "authToken");
     if (!stored.empty())
         return encryption::decrypt_secret(stored);
-    auto url = get_api_url(config, "/api/access");
-    if (!url)
-        return make_error(url.error());
+    auto url = TRY(get_api_url(config, "/api/access"));
     http::Request req;
-    req.url = *url;
+    req.url = url;
     req.headers = { { "Authorization", basic_credential(config) }, { "Accept", "application/json" },
         { "Content-type", "application/json" } };
     req.on_response = [](long status, std::optional<std::uint64_t>) { return http::is_success(status); };
-    auto answer = http::perform(req);
-    if (!answer)
-        return make_error(answer.error());
-    if (!http::is_success(answer->status))
+    auto answer = TRY(http::perform(req));
+    if (!http::is_success(answer.status))
         return std::string();
-    auto doc = parse_json(answer->body);
+    auto doc = parse_json(answer.body);
     if (doc.is_object() && doc.contains("result") && doc["result"].is_object()) {
         const auto& result = doc["result"];
         if (result.contains("token") && result["token"].is_string())

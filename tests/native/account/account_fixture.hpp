@@ -4,7 +4,7 @@
 // isolated environment whose settings point the account code at the fake.
 #include "account/auth_state.hpp"
 #include "command/context.hpp"
-#include "command/ping_state.hpp"
+#include "account/ping_state.hpp"
 #include "common/test_env.hpp"
 #include "support/json.hpp"
 

@@ -1,5 +1,5 @@
 #include "account/session.hpp"
-#include "command/ping_state.hpp"
+#include "account/ping_state.hpp"
 
 #include <gtest/gtest.h>
 

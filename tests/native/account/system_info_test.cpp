@@ -1,5 +1,5 @@
 #include "common/test_env.hpp"
-#include "shell/system_info.hpp"
+#include "support/system_info.hpp"
 
 #include <gtest/gtest.h>
 

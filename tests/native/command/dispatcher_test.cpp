@@ -1,5 +1,5 @@
 #include "command/dispatcher.hpp"
-#include "command/ping_state.hpp"
+#include "account/ping_state.hpp"
 #include "account/auth_state.hpp"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <map>
 #include <set>
 
 using namespace kestrion;
@@ -17,6 +18,50 @@ struct NullSink final : EventSink {
     void emit_all(const std::string&, const Json&) override {}
     bool emit_to(const std::string&, const std::string&, const Json&) override { return true; }
 };
+
+// The readers' values by key, for test bodies that stand in for the real ones.
+class Args {
+public:
+    Args(const std::vector<ArgSpec>& specs, ArgValues& values)
+    {
+        for (std::size_t i = 0; i < specs.size(); ++i)
+            m_values.emplace(specs[i].key, &values[i]);
+    }
+    template<typename T>
+    const T& get(std::string_view key) const
+    {
+        return std::get<T>(*m_values.at(std::string(key)));
+    }
+    const std::string& text(std::string_view key) const { return get<std::string>(key); }
+    std::uint32_t u32(std::string_view key) const { return get<std::uint32_t>(key); }
+    const TextMap& text_map(std::string_view key) const { return get<TextMap>(key); }
+    const std::optional<std::vector<std::string>>& opt_list(std::string_view key) const
+    {
+        return get<std::optional<std::vector<std::string>>>(key);
+    }
+
+private:
+    std::map<std::string, ArgValue*> m_values;
+};
+
+using StandIn = std::function<Result<Json>(const Args&, const CallContext&)>;
+
+CommandBody stand_in(const CommandSpec& row, StandIn body)
+{
+    return [args = row.args, body = std::move(body)](ArgValues& values, const CallContext& ctx) {
+        return body(Args(args, values), ctx);
+    };
+}
+
+// The real table with the named bodies replaced.
+std::vector<CommandSpec> table_with(const std::map<std::string, StandIn>& bodies)
+{
+    std::vector<CommandSpec> rows(command_table().begin(), command_table().end());
+    for (auto& row : rows)
+        if (auto it = bodies.find(std::string(row.name)); it != bodies.end())
+            row.body = stand_in(row, it->second);
+    return rows;
+}
 
 struct Reply {
     bool ok = false;
@@ -135,7 +180,7 @@ TEST_F(DispatcherTest, TableHoldsExactlyTheSixtyCommands)
 
 TEST_F(DispatcherTest, EmptyArgumentsNameTheFirstRequiredKey)
 {
-    Dispatcher d(app, {});
+    Dispatcher d(app);
     for (auto& row : kRows) {
         if (!row.first_required)
             continue;
@@ -147,7 +192,7 @@ TEST_F(DispatcherTest, EmptyArgumentsNameTheFirstRequiredKey)
 
 TEST_F(DispatcherTest, UnknownNamesAreNotFound)
 {
-    Dispatcher d(app, {});
+    Dispatcher d(app);
     for (std::string name : {"Ping", "ping ", "watch", "unwatch", "", "shell|fs.exists"}) {
         auto r = call(d, name, Json::object());
         EXPECT_FALSE(r.ok);
@@ -155,13 +200,10 @@ TEST_F(DispatcherTest, UnknownNamesAreNotFound)
     }
 }
 
-TEST_F(DispatcherTest, BodiesOfLaterAreasAnswerNotAvailableAfterArguments)
+TEST_F(DispatcherTest, EveryRowNamesItsBody)
 {
-    Dispatcher d(app, {});
-    auto r = call(d, "initial_nodes", Json{{"projPath", "/x"}});
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.value.get<std::string>().find("initial_nodes"), std::string::npos);
-    EXPECT_NE(r.value.get<std::string>().find("not available"), std::string::npos);
+    for (auto& row : command_table())
+        EXPECT_TRUE(static_cast<bool>(row.body)) << row.name;
 }
 
 struct ArgCase {
@@ -172,11 +214,12 @@ struct ArgCase {
 
 TEST_F(DispatcherTest, ArgumentTypeTable)
 {
-    BodyRegistry bodies;
-    // Echo bodies show which values the readers produced.
+    // Stand-in bodies show that the readers let the call through.
+    std::map<std::string, StandIn> bodies;
     for (auto& row : command_table())
-        bodies.add(row.name, [](const Args&, const CallContext&) -> Result<Json> { return Json("ran"); });
-    Dispatcher d(app, std::move(bodies));
+        bodies.emplace(row.name, [](const Args&, const CallContext&) -> Result<Json> { return Json("ran"); });
+    auto rows = table_with(bodies);
+    Dispatcher d(app, rows);
     const ArgCase cases[] = {
         {"kill_process_with_children", Json{{"pid", "12"}}, "pid"},
         {"kill_process_with_children", Json{{"pid", -1}}, "pid"},
@@ -257,16 +300,17 @@ TEST_F(DispatcherTest, ArgumentTypeTable)
 
 TEST_F(DispatcherTest, ReadersProduceTheValuesInCallerOrder)
 {
-    BodyRegistry bodies;
-    bodies.add("get_candidate_fns", [](const Args& a, const CallContext&) -> Result<Json> {
+    std::map<std::string, StandIn> bodies;
+    bodies.emplace("get_candidate_fns", [](const Args& a, const CallContext&) -> Result<Json> {
         Json keys = Json::array();
         for (auto& [k, v] : a.text_map("syntaxPatterns"))
             keys.push_back(k + "=" + v);
         return Json{{"keys", keys}, {"pages", a.opt_list("pages").has_value()}};
     });
-    bodies.add("kill_process_with_children",
+    bodies.emplace("kill_process_with_children",
         [](const Args& a, const CallContext&) -> Result<Json> { return Json(a.u32("pid")); });
-    Dispatcher d(app, std::move(bodies));
+    auto rows = table_with(bodies);
+    Dispatcher d(app, rows);
     auto r = call(d, "get_candidate_fns",
         Json::parse(R"({"projPath":"/","testSteps":[],"testCaseType":"web","pages":[],
                        "syntaxPatterns":{"z":"1","a":"2","m":"3"}})"));
@@ -278,7 +322,7 @@ TEST_F(DispatcherTest, ReadersProduceTheValuesInCallerOrder)
 
 TEST_F(DispatcherTest, ResetPingValuesStoresZeroThenTrue)
 {
-    Dispatcher d(app, {});
+    Dispatcher d(app);
     FAILED_PINGS() = 5;
     CONTINUE_PINGING() = false;
     auto r = call(d, "reset_ping_values", Json::object());
@@ -293,8 +337,8 @@ TEST_F(DispatcherTest, AsyncRepliesComeInFinishOrderExactlyOnce)
     std::mutex m;
     std::condition_variable cv;
     bool release_slow = false;
-    BodyRegistry bodies;
-    bodies.add("proxy_request", [&](const Args& a, const CallContext&) -> Result<Json> {
+    std::map<std::string, StandIn> bodies;
+    bodies.emplace("proxy_request", [&](const Args& a, const CallContext&) -> Result<Json> {
         if (a.text("url") == "slow") {
             std::unique_lock lock(m);
             cv.wait(lock, [&] { return release_slow; });
@@ -303,7 +347,8 @@ TEST_F(DispatcherTest, AsyncRepliesComeInFinishOrderExactlyOnce)
             throw std::runtime_error("body blew up");
         return Json(a.text("url"));
     });
-    Dispatcher d(app, std::move(bodies));
+    auto rows = table_with(bodies);
+    Dispatcher d(app, rows);
     std::vector<std::string> order;
     std::map<std::string, int> count;
     std::promise<void> all;
@@ -332,4 +377,46 @@ TEST_F(DispatcherTest, AsyncRepliesComeInFinishOrderExactlyOnce)
     EXPECT_NE(std::find(order.begin(), order.end(), "throw:err:body blew up"), order.end());
     for (auto& [tag, n] : count)
         EXPECT_EQ(n, 1) << tag;
+}
+
+namespace {
+struct Shaped {
+    int n;
+    Json to_json() const { return Json{{"n", n}}; }
+};
+} // namespace
+
+TEST_F(DispatcherTest, RowsHandTypedValuesToTheirBodiesAndShapeTheReply)
+{
+    using namespace arg;
+    const auto S = CommandMode::Sync;
+    std::vector<CommandSpec> rows;
+    rows.push_back(row("typed", S, args(text("a"), opt_u32("b"), list("c"), window()),
+        [](const std::string& a, std::optional<std::uint32_t> b, const std::vector<std::string>& c,
+            const CallContext& call) {
+            return Json{{"a", a}, {"b", b ? Json(*b) : Json()}, {"c", c}, {"window", call.window}};
+        }));
+    rows.push_back(row("nothing", S, args(), [] {}));
+    rows.push_back(row("fails", S, args(), []() -> Result<void> { return make_error("no luck"); }));
+    rows.push_back(row("shaped", S, args(u32("n")), [](std::uint32_t n) { return Result<Shaped>(Shaped{int(n)}); }));
+    rows.push_back(row("with_call", S, args(text("a")),
+        [](const CallContext& call, const std::string& a) { return call.window + ":" + a; }));
+    Dispatcher d(app, rows);
+
+    auto typed = call(d, "typed", Json{{"a", "x"}, {"c", {"p", "q"}}});
+    ASSERT_TRUE(typed.ok) << typed.value;
+    EXPECT_EQ(typed.value, Json::parse(R"({"a":"x","b":null,"c":["p","q"],"window":"main"})"));
+    EXPECT_EQ(describe_commands(rows)[0]["args"],
+        Json::parse(R"([{"name":"a","kind":"string"},{"name":"b","kind":"option<u32>"},
+            {"name":"c","kind":"vec<string>"},{"name":"window","kind":"window"}])"));
+    auto nothing = call(d, "nothing", Json::object());
+    EXPECT_TRUE(nothing.ok);
+    EXPECT_TRUE(nothing.value.is_null());
+    auto fails = call(d, "fails", Json::object());
+    EXPECT_FALSE(fails.ok);
+    EXPECT_EQ(fails.value, "no luck");
+    EXPECT_EQ(call(d, "shaped", Json{{"n", 3}}).value, Json({{"n", 3}}));
+    EXPECT_EQ(call(d, "with_call", Json{{"a", "b"}}).value, "main:b");
+    // The call's context is no argument of the row.
+    EXPECT_EQ(rows.back().args.size(), 1u);
 }

@@ -1,11 +1,12 @@
-#include "shell/system_info.hpp"
+#include "support/system_info.hpp"
+
+#include "support/os_release.hpp"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <fstream>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -21,13 +22,6 @@ constexpr std::array<std::string_view, 30> kNamedDistributions = {"alpine", "amz
     "centos", "debian", "endeavouros", "fedora", "garuda", "gentoo", "kali", "linuxmint", "mabox", "manjaro", "mariner",
     "nixos", "nobara", "ol", "opencloudos", "openEuler", "opensuse", "opensuse-leap", "opensuse-tumbleweed", "pop",
     "raspbian", "rhel", "rocky", "sled", "ubuntu"};
-
-std::string unquote(std::string v)
-{
-    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-        v = v.substr(1, v.size() - 2);
-    return v;
-}
 
 std::optional<unsigned long long> parse_number(std::string_view s)
 {
@@ -67,15 +61,9 @@ std::string render_os_version(const std::string& raw)
 
 std::string get_system_info_from(const std::string& os_release_path)
 {
-    std::string id, version;
-    std::ifstream in(os_release_path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.starts_with("ID="))
-            id = unquote(line.substr(3));
-        else if (line.starts_with("VERSION_ID="))
-            version = unquote(line.substr(11));
-    }
+    auto text = os_release::read_file(os_release_path);
+    auto id = os_release::value(text, "ID").value_or("");
+    auto version = os_release::value(text, "VERSION_ID").value_or("");
     bool named = std::find(kNamedDistributions.begin(), kNamedDistributions.end(), id) != kNamedDistributions.end();
     auto os = fmt::format("{} {}", named ? "Unknown OS" : "Linux", render_os_version(version));
     return fmt::format("Kestrion-DeskTop/0.0.0 ({}; x86_64)", os);

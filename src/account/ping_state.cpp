@@ -1,4 +1,4 @@
-#include "command/ping_state.hpp"
+#include "account/ping_state.hpp"
 
 namespace kestrion {
 

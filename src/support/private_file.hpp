@@ -1,5 +1,7 @@
 #pragma once
 
+// Files that hold secrets (the token file, git credentials): 0600 in a 0700 folder, replaced
+// atomically.
 #include "support/expected.hpp"
 
 #include <string>
@@ -12,8 +14,9 @@ namespace kestrion {
 // The error is the system's text.
 Result<void> ensure_private_dir(const std::string& dir);
 
-// Replaces the file with exactly `bytes`: a 0600 temporary file in the same folder, synced and
-// renamed over the target, so a reader sees the old or the new content, never a mix.
+// Replaces the file with exactly `bytes`: its folder made private as above, then a hidden 0600
+// temporary file beside the target, synced and renamed over it, so a reader sees the old or the
+// new content, never a mix. The error is the system's text.
 Result<void> write_private_file(const std::string& path, std::string_view bytes);
 
 } // namespace kestrion

@@ -1,4 +1,6 @@
-#include "account/secure_file.hpp"
+#include "support/private_file.hpp"
+
+#include <filesystem>
 
 #include <cerrno>
 #include <cstring>
@@ -37,7 +39,11 @@ Result<void> ensure_private_dir(const std::string& dir)
 
 Result<void> write_private_file(const std::string& path, std::string_view bytes)
 {
-    std::string tmp = path + ".XXXXXX";
+    std::filesystem::path target(path);
+    auto dir = target.parent_path();
+    if (auto made = ensure_private_dir(dir.empty() ? std::string(".") : dir.string()); !made)
+        return made;
+    std::string tmp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
     int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
     if (fd < 0)
         return make_error(system_error(errno));
