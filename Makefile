@@ -3,7 +3,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-native test-ui test-e2e bench clean
+.PHONY: all deps configure build run test test-native test-ui test-e2e bench format format-check clean
 
 all: build
 
@@ -24,6 +24,15 @@ test: build
 
 bench: build
 	@bash bench/run-all $(BUILD)
+
+# Native sources under the repository's .clang-format.
+FORMAT_FILES = $(shell git ls-files -- 'src/*.cpp' 'src/*.hpp' 'tools/*.cpp' 'tests/native/*.cpp' 'tests/native/*.hpp')
+
+format:
+	@clang-format -i --style=file $(FORMAT_FILES)
+
+format-check:
+	@clang-format --dry-run --Werror --style=file $(FORMAT_FILES)
 
 clean:
 	rm -rf $(BUILD)
