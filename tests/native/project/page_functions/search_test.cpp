@@ -1,5 +1,5 @@
 #include "common/host.hpp"
-#include "page_functions/fixtures.hpp"
+#include "project/page_functions/fixtures.hpp"
 #include "project/function_trie.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "page_functions/fixtures.hpp"
+#include "project/page_functions/fixtures.hpp"
 
 #include <gtest/gtest.h>
 
