@@ -280,7 +280,7 @@ export function AppRoot() {
     case "dependencies":
       body = (
         <LoadingScreen message={setupNotice.message ?? "Checking dependencies..."} error={setupNotice.error} reloadLabel="Reload" onReload={() => void reloadDependencies()}>
-          {slots.CompanionStatusList({ dependencies })}
+          <slots.CompanionStatusList dependencies={dependencies} />
         </LoadingScreen>
       );
       break;
@@ -306,22 +306,20 @@ export function AppRoot() {
               <UserPreferenceContext.Provider value={prefValue}>
                 <Toasts theme={theme}>
                   <FileTreeVersionContext.Provider value={{ fileTreeVersion, setFileTreeVersion }}>
-                    {slots.FeatureHistoryProvider({
-                      children: slots.ApiImportProvider({
-                        children: (
-                          <KitThemeProvider mode={theme}>
-                            <div key={`qzp_app_${reloadVersion}`} style={{ height: "100%" }}>
-                              {body}
-                              {slots.ReportIssueDialog({ open: issueDialog.open, payload: issueDialog.payload, onClose: () => setIssueDialog({ open: false, payload: "" }) })}
-                              {slots.ResetDependenciesDialog({ open: resetDialog, onClose: () => setResetDialog(false), onCloseProject: closeProject })}
-                              {slots.DebugModeDialog({ mode: debugDialog.mode, payload: debugDialog.payload, onClose: () => setDebugDialog({ mode: undefined, payload: "" }) })}
-                              <AboutDialog open={aboutDialog} onClose={() => setAboutDialog(false)} />
-                              {globalMessage && <GlobalMessageBanner text={globalMessage} dark={theme === "dark"} />}
-                            </div>
-                          </KitThemeProvider>
-                        ),
-                      }),
-                    })}
+                    <slots.FeatureHistoryProvider>
+                      <slots.ApiImportProvider>
+                        <KitThemeProvider mode={theme}>
+                          <div key={`qzp_app_${reloadVersion}`} style={{ height: "100%" }}>
+                            {body}
+                            <slots.ReportIssueDialog open={issueDialog.open} payload={issueDialog.payload} onClose={() => setIssueDialog({ open: false, payload: "" })} />
+                            <slots.ResetDependenciesDialog open={resetDialog} onClose={() => setResetDialog(false)} onCloseProject={closeProject} />
+                            <slots.DebugModeDialog mode={debugDialog.mode} payload={debugDialog.payload} onClose={() => setDebugDialog({ mode: undefined, payload: "" })} />
+                            <AboutDialog open={aboutDialog} onClose={() => setAboutDialog(false)} />
+                            {globalMessage && <GlobalMessageBanner text={globalMessage} dark={theme === "dark"} />}
+                          </div>
+                        </KitThemeProvider>
+                      </slots.ApiImportProvider>
+                    </slots.FeatureHistoryProvider>
                   </FileTreeVersionContext.Provider>
                 </Toasts>
               </UserPreferenceContext.Provider>

@@ -127,7 +127,7 @@ export function WelcomeScreen() {
     else await openAt(checked.dir);
   };
 
-  if (wizard) return <>{slots.OnboardingWizard({ onForceOpen: () => setWizard(false) })}</>;
+  if (wizard) return <slots.OnboardingWizard onForceOpen={() => setWizard(false)} />;
 
   return (
     <div data-testid="welcome" style={{ height: "100vh", overflowY: "auto", background: palette.mainBg, display: "flex", flexDirection: "column" }}>
