@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, test } from "vitest";
+import { commandsOver } from "../../core/commands";
 import type { FileEntry } from "../../core/fileTypes";
 import { FileType } from "../../core/fileTypes";
 import { MemoryFileSystem } from "../../core/memoryFileSystem";
@@ -45,7 +46,7 @@ registerEditor([FileType.TEST_DATA, FileType.ENVIRONMENT], ListEditor);
 
 function setup(files: Record<string, string>) {
   const mem = new MemoryFileSystem(files);
-  const pfs = new ProjectFs({ fs: mem, invoke: async () => [], appDataDir: "/app" });
+  const pfs = new ProjectFs({ fs: mem, commands: commandsOver(async () => []), appDataDir: "/app" });
   const reloads: number[] = [];
   const mount = (file: FileEntry) =>
     render(
@@ -98,9 +99,9 @@ describe("the editing contract in a host", () => {
     mem.failWrites.set(file.path, error);
     mount(file);
     fireEvent.click(await screen.findByText("add"));
-    const bar = await screen.findByTestId("file-write-error");
-    expect(bar.textContent).toContain(severity);
-    expect(bar.textContent).toContain(file.path);
+    // The bar's text is filled in after it mounts; under load that can be a later render.
+    await waitFor(() => expect(screen.getByTestId("file-write-error").textContent).toContain(severity));
+    expect(screen.getByTestId("file-write-error").textContent).toContain(file.path);
     expect(screen.getByTestId("items").textContent).toBe("a");
     expect(await mem.readTextFile(file.path)).toBe('["a"]');
     fireEvent.click(screen.getByLabelText("Close"));
