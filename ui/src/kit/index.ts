@@ -10,3 +10,4 @@ export * from "./keys";
 export * from "./formatted";
 export { BrowserSelect, DescriptionEditor, FormattedTextInput, KeyCombinationInput, PagePicker, PlatformBadge, ResolutionEditor, SuggestionInput, ValueTypePicker, restoreWindowGeometry, saveWindowGeometry, type WindowGeometry } from "./widgets";
 export * from "./commands";
+export * from "./logo";
