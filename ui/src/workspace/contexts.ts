@@ -2,7 +2,7 @@
 import { createContext, useContext } from "react";
 import type { FileEntry } from "../core/fileTypes";
 import { type EditorPreferences, type UserPreferences, defaultUserPreferences } from "../core/preferences";
-import type { FileWriteError } from "../core/projectFs";
+import type { FileWriteError, ProjectFs } from "../core/projectFs";
 import { type ProjectConfig, emptyProjectConfig } from "../core/project";
 import type { SessionUser } from "../core/web/client";
 
@@ -61,6 +61,9 @@ export interface FileOpenActions {
   onFileOpen: (entry: FileEntry) => void;
   onFileClose: (entry: FileEntry) => void;
 }
+/** The project's file access; the workspace provides the shell's, tests an in-memory one. */
+export const ProjectFsContext = createContext<ProjectFs | undefined>(undefined);
+
 export const FileOpenContext = createContext<FileOpenActions>({ setActiveFile: noop, onFileOpen: noop, onFileClose: noop });
 
 export const DEFAULT_NAV_TAB = "test_case";
@@ -201,3 +204,4 @@ export const useEditorPreference = () => useContext(EditorPreferenceContext);
 export const useRunState = () => useContext(RunContext);
 export const useRecorder = () => useContext(RecorderContext);
 export const useAgentReport = () => useContext(AgentReportContext);
+export const useProjectFs = () => useContext(ProjectFsContext);
