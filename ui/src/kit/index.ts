@@ -11,3 +11,4 @@ export * from "./formatted";
 export { BrowserSelect, DescriptionEditor, FormattedTextInput, KeyCombinationInput, PagePicker, PlatformBadge, ResolutionEditor, SuggestionInput, ValueTypePicker, restoreWindowGeometry, saveWindowGeometry, type WindowGeometry } from "./widgets";
 export { CodeEditor, type CodeEditorProps } from "./CodeEditor";
 export { setKitUsageSink, trackKitEvent } from "./usage";
+export { registerFileIcons } from "./fileIcons";

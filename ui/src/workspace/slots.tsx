@@ -49,6 +49,10 @@ export interface Slots {
   GitPanel: (props: Record<string, never>) => ReactNode;
   /** The git dialogs opened from the navigation: "git-branch", "git-pr", "git-history", "git-discard", "git-discard-file". */
   GitDialog: (props: { id: string; payload?: unknown; onClose: () => void }) => ReactNode;
+  /** The CSV import of test cases, opened from the "Import Test Cases" item. */
+  CsvImportScreen: (props: { onClose: () => void }) => ReactNode;
+  /** The "Device Manager" section dialog of the environments item. */
+  DeviceManagerScreen: (props: Record<string, never>) => ReactNode;
   /** The start panel's test generation for a feature name. */
   GenerateTestsPanel: (props: { featureName: string }) => ReactNode;
   /** Starts a web recording into a new test (the start panel's "Open Browser and Automate"). */
@@ -134,6 +138,8 @@ export const slots: Slots = {
   RunOutputPanel: () => null,
   GitPanel: () => <EditorNotAvailable name="The git panel" />,
   GitDialog: () => null,
+  CsvImportScreen: () => <EditorNotAvailable name="CSV import" />,
+  DeviceManagerScreen: () => <EditorNotAvailable name="The device manager" />,
   GenerateTestsPanel: () => null,
   startWebRecording: async () => undefined,
   runAgentTest: async () => undefined,
