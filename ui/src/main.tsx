@@ -5,6 +5,7 @@ import { invokeCommand, invokeService } from "./platform/invoke";
 import { listen } from "./platform/events";
 import { installNativeTransport } from "./platform/nativeTransport";
 import { AppRoot } from "./workspace/AppRoot";
+import "./git/register";
 import "./workspace/app.css";
 
 declare global {

@@ -2,6 +2,8 @@
 // dialogs of the menu events, the companion-program check and usage analytics. Until then each
 // slot has a harmless default.
 import type { ReactNode } from "react";
+import { type ReactElement, useState } from "react";
+import type { FileEntry } from "../core/fileTypes";
 import type { ProjectConfig } from "../core/project";
 import { Button, ButtonVariant, Text, useTheme } from "../kit";
 
@@ -16,6 +18,9 @@ export interface SetupNotice {
   error?: string;
 }
 
+/** An entry handed between the git screens and the workspace (a file, or a git-diff entry with more members). */
+export type SlotFileEntry = FileEntry & { [member: string]: unknown };
+
 export interface Slots {
   OnboardingWizard: (props: { onForceOpen: () => void; project?: ProjectConfig }) => ReactNode;
   MainScreen: (props: { project: ProjectConfig }) => ReactNode;
@@ -26,6 +31,16 @@ export interface Slots {
   AiTestGenerationProvider: (props: { children: ReactNode }) => ReactNode;
   FeatureHistoryProvider: (props: { children: ReactNode }) => ReactNode;
   ApiImportProvider: (props: { children: ReactNode }) => ReactNode;
+  /** The git state over an open project (wraps the main screen). */
+  GitProvider: (props: { children: ReactNode }) => ReactNode;
+  /** The explorer panel of the Git navigation item; opens entries through `onFileOpen`. */
+  GitNavPanel: (props: { onFileOpen: (entry: SlotFileEntry) => void }) => ReactNode;
+  /** The editor of `GIT_DIFF` entries. */
+  GitDiffView: (props: { file: SlotFileEntry }) => ReactNode;
+  /** Contents of the item dialogs "git-branch", "git-history", "git-pr", "git-discard", "git-discard-file". */
+  GitItemDialog: (props: { id: string; file?: SlotFileEntry; onClose: () => void }) => ReactNode;
+  /** Resolves the conflicts of a conflict entry; `lhs`/`rhs` are its sides split at the markers. */
+  ConflictEditor: (props: { file: SlotFileEntry; text: string; lhs: string; rhs: string; conflicts: number; onClose: () => void }) => ReactNode;
   /** Entries before the check starts (one per companion program). */
   initialDependencies: () => DependencyEntry[];
   /** Runs the companion-program check, reporting its progress. */
@@ -38,16 +53,36 @@ export interface Analytics {
   trackPage: (name: string) => void;
 }
 
+// Until the workspace's own main screen takes this slot: the project name, and a Git item that
+// shows the git panel with the diff of the entry opened from it.
 function DefaultMainScreen({ project }: { project: ProjectConfig }) {
   const palette = useTheme();
-  return (
-    <div data-testid="workspace" style={{ height: "100vh", display: "flex", flexDirection: "column", gap: 8, alignItems: "center", justifyContent: "center", background: palette.mainBg }}>
-      <Text variant="h2">{project.name || project.id}</Text>
-      <Text variant="small" codeVariant="codeGrey">
-        {project.path}
-      </Text>
-    </div>
-  );
+  const [gitOpen, setGitOpen] = useState(false);
+  const [file, setFile] = useState<SlotFileEntry>();
+  return slots.GitProvider({
+    children: (
+      <div data-testid="workspace" style={{ height: "100vh", display: "flex", background: palette.mainBg }}>
+        <div style={{ width: 60, borderRight: `1px solid ${palette.lineGrey}`, display: "flex", flexDirection: "column", alignItems: "center", paddingTop: 8 }}>
+          <Button variant={ButtonVariant.icon2} iconProps={{ name: "nav-git", size: 20 }} ariaLabel="Git" tooltip="Git" onClick={() => setGitOpen((o) => !o)} />
+        </div>
+        {gitOpen && <div style={{ width: 300, borderRight: `1px solid ${palette.lineGrey}`, background: palette.explorerBg, overflow: "hidden" }}>{slots.GitNavPanel({ onFileOpen: setFile })}</div>}
+        <div style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column" }}>
+          {file ? (
+            <div key={String(file.path)} style={{ flex: 1, minHeight: 0 }}>
+              {slots.GitDiffView({ file })}
+            </div>
+          ) : (
+            <div style={{ flex: 1, display: "flex", flexDirection: "column", gap: 8, alignItems: "center", justifyContent: "center" }}>
+              <Text variant="h2">{project.name || project.id}</Text>
+              <Text variant="small" codeVariant="codeGrey">
+                {project.path}
+              </Text>
+            </div>
+          )}
+        </div>
+      </div>
+    ),
+  }) as ReactElement;
 }
 
 function DefaultOnboarding({ onForceOpen }: { onForceOpen: () => void }) {
@@ -81,6 +116,11 @@ export const slots: Slots = {
   AiTestGenerationProvider: passThrough,
   FeatureHistoryProvider: passThrough,
   ApiImportProvider: passThrough,
+  GitProvider: passThrough,
+  GitNavPanel: () => null,
+  GitDiffView: () => null,
+  GitItemDialog: () => null,
+  ConflictEditor: () => null,
   initialDependencies: () => [],
   checkCompanions: async (update) => update([{ dependency: "Dependencies", completed: true, status: "Installed" }]),
 };
