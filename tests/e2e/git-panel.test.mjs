@@ -53,11 +53,11 @@ describe("git panel", () => {
   const rowAction = async (kind, name, action) => {
     const row = group(kind).locator("[data-testid=git-file-row]", { hasText: name });
     await row.hover();
-    await row.getByRole("button", { name: action }).click();
+    await row.getByRole("button", { name: action, exact: true }).click();
   };
   const groupAction = async (kind, action) => {
-    await group(kind).locator("[role=button]").first().hover();
-    await group(kind).getByRole("button", { name: action }).click();
+    await group(kind).locator("[data-testid=git-group-header]").hover();
+    await group(kind).getByRole("button", { name: action, exact: true }).click();
   };
 
   before(async () => {
@@ -74,7 +74,7 @@ describe("git panel", () => {
     gitHttp = await startFake(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/git_http.py"), remotes, GIT_USER, GIT_PASSWORD, path.join(iso.root, "git_http.log")]);
     gitHttp.url = `http://127.0.0.1:${gitHttp.line.replace("PORT ", "")}/github/octo/shop.git`;
     prApi = await startFake(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/pr_api.py")]);
-    prApi.base = "http://" + prApi.line.replace("listening on ", "");
+    prApi.base = `http://127.0.0.1:${prApi.line.replace("PORT ", "")}`;
     prApi.control = (p, body) => fetch(prApi.base + p, { method: body === undefined ? "GET" : "POST", body: body === undefined ? undefined : JSON.stringify(body) }).then((r) => r.json());
 
     writeFileSync(
@@ -236,7 +236,7 @@ describe("git panel", () => {
     assert.equal(await message.inputValue(), "");
     assert.equal(git(project, "log", "-1", "--format=%s"), "Add the home page");
     await page.waitForSelector("[data-testid=git-group-outgoing]");
-    await group("outgoing").locator("[role=button]").first().click();
+    await group("outgoing").locator("[aria-expanded]").click();
     assert.match(await group("outgoing").locator("[data-testid=git-commit-row]").innerText(), /^[0-9a-f]{8} - Add the home page$/);
     await shot("panel-outgoing");
 

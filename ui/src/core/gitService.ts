@@ -75,7 +75,8 @@ export function createGitService(call: CommandCall, notify: (n: GitNotice) => vo
       const res = await call("get_repo_status", { repoPath });
       return res.success ? parseRepoStatus(res.data) : [];
     },
-    findCurrentBranch: (repoPath: string) => reply<{ branch: string; hasUpstream: boolean }>("find_current_branch", { repoPath }, R.findCurrentBranch),
+    /** `quiet` for the status refresh, which would otherwise repeat the error on every change of a detached HEAD. */
+    findCurrentBranch: (repoPath: string, quiet = false) => reply<{ branch: string; hasUpstream: boolean }>("find_current_branch", { repoPath }, quiet ? "none" : R.findCurrentBranch),
     async getRepoBranches(repoPath: string): Promise<BranchLists> {
       const res = await value("get_repo_branches", { repoPath });
       const v = (res.success ? res.data : undefined) as Partial<BranchLists> | undefined;

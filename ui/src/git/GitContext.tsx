@@ -139,6 +139,8 @@ export function GitProvider({ children }: { children: ReactNode }) {
     }
   }, [projectId, service]);
 
+  useEffect(() => void authenticateGit(), [authenticateGit, gitMetadata.repoPath]);
+
   const readBranch = useCallback(async () => {
     const repoPath = metaRef.current.repoPath;
     if (!repoPath) return;
@@ -180,7 +182,7 @@ export function GitProvider({ children }: { children: ReactNode }) {
         const status = await service.getRepoStatus(repoPath);
         const built = buildStatusLists(repoRoot(repoPath), status);
         let outgoing: OutgoingCommitEntry[] = [];
-        const branch = await service.findCurrentBranch(repoPath);
+        const branch = await service.findCurrentBranch(repoPath, true);
         if (branch.code === 0 && branch.data?.branch) {
           const reply = await service.getOutgoingCommits(repoPath, branch.data.branch);
           if (reply.code === 0) outgoing = outgoingCommitEntries(reply.data);

@@ -138,15 +138,30 @@ export function TwoPaneDiff({ lhs, rhs, leftTitle, rightTitle }: { lhs: string; 
   );
 }
 
-/** Until the structural conflict editor exists: both sides of the conflict and "Abort Merge". */
+/**
+ * Until the structural conflict editor exists: both sides of the conflict, "Edit File" for the raw
+ * text, staging once no conflict block is left, and "Abort Merge".
+ */
 export function ConflictSides({ file, lhs, rhs, conflicts }: { file: SlotFileEntry; lhs: string; rhs: string; conflicts: number }) {
   const git = useGit();
+  const realPath = filePathOf(file);
+  const stage = () => void git.service.modifyFileStatus(git.gitMetadata.repoPath, String(file.relativePath ?? ""), "stage").then((r) => {
+        if (r.code === 0) void git.getRepoStatus();
+      });
   return (
     <div data-testid="git-conflict-view" style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0 }}>
       <div style={{ display: "flex", alignItems: "center", gap: 8, padding: "6px 12px" }}>
         <Text variant="medium" style={{ flex: 1 }}>
           {`${String(file.name ?? "")} — ${conflicts} conflict${conflicts === 1 ? "" : "s"}`}
         </Text>
+        {git.fileOpener.current && (
+          <Button
+            variant={ButtonVariant.secondary}
+            text="Edit File"
+            onClick={() => git.fileOpener.current?.({ name: realPath.slice(realPath.lastIndexOf("/") + 1), path: realPath, type: fileTypeOfPath(realPath) } as SlotFileEntry)}
+          />
+        )}
+        <Button variant={ButtonVariant.secondary} text="Stage" disabled={conflicts > 0} onClick={stage} />
         <Button variant={ButtonVariant.secondary} text="Abort Merge" onClick={() => void git.abortMerge()} />
       </div>
       <TwoPaneDiff lhs={lhs} rhs={rhs} leftTitle="Outgoing (HEAD)" rightTitle="Incoming" />

@@ -263,18 +263,17 @@ function GroupBlock({
   const empty = group.entries.length === 0;
   return (
     <div data-testid={`git-group-${group.kind}`}>
-      <div
-        role="button"
-        aria-expanded={!collapsed}
-        onClick={onToggle}
-        onMouseEnter={() => setHover(true)}
-        onMouseLeave={() => setHover(false)}
-        style={{ display: "flex", alignItems: "center", gap: 4, padding: "4px 8px", cursor: "pointer", userSelect: "none", height: 26 }}
-      >
-        <Icon name={collapsed ? "git-chevron-right" : "git-chevron-down"} size={12} />
-        <Text variant="small" style={{ flex: 1, fontWeight: 600, textTransform: "uppercase", letterSpacing: 0.4 }}>
-          {group.name}
-        </Text>
+      <div data-testid="git-group-header" onMouseEnter={() => setHover(true)} onMouseLeave={() => setHover(false)} style={{ display: "flex", alignItems: "center", gap: 4, padding: "4px 8px", height: 26 }}>
+        <button
+          aria-expanded={!collapsed}
+          onClick={onToggle}
+          style={{ flex: 1, display: "flex", alignItems: "center", gap: 4, border: "none", background: "transparent", color: "inherit", padding: 0, cursor: "pointer", textAlign: "left", userSelect: "none" }}
+        >
+          <Icon name={collapsed ? "git-chevron-right" : "git-chevron-down"} size={12} />
+          <Text variant="small" style={{ fontWeight: 600, textTransform: "uppercase", letterSpacing: 0.4 }}>
+            {group.name}
+          </Text>
+        </button>
         {hover && !empty && group.kind === "unstaged" && (
           <>
             <RowAction icon="git-discard" label="Discard all changes" onClick={() => onDiscard()} />
