@@ -297,6 +297,30 @@ describe("git panel", () => {
     await page.waitForSelector("[data-testid=git-branch-button] >> text=main");
   });
 
+  test("a pull with conflicts, resolved and staged, commits the merge with the pull's message", async () => {
+    git(other, "pull", "-q", bare, "main");
+    writeFileSync(path.join(other, "notes.txt"), "first\nsecond from bob\n");
+    git(other, "commit", "-q", "-am", "Bob's note");
+    git(other, "push", "-q", bare, "HEAD:main");
+    writeFileSync(path.join(project, "notes.txt"), "first\nsecond from ann\n");
+    git(project, "commit", "-q", "-am", "Ann's note");
+    await page.locator("[data-testid=git-pull]").click();
+    await page.waitForSelector("text=Conflicts found", { timeout: 20000 });
+    await waitRows("conflict", ["notes.txt C"]);
+    await page.locator("[data-testid=git-group-conflict] [data-testid=git-file-row]").click();
+    await page.waitForSelector("[data-testid=git-conflict-view] >> text=notes.txt (Conflict) — 1 conflict");
+    await shot("conflict");
+    // Resolved outside; the view reads the file again and lets it be staged.
+    writeFileSync(path.join(project, "notes.txt"), "first\nsecond from both\n");
+    await page.waitForSelector("[data-testid=git-conflict-view] >> text=0 conflicts");
+    await page.locator("[data-testid=git-conflict-view]").getByRole("button", { name: "Stage", exact: true }).click();
+    await page.waitForSelector("text=All Conflicts are resolved in the file", { timeout: 20000 });
+    assert.equal(git(project, "log", "-1", "--format=%s"), "Merge remote-tracking branch 'origin/main' into main");
+    assert.equal(git(project, "log", "-1", "--format=%P").split(" ").length, 2);
+    assert.equal(existsSync(path.join(project, ".git", "MERGE_HEAD")), false);
+    await waitRows("conflict", []);
+  });
+
   test("the pull-request list and a file's branch diff from the fake", async () => {
     // A feature branch on the remote side and an origin on the provider's host.
     git(project, "checkout", "-q", "-b", "tmp-feature");
