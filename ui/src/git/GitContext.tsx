@@ -1,6 +1,6 @@
 // The shared git state over the open project: repository, branch, authentication, the status
 // groups and the merge bookkeeping.
-import { type MutableRefObject, type ReactNode, createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { type ReactNode, createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
 import {
   type GitCommandReply,
   type GitStatusEntry,
@@ -14,8 +14,8 @@ import {
   serialRefresher,
 } from "../core/git";
 import type { GitService, StoredGitCreds } from "../core/gitService";
+import { useCommands } from "../kit/commands";
 import { useNotify, useProject, useUserPreference } from "../workspace/contexts";
-import type { SlotFileEntry } from "../workspace/slots";
 import { makeGitService } from "./service";
 
 export type VcProvider = "github" | "gitlab" | "unknown";
@@ -61,8 +61,6 @@ export interface GitContextValue {
   mergeState: MergeState;
   mergeEvent: (event: MergeEvent) => void;
   abortMerge: () => Promise<GitCommandReply>;
-  /** The workspace's file opener, as handed to the panel ("Edit File" of the diff view). */
-  fileOpener: MutableRefObject<((entry: SlotFileEntry) => void) | undefined>;
 }
 
 const GitContext = createContext<GitContextValue | undefined>(undefined);
@@ -79,7 +77,8 @@ export function GitProvider({ children }: { children: ReactNode }) {
   const project = useProject();
   const { userPreference } = useUserPreference();
   const notify = useNotify();
-  const service = useMemo(() => makeGitService(notify), [notify]);
+  const commands = useCommands();
+  const service = useMemo(() => makeGitService(commands, notify), [commands, notify]);
   const projectId = project.id;
 
   const [gitMetadata, setMeta] = useState<GitMetadata>(INITIAL_METADATA);
@@ -203,9 +202,7 @@ export function GitProvider({ children }: { children: ReactNode }) {
     return reply;
   }, [service, mergeEvent, getRepoStatus]);
 
-  const fileOpener = useRef<(entry: SlotFileEntry) => void>(undefined);
   const value: GitContextValue = {
-    fileOpener,
     service,
     notify,
     projectId,

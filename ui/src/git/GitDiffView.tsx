@@ -1,13 +1,14 @@
 // The diff of a status entry (working tree against index, index against HEAD), of a file between
 // two branches, or the conflict editor of a conflict entry.
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useEffect, useMemo, useRef, useState } from "react";
-import { FileType, type FileType as FileTypeValue, fileTypeOfPath } from "../core/fileTypes";
+import { useContext, useEffect, useMemo, useRef, useState } from "react";
+import { type FileEntry, FileType, type FileType as FileTypeValue, fileTypeOfPath } from "../core/fileTypes";
 import { filePathOf, sideOf } from "../core/git";
 import { type DiffRow, alignDiff, lineDiff, splitConflictMarkers } from "../core/gitDiff";
 import { Button, ButtonVariant, Spinner, Text, useTheme } from "../kit";
 import { readTextFile } from "../platform/fs";
-import { type SlotFileEntry, slots } from "../workspace/slots";
+import { FileOpenContext } from "../workspace/contexts";
+import { slots } from "../workspace/slots";
 import { GitAlert } from "./GitAlert";
 import { useGit } from "./GitContext";
 
@@ -23,6 +24,7 @@ type Content = { kind: "loading" } | { kind: "error" } | { kind: "diff"; lhs: st
 
 export default function GitDiffView({ file, base, head, branchDiff }: { file: GitDiffFile; base?: string; head?: string; branchDiff?: boolean }) {
   const git = useGit();
+  const { onFileOpen } = useContext(FileOpenContext);
   const { service, gitMetadata } = git;
   const [content, setContent] = useState<Content>({ kind: "loading" });
   const side = branchDiff ? undefined : sideOf(file);
@@ -32,6 +34,7 @@ export default function GitDiffView({ file, base, head, branchDiff }: { file: Gi
     const set = (c: Content) => live && setContent(c);
     void (async () => {
       if (branchDiff) return set({ kind: "diff", lhs: base ?? "", rhs: head ?? "" });
+      if (!side) return set({ kind: "error" });
       const rel = String(file.relativePath ?? "");
       const repo = gitMetadata.repoPath;
       if (side === "C") {
@@ -57,7 +60,7 @@ export default function GitDiffView({ file, base, head, branchDiff }: { file: Gi
   const editFile = () => {
     const format = file.fileFormat ?? fileTypeOfPath(realPath);
     const type = format === FileType.TEST_CASE ? FileType.WEB_TEST_CASE : format;
-    git.fileOpener.current?.({ name: realPath.slice(realPath.lastIndexOf("/") + 1), path: realPath, type } as SlotFileEntry);
+    onFileOpen({ name: realPath.slice(realPath.lastIndexOf("/") + 1), path: realPath, type });
   };
 
   if (content.kind === "loading")
@@ -70,7 +73,7 @@ export default function GitDiffView({ file, base, head, branchDiff }: { file: Gi
   if (content.kind === "conflict")
     return (
       <div style={{ height: "100%" }}>
-        {slots.ConflictEditor({ file: file as unknown as SlotFileEntry, text: content.text, lhs: content.lhs, rhs: content.rhs, conflicts: content.conflicts, onClose: () => undefined })}
+        {slots.ConflictEditor({ file: file as unknown as FileEntry, text: content.text, lhs: content.lhs, rhs: content.rhs, conflicts: content.conflicts })}
       </div>
     );
   return (
@@ -80,7 +83,7 @@ export default function GitDiffView({ file, base, head, branchDiff }: { file: Gi
           <Text variant="medium" style={{ flex: 1 }}>
             {String(file.name ?? "")}
           </Text>
-          {git.fileOpener.current && <Button variant={ButtonVariant.secondary} text="Edit File" onClick={editFile} />}
+          <Button variant={ButtonVariant.secondary} text="Edit File" onClick={editFile} />
         </div>
       )}
       <TwoPaneDiff lhs={content.lhs} rhs={content.rhs} leftTitle={branchDiff ? "Base" : side === "I" ? "HEAD" : "Index"} rightTitle={branchDiff ? "Head" : side === "I" ? "Index" : "Working Tree"} />
@@ -142,8 +145,9 @@ export function TwoPaneDiff({ lhs, rhs, leftTitle, rightTitle }: { lhs: string; 
  * Until the structural conflict editor exists: both sides of the conflict, "Edit File" for the raw
  * text, staging once no conflict block is left, and "Abort Merge".
  */
-export function ConflictSides({ file, lhs, rhs, conflicts }: { file: SlotFileEntry; lhs: string; rhs: string; conflicts: number }) {
+export function ConflictSides({ file, lhs, rhs, conflicts }: { file: FileEntry & { relativePath?: unknown }; lhs: string; rhs: string; conflicts: number }) {
   const git = useGit();
+  const { onFileOpen } = useContext(FileOpenContext);
   const realPath = filePathOf(file);
   const stage = () => void git.service.modifyFileStatus(git.gitMetadata.repoPath, String(file.relativePath ?? ""), "stage").then((r) => {
         if (r.code === 0) void git.getRepoStatus();
@@ -154,13 +158,7 @@ export function ConflictSides({ file, lhs, rhs, conflicts }: { file: SlotFileEnt
         <Text variant="medium" style={{ flex: 1 }}>
           {`${String(file.name ?? "")} — ${conflicts} conflict${conflicts === 1 ? "" : "s"}`}
         </Text>
-        {git.fileOpener.current && (
-          <Button
-            variant={ButtonVariant.secondary}
-            text="Edit File"
-            onClick={() => git.fileOpener.current?.({ name: realPath.slice(realPath.lastIndexOf("/") + 1), path: realPath, type: fileTypeOfPath(realPath) } as SlotFileEntry)}
-          />
-        )}
+        <Button variant={ButtonVariant.secondary} text="Edit File" onClick={() => onFileOpen({ name: realPath.slice(realPath.lastIndexOf("/") + 1), path: realPath, type: fileTypeOfPath(realPath) })} />
         <Button variant={ButtonVariant.secondary} text="Stage" disabled={conflicts > 0} onClick={stage} />
         <Button variant={ButtonVariant.secondary} text="Abort Merge" onClick={() => void git.abortMerge()} />
       </div>

@@ -1,11 +1,11 @@
 // The git side panel: commit message, commit, push and pull, the status groups with their
 // stage, unstage and discard actions, and the entry points of the git dialogs.
-import { type CSSProperties, Suspense, lazy, useCallback, useEffect, useRef, useState } from "react";
+import { type CSSProperties, Suspense, lazy, useCallback, useContext, useEffect, useRef, useState } from "react";
 import { FileTypeTable } from "../core/fileTypes";
 import { type GitGroup, type GitStatusEntry, NOTHING_TO_SHOW, type OutgoingCommitEntry, buildGroups, cutName, repoRoot } from "../core/git";
 import { Button, ButtonVariant, Icon, MessageBar, Spinner, SpinnerSize, Text, TextInput, Tooltip, useTheme } from "../kit";
 import { watch } from "../platform/fileWatch";
-import type { SlotFileEntry } from "../workspace/slots";
+import { FileOpenContext } from "../workspace/contexts";
 import { GitAlert } from "./GitAlert";
 import { providerIcon, useGit } from "./GitContext";
 import type { GitDialogItem } from "./GitDialogs";
@@ -20,7 +20,8 @@ const WATCH_DEBOUNCE_MS = 400;
 
 const isFileEntry = (e: GitStatusEntry | OutgoingCommitEntry): e is GitStatusEntry => e.type !== "commit";
 
-export default function GitPanel({ onFileOpen }: { onFileOpen: (entry: SlotFileEntry) => void }) {
+export default function GitPanel() {
+  const { onFileOpen } = useContext(FileOpenContext);
   const git = useGit();
   const palette = useTheme();
   const { gitMetadata, service, projectId, gitAuthenticated, authLoading, dontShowPopup } = git;
@@ -30,7 +31,6 @@ export default function GitPanel({ onFileOpen }: { onFileOpen: (entry: SlotFileE
   const [authOpen, setAuthOpen] = useState(false);
   const [dialog, setDialog] = useState<GitDialogItem>();
   const [alert, setAlert] = useState<string>();
-  git.fileOpener.current = onFileOpen;
   const [collapsed, setCollapsed] = useState<Record<string, boolean>>({ outgoing: true });
 
   // Authenticate once at first show; a failure opens the dialog unless the user chose to skip.
@@ -111,7 +111,7 @@ export default function GitPanel({ onFileOpen }: { onFileOpen: (entry: SlotFileE
 
   const openEntry = (entry: GitStatusEntry) => {
     git.setCurrentFile(entry);
-    onFileOpen(entry as unknown as SlotFileEntry);
+    onFileOpen(entry);
   };
 
   if (!repoPath) {

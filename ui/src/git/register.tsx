@@ -1,8 +1,10 @@
 // Hands the git screens to the workspace's slots. The panel, diff view and dialogs load on first use.
 import { Suspense, lazy } from "react";
+import type { GitStatusEntry } from "../core/git";
 import { Spinner } from "../kit";
 import { fillSlots } from "../workspace/slots";
 import { GitProvider } from "./GitContext";
+import type { GitDiffFile } from "./GitDiffView";
 
 const GitPanel = lazy(() => import("./GitPanel"));
 const GitDiffView = lazy(() => import("./GitDiffView"));
@@ -13,19 +15,20 @@ const loading = <Spinner />;
 
 fillSlots({
   GitProvider: ({ children }) => <GitProvider>{children}</GitProvider>,
-  GitNavPanel: ({ onFileOpen }) => (
+  GitPanel: () => (
     <Suspense fallback={loading}>
-      <GitPanel onFileOpen={onFileOpen} />
+      <GitPanel />
     </Suspense>
   ),
   GitDiffView: ({ file }) => (
     <Suspense fallback={loading}>
-      <GitDiffView file={file} />
+      <GitDiffView file={file as unknown as GitDiffFile} />
     </Suspense>
   ),
-  GitItemDialog: ({ id, file, onClose }) => (
+  // "git-discard-file" carries the status entry whose changes are discarded.
+  GitDialog: ({ id, payload, onClose }) => (
     <Suspense fallback={loading}>
-      <GitItemDialogContent id={id} file={file as never} onClose={onClose} />
+      <GitItemDialogContent id={id} file={payload as GitStatusEntry | undefined} onClose={onClose} />
     </Suspense>
   ),
   ConflictEditor: (props) => (

@@ -1,11 +1,12 @@
 // Places that later parts of the interface fill: the onboarding wizard, the workspace, the
 // dialogs of the menu events, the companion-program check and usage analytics. Until then each
 // slot has a harmless default.
-import type { ReactNode } from "react";
-import { type ReactElement, useState } from "react";
-import type { FileEntry } from "../core/fileTypes";
+import { type ReactElement, type ReactNode, useMemo, useState } from "react";
+import { type FileEntry, FileType } from "../core/fileTypes";
 import type { ProjectConfig } from "../core/project";
-import { Button, ButtonVariant, Text, useTheme } from "../kit";
+import { Button, ButtonVariant, MessageBar, Text, useTheme } from "../kit";
+import { FileOpenContext } from "./contexts";
+import { registerEditor } from "./editorRegistry";
 
 export interface DependencyEntry {
   dependency: string;
@@ -18,9 +19,6 @@ export interface SetupNotice {
   error?: string;
 }
 
-/** An entry handed between the git screens and the workspace (a file, or a git-diff entry with more members). */
-export type SlotFileEntry = FileEntry & { [member: string]: unknown };
-
 export interface Slots {
   OnboardingWizard: (props: { onForceOpen: () => void; project?: ProjectConfig }) => ReactNode;
   MainScreen: (props: { project: ProjectConfig }) => ReactNode;
@@ -31,16 +29,35 @@ export interface Slots {
   AiTestGenerationProvider: (props: { children: ReactNode }) => ReactNode;
   FeatureHistoryProvider: (props: { children: ReactNode }) => ReactNode;
   ApiImportProvider: (props: { children: ReactNode }) => ReactNode;
-  /** The git state over an open project (wraps the main screen). */
+  // Editors of kinds whose screens belong to runs, recording, devices, features, Jira and git.
+  // Each gets only the file entry and reports write failures through FileErrorContext.
+  FeatureEditor: (props: { file: FileEntry }) => ReactNode;
+  RunProfileEditor: (props: { file: FileEntry }) => ReactNode;
+  MobileAppsEditor: (props: { file: FileEntry }) => ReactNode;
+  DeviceCloudEditor: (props: { file: FileEntry }) => ReactNode;
+  JiraImportEditor: (props: { file: FileEntry }) => ReactNode;
+  GitDiffView: (props: { file: FileEntry }) => ReactNode;
+  // The main screen's places for the other half of the interface.
+  /** Beside the workspace (not in agent projects). */
+  AiAssistantPanel: (props: Record<string, never>) => ReactNode;
+  AiAgentProvider: (props: { children: ReactNode }) => ReactNode;
   GitProvider: (props: { children: ReactNode }) => ReactNode;
-  /** The explorer panel of the Git navigation item; opens entries through `onFileOpen`. */
-  GitNavPanel: (props: { onFileOpen: (entry: SlotFileEntry) => void }) => ReactNode;
-  /** The editor of `GIT_DIFF` entries. */
-  GitDiffView: (props: { file: SlotFileEntry }) => ReactNode;
-  /** Contents of the item dialogs "git-branch", "git-history", "git-pr", "git-discard", "git-discard-file". */
-  GitItemDialog: (props: { id: string; file?: SlotFileEntry; onClose: () => void }) => ReactNode;
-  /** Resolves the conflicts of a conflict entry; `lhs`/`rhs` are its sides split at the markers. */
-  ConflictEditor: (props: { file: SlotFileEntry; text: string; lhs: string; rhs: string; conflicts: number; onClose: () => void }) => ReactNode;
+  /** Takes the whole workspace while a recording is in one of the full-screen modes. */
+  RecorderDialog: (props: Record<string, never>) => ReactNode;
+  /** Bottom of the editor area; reads and sets RunContext (logsHeight, showLogs). */
+  RunOutputPanel: (props: Record<string, never>) => ReactNode;
+  /** The explorer panel of the Git navigation item. */
+  GitPanel: (props: Record<string, never>) => ReactNode;
+  /** The git dialogs opened from the navigation: "git-branch", "git-pr", "git-history", "git-discard", "git-discard-file". */
+  GitDialog: (props: { id: string; payload?: unknown; onClose: () => void }) => ReactNode;
+  /** Resolves a conflict entry of the git panel: its raw text and the two sides split at the markers. */
+  ConflictEditor: (props: { file: FileEntry; text: string; lhs: string; rhs: string; conflicts: number }) => ReactNode;
+  /** The start panel's test generation for a feature name. */
+  GenerateTestsPanel: (props: { featureName: string }) => ReactNode;
+  /** Starts a web recording into a new test (the start panel's "Open Browser and Automate"). */
+  startWebRecording: (args: { file: FileEntry; url: string; environment: string }) => Promise<void>;
+  /** Runs a test with the AI agent and opens its report (the start panel's "Save And Execute"). */
+  runAgentTest: (args: { file: FileEntry; environment: string }) => Promise<void>;
   /** Entries before the check starts (one per companion program). */
   initialDependencies: () => DependencyEntry[];
   /** Runs the companion-program check, reporting its progress. */
@@ -58,29 +75,32 @@ export interface Analytics {
 function DefaultMainScreen({ project }: { project: ProjectConfig }) {
   const palette = useTheme();
   const [gitOpen, setGitOpen] = useState(false);
-  const [file, setFile] = useState<SlotFileEntry>();
+  const [file, setFile] = useState<FileEntry>();
+  const fileOpen = useMemo(() => ({ setActiveFile: setFile, onFileOpen: setFile, onFileClose: () => setFile(undefined) }), []);
   return slots.GitProvider({
     children: (
-      <div data-testid="workspace" style={{ height: "100vh", display: "flex", background: palette.mainBg }}>
-        <div style={{ width: 60, borderRight: `1px solid ${palette.lineGrey}`, display: "flex", flexDirection: "column", alignItems: "center", paddingTop: 8 }}>
-          <Button variant={ButtonVariant.icon2} iconProps={{ name: "nav-git", size: 20 }} ariaLabel="Git" tooltip="Git" onClick={() => setGitOpen((o) => !o)} />
+      <FileOpenContext.Provider value={fileOpen}>
+        <div data-testid="workspace" style={{ height: "100vh", display: "flex", background: palette.mainBg }}>
+          <div style={{ width: 60, borderRight: `1px solid ${palette.lineGrey}`, display: "flex", flexDirection: "column", alignItems: "center", paddingTop: 8 }}>
+            <Button variant={ButtonVariant.icon2} iconProps={{ name: "nav-git", size: 20 }} ariaLabel="Git" tooltip="Git" onClick={() => setGitOpen((o) => !o)} />
+          </div>
+          {gitOpen && <div style={{ width: 300, borderRight: `1px solid ${palette.lineGrey}`, background: palette.explorerBg, overflow: "hidden" }}>{slots.GitPanel({})}</div>}
+          <div style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column" }}>
+            {file ? (
+              <div key={file.path} style={{ flex: 1, minHeight: 0 }}>
+                {slots.GitDiffView({ file })}
+              </div>
+            ) : (
+              <div style={{ flex: 1, display: "flex", flexDirection: "column", gap: 8, alignItems: "center", justifyContent: "center" }}>
+                <Text variant="h2">{project.name || project.id}</Text>
+                <Text variant="small" codeVariant="codeGrey">
+                  {project.path}
+                </Text>
+              </div>
+            )}
+          </div>
         </div>
-        {gitOpen && <div style={{ width: 300, borderRight: `1px solid ${palette.lineGrey}`, background: palette.explorerBg, overflow: "hidden" }}>{slots.GitNavPanel({ onFileOpen: setFile })}</div>}
-        <div style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column" }}>
-          {file ? (
-            <div key={String(file.path)} style={{ flex: 1, minHeight: 0 }}>
-              {slots.GitDiffView({ file })}
-            </div>
-          ) : (
-            <div style={{ flex: 1, display: "flex", flexDirection: "column", gap: 8, alignItems: "center", justifyContent: "center" }}>
-              <Text variant="h2">{project.name || project.id}</Text>
-              <Text variant="small" codeVariant="codeGrey">
-                {project.path}
-              </Text>
-            </div>
-          )}
-        </div>
-      </div>
+      </FileOpenContext.Provider>
     ),
   }) as ReactElement;
 }
@@ -106,6 +126,17 @@ function DefaultOnboarding({ onForceOpen }: { onForceOpen: () => void }) {
 
 const passThrough = ({ children }: { children: ReactNode }) => <>{children}</>;
 
+/** What an editor slot shows until its screen is installed. */
+export function EditorNotAvailable({ name }: { name: string }) {
+  return (
+    <div data-testid="editor-not-available" style={{ padding: 8 }}>
+      <MessageBar type="info" noBg>
+        {`${name} is not available in this version.`}
+      </MessageBar>
+    </div>
+  );
+}
+
 export const slots: Slots = {
   OnboardingWizard: (p) => <DefaultOnboarding {...p} />,
   MainScreen: (p) => <DefaultMainScreen {...p} />,
@@ -116,18 +147,50 @@ export const slots: Slots = {
   AiTestGenerationProvider: passThrough,
   FeatureHistoryProvider: passThrough,
   ApiImportProvider: passThrough,
+  FeatureEditor: () => <EditorNotAvailable name="The feature editor" />,
+  RunProfileEditor: () => <EditorNotAvailable name="The run profile editor" />,
+  MobileAppsEditor: () => <EditorNotAvailable name="The mobile apps editor" />,
+  DeviceCloudEditor: () => <EditorNotAvailable name="The device cloud editor" />,
+  JiraImportEditor: () => <EditorNotAvailable name="Jira import" />,
+  GitDiffView: () => <EditorNotAvailable name="The git diff view" />,
+  AiAssistantPanel: () => null,
+  AiAgentProvider: passThrough,
   GitProvider: passThrough,
-  GitNavPanel: () => null,
-  GitDiffView: () => null,
-  GitItemDialog: () => null,
-  ConflictEditor: () => null,
+  RecorderDialog: () => null,
+  RunOutputPanel: () => null,
+  GitPanel: () => <EditorNotAvailable name="The git panel" />,
+  GitDialog: () => null,
+  ConflictEditor: () => <EditorNotAvailable name="The conflict editor" />,
+  GenerateTestsPanel: () => null,
+  startWebRecording: async () => undefined,
+  runAgentTest: async () => undefined,
   initialDependencies: () => [],
   checkCompanions: async (update) => update([{ dependency: "Dependencies", completed: true, status: "Installed" }]),
 };
 
+// The subsystem-6 rows of the editor table render whatever fills their slot at that time.
+const slotEditor = (name: "FeatureEditor" | "RunProfileEditor" | "MobileAppsEditor" | "DeviceCloudEditor" | "JiraImportEditor" | "GitDiffView") => {
+  const SlotEditor = ({ file }: { file: FileEntry }) => {
+    const Slot = slots[name];
+    return <Slot file={file} />;
+  };
+  SlotEditor.displayName = name;
+  return SlotEditor;
+};
+registerEditor(FileType.FEATURE, slotEditor("FeatureEditor"));
+registerEditor(FileType.RUN_PROFILE, slotEditor("RunProfileEditor"));
+registerEditor(FileType.MOBILE_APPS, slotEditor("MobileAppsEditor"));
+registerEditor(FileType.DEVICE_CLOUD, slotEditor("DeviceCloudEditor"));
+registerEditor(FileType.IMPORT_CONFIG, slotEditor("JiraImportEditor"));
+registerEditor(FileType.GIT_DIFF, slotEditor("GitDiffView"));
+
 export const analytics: Analytics = { trackEvent: () => undefined, identifyUser: () => undefined, trackPage: () => undefined };
 
-/** Later parts call these once at start-up to take over a slot. */
+/**
+ * Later parts call these once at start-up (from their folder's `register.ts`, see
+ * registrations.ts) to take over a slot. Fill a slot with a function component, wrapped in
+ * React.lazy when it is heavy; the screens render each slot as an element.
+ */
 export function fillSlots(partial: Partial<Slots>): void {
   Object.assign(slots, partial);
 }
