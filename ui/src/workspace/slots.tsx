@@ -56,6 +56,8 @@ export interface Slots {
   CsvImportScreen: Slot<{ onClose: () => void }>;
   /** The "Device Manager" section dialog of the environments item. */
   DeviceManagerScreen: Slot<Record<string, never>>;
+  /** Resolves a conflict entry of the git panel: its raw text and the two sides split at the markers. */
+  ConflictEditor: Slot<{ file: FileEntry; text: string; lhs: string; rhs: string; conflicts: number }>;
   /** The start panel's test generation for a feature name. */
   GenerateTestsPanel: Slot<{ featureName: string }>;
   /** Starts a web recording into a new test (the start panel's "Open Browser and Automate"). */
@@ -143,6 +145,7 @@ export const slots: Slots = {
   GitDialog: () => null,
   CsvImportScreen: () => <EditorNotAvailable name="CSV import" />,
   DeviceManagerScreen: () => <EditorNotAvailable name="The device manager" />,
+  ConflictEditor: () => <EditorNotAvailable name="The conflict editor" />,
   GenerateTestsPanel: () => null,
   startWebRecording: async () => undefined,
   runAgentTest: async () => undefined,
