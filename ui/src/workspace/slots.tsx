@@ -20,7 +20,7 @@ export interface Slots {
   OnboardingWizard: (props: { onForceOpen: () => void; project?: ProjectConfig }) => ReactNode;
   MainScreen: (props: { project: ProjectConfig }) => ReactNode;
   ReportIssueDialog: (props: { open: boolean; payload: string; onClose: () => void }) => ReactNode;
-  ResetDependenciesDialog: (props: { open: boolean; onClose: () => void; onCloseProject: () => void }) => ReactNode;
+  ResetDependenciesDialog: (props: { open: boolean; onClose: () => void; onCloseProject: () => void | Promise<void> }) => ReactNode;
   DebugModeDialog: (props: { mode: "start" | "share" | undefined; payload: string; onClose: () => void }) => ReactNode;
   CompanionStatusList: (props: { dependencies: DependencyEntry[] }) => ReactNode;
   AiTestGenerationProvider: (props: { children: ReactNode }) => ReactNode;
