@@ -1,20 +1,7 @@
-import { useEffect, useState } from "react";
-import { type CompanionStatus, type DownloadView, applyDownloadProgress, applyDownloadStatus, emptyDownloadView, rowIcon, rowPercentage, rowStatusText } from "../../core/install";
+import { useEffect, useSyncExternalStore } from "react";
+import { type CompanionStatus, rowIcon, rowPercentage, rowStatusText } from "../../core/install";
 import { CodeColor, FontType, Icon, IconColor, Spinner, SpinnerSize, Text } from "../../kit";
-import { listen } from "../../platform/events";
-
-/** Follows `download-status` and `download-progress` while mounted. */
-function useDownloadView(): DownloadView {
-  const [view, setView] = useState<DownloadView>(emptyDownloadView);
-  useEffect(() => {
-    const unlisteners = [
-      listen<unknown>("download-status", (e) => setView((v) => applyDownloadStatus(v, e.payload))),
-      listen<unknown>("download-progress", (e) => setView((v) => applyDownloadProgress(v, e.payload))),
-    ];
-    return () => unlisteners.forEach((u) => void u.then((f) => f()));
-  }, []);
-  return view;
-}
+import { downloadView, followDownloads, subscribeDownloads } from "./downloads";
 
 function StatusIcon({ row }: { row: CompanionStatus }) {
   switch (rowIcon(row)) {
@@ -29,7 +16,8 @@ function StatusIcon({ row }: { row: CompanionStatus }) {
 
 /** One row per program: its name, an icon, the status and, while it downloads, the percentage. */
 export default function CompanionStatusList({ dependencies }: { dependencies: CompanionStatus[] }) {
-  const view = useDownloadView();
+  useEffect(() => void followDownloads(), []);
+  const view = useSyncExternalStore(subscribeDownloads, downloadView);
   if (dependencies.length === 0) return null;
   return (
     <div data-testid="companion-status-list" role="list" style={{ display: "grid", gridTemplateColumns: "150px 16px auto", columnGap: 12, rowGap: 8, alignItems: "center", marginTop: 8 }}>

@@ -11,6 +11,7 @@ import { arch, getAppVersion, platform } from "../../platform/os";
 import { appDataDir } from "../../platform/path";
 import { ShellFileSystem } from "../../platform/projectFsAdapter";
 import { webClient } from "../../workspace/services";
+import { followDownloads } from "./downloads";
 
 let installer: Promise<CompanionInstaller> | null = null;
 
@@ -52,6 +53,7 @@ export async function setupCompanions(update: (rows: CompanionStatus[], notice?:
     );
     return;
   }
+  await followDownloads();
   await inst.setupCompanions(update);
 }
 
