@@ -4,7 +4,7 @@ import { createRoot } from "react-dom/client";
 import { invokeCommand, invokeService } from "./platform/invoke";
 import { emit, listen } from "./platform/events";
 import { installNativeTransport } from "./platform/nativeTransport";
-import "./runs";
+import "./workspace/registrations";
 import { AppRoot } from "./workspace/AppRoot";
 import "./workspace/app.css";
 

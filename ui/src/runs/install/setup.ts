@@ -6,7 +6,7 @@ import { downloadOs } from "../../core/fileTypes";
 import { CompanionInstaller, type CompanionStatus, InstallState, SetupMessage, type SetupNotice, fetchExpectedVersions } from "../../core/install";
 import { serviceConfig } from "../../core/web/serviceConfig";
 import { executeCompanion } from "../../platform/companions";
-import { invokeCommand } from "../../platform/invoke";
+import { commands } from "../../platform/commands";
 import { arch, getAppVersion, platform } from "../../platform/os";
 import { appDataDir } from "../../platform/path";
 import { ShellFileSystem } from "../../platform/projectFsAdapter";
@@ -30,7 +30,10 @@ export function companionInstaller(): Promise<CompanionInstaller> {
         if (!run.success) throw new Error(run.error);
         return run.data;
       },
-      download: (request) => invokeCommand<boolean>("download_file", { ...request }),
+      download: async (request) => {
+        const reply = await commands.call("download_file", { ...request });
+        return reply.success && reply.data === true;
+      },
       fetchVersions: () =>
         fetchExpectedVersions((path, params) => webClient.webRequest("get", path, { auth: "no_auth", retry: false, params }), appVersion),
     });
