@@ -20,8 +20,8 @@ function type(e: Editor, text: string) {
   }
 }
 
-function press(e: Editor, key: string, mods: { shiftKey?: boolean; altKey?: boolean } = {}) {
-  const event = new KeyboardEvent("keydown", { key, ...mods, bubbles: true, cancelable: true });
+function press(e: Editor, key: string, mods: { key?: string; shiftKey?: boolean; altKey?: boolean } = {}) {
+  const event = new KeyboardEvent("keydown", { ...mods, key, bubbles: true, cancelable: true });
   return e.view.someProp("handleKeyDown", (f) => f(e.view, event)) ?? false;
 }
 
