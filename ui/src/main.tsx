@@ -6,6 +6,7 @@ import { emit, listen } from "./platform/events";
 import { installNativeTransport } from "./platform/nativeTransport";
 import { AppRoot } from "./workspace/AppRoot";
 import "./workspace/reports/register";
+import "./workspace/telemetry/register";
 import "./workspace/app.css";
 
 declare global {
