@@ -13,3 +13,4 @@ export * from "./commands";
 export * from "./logo";
 export { CodeEditor, type CodeEditorProps } from "./CodeEditor";
 export { setKitUsageSink, trackKitEvent } from "./usage";
+export { registerFileIcons } from "./fileIcons";

@@ -52,6 +52,12 @@ export interface Slots {
   GitPanel: Slot<Record<string, never>>;
   /** The git dialogs opened from the navigation: "git-branch", "git-pr", "git-history", "git-discard", "git-discard-file". */
   GitDialog: Slot<{ id: string; payload?: unknown; onClose: () => void }>;
+  /** The CSV import of test cases, opened from the "Import Test Cases" item. */
+  CsvImportScreen: Slot<{ onClose: () => void }>;
+  /** The "Device Manager" section dialog of the environments item. */
+  DeviceManagerScreen: Slot<Record<string, never>>;
+  /** Resolves a conflict entry of the git panel: its raw text and the two sides split at the markers. */
+  ConflictEditor: Slot<{ file: FileEntry; text: string; lhs: string; rhs: string; conflicts: number }>;
   /** The start panel's test generation for a feature name. */
   GenerateTestsPanel: Slot<{ featureName: string }>;
   /** Starts a web recording into a new test (the start panel's "Open Browser and Automate"). */
@@ -137,6 +143,9 @@ export const slots: Slots = {
   RunOutputPanel: () => null,
   GitPanel: () => <EditorNotAvailable name="The git panel" />,
   GitDialog: () => null,
+  CsvImportScreen: () => <EditorNotAvailable name="CSV import" />,
+  DeviceManagerScreen: () => <EditorNotAvailable name="The device manager" />,
+  ConflictEditor: () => <EditorNotAvailable name="The conflict editor" />,
   GenerateTestsPanel: () => null,
   startWebRecording: async () => undefined,
   runAgentTest: async () => undefined,

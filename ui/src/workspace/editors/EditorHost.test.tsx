@@ -100,7 +100,8 @@ describe("the editing contract in a host", () => {
     mount(file);
     fireEvent.click(await screen.findByText("add"));
     const bar = await screen.findByTestId("file-write-error");
-    expect(bar.textContent).toContain(severity);
+    // The kit's message bar renders its text a moment later.
+    await waitFor(() => expect(bar.textContent).toContain(severity));
     expect(bar.textContent).toContain(file.path);
     expect(screen.getByTestId("items").textContent).toBe("a");
     expect(await mem.readTextFile(file.path)).toBe('["a"]');
