@@ -164,6 +164,7 @@ describe("workspace", () => {
     await page.click("[data-testid=explorer-row] >> text=Login.web.tc");
     await page.click("[data-testid=explorer-row] >> text=Cart.web.tc");
     const page1 = path.join(project, "page", "Login.page.vqmx");
+    await tab(cart).waitFor();
     assert.deepEqual(await page.locator("[data-testid=file-tab]").evaluateAll((els) => els.map((e) => e.dataset.path)), [page1, login, cart]);
     await tab(login).click({ button: "right" });
     await page.waitForSelector("[data-testid=tab-options-menu]");
