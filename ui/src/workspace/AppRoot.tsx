@@ -135,7 +135,7 @@ export function AppRoot() {
 
   const closeProject = useCallback(() => {
     const current = prefRef.current ?? defaultUserPreferences();
-    void updateUserPreference({ ...current, lastOpenProject: "" }, true);
+    return updateUserPreference({ ...current, lastOpenProject: "" }, true);
   }, [updateUserPreference]);
 
   // Start sequence: the steps run side by side.

@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, test } from "vitest";
+import { commandsOver } from "../../core/commands";
 import type { FileEntry } from "../../core/fileTypes";
 import { FileType } from "../../core/fileTypes";
 import { MemoryFileSystem } from "../../core/memoryFileSystem";
@@ -45,7 +46,7 @@ registerEditor([FileType.TEST_DATA, FileType.ENVIRONMENT], ListEditor);
 
 function setup(files: Record<string, string>) {
   const mem = new MemoryFileSystem(files);
-  const pfs = new ProjectFs({ fs: mem, invoke: async () => [], appDataDir: "/app" });
+  const pfs = new ProjectFs({ fs: mem, commands: commandsOver(async () => []), appDataDir: "/app" });
   const reloads: number[] = [];
   const mount = (file: FileEntry) =>
     render(

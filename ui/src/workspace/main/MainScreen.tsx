@@ -121,7 +121,8 @@ export default function MainScreen({ project }: { project: ProjectConfig }) {
     void stopRecorderProcess(state, {
       removeFile: (path) => (pfs ? pfs.fs.remove(path) : Promise.resolve()),
       killTree: async (pid) => {
-        await pfs?.env.invoke("kill_process_with_children", { pid });
+        const reply = await pfs?.env.commands.call("kill_process_with_children", { pid });
+        if (reply && !reply.success) console.warn(`Stopping the recorder failed: ${reply.error}`);
       },
       sessionId: () => session.current.id,
       schedule: (fn, ms) => void setTimeout(fn, ms),

@@ -24,7 +24,7 @@ export function AccountScreen() {
       <Persona text={name || email} size={PersonaSize.size72} hidePersonaDetails />
       <Text variant="largeSemilBold">{name}</Text>
       <Text variant="medium">{email}</Text>
-      <Button text="Log out" styles={{ root: { background: "#c4314b", borderColor: "#c4314b" }, rootHovered: { background: "#a4262c", borderColor: "#a4262c" } }} onClick={() => void pfs?.env.invoke("log_out", {}).catch(() => undefined)} />
+      <Button text="Log out" styles={{ root: { background: "#c4314b", borderColor: "#c4314b" }, rootHovered: { background: "#a4262c", borderColor: "#a4262c" } }} onClick={() => void pfs?.env.commands.call("log_out", {}).then((r) => !r.success && console.warn(`Log out failed: ${r.error}`))} />
     </div>
   );
 }
