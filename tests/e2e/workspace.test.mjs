@@ -61,6 +61,7 @@ function writeProject(dir) {
     "test/checkout/Cart.web.tc.vqmx": ">>type: web_test\n",
     "test/checkout/Pay.api.tc.vqmx": ">>type: api_test\n",
     "page/Login.page.vqmx": ">>type: page\n",
+    "test-suite/smoke.suite.vqmx": JSON.stringify({ testType: "web", additionalTests: ["Login.web", "Login.web2"], groups: [{ name: "g", files: ["checkout > Cart.web", "Login.web"] }] }, null, 4),
     "environment/environment.env.vqmx": JSON.stringify({ environments: [{ name: "staging" }, { name: "local", isLocal: true }], default: "staging" }, null, 4),
   };
   for (const [rel, text] of Object.entries(files)) {
@@ -197,6 +198,9 @@ describe("workspace", () => {
     await tab(signIn).waitFor();
     assert.ok(existsSync(path.join(project, "test", "SignIn.web.td.vqmx")) && !existsSync(path.join(project, "test", "Login.web.td.vqmx")), "data file follows");
     assert.ok(existsSync(path.join(project, "test", "snapshots", "SignIn.web", "step1.png")), "snapshots follow");
+    await waitFor(() => JSON.parse(readFileSync(path.join(project, "test-suite", "smoke.suite.vqmx"), "utf8")).additionalTests[0] === "SignIn.web", { what: "the suite entry to follow" });
+    const suite = JSON.parse(readFileSync(path.join(project, "test-suite", "smoke.suite.vqmx"), "utf8"));
+    assert.deepEqual([suite.additionalTests, suite.groups[0].files], [["SignIn.web", "Login.web2"], ["checkout > Cart.web", "SignIn.web"]]);
     await page.shot("renamed");
 
     // Environment picker: the file's default was taken; choosing writes the preference.
