@@ -4,7 +4,7 @@ import { useCallback, useContext, useEffect, useMemo, useRef, useState } from "r
 import { type TreeRow, rowLabel, visibleRows } from "../../core/explorer";
 import { joinPath, lastComponent } from "../../core/fileSystem";
 import { type FileEntry, FileType, FileTypeTable } from "../../core/fileTypes";
-import { removeOpenPaths, renameOpenPaths } from "../../core/openFiles";
+import { moveExpandedPaths, removeOpenPaths, renameOpenPaths } from "../../core/openFiles";
 import { clearExpandPreference, setExpandPreference } from "../../core/preferences";
 import type { FileNode } from "../../core/projectFs";
 import { Button, ButtonVariant, CodeColor, Icon, Spinner, SpinnerSize, Text, useTheme } from "../../kit";
@@ -133,7 +133,8 @@ export function ExplorerTree(props: ExplorerTreeProps) {
       if (entry.type !== FileType.DIR) onFileOpen(entry);
     },
     onRenamed: (from: FileEntry, to: FileEntry, warning?: string) => {
-      writePrefs(renameOpenPaths(prefRef.current, from.path, to.path, (e, path) => ({ ...e, path, key: path, name: e.path === from.path ? to.name : e.name })));
+      const moved = renameOpenPaths(prefRef.current, from.path, to.path, (e, path) => ({ ...e, path, key: path, name: e.path === from.path ? to.name : e.name }));
+      writePrefs(from.type === FileType.DIR ? moveExpandedPaths(moved, from.path, to.path) : moved);
       if (warning) notify({ type: "warning", title: warning });
       // Suites name tests by display name: a renamed test or test folder is renamed there too.
       const testFolder = joinPath(project.path, "test") + "/";
@@ -143,7 +144,8 @@ export function ExplorerTree(props: ExplorerTreeProps) {
       refresh();
     },
     onDeleted: (entry: FileEntry) => {
-      writePrefs(removeOpenPaths(prefRef.current, entry.path));
+      const removed = removeOpenPaths(prefRef.current, entry.path);
+      writePrefs(entry.type === FileType.DIR ? moveExpandedPaths(removed, entry.path, undefined) : removed);
       refresh();
     },
     onDuplicated: (entry: FileEntry) => {
