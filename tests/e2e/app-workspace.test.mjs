@@ -6,6 +6,7 @@ import path from "node:path";
 import readline from "node:readline";
 import { spawnSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
+import { startCompanionKit } from "./lib/companions.mjs";
 import { WebDriver } from "./lib/webdriver.mjs";
 import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, startXvfb, stopGroup, waitFor } from "./lib/procs.mjs";
 
@@ -18,6 +19,7 @@ describe("desktop app workspace", { skip: !existsSync(app) && "build/kestrion is
   let driver;
   let fake;
   let iso;
+  let kit;
   const log = [];
   const shootDisplay = (file) => {
     mkdirSync(artifactsDir, { recursive: true });
@@ -34,9 +36,12 @@ describe("desktop app workspace", { skip: !existsSync(app) && "build/kestrion is
 
     xvfb = await startXvfb();
     iso = isolatedEnv({ DISPLAY: xvfb.display, KESTRION_AUTOMATION: "1" });
+    kit = await startCompanionKit(iso.root, base);
+    kit.prepare();
+    Object.assign(iso.env, kit.env);
     writeFileSync(
       iso.env.KESTRION_SETTINGS,
-      JSON.stringify({ webServiceBaseUrl: base, oauthClientId: CLIENT_ID, oauthClientSecret: CLIENT_SECRET, urlOpener: path.join(repoRoot, "tests/fakes/browser.py"), allowLoopbackHttp: true, aiServiceUrl: "ws://127.0.0.1:9", packageStoreUrl: "http://127.0.0.1:9" }),
+      JSON.stringify({ webServiceBaseUrl: base, oauthClientId: CLIENT_ID, oauthClientSecret: CLIENT_SECRET, urlOpener: path.join(repoRoot, "tests/fakes/browser.py"), allowLoopbackHttp: true, aiServiceUrl: "ws://127.0.0.1:9", packageStoreUrl: kit.store.base }),
     );
     const project = path.join(iso.root, "projects", "shop");
     for (const [rel, text] of Object.entries({ "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }), "test/Login.web.tc.vqmx": ">>type: web_test\n", "page/Login.page.vqmx": ">>type: page\n" })) {
@@ -60,6 +65,7 @@ describe("desktop app workspace", { skip: !existsSync(app) && "build/kestrion is
     await stopGroup(driver?.child);
     await stopGroup(xvfb?.child);
     await stopGroup(fake?.child);
+    await kit?.stop();
     iso?.cleanup();
     if (process.exitCode) console.error(log.join(""));
   });

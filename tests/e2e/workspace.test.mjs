@@ -7,6 +7,7 @@ import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node
 import path from "node:path";
 import readline from "node:readline";
 import { after, before, describe, test } from "node:test";
+import { startCompanionKit } from "./lib/companions.mjs";
 import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, stopGroup, waitFor } from "./lib/procs.mjs";
 import { launchChromium, startUiServer } from "./lib/relay.mjs";
 
@@ -14,6 +15,8 @@ const hostBinary = path.join(buildDir, "kestrion-host");
 const distDir = path.join(repoRoot, "ui", "dist-e2e");
 const CLIENT_ID = "e2e-client";
 const CLIENT_SECRET = "e2e-secret";
+// The package store the companion programs install from at the first start.
+let storeUrl = "http://127.0.0.1:9";
 const PROJECTS = [{ name: "Checkout Flow", project_uniq_id: "p-1", automation_types: { web: true, api: true }, setup_complete: true, mode: "native" }];
 
 async function startFake() {
@@ -29,7 +32,7 @@ async function openPage(browser, server, webAppUrl, name) {
   await context.addInitScript((config) => {
     window.__KESTRION_CONFIG__ = config;
     Object.defineProperty(Navigator.prototype, "onLine", { get: () => true });
-  }, { webAppUrl, webAppClientId: CLIENT_ID, webAppClientSecret: CLIENT_SECRET, docsUrl: "http://127.0.0.1:9/docs", supportAddress: "support@kestrion.dev", downloadPageUrl: "http://127.0.0.1:9/download" });
+  }, { webAppUrl, s3BucketUrl: storeUrl, webAppClientId: CLIENT_ID, webAppClientSecret: CLIENT_SECRET, docsUrl: "http://127.0.0.1:9/docs", supportAddress: "support@kestrion.dev", downloadPageUrl: "http://127.0.0.1:9/download" });
   await context.route(`${webAppUrl}/**`, async (route) => {
     const cors = { "access-control-allow-origin": new URL(server.url).origin, "access-control-allow-headers": "authorization, content-type", "access-control-allow-methods": "GET, POST, PUT, DELETE" };
     if (route.request().method() === "OPTIONS") return route.fulfill({ status: 204, headers: cors });
@@ -76,11 +79,16 @@ describe("workspace", () => {
   let server;
   let iso;
   let project;
+  let kit;
   const log = [];
 
   before(async () => {
     fake = await startFake();
     iso = isolatedEnv();
+    kit = await startCompanionKit(iso.root, fake.base);
+    kit.prepare();
+    Object.assign(iso.env, kit.env);
+    storeUrl = kit.store.base;
     writeFileSync(
       path.join(iso.root, "settings.json"),
       JSON.stringify({ webServiceBaseUrl: fake.base, oauthClientId: CLIENT_ID, oauthClientSecret: CLIENT_SECRET, urlOpener: path.join(repoRoot, "tests/fakes/browser.py"), allowLoopbackHttp: true, aiServiceUrl: "ws://127.0.0.1:9", packageStoreUrl: "http://127.0.0.1:9" }),
@@ -96,6 +104,7 @@ describe("workspace", () => {
     await browser?.close();
     await server?.close();
     await stopGroup(fake?.child);
+    await kit?.stop();
     iso?.cleanup();
     if (process.exitCode) console.error(log.join(""));
   });
