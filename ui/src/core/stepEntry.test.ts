@@ -10,6 +10,7 @@ import {
   emptyPageData,
   endKeyError,
   isElementReferenceValid,
+  loadPageData,
   parametrisedElementPart,
   templateSuggestions,
   valueSuggestions,
@@ -115,5 +116,18 @@ describe("isElementReferenceValid", () => {
     ["Nowhere > user", undefined, false],
   ])("%j in %j", async (ref, pageFile, valid) => {
     expect(await isElementReferenceValid(ref, lookup, pageFile)).toBe(valid);
+  });
+});
+
+describe("loadPageData", () => {
+  it("reads functions, custom functions, elements, APIs and queries of the test type", async () => {
+    const { fs } = fixtureProject();
+    const web = await loadPageData(fs, PROJECT, "web", `${PROJECT}/page/Login.page.vqmx`);
+    expect(web.functions.map((t) => t.key)).toEqual(["login", "getToken", "Login > login", "Login > getToken"]);
+    expect(web.customFunctions.map((t) => [t.key, t.parts[0].customFnType])).toEqual([["utils > add", "Common"]]);
+    expect(web.elements).toEqual(["Login > user", "Login > password", "Login > row (n)"]);
+    expect(web.apis).toEqual(["Auth > getUser"]);
+    expect(web.queries).toEqual(["users"]);
+    expect((await loadPageData(fs, PROJECT, "mobile")).elements).toEqual(["Shop > Cart > buy"]);
   });
 });

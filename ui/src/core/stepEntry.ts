@@ -1,6 +1,7 @@
 // What a step part accepts when typed, and what it offers to pick, per part type and test type.
 import { ApiStepTemplates, CommonStepTemplates, DatabaseStepTemplates, LibraryStepTemplates, MobileStepTemplates, WebStepTemplates } from "./catalogue";
-import { isValidLocator } from "./page";
+import { type FileSystem, joinPath } from "./fileSystem";
+import { ProjectStepLookup, isValidLocator, pageDisplayName, parsePage, queryDisplayName } from "./page";
 import { type Variable, validateName } from "./stepChecks";
 import { type Step, type StepPart, StepPartType, type StepTemplate } from "./steps";
 import { type StepLookup, delimitersOf } from "./testCase";
@@ -186,4 +187,57 @@ export async function isElementReferenceValid(
   if (!reference || reference.startsWith("::")) return true;
   if (pageFile !== undefined) return lookup.elementExists(reference.slice(reference.lastIndexOf(">") + 1).trim(), pageFile, "web");
   return lookup.elementExists(reference, undefined, "web");
+}
+
+async function filesUnder(fs: FileSystem, dir: string, extensions: readonly string[]): Promise<string[]> {
+  try {
+    if (!(await fs.exists(dir))) return [];
+    return (await fs.readDir(dir, true)).filter((e) => !e.isDir && extensions.some((x) => e.name.endsWith(x))).map((e) => e.path).sort();
+  } catch {
+    return [];
+  }
+}
+
+async function pageOf(fs: FileSystem, path: string, testType: string) {
+  try {
+    return await parsePage(await fs.readTextFile(path), { testType });
+  } catch {
+    return undefined;
+  }
+}
+
+/**
+ * The suggestions a step list reads once: page functions of the test type (with the bare
+ * functions of the page being edited), custom functions, elements, APIs and queries.
+ */
+export async function loadPageData(fs: FileSystem, projectDir: string, testType: string, currentPage?: string): Promise<PageData> {
+  const lookup = new ProjectStepLookup(fs, projectDir);
+  const all = await lookup.allFunctions(testType);
+  const local = currentPage ? ((await lookup.localFunctions(currentPage, testType)) ?? []) : [];
+  const pageDir = joinPath(projectDir, "page");
+  const elements: string[] = [];
+  const pageExts = testType === "mobile" ? [".mpage.vqmx", ".mcomponent.vqmx"] : [".page.vqmx", ".component.vqmx"];
+  for (const path of await filesUnder(fs, pageDir, pageExts)) {
+    const page = await pageOf(fs, path, testType);
+    for (const el of page?.elements ?? []) {
+      if (!el.name || !el.locator) continue;
+      const name = pageDisplayName(path, pageDir) + " > " + el.name;
+      elements.push(el.params && el.params.length > 0 ? `${name} (${el.params.map((p) => p.key).join(", ")})` : name);
+    }
+  }
+  const apiDir = joinPath(projectDir, "api");
+  const apis: string[] = [];
+  for (const path of await filesUnder(fs, apiDir, [".api.vqmx"])) {
+    const page = await pageOf(fs, path, "api");
+    for (const fn of page?.functions ?? []) if (fn.name) apis.push(pageDisplayName(path, apiDir) + " > " + fn.name);
+  }
+  const storeDir = joinPath(projectDir, "data-store");
+  const queries = (await filesUnder(fs, storeDir, [".db.query.vqmx"])).map((p) => queryDisplayName(p, storeDir));
+  return {
+    functions: [...local, ...all.filter((t) => t.category !== "Custom")],
+    customFunctions: all.filter((t) => t.category === "Custom"),
+    elements,
+    apis,
+    queries,
+  };
 }

@@ -3,6 +3,9 @@ import { createContext, useContext } from "react";
 import { type UserPreferences, defaultUserPreferences } from "../core/preferences";
 import { type ProjectConfig, emptyProjectConfig } from "../core/project";
 import type { SessionUser } from "../core/web/client";
+import type { FileEntry } from "../core/fileTypes";
+import type { EditorPreferences } from "../core/preferences";
+import { type Clipboard, emptyClipboard } from "../core/stepList";
 
 type SetNumber = (value: number | ((old: number) => number)) => void;
 const noop = () => undefined;
@@ -28,3 +31,37 @@ export const useUserPreference = () => useContext(UserPreferenceContext);
 export const useReloadVersion = () => useContext(ReloadVersionContext);
 export const useNotify = () => useContext(NotificationContext).notify;
 export const useProject = () => useContext(ProjectContext);
+
+// Shared state of the workspace that the step list reads; the workspace screen provides them.
+// Outside a provider these defaults keep a list usable on its own.
+export interface FileOpenState {
+  setActiveFile: (entry: FileEntry | undefined) => void;
+  onFileOpen: (entry: FileEntry) => void;
+  onFileClose: (entry: FileEntry) => void;
+}
+export const FileOpenContext = createContext<FileOpenState>({ setActiveFile: noop, onFileOpen: noop, onFileClose: noop });
+
+export const HighlightContext = createContext<{ highlight: string; setHighlight: (text: string) => void }>({ highlight: "", setHighlight: noop });
+
+export const ClipboardContext = createContext<{ clipboard: Clipboard; setClipboard: (c: Clipboard) => void }>({ clipboard: emptyClipboard(), setClipboard: noop });
+
+export const EditorPreferenceContext = createContext<{ editorPreference: EditorPreferences }>({ editorPreference: {} });
+
+export interface BreakpointData {
+  filePath?: string;
+  fnName?: string;
+  stepIndex?: number;
+}
+export const RunContext = createContext<{ runId: number; isRunning: boolean; breakpointData?: BreakpointData }>({ runId: -1, isRunning: false });
+
+export const RecorderContext = createContext<{
+  testType: string;
+  recorderMode?: string;
+  recordedResult?: unknown;
+  swappedElements: Map<number, string>;
+  renamedElements?: Record<string, string>;
+}>({ testType: "web", swappedElements: new Map() });
+
+export const useClipboard = () => useContext(ClipboardContext);
+export const useHighlight = () => useContext(HighlightContext);
+export const useEditorPreference = () => useContext(EditorPreferenceContext).editorPreference;
