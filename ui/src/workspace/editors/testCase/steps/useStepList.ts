@@ -16,6 +16,7 @@ import {
   newComment,
   newStep,
   pasteSteps,
+  renumber,
   setStepsDisabled,
   toggleBreakpoint,
 } from "../../../../core/stepList";
@@ -82,11 +83,14 @@ export function useStepList(o: StepListOptions) {
         // The empty row of an empty list becomes its first step.
         const base = row >= current.length ? insertSteps(current, current.length, [cleaned]) : current;
         const next = commitStep(base, Math.min(row, base.length - 1), cleaned);
-        if (next) save(next);
-        else if (base !== current) save(base);
+        if (base !== current) save(renumber(next ?? base));
+        else if (next) save(next);
       };
       const pageFile = opts.current.currentPage;
-      if (step.key === "code") void clearFixedElementError(step, (ref) => services.isElementValid(ref, pageFile)).then(finish);
+      // Only a call whose element carries an error needs the (asynchronous) element lookup.
+      const stale = step.key === "code" && step.parts.some((p) => p.customFunction?.parts.some((n) => n.type === "element" && !!n.error));
+      if (stale) void clearFixedElementError(step, (ref) => services.isElementValid(ref, pageFile)).then(finish);
+      else if (step.key === "code") finish(step);
       else {
         const copy = { ...step, parts: [...step.parts] };
         const at = copy.parts.findIndex((p) => p.type === "element" && !!p.content);
