@@ -4,6 +4,7 @@ import { createRoot } from "react-dom/client";
 import { invokeCommand, invokeService } from "./platform/invoke";
 import { listen } from "./platform/events";
 import { installNativeTransport } from "./platform/nativeTransport";
+import "./workspace/registrations";
 import { AppRoot } from "./workspace/AppRoot";
 import "./workspace/app.css";
 

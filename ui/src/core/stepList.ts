@@ -3,13 +3,14 @@
 import { markStepErrors, mergeCodeBlocks } from "./stepChecks";
 import { type Step, StepPartType, cloneStep } from "./steps";
 
+/** The one clipboard entry of the workspace, as far as step lists read it. */
 export interface Clipboard {
-  type: "steps" | "element" | "page_fn" | "api" | "undefined" | string;
+  type: string;
   data?: unknown;
   metadata?: { testType?: string };
 }
 
-export const emptyClipboard = (): Clipboard => ({ type: "undefined" });
+export const emptyClipboard = (): { type: "undefined" } => ({ type: "undefined" });
 
 export const newStep = (): Step => ({ key: "new", name: "new", parts: [], dirtyFieldIndex: 1 });
 export const newComment = (): Step => ({ key: "comment", name: "comment", parts: [], dirtyFieldIndex: 1 });
@@ -132,7 +133,7 @@ export function pasteSteps(steps: readonly Step[], at: number, clipboard: Clipbo
   );
 }
 
-export function copyToClipboard(steps: readonly Step[], rows: Iterable<number>, testType: string): Clipboard {
+export function copyToClipboard(steps: readonly Step[], rows: Iterable<number>, testType: string): { type: "steps"; data: Step[]; metadata: { testType: string } } {
   const data = [...rows].sort((a, b) => a - b).map((i) => cloneStep(steps[i]));
   return { type: "steps", data, metadata: { testType } };
 }

@@ -1,14 +1,14 @@
 import { describe, expect, it } from "vitest";
 import { PROJECT, fixtureProject } from "./testing/fixtureProject";
-import { findUsages, renameElementInTests, usageSearchText } from "./usages";
+import { type UsageCommands, findUsages, renameElementInTests, usageSearchText } from "./usages";
 import type { MemoryFileSystem } from "./memoryFileSystem";
 
 const T = `${PROJECT}/test`;
 const head = ">>summary: \n\n";
 
 /** search_text_in_files over the in-memory files, content matched as the native command does. */
-function commands(fs: MemoryFileSystem, log: Record<string, unknown>[] = []) {
-  return {
+function commands(fs: MemoryFileSystem, log: Record<string, unknown>[] = []): UsageCommands {
+  const port = {
     async call(name: string, args: Record<string, unknown>) {
       log.push({ name, ...args });
       if (name !== "search_text_in_files") return { success: false as const, error: "command not found" };
@@ -20,6 +20,7 @@ function commands(fs: MemoryFileSystem, log: Record<string, unknown>[] = []) {
       return { success: true as const, data };
     },
   };
+  return port as unknown as UsageCommands;
 }
 
 function project() {
@@ -66,7 +67,7 @@ describe("usage search", () => {
     expect(custom.success && custom.data.files.map((f) => [f.relativePath, f.steps.map((s) => s.index)])).toEqual([["test/fn.web.tc.vqmx", [1]]]);
     const pageFn = await findUsages(fs, commands(fs), PROJECT, { kind: "function", filePath: `${PROJECT}/page/Login.page.vqmx`, name: "login" });
     expect(pageFn.success && pageFn.data.files.map((f) => [f.relativePath, f.steps.map((s) => s.index)])).toEqual([["test/fn.web.tc.vqmx", [2]]]);
-    const broken = { call: async () => ({ success: false as const, error: "Failed to read file" }) };
+    const broken = { call: async () => ({ success: false as const, error: "Failed to read file" }) } as unknown as UsageCommands;
     expect(await findUsages(fs, broken, PROJECT, { kind: "element", filePath: `${PROJECT}/page/Login.page.vqmx`, name: "user" })).toEqual({ success: false, error: "Failed to read file" });
   });
 

@@ -1,5 +1,6 @@
 // Where an element, API or function is referred to (before a delete or rename), and the rename
 // of an element in the tests that use it.
+import type { Commands } from "./commands";
 import type { FileSystem } from "./fileSystem";
 import { SEP, joinPath, relativePath } from "./fileSystem";
 import { type PageFunction, ProjectStepLookup, pageDisplayName, parsePage } from "./page";
@@ -9,10 +10,8 @@ import { StepReferenceScan } from "./stepChecks";
 import { type Step, type StepPart, StepPartType, cloneStep } from "./steps";
 import { parseTestCase, serializeTestCase, testTypeOfPath } from "./testCase";
 
-/** The part of the command port the search needs: a named command with its arguments. */
-export interface UsageCommands {
-  call(name: string, args: Record<string, unknown>): Promise<{ success: true; data: unknown } | { success: false; error: string }>;
-}
+/** The search needs one command of the port. */
+export type UsageCommands = Pick<Commands, "call">;
 
 export type UsageKind = "element" | "api" | "function";
 
@@ -91,9 +90,9 @@ function functionSteps(fns: readonly PageFunction[]): Step[] {
 }
 
 async function search(commands: UsageCommands, text: string, basePath: string, extensions: readonly string[]): Promise<Result<string[]>> {
-  const reply = await commands.call("search_text_in_files", { text, basePath, fileExtensions: extensions, matchContent: true });
+  const reply = await commands.call("search_text_in_files", { text, basePath, fileExtensions: [...extensions], matchContent: true });
   if (!reply.success) return fail(reply.error);
-  return ok(Array.isArray(reply.data) ? (reply.data as string[]) : []);
+  return ok(Array.isArray(reply.data) ? reply.data : []);
 }
 
 async function readText(fs: FileSystem, path: string): Promise<string | undefined> {

@@ -2,8 +2,10 @@
 // dialogs of the menu events, the companion-program check and usage analytics. Until then each
 // slot has a harmless default.
 import type { ReactNode } from "react";
+import { type FileEntry, FileType } from "../core/fileTypes";
 import type { ProjectConfig } from "../core/project";
-import { Button, ButtonVariant, Text, useTheme } from "../kit";
+import { Button, ButtonVariant, MessageBar, Text, useTheme } from "../kit";
+import { registerEditor } from "./editorRegistry";
 
 export interface DependencyEntry {
   dependency: string;
@@ -26,6 +28,33 @@ export interface Slots {
   AiTestGenerationProvider: (props: { children: ReactNode }) => ReactNode;
   FeatureHistoryProvider: (props: { children: ReactNode }) => ReactNode;
   ApiImportProvider: (props: { children: ReactNode }) => ReactNode;
+  // Editors of kinds whose screens belong to runs, recording, devices, features, Jira and git.
+  // Each gets only the file entry and reports write failures through FileErrorContext.
+  FeatureEditor: (props: { file: FileEntry }) => ReactNode;
+  RunProfileEditor: (props: { file: FileEntry }) => ReactNode;
+  MobileAppsEditor: (props: { file: FileEntry }) => ReactNode;
+  DeviceCloudEditor: (props: { file: FileEntry }) => ReactNode;
+  JiraImportEditor: (props: { file: FileEntry }) => ReactNode;
+  GitDiffView: (props: { file: FileEntry }) => ReactNode;
+  // The main screen's places for the other half of the interface.
+  /** Beside the workspace (not in agent projects). */
+  AiAssistantPanel: (props: Record<string, never>) => ReactNode;
+  AiAgentProvider: (props: { children: ReactNode }) => ReactNode;
+  GitProvider: (props: { children: ReactNode }) => ReactNode;
+  /** Takes the whole workspace while a recording is in one of the full-screen modes. */
+  RecorderDialog: (props: Record<string, never>) => ReactNode;
+  /** Bottom of the editor area; reads and sets RunContext (logsHeight, showLogs). */
+  RunOutputPanel: (props: Record<string, never>) => ReactNode;
+  /** The explorer panel of the Git navigation item. */
+  GitPanel: (props: Record<string, never>) => ReactNode;
+  /** The git dialogs opened from the navigation: "git-branch", "git-pr", "git-history", "git-discard", "git-discard-file". */
+  GitDialog: (props: { id: string; payload?: unknown; onClose: () => void }) => ReactNode;
+  /** The start panel's test generation for a feature name. */
+  GenerateTestsPanel: (props: { featureName: string }) => ReactNode;
+  /** Starts a web recording into a new test (the start panel's "Open Browser and Automate"). */
+  startWebRecording: (args: { file: FileEntry; url: string; environment: string }) => Promise<void>;
+  /** Runs a test with the AI agent and opens its report (the start panel's "Save And Execute"). */
+  runAgentTest: (args: { file: FileEntry; environment: string }) => Promise<void>;
   /** Entries before the check starts (one per companion program). */
   initialDependencies: () => DependencyEntry[];
   /** Runs the companion-program check, reporting its progress. */
@@ -71,6 +100,17 @@ function DefaultOnboarding({ onForceOpen }: { onForceOpen: () => void }) {
 
 const passThrough = ({ children }: { children: ReactNode }) => <>{children}</>;
 
+/** What an editor slot shows until its screen is installed. */
+export function EditorNotAvailable({ name }: { name: string }) {
+  return (
+    <div data-testid="editor-not-available" style={{ padding: 8 }}>
+      <MessageBar type="info" noBg>
+        {`${name} is not available in this version.`}
+      </MessageBar>
+    </div>
+  );
+}
+
 export const slots: Slots = {
   OnboardingWizard: (p) => <DefaultOnboarding {...p} />,
   MainScreen: (p) => <DefaultMainScreen {...p} />,
@@ -81,13 +121,49 @@ export const slots: Slots = {
   AiTestGenerationProvider: passThrough,
   FeatureHistoryProvider: passThrough,
   ApiImportProvider: passThrough,
+  FeatureEditor: () => <EditorNotAvailable name="The feature editor" />,
+  RunProfileEditor: () => <EditorNotAvailable name="The run profile editor" />,
+  MobileAppsEditor: () => <EditorNotAvailable name="The mobile apps editor" />,
+  DeviceCloudEditor: () => <EditorNotAvailable name="The device cloud editor" />,
+  JiraImportEditor: () => <EditorNotAvailable name="Jira import" />,
+  GitDiffView: () => <EditorNotAvailable name="The git diff view" />,
+  AiAssistantPanel: () => null,
+  AiAgentProvider: passThrough,
+  GitProvider: passThrough,
+  RecorderDialog: () => null,
+  RunOutputPanel: () => null,
+  GitPanel: () => <EditorNotAvailable name="The git panel" />,
+  GitDialog: () => null,
+  GenerateTestsPanel: () => null,
+  startWebRecording: async () => undefined,
+  runAgentTest: async () => undefined,
   initialDependencies: () => [],
   checkCompanions: async (update) => update([{ dependency: "Dependencies", completed: true, status: "Installed" }]),
 };
 
+// The subsystem-6 rows of the editor table render whatever fills their slot at that time.
+const slotEditor = (name: "FeatureEditor" | "RunProfileEditor" | "MobileAppsEditor" | "DeviceCloudEditor" | "JiraImportEditor" | "GitDiffView") => {
+  const SlotEditor = ({ file }: { file: FileEntry }) => {
+    const Slot = slots[name];
+    return <Slot file={file} />;
+  };
+  SlotEditor.displayName = name;
+  return SlotEditor;
+};
+registerEditor(FileType.FEATURE, slotEditor("FeatureEditor"));
+registerEditor(FileType.RUN_PROFILE, slotEditor("RunProfileEditor"));
+registerEditor(FileType.MOBILE_APPS, slotEditor("MobileAppsEditor"));
+registerEditor(FileType.DEVICE_CLOUD, slotEditor("DeviceCloudEditor"));
+registerEditor(FileType.IMPORT_CONFIG, slotEditor("JiraImportEditor"));
+registerEditor(FileType.GIT_DIFF, slotEditor("GitDiffView"));
+
 export const analytics: Analytics = { trackEvent: () => undefined, identifyUser: () => undefined, trackPage: () => undefined };
 
-/** Later parts call these once at start-up to take over a slot. */
+/**
+ * Later parts call these once at start-up (from their folder's `register.ts`, see
+ * registrations.ts) to take over a slot. Fill a slot with a function component, wrapped in
+ * React.lazy when it is heavy; the screens render each slot as an element.
+ */
 export function fillSlots(partial: Partial<Slots>): void {
   Object.assign(slots, partial);
 }

@@ -1,17 +1,14 @@
 // A code step: its blocks of JavaScript (checked by parsing only) and the calls between them.
-import Prism from "prismjs";
 import { type ReactNode, useEffect, useRef, useState } from "react";
-import Editor from "react-simple-code-editor";
 import { type CodeError, codeTextToParts, emptyNestedCall, validateCodeBlocks } from "../../../../core/stepChecks";
 import { type Step, type StepPart, StepPartType } from "../../../../core/steps";
-import { Button, ButtonVariant, CODE_FONT, Text, useTheme } from "../../../../kit";
+import { Button, ButtonVariant, CODE_FONT, CodeEditor, Text, useTheme } from "../../../../kit";
 import { useEditorPreference } from "../../../contexts";
 
 export const CODE_UPDATE_DELAY_MS = 2000;
 
 const hasCallLine = (text: string) => text.split("\n").some((l) => l.trim().startsWith("::"));
 const colons = (text: string) => text.split(":").length - 1;
-const highlight = (code: string) => Prism.highlight(code, Prism.languages.javascript, "javascript");
 
 interface CodeBlockProps {
   content: string;
@@ -24,65 +21,59 @@ interface CodeBlockProps {
 
 /** One block of code. Pending text is committed on blur, after 2 s of quiet, and when it goes away. */
 export function CodeBlock({ content, readOnly, onCommit, onConvert, onInsertCall, onFocus }: CodeBlockProps) {
-  const palette = useTheme();
-  const [text, setText] = useState(content);
+  const text = useRef(content);
   const pending = useRef<string | undefined>(undefined);
+  // Once turned into parts the block is replaced; what it still holds is not committed again.
+  const replaced = useRef(false);
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const commitRef = useRef(onCommit);
-  commitRef.current = onCommit;
-  useEffect(() => {
-    if (pending.current === undefined) setText(content);
-  }, [content]);
+  const live = useRef({ onCommit, onConvert });
+  live.current = { onCommit, onConvert };
   const flush = () => {
     clearTimeout(timer.current);
     const t = pending.current;
     pending.current = undefined;
-    if (t !== undefined) commitRef.current(t);
+    if (t === undefined || replaced.current) return;
+    if (hasCallLine(t)) {
+      replaced.current = true;
+      live.current.onConvert(t);
+    } else live.current.onCommit(t);
   };
   // The row or the whole list may go away with a change still waiting for its timer.
   useEffect(() => () => flush(), []);
 
   const change = (value: string) => {
-    const typedColon = value.length > text.length && colons(value) > colons(text);
-    setText(value);
-    if (hasCallLine(value)) {
-      clearTimeout(timer.current);
-      if (typedColon) {
-        pending.current = undefined;
-        onConvert(value);
-      } else pending.current = value;
-      return;
-    }
+    const typedColon = value.length > text.current.length && colons(value) > colons(text.current);
+    text.current = value;
     pending.current = value;
     clearTimeout(timer.current);
+    if (hasCallLine(value)) {
+      if (typedColon) flush();
+      return;
+    }
     timer.current = setTimeout(flush, CODE_UPDATE_DELAY_MS);
   };
 
   return (
-    <div data-testid="code-block" style={{ background: palette.inputBg, borderRadius: 4, margin: "2px 0" }} onFocus={onFocus}>
-      <Editor
-        value={text}
-        onValueChange={change}
-        highlight={highlight}
+    <div data-testid="code-block" style={{ margin: "2px 0" }} onFocus={onFocus}>
+      <CodeEditor
+        content={content}
+        language="js"
         readOnly={readOnly}
-        padding={8}
-        textareaClassName="code-block-input"
-        onBlur={() => {
-          if (pending.current !== undefined && hasCallLine(pending.current)) {
-            const t = pending.current;
-            pending.current = undefined;
-            onConvert(t);
-          } else flush();
+        styles={{ width: "100%" }}
+        onChange={(value) => change(value)}
+        onUpdateContent={(value) => {
+          if (value !== text.current) change(value);
+          flush();
         }}
         onKeyDown={(e) => {
           if ((e.ctrlKey || e.metaKey) && (e.key === "t" || e.key === "T")) {
             e.preventDefault();
             clearTimeout(timer.current);
             pending.current = undefined;
-            onInsertCall(text);
+            replaced.current = true;
+            onInsertCall(text.current);
           }
         }}
-        style={{ fontFamily: CODE_FONT, fontSize: 13, minHeight: 28, color: palette.neutralPrimary }}
       />
     </div>
   );
@@ -105,9 +96,11 @@ export interface CodeStepProps {
 
 export function CodeStep({ step, editing, readOnlyMode, commitStep, onEdit, renderCall }: CodeStepProps) {
   const palette = useTheme();
-  const prefs = useEditorPreference();
+  const prefs = useEditorPreference().editorPreference;
   const [collapsed, setCollapsed] = useState(!!prefs.alwaysCollapseCodeblocks);
   const [errors, setErrors] = useState<CodeError[]>([]);
+  // Bumped when the parts are rebuilt, so each block editor starts from its new content.
+  const [generation, setGeneration] = useState(0);
   const stepRef = useRef(step);
   stepRef.current = step;
   useEffect(() => validateCodeBlocks(step, setErrors), [step]);
@@ -116,6 +109,7 @@ export function CodeStep({ step, editing, readOnlyMode, commitStep, onEdit, rend
   const replace = (at: number, parts: StepPart[]) => {
     const current = stepRef.current;
     const next = [...current.parts.slice(0, at), ...parts, ...current.parts.slice(at + 1)];
+    setGeneration((g) => g + 1);
     commitStep({ ...current, parts: withClosingBlock(next) });
   };
   const setBlock = (at: number, content: string) => {
@@ -141,7 +135,7 @@ export function CodeStep({ step, editing, readOnlyMode, commitStep, onEdit, rend
         step.parts.map((part, i) =>
           part.type === StepPartType.code_block ? (
             <CodeBlock
-              key={i}
+              key={`${generation}-${i}`}
               content={part.content ?? ""}
               readOnly={readOnlyMode}
               onFocus={onEdit}
@@ -150,7 +144,7 @@ export function CodeStep({ step, editing, readOnlyMode, commitStep, onEdit, rend
               onInsertCall={(text) => replace(i, [{ type: StepPartType.code_block, content: text.trim() }, { type: StepPartType.custom_function, customFunction: emptyNestedCall() }])}
             />
           ) : (
-            <div key={i} style={{ paddingLeft: 12 }}>
+            <div key={`${generation}-${i}`} style={{ paddingLeft: 12 }}>
               {renderCall(part, i, (call) => {
                 const current = stepRef.current;
                 commitStep({ ...current, parts: current.parts.map((p, j) => (j === i ? { ...p, customFunction: call } : p)) });

@@ -3,12 +3,11 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import { type ReactNode, useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { ProjectStepLookup } from "../../../../core/page";
-import type { Clipboard } from "../../../../core/stepList";
 import type { Step } from "../../../../core/steps";
 import { parseTestCase } from "../../../../core/testCase";
 import { PROJECT, fixtureProject } from "../../../../core/testing/fixtureProject";
 import { registerKitIcons } from "../../../../kit";
-import { ClipboardContext } from "../../../contexts";
+import { ClipboardContext, type ClipboardEntry } from "../../../contexts";
 import { CODE_UPDATE_DELAY_MS } from "./CodeStep";
 import { projectStepListServices, StepListServicesContext } from "./services";
 import { StepListEditor, type StepListEditorProps } from "./StepListEditor";
@@ -26,9 +25,9 @@ async function stepsOf(...lines: string[]): Promise<Step[]> {
   return tc.steps;
 }
 
-function Harness({ children, clipboard }: { children: ReactNode; clipboard?: Clipboard }) {
+function Harness({ children, clipboard }: { children: ReactNode; clipboard?: ClipboardEntry }) {
   const { fs } = fixtureProject();
-  const [clip, setClip] = useState<Clipboard>(clipboard ?? { type: "undefined" });
+  const [clip, setClip] = useState<ClipboardEntry>(clipboard ?? { type: "undefined" });
   return (
     <StepListServicesContext.Provider value={projectStepListServices(fs, PROJECT)}>
       <ClipboardContext.Provider value={{ clipboard: clip, setClipboard: setClip }}>{children}</ClipboardContext.Provider>
@@ -36,7 +35,7 @@ function Harness({ children, clipboard }: { children: ReactNode; clipboard?: Cli
   );
 }
 
-function mount(steps: Step[], extra: Partial<StepListEditorProps> = {}, clipboard?: Clipboard) {
+function mount(steps: Step[], extra: Partial<StepListEditorProps> = {}, clipboard?: ClipboardEntry) {
   const onSave = vi.fn<(s: Step[]) => void>();
   const view = render(
     <Harness clipboard={clipboard}>
@@ -172,16 +171,18 @@ describe("StepListEditor", () => {
 });
 
 describe("code step", () => {
-  const textarea = () => within(screen.getByTestId("code-step")).getAllByRole("textbox")[0] as HTMLTextAreaElement;
+  // The code editor loads on first use.
+  const textarea = async () => (await within(screen.getByTestId("code-step")).findAllByRole("textbox"))[0] as HTMLTextAreaElement;
 
   it("updates the code 2 seconds after the last change", async () => {
+    const { onSave, last } = mount(await stepsOf(">{\nlet a = 1;\n}<"));
+    const input = await textarea();
     vi.useFakeTimers();
     try {
-      const { onSave, last } = mount(await stepsOf(">{\nlet a = 1;\n}<"));
-      fireEvent.change(textarea(), { target: { value: "let a = 2;" } });
+      fireEvent.change(input, { target: { value: "let a = 2;" } });
       act(() => void vi.advanceTimersByTime(CODE_UPDATE_DELAY_MS - 100));
       expect(onSave).not.toHaveBeenCalled();
-      fireEvent.change(textarea(), { target: { value: "let a = 3;" } });
+      fireEvent.change(input, { target: { value: "let a = 3;" } });
       act(() => void vi.advanceTimersByTime(CODE_UPDATE_DELAY_MS));
       expect(onSave).toHaveBeenCalledTimes(1);
       expect(last()[0].parts[0].content).toBe("let a = 3;");
@@ -192,28 +193,24 @@ describe("code step", () => {
 
   it("turns a line starting with :: into a call when ':' is typed", async () => {
     const { last } = mount(await stepsOf(">{\nlet a = 1;\n}<"));
-    fireEvent.change(textarea(), { target: { value: "let a = 1;\n::" } });
+    fireEvent.change(await textarea(), { target: { value: "let a = 1;\n::" } });
     expect(last()[0].parts.map((p) => p.type)).toEqual(["code_block", "custom_function", "code_block"]);
-    expect(screen.getByTestId("nested-step-row")).toBeTruthy();
+    expect(await screen.findByTestId("nested-step-row")).toBeTruthy();
   });
 
   it("commits pending code when the list goes away", async () => {
-    vi.useFakeTimers();
-    try {
-      const { onSave, last, unmount } = mount(await stepsOf(">{\nlet a = 1;\n}<"));
-      fireEvent.change(textarea(), { target: { value: "let kept = 1;" } });
-      unmount();
-      expect(onSave).toHaveBeenCalledTimes(1);
-      expect(last()[0].parts[0].content).toBe("let kept = 1;");
-    } finally {
-      vi.useRealTimers();
-    }
+    const { onSave, last, unmount } = mount(await stepsOf(">{\nlet a = 1;\n}<"));
+    fireEvent.change(await textarea(), { target: { value: "let kept = 1;" } });
+    unmount();
+    expect(onSave).toHaveBeenCalledTimes(1);
+    expect(last()[0].parts[0].content).toBe("let kept = 1;");
   });
 
   it("commits on blur", async () => {
     const { last } = mount(await stepsOf(">{\nlet a = 1;\n}<"));
-    fireEvent.change(textarea(), { target: { value: "let b = 1;" } });
-    fireEvent.blur(textarea());
+    const input = await textarea();
+    fireEvent.change(input, { target: { value: "let b = 1;" } });
+    fireEvent.blur(input);
     await waitFor(() => expect(last()[0].parts[0].content).toBe("let b = 1;"));
   });
 });

@@ -50,7 +50,7 @@ const TEMPLATE_PARTS = new Set<string>([StepPartType.action, StepPartType.custom
 export function StepPartEditor(props: StepPartEditorProps) {
   const { stepPart: part, editMode, readOnlyMode, scale = 1 } = props;
   const palette = useTheme();
-  const prefs = useEditorPreference();
+  const prefs = useEditorPreference().editorPreference;
   const shared = useStepListShared();
   const services = useStepListServices();
   const { onFileOpen } = useContext(FileOpenContext);

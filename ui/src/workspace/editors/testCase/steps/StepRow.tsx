@@ -62,6 +62,17 @@ const CALL_TYPES = new Set<string>([StepPartType.element, StepPartType.api, Step
 const CONSTANT_TYPES = new Set<string>([StepPartType.url, StepPartType.text, StepPartType.email]);
 const NESTED_HIDE: HideOptions = { add: true, comment: true, code: true, recover: true, paste: true };
 
+/** Whether the run waits at this step: a pending breakpoint of the same file, function and step. */
+export function isWaitingAt(pending: unknown[] | undefined, filePath: string | undefined, fnName: string | undefined, index: number | undefined): boolean {
+  if (!pending || filePath === undefined || index === undefined) return false;
+  return pending.some((b) => {
+    if (typeof b !== "object" || b === null) return false;
+    const r = b as Record<string, unknown>;
+    const at = r.stepIndex ?? r.index ?? r.step;
+    return r.filePath === filePath && (String(r.fnKey ?? r.fnName ?? "") === (fnName ?? "")) && Number(at) === index;
+  });
+}
+
 function stepOfTemplate(template: StepTemplate, old: Step): Step {
   const next = cloneStep(template) as Step;
   if (old.index !== undefined) next.index = old.index;
@@ -140,10 +151,7 @@ function StepRowInner(props: StepRowProps) {
     if (shared.editedRowIndex === rowIndex) shared.setEditedRowIndex(-1);
   };
 
-  const breakpoint = run.breakpointData;
-  const waiting =
-    props.waitingOnBreakPoint ||
-    (!!breakpoint && breakpoint.stepIndex === step.index && breakpoint.filePath === (shared.testFile ?? shared.currentPage) && (breakpoint.fnName ?? "") === (shared.fnName ?? ""));
+  const waiting = props.waitingOnBreakPoint || isWaitingAt(run.breakpointData, shared.testFile ?? shared.currentPage, shared.fnName, step.index);
   const selected = !!props.selectionProps?.selected;
   const scale = props.scale ?? 1;
 
