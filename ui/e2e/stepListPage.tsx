@@ -28,10 +28,13 @@ async function main() {
   const tc = await parseTestCase(await fs.readTextFile(file), { testType: "web", lookup: new ProjectStepLookup(fs, project), filePath: file });
   const services = projectStepListServices(fs, project);
   let writing = Promise.resolve();
+  // As an editor host does: the list paints first, the whole file is written after.
   const onSave = (steps: Step[]) => {
     state.saves++;
-    const text = serializeTestCase({ ...tc, steps });
-    writing = writing.then(() => fs.writeTextFile(file, text)).then(() => void state.written++, (e) => void (state.error = String(e)));
+    writing = writing
+      .then(() => new Promise((resolve) => setTimeout(resolve, 0)))
+      .then(() => fs.writeTextFile(file, serializeTestCase({ ...tc, steps })))
+      .then(() => void state.written++, (e) => void (state.error = String(e)));
   };
   createRoot(document.getElementById("root") as HTMLElement).render(
     <KitThemeProvider mode="dark">

@@ -128,7 +128,7 @@ export function StepListEditor(props: StepListEditorProps) {
       editedRowIndex: list.editedRowIndex,
       setEditedRowIndex: list.setEditedRowIndex,
       pageData: list.pageData,
-      scope: list.scope,
+      variablesOf: list.variablesOf,
       testType,
       readOnlyMode,
       elements: props.elements,
@@ -136,7 +136,7 @@ export function StepListEditor(props: StepListEditorProps) {
       testFile: props.testFile,
       fnName: props.fnName,
     }),
-    [list.editedRowIndex, list.setEditedRowIndex, list.pageData, list.scope, testType, readOnlyMode, props.elements, props.currentPage, props.testFile, props.fnName],
+    [list.editedRowIndex, list.setEditedRowIndex, list.pageData, list.variablesOf, testType, readOnlyMode, props.elements, props.currentPage, props.testFile, props.fnName],
   );
 
   // The virtual list fills the list area less the footer, again on each window resize.

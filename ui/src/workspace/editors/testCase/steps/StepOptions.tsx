@@ -1,7 +1,8 @@
 // The options menu at the end of a row.
 import { ContextualMenu, type IContextualMenuItem } from "@fluentui/react";
 import { useRef, useState } from "react";
-import { Button, ButtonVariant, ConfirmDialog } from "../../../../kit";
+import { ConfirmDialog } from "../../../../kit";
+import { RowButton } from "./rowControls";
 
 export interface HideOptions {
   add?: boolean;
@@ -54,7 +55,7 @@ export function StepOptions(p: StepOptionsProps) {
   if (!hide.recover && p.deleted && p.onRecover) items.push({ key: "recover", text: "Recover step", onClick: p.onRecover });
   return (
     <span ref={target} className="step-options">
-      <Button variant={ButtonVariant.icon} iconProps={{ name: "action-more" }} ariaLabel="Step options" dataTestId="step-options" onClick={() => setOpen(true)} />
+      <RowButton glyph="more" label="Step options" testId="step-options" onClick={() => setOpen(true)} />
       {open && <ContextualMenu target={target} items={items} onDismiss={() => setOpen(false)} onItemClick={() => setOpen(false)} />}
       {confirm && (
         <ConfirmDialog

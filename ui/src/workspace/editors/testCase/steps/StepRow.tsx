@@ -4,7 +4,8 @@ import { carryOverParts, defaultReturnName, setDirtyFieldIndex } from "../../../
 import type { Variable } from "../../../../core/stepChecks";
 import { removeCodeStepPart } from "../../../../core/stepList";
 import { type Step, type StepPart, StepPartType, type StepTemplate, cloneStep } from "../../../../core/steps";
-import { Button, ButtonVariant, CODE_FONT, Checkbox, CodeColor, FontType, Text, Tooltip, useTheme } from "../../../../kit";
+import { Button, ButtonVariant, CODE_FONT, CodeColor, FontType, Text, Tooltip, useTheme } from "../../../../kit";
+import { RowButton, RowCheckbox } from "./rowControls";
 import { RunContext } from "../../../contexts";
 import { CodeStep } from "./CodeStep";
 import { useStepListShared } from "./listContext";
@@ -131,8 +132,8 @@ function StepRowInner(props: StepRowProps) {
 
   const variables = useCallback((): Variable[] => {
     if (props.localVars) return props.localVars;
-    return shared.scope.visibleTo(rowIndex);
-  }, [props.localVars, shared.scope, rowIndex]);
+    return shared.variablesOf(rowIndex);
+  }, [props.localVars, shared, rowIndex]);
 
   const commit = (next: Step) => props.commitStep(rowIndex, next);
   const setPart = (at: number, part: StepPart) => commit(setDirtyFieldIndex({ ...step, parts: step.parts.map((p, i) => (i === at ? part : p)) }));
@@ -304,11 +305,11 @@ function StepRowInner(props: StepRowProps) {
           ) : (
             <span style={{ width: 12 }} />
           )}
-          {props.selectionProps && <Checkbox checked={selected} onChange={(c) => props.selectionProps?.onSelection(rowIndex, c)} checkBoxSize={14} />}
+          {props.selectionProps && <RowCheckbox checked={selected} onChange={(c) => props.selectionProps?.onSelection(rowIndex, c)} />}
           {props.reorderProps && (
             <>
-              <Button variant={ButtonVariant.icon} iconProps={{ name: "action-arrow-up", size: 10 }} ariaLabel="Move Up" tooltip="Move Up" disabled={props.reorderProps.first} onClick={() => props.reorderProps?.moveUp(rowIndex)} styles={{ root: { width: 18, height: 18 } }} />
-              <Button variant={ButtonVariant.icon} iconProps={{ name: "action-arrow-down", size: 10 }} ariaLabel="Move Down" tooltip="Move Down" disabled={props.reorderProps.last} onClick={() => props.reorderProps?.moveDown(rowIndex)} styles={{ root: { width: 18, height: 18 } }} />
+              <RowButton glyph="up" label="Move Up" disabled={props.reorderProps.first} onClick={() => props.reorderProps?.moveUp(rowIndex)} />
+              <RowButton glyph="down" label="Move Down" disabled={props.reorderProps.last} onClick={() => props.reorderProps?.moveDown(rowIndex)} />
             </>
           )}
         </span>

@@ -75,6 +75,9 @@ export function useStepList(o: StepListOptions) {
   }, []);
 
   const scope = useMemo(() => variableScope(steps, o.localVars ?? []), [steps, o.localVars]);
+  const scopeRef = useRef(scope);
+  scopeRef.current = scope;
+  const variablesOf = useCallback((row: number) => scopeRef.current.visibleTo(row), []);
 
   const commit = useCallback(
     (row: number, step: Step) => {
@@ -180,6 +183,7 @@ export function useStepList(o: StepListOptions) {
     commit,
     ops,
     scope,
+    variablesOf,
     pageData,
     editedRowIndex,
     setEditedRowIndex,
