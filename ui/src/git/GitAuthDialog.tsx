@@ -178,7 +178,7 @@ export default function GitAuthDialog({ onClose }: { onClose: () => void }) {
           {tab !== "agent" && <Button text="Submit" disabled={!canSubmit} onClick={() => void submit()} dataTestId="git-auth-submit" />}
         </div>
       </div>
-      {support && slots.ReportIssueDialog({ open: true, payload: "", onClose: () => setSupport(false) })}
+      {support && <slots.ReportIssueDialog open payload="" onClose={() => setSupport(false)} />}
     </Modal>
   );
 }

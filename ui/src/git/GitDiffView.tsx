@@ -73,7 +73,7 @@ export default function GitDiffView({ file, base, head, branchDiff }: { file: Gi
   if (content.kind === "conflict")
     return (
       <div style={{ height: "100%" }}>
-        {slots.ConflictEditor({ file: file as unknown as FileEntry, text: content.text, lhs: content.lhs, rhs: content.rhs, conflicts: content.conflicts })}
+        <slots.ConflictEditor file={file as unknown as FileEntry} text={content.text} lhs={content.lhs} rhs={content.rhs} conflicts={content.conflicts} />
       </div>
     );
   return (
