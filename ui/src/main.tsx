@@ -6,6 +6,7 @@ import { emit, listen } from "./platform/events";
 import { installNativeTransport } from "./platform/nativeTransport";
 import "./workspace/registrations";
 import { AppRoot } from "./workspace/AppRoot";
+import "./git/register";
 import "./workspace/app.css";
 
 declare global {

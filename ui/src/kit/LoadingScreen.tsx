@@ -1,6 +1,6 @@
 import { SpinnerSize } from "@fluentui/react";
 import { Fragment } from "react";
-import logoUrl from "../workspace/logo.svg";
+import { LOGO_URL as logoUrl } from "./logo";
 import { Button, MessageBar, Spinner } from "./components";
 import { useTheme } from "./theme";
 import { ButtonVariant } from "./tokens";

@@ -5,7 +5,7 @@ import { DownloadOs, downloadOs } from "../core/fileTypes";
 import { type UserPreferences, defaultUserPreferences } from "../core/preferences";
 import { type Session, type SessionStep, applyLoginComplete, applySessionCheck, chooseScreen, initialSession, parseArchitecture, zoomAfterKey } from "../core/session";
 import { DocPage, docsUrlOf } from "../core/web/serviceConfig";
-import { CODE_FONT, KitThemeProvider, LoadingScreen, registerKitIcons, setKitUsageSink } from "../kit";
+import { CODE_FONT, KitThemeProvider, LoadingScreen, registerFileIcons, registerKitIcons, setKitUsageSink } from "../kit";
 import { listen } from "../platform/events";
 import { removeDir, removeFile } from "../platform/fs";
 import { invokeCommand } from "../platform/invoke";
@@ -31,6 +31,7 @@ import { SignInScreen } from "./start/SignInScreen";
 import { WelcomeScreen } from "./start/WelcomeScreen";
 
 registerKitIcons();
+registerFileIcons();
 setKitUsageSink((name, properties) => analytics.trackEvent(name, properties));
 
 function applyDocumentZoom(factor: number) {

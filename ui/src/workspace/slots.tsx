@@ -1,7 +1,7 @@
 // Places that later parts of the interface fill: the onboarding wizard, the workspace, the
 // dialogs of the menu events, the companion-program check and usage analytics. Until then each
 // slot has a harmless default.
-import type { ReactNode } from "react";
+import type { ComponentType, ReactNode } from "react";
 import { type FileEntry, FileType } from "../core/fileTypes";
 import type { ProjectConfig } from "../core/project";
 import { Button, ButtonVariant, MessageBar, Text, useTheme } from "../kit";
@@ -18,39 +18,48 @@ export interface SetupNotice {
   error?: string;
 }
 
+/** A slot is a component type, rendered as `<slots.Name .../>`, so what fills it may use hooks. */
+export type Slot<P> = ComponentType<P>;
+
 export interface Slots {
-  OnboardingWizard: (props: { onForceOpen: () => void; project?: ProjectConfig }) => ReactNode;
-  MainScreen: (props: { project: ProjectConfig }) => ReactNode;
-  ReportIssueDialog: (props: { open: boolean; payload: string; onClose: () => void }) => ReactNode;
-  ResetDependenciesDialog: (props: { open: boolean; onClose: () => void; onCloseProject: () => void | Promise<void> }) => ReactNode;
-  DebugModeDialog: (props: { mode: "start" | "share" | undefined; payload: string; onClose: () => void }) => ReactNode;
-  CompanionStatusList: (props: { dependencies: DependencyEntry[] }) => ReactNode;
-  AiTestGenerationProvider: (props: { children: ReactNode }) => ReactNode;
-  FeatureHistoryProvider: (props: { children: ReactNode }) => ReactNode;
-  ApiImportProvider: (props: { children: ReactNode }) => ReactNode;
+  OnboardingWizard: Slot<{ onForceOpen: () => void; project?: ProjectConfig }>;
+  MainScreen: Slot<{ project: ProjectConfig }>;
+  ReportIssueDialog: Slot<{ open: boolean; payload: string; onClose: () => void }>;
+  ResetDependenciesDialog: Slot<{ open: boolean; onClose: () => void; onCloseProject: () => void | Promise<void> }>;
+  DebugModeDialog: Slot<{ mode: "start" | "share" | undefined; payload: string; onClose: () => void }>;
+  CompanionStatusList: Slot<{ dependencies: DependencyEntry[] }>;
+  AiTestGenerationProvider: Slot<{ children: ReactNode }>;
+  FeatureHistoryProvider: Slot<{ children: ReactNode }>;
+  ApiImportProvider: Slot<{ children: ReactNode }>;
   // Editors of kinds whose screens belong to runs, recording, devices, features, Jira and git.
   // Each gets only the file entry and reports write failures through FileErrorContext.
-  FeatureEditor: (props: { file: FileEntry }) => ReactNode;
-  RunProfileEditor: (props: { file: FileEntry }) => ReactNode;
-  MobileAppsEditor: (props: { file: FileEntry }) => ReactNode;
-  DeviceCloudEditor: (props: { file: FileEntry }) => ReactNode;
-  JiraImportEditor: (props: { file: FileEntry }) => ReactNode;
-  GitDiffView: (props: { file: FileEntry }) => ReactNode;
+  FeatureEditor: Slot<{ file: FileEntry }>;
+  RunProfileEditor: Slot<{ file: FileEntry }>;
+  MobileAppsEditor: Slot<{ file: FileEntry }>;
+  DeviceCloudEditor: Slot<{ file: FileEntry }>;
+  JiraImportEditor: Slot<{ file: FileEntry }>;
+  GitDiffView: Slot<{ file: FileEntry }>;
   // The main screen's places for the other half of the interface.
   /** Beside the workspace (not in agent projects). */
-  AiAssistantPanel: (props: Record<string, never>) => ReactNode;
-  AiAgentProvider: (props: { children: ReactNode }) => ReactNode;
-  GitProvider: (props: { children: ReactNode }) => ReactNode;
+  AiAssistantPanel: Slot<Record<string, never>>;
+  AiAgentProvider: Slot<{ children: ReactNode }>;
+  GitProvider: Slot<{ children: ReactNode }>;
   /** Takes the whole workspace while a recording is in one of the full-screen modes. */
-  RecorderDialog: (props: Record<string, never>) => ReactNode;
+  RecorderDialog: Slot<Record<string, never>>;
   /** Bottom of the editor area; reads and sets RunContext (logsHeight, showLogs). */
-  RunOutputPanel: (props: Record<string, never>) => ReactNode;
+  RunOutputPanel: Slot<Record<string, never>>;
   /** The explorer panel of the Git navigation item. */
-  GitPanel: (props: Record<string, never>) => ReactNode;
+  GitPanel: Slot<Record<string, never>>;
   /** The git dialogs opened from the navigation: "git-branch", "git-pr", "git-history", "git-discard", "git-discard-file". */
-  GitDialog: (props: { id: string; payload?: unknown; onClose: () => void }) => ReactNode;
+  GitDialog: Slot<{ id: string; payload?: unknown; onClose: () => void }>;
+  /** The CSV import of test cases, opened from the "Import Test Cases" item. */
+  CsvImportScreen: Slot<{ onClose: () => void }>;
+  /** The "Device Manager" section dialog of the environments item. */
+  DeviceManagerScreen: Slot<Record<string, never>>;
+  /** Resolves a conflict entry of the git panel: its raw text and the two sides split at the markers. */
+  ConflictEditor: Slot<{ file: FileEntry; text: string; lhs: string; rhs: string; conflicts: number }>;
   /** The start panel's test generation for a feature name. */
-  GenerateTestsPanel: (props: { featureName: string }) => ReactNode;
+  GenerateTestsPanel: Slot<{ featureName: string }>;
   /** Starts a web recording into a new test (the start panel's "Open Browser and Automate"). */
   startWebRecording: (args: { file: FileEntry; url: string; environment: string }) => Promise<void>;
   /** Runs a test with the AI agent and opens its report (the start panel's "Save And Execute"). */
@@ -112,8 +121,8 @@ export function EditorNotAvailable({ name }: { name: string }) {
 }
 
 export const slots: Slots = {
-  OnboardingWizard: (p) => <DefaultOnboarding {...p} />,
-  MainScreen: (p) => <DefaultMainScreen {...p} />,
+  OnboardingWizard: DefaultOnboarding,
+  MainScreen: DefaultMainScreen,
   ReportIssueDialog: () => null,
   ResetDependenciesDialog: () => null,
   DebugModeDialog: () => null,
@@ -134,6 +143,9 @@ export const slots: Slots = {
   RunOutputPanel: () => null,
   GitPanel: () => <EditorNotAvailable name="The git panel" />,
   GitDialog: () => null,
+  CsvImportScreen: () => <EditorNotAvailable name="CSV import" />,
+  DeviceManagerScreen: () => <EditorNotAvailable name="The device manager" />,
+  ConflictEditor: () => <EditorNotAvailable name="The conflict editor" />,
   GenerateTestsPanel: () => null,
   startWebRecording: async () => undefined,
   runAgentTest: async () => undefined,

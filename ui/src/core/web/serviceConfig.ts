@@ -16,6 +16,8 @@ export interface ServiceConfig {
   supportAddress: string;
   jiraApiTokenHelpUrl: string;
   gitSshTokenHelpUrl: string;
+  /** The package registry's page on version ranges (project preferences, Libraries). */
+  semverHelpUrl: string;
 }
 
 export const emptyServiceConfig = (): ServiceConfig => ({
@@ -32,6 +34,7 @@ export const emptyServiceConfig = (): ServiceConfig => ({
   supportAddress: "",
   jiraApiTokenHelpUrl: "",
   gitSshTokenHelpUrl: "",
+  semverHelpUrl: "",
 });
 
 /** Takes the known members of an injected record; anything of the wrong type keeps the empty value. */

@@ -99,9 +99,10 @@ describe("the editing contract in a host", () => {
     mem.failWrites.set(file.path, error);
     mount(file);
     fireEvent.click(await screen.findByText("add"));
-    // The bar's text is filled in after it mounts; under load that can be a later render.
-    await waitFor(() => expect(screen.getByTestId("file-write-error").textContent).toContain(severity));
-    expect(screen.getByTestId("file-write-error").textContent).toContain(file.path);
+    const bar = await screen.findByTestId("file-write-error");
+    // The kit's message bar renders its text a moment later.
+    await waitFor(() => expect(bar.textContent).toContain(severity));
+    expect(bar.textContent).toContain(file.path);
     expect(screen.getByTestId("items").textContent).toBe("a");
     expect(await mem.readTextFile(file.path)).toBe('["a"]');
     fireEvent.click(screen.getByLabelText("Close"));

@@ -1,10 +1,9 @@
 import { useEffect, useState } from "react";
 import { errorTextOf } from "../../core/commands";
 import { WebAppPage, webAppUrlOf } from "../../core/web/serviceConfig";
-import { Button, ButtonVariant, MessageBar, Text, useCommands, useTheme } from "../../kit";
+import { Button, ButtonVariant, LOGO_URL, MessageBar, Text, useCommands, useTheme } from "../../kit";
 import { openUrl } from "../../platform/opener";
 import { useReloadVersion } from "../contexts";
-import logoUrl from "../logo.svg";
 import { analytics } from "../slots";
 
 export function SignInScreen({ state, message }: { state: "logged_out" | "forbidden"; message: string }) {
@@ -30,7 +29,7 @@ export function SignInScreen({ state, message }: { state: "logged_out" | "forbid
     <div data-testid="sign-in" style={{ height: "100vh", display: "flex", alignItems: "center", justifyContent: "center", background: palette.mainBg }}>
       {/* Border, no drop shadow: a blurred shadow keeps about 15 MB of paint buffers alive while idle. */}
       <div style={{ width: 420, padding: "44px 40px 40px", background: palette.explorerBg, border: `1px solid ${palette.lineGrey}`, borderRadius: 14, display: "flex", flexDirection: "column", alignItems: "center" }}>
-        <img src={logoUrl} width={80} height={80} alt="Kestrion" draggable={false} />
+        <img src={LOGO_URL} width={80} height={80} alt="Kestrion" draggable={false} />
         <div style={{ marginTop: 22, textAlign: "center" }}>
           <Text variant="h1" block>
             Kestrion - AI Powered Testing

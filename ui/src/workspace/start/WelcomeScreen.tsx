@@ -1,9 +1,8 @@
 import { useCallback, useEffect, useState } from "react";
 import type { ProjectConfig } from "../../core/project";
-import { Button, ButtonVariant, CodeColor, Icon, MessageBar, Spinner, Text, useCommands, useTheme } from "../../kit";
+import { Button, ButtonVariant, CodeColor, Icon, LOGO_URL, MessageBar, Spinner, Text, useCommands, useTheme } from "../../kit";
 import { open as openDialog } from "../../platform/dialog";
 import { useUserPreference } from "../contexts";
-import logoUrl from "../logo.svg";
 import { appStores, webClient } from "../services";
 import { slots } from "../slots";
 import { checkPickedFile, folderName, openProjectAt } from "./projectOpening";
@@ -133,7 +132,7 @@ export function WelcomeScreen() {
     <div data-testid="welcome" style={{ height: "100vh", overflowY: "auto", background: palette.mainBg, display: "flex", flexDirection: "column" }}>
       <header style={{ display: "flex", alignItems: "center", justifyContent: "space-between", padding: "14px 24px", borderBottom: `1px solid ${palette.lineGrey}` }}>
         <div style={{ display: "flex", alignItems: "center", gap: 10 }}>
-          <img src={logoUrl} width={26} height={26} alt="" draggable={false} />
+          <img src={LOGO_URL} width={26} height={26} alt="" draggable={false} />
           <Text variant="h3">Kestrion</Text>
           <ThemeQuickSwitch />
         </div>
