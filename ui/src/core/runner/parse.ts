@@ -252,3 +252,20 @@ export function parseRunnerChunk(state: RunState, chunk: string, options: ParseO
   for (const line of chunk.split(/\r?\n/)) effects.push(...parseRunnerLine(state, line, options));
   return effects;
 }
+
+export const TERMINATED_BY_USER = "Terminated by user!";
+export const AUTOHEAL_SAVED_LINE = "[SaveAutohealData] Autoheal data added successfully! \u2705";
+
+/** Appends a finished top-level node (a stop by the user, a runner that could not start). */
+export function addStatusNode(state: RunState, name: string, status: string): RunNode {
+  const node = addTop(state, name);
+  node.status = status;
+  state.version += 1;
+  return node;
+}
+
+/** A user's stop: the node "Terminated by user!" with "[ERROR]". */
+export const markTerminated = (state: RunState): RunNode => addStatusNode(state, TERMINATED_BY_USER, M.error);
+
+/** A runner that did not start: its error as an "[ERROR]" node (the run then ends). */
+export const markStartFailure = (state: RunState, error: string): RunNode => addStatusNode(state, error || "The runner could not be started.", M.error);

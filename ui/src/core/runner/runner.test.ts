@@ -231,3 +231,19 @@ describe("marker readers", () => {
     expect(found?.rest).toBe(rest);
   });
 });
+
+describe("run state helpers", () => {
+  test("a stop and a failed start end in error nodes", async () => {
+    const { markStartFailure, markTerminated, AUTOHEAL_SAVED_LINE } = await import("./parse");
+    const { state } = run(["[[t]] T::[START]"]);
+    markTerminated(state);
+    markStartFailure(state, "program cli not found at /d/.dependencies/qzp");
+    parseRunnerLine(state, AUTOHEAL_SAVED_LINE);
+    expect(state.logs.map((n) => [n.name, n.status])).toEqual([
+      ["T", "[START]"],
+      ["Terminated by user!", "[ERROR]"],
+      ["program cli not found at /d/.dependencies/qzp", "[ERROR]"],
+      ["Autoheal data added successfully! \u2705", ""],
+    ]);
+  });
+});
