@@ -2,6 +2,7 @@
 // from names to nodes keep every line's work independent of the tree's size. What needs the
 // outside (reading a breakpoint file, the agent's session id and score) comes back as effects.
 import { OPEN_STATUSES, RunnerOutputMarkers as M, type RunNode, STATUS_TOKENS, type TestCounts, emptyCounts, newRunNode } from "./markers";
+import { agentReportUrl } from "./readers";
 
 export interface LocatorUse {
   element?: unknown;
@@ -269,3 +270,26 @@ export const markTerminated = (state: RunState): RunNode => addStatusNode(state,
 
 /** A runner that did not start: its error as an "[ERROR]" node (the run then ends). */
 export const markStartFailure = (state: RunState, error: string): RunNode => addStatusNode(state, error || "The runner could not be started.", M.error);
+
+export const BUILDING_REPORT = "Building report...";
+
+/** "open-agent-report" not in silent mode starts with a running "Building report..." node. */
+export const startReportBuild = (state: RunState): RunNode => addStatusNode(state, BUILDING_REPORT, M.begin);
+
+/**
+ * A report server's line: once it names a web address, "Building report..." ends and a link to
+ * the report (with the session id when known) follows. Answers the address it linked.
+ */
+export function applyAgentReportLine(state: RunState, line: string, sessionId?: string): string | undefined {
+  const base = agentReportUrl(line);
+  if (!base) return undefined;
+  const url = sessionId ? `${base.replace(/\/+$/, "")}/${encodeURIComponent(sessionId)}` : base;
+  const building = state.logs.findIndex((n) => n.name === BUILDING_REPORT && OPEN_SET.has(n.status));
+  const done = newRunNode(BUILDING_REPORT);
+  done.status = M.end;
+  const link = newRunNode(`[external-link] ${JSON.stringify({ message: "Open detailed analysis.", url })}`);
+  if (building >= 0) state.logs.splice(building, 1, done, link);
+  else state.logs.push(done, link);
+  state.version += 1;
+  return url;
+}

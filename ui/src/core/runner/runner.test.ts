@@ -247,3 +247,19 @@ describe("run state helpers", () => {
     ]);
   });
 });
+
+describe("agent report lines", () => {
+  test("the building node ends and a link to the session's report follows", async () => {
+    const { applyAgentReportLine, startReportBuild } = await import("./parse");
+    const { runLinkOf } = await import("./panel");
+    const state = newRunState();
+    startReportBuild(state);
+    expect(applyAgentReportLine(state, "serving [agent-report] javascript:alert(1)", "s 1")).toBeUndefined();
+    expect(applyAgentReportLine(state, "serving [agent-report] http://127.0.0.1:8123/", "s 1")).toBe("http://127.0.0.1:8123/s%201");
+    expect(state.logs.map((n) => [n.name.slice(0, 15), n.status])).toEqual([
+      ["Building report", "[END]"],
+      ["[external-link]", ""],
+    ]);
+    expect(runLinkOf(state.logs[1].name)).toMatchObject({ action: "openUrl", message: "Open detailed analysis.", target: "http://127.0.0.1:8123/s%201" });
+  });
+});
