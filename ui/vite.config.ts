@@ -16,5 +16,7 @@ export default defineConfig(({ mode }) => ({
     modulePreload: { polyfill: false },
     chunkSizeWarningLimit: 4096,
     sourcemap: false,
+    // End-to-end builds also carry single-screen pages for screens the workspace does not reach yet.
+    rollupOptions: mode === "e2e" ? { input: { main: "index.html", jiraImport: "e2e-pages/jira-import.html" } } : undefined,
   },
 }));

@@ -2,6 +2,7 @@
 // dialogs of the menu events, the companion-program check and usage analytics. Until then each
 // slot has a harmless default.
 import type { ReactNode } from "react";
+import type { FileEntry } from "../core/fileTypes";
 import type { ProjectConfig } from "../core/project";
 import { Button, ButtonVariant, Text, useTheme } from "../kit";
 
@@ -26,6 +27,8 @@ export interface Slots {
   AiTestGenerationProvider: (props: { children: ReactNode }) => ReactNode;
   FeatureHistoryProvider: (props: { children: ReactNode }) => ReactNode;
   ApiImportProvider: (props: { children: ReactNode }) => ReactNode;
+  /** The editor of a Jira import configuration (`IMPORT_CONFIG` files). */
+  JiraImportEditor: (props: { file: FileEntry }) => ReactNode;
   /** Entries before the check starts (one per companion program). */
   initialDependencies: () => DependencyEntry[];
   /** Runs the companion-program check, reporting its progress. */
@@ -81,6 +84,7 @@ export const slots: Slots = {
   AiTestGenerationProvider: passThrough,
   FeatureHistoryProvider: passThrough,
   ApiImportProvider: passThrough,
+  JiraImportEditor: () => null,
   initialDependencies: () => [],
   checkCompanions: async (update) => update([{ dependency: "Dependencies", completed: true, status: "Installed" }]),
 };
