@@ -269,7 +269,7 @@ function JiraImportDialog({ testCases, projectDir, onClose, onWriteError }: { te
     setPhase({ kind: "done", outcome });
   };
 
-  const cell = { padding: "6px 8px", whiteSpace: "pre-wrap" as const, overflow: "hidden", fontSize: 12, lineHeight: "16px", borderRight: `1px solid ${palette.lineGrey}` };
+  const cell = { padding: "6px 8px", whiteSpace: "pre-wrap" as const, overflowWrap: "anywhere" as const, overflow: "hidden", fontSize: 12, lineHeight: "16px", borderRight: `1px solid ${palette.lineGrey}` };
   return (
     <Modal isOpen isBlocking onDismiss={onClose} styles={{ main: { width: 1040, maxWidth: "95vw", borderRadius: 12, background: palette.calloutBg } }}>
       <div data-testid="jira-import-dialog" style={{ padding: "18px 22px", display: "flex", flexDirection: "column", gap: 12 }}>
