@@ -111,4 +111,49 @@ const CommandSpec* find_command(std::string_view name)
     return it == index.end() ? nullptr : it->second;
 }
 
+std::string_view arg_kind_name(ArgKind kind)
+{
+    switch (kind) {
+    case Text:
+        return "string";
+    case Flag:
+        return "bool";
+    case U32:
+        return "u32";
+    case U64:
+        return "u64";
+    case OptText:
+        return "option<string>";
+    case OptU32:
+        return "option<u32>";
+    case TextList:
+        return "vec<string>";
+    case OptTextList:
+        return "option<vec<string>>";
+    case ArgKind::TextMap:
+        return "map<string,string>";
+    case ArgKind::JsonMap:
+        return "map<string,json>";
+    case JsonValue:
+        return "json";
+    case AppHandle:
+        return "app_handle";
+    case Window:
+        return "window";
+    }
+    return "unknown";
+}
+
+Json describe_commands()
+{
+    Json out = Json::array();
+    for (auto& row : table()) {
+        Json args = Json::array();
+        for (auto& arg : row.args)
+            args.push_back(Json{{"name", arg.key}, {"kind", arg_kind_name(arg.kind)}});
+        out.push_back(Json{{"name", row.name}, {"mode", row.mode == S ? "sync" : "async"}, {"args", std::move(args)}});
+    }
+    return out;
+}
+
 } // namespace kestrion

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "command/args.hpp"
+#include "support/json.hpp"
 
 #include <span>
 #include <string_view>
@@ -19,5 +20,11 @@ struct CommandSpec {
 // All 60 commands of the interface.
 std::span<const CommandSpec> command_table();
 const CommandSpec* find_command(std::string_view name);
+
+// The argument kind as `kestrion-host --commands` prints it ("string", "option<u32>", …).
+std::string_view arg_kind_name(ArgKind kind);
+
+// The table as JSON, in table order: [{"name", "mode": "sync"|"async", "args": [{"name", "kind"}]}].
+Json describe_commands();
 
 } // namespace kestrion

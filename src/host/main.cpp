@@ -1,6 +1,7 @@
 // kestrion-host: the bridge, services and dispatcher without GTK, speaking JSON lines.
 #include "account/auth_state.hpp"
 #include "bridge/assembly.hpp"
+#include "command/command_table.hpp"
 #include "command/registry.hpp"
 #include "support/json.hpp"
 #include "support/runtime.hpp"
@@ -46,8 +47,13 @@ private:
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    // The command table for checks of the interface's typed calls; nothing else starts.
+    if (argc == 2 && std::string_view(argv[1]) == "--commands") {
+        std::cout << describe_commands().dump(2) << "\n";
+        return 0;
+    }
     std::ios::sync_with_stdio(false);
     // A child that exits early must not take the host down through a write to its stdin.
     signal(SIGPIPE, SIG_IGN);

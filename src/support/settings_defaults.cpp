@@ -43,6 +43,7 @@ const char* settings_defaults_json()
     "discordInviteUrl": "https://discord.gg/kestrion",
     "jiraApiTokenHelpUrl": "https://support.atlassian.com/atlassian-account/docs/manage-api-tokens-for-your-atlassian-account/",
     "gitSshTokenHelpUrl": "https://docs.github.com/en/authentication/connecting-to-github-with-ssh",
+    "semverHelpUrl": "https://docs.npmjs.com/about-semantic-versioning",
     "allowLoopbackHttp": false,
     "downloadPageUrl": "https://kestrion.dev/download",
     "enableAutomationGeneration": true

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace kestrion;
 using namespace kestrion::test;
 
@@ -50,4 +52,44 @@ TEST(Host, AsyncRepliesArriveBeforeExit)
     EXPECT_EQ(run.replies.size(), 20u);
     for (auto& [id, reply] : run.replies)
         EXPECT_EQ(reply["ok"], false) << id;
+}
+
+TEST(Host, CommandsFlagPrintsTheTableInOrder)
+{
+    auto r = run_process({host_binary(), "--commands"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    auto table = parse_json(r.out);
+    ASSERT_TRUE(table.is_array()) << r.out;
+    ASSERT_EQ(table.size(), 60u);
+    std::set<std::string> names;
+    std::set<std::string> kinds;
+    size_t sync = 0;
+    for (auto& row : table) {
+        ASSERT_EQ(row.size(), 3u) << row.dump();
+        names.insert(row["name"].get<std::string>());
+        sync += row["mode"] == "sync";
+        EXPECT_TRUE(row["mode"] == "sync" || row["mode"] == "async") << row.dump();
+        for (auto& arg : row["args"]) {
+            ASSERT_EQ(arg.size(), 2u) << arg.dump();
+            kinds.insert(arg["kind"].get<std::string>());
+        }
+    }
+    EXPECT_EQ(names.size(), 60u);
+    EXPECT_EQ(sync, 27u);
+    // Every kind of the readers appears somewhere, spelled as the README gives them.
+    EXPECT_EQ(kinds,
+        (std::set<std::string>{"string", "bool", "u32", "u64", "option<string>", "option<u32>", "vec<string>",
+            "option<vec<string>>", "map<string,string>", "map<string,json>", "json", "app_handle", "window"}));
+    // Rows keep the order in which the arguments are read.
+    auto find = [&](std::string_view name) {
+        for (auto& row : table)
+            if (row["name"] == name)
+                return row;
+        return Json();
+    };
+    EXPECT_EQ(find("save_token")["args"],
+        Json::parse(R"([{"name":"token","kind":"json"},{"name":"handle","kind":"app_handle"}])"));
+    EXPECT_EQ(find("get_pr_files"), Json::parse(R"({"name":"get_pr_files","mode":"async","args":[
+        {"name":"projId","kind":"string"},{"name":"repoPath","kind":"string"},{"name":"pullNumber","kind":"u64"}]})"));
+    EXPECT_EQ(find("machine_info")["args"], Json::array());
 }

@@ -69,7 +69,7 @@ describe("line encryption", () => {
     const texts = ["hello", "", "ünïcode ✓", "z".repeat(33)];
     expect(python("decrypt", PASS, texts.map((t) => encryptLogLine(t, PASS)))).toEqual(texts);
     expect(python("encrypt", PASS, texts).map((l) => decryptLogLine(l, PASS))).toEqual(texts);
-  });
+  }, 30_000);
 });
 
 describe("redaction", () => {
@@ -211,4 +211,4 @@ test.each([[0], [15], [16], [17], [1000], [70_000]])("a large text encrypted in 
   const line = await encryptLargeText(text, PASS, async () => undefined, 64);
   expect(decryptLogLine(line, PASS)).toBe(text);
   if (n === 1000) expect(python("decrypt", PASS, [line])).toEqual([text]);
-});
+}, 30_000);

@@ -5,7 +5,7 @@ import { DownloadOs, downloadOs } from "../core/fileTypes";
 import { type UserPreferences, defaultUserPreferences } from "../core/preferences";
 import { type Session, type SessionStep, applyLoginComplete, applySessionCheck, chooseScreen, initialSession, parseArchitecture, zoomAfterKey } from "../core/session";
 import { DocPage, docsUrlOf } from "../core/web/serviceConfig";
-import { CODE_FONT, KitThemeProvider, LoadingScreen, registerKitIcons } from "../kit";
+import { CODE_FONT, KitThemeProvider, LoadingScreen, registerFileIcons, registerKitIcons, setKitUsageSink } from "../kit";
 import { listen } from "../platform/events";
 import { removeDir, removeFile } from "../platform/fs";
 import { invokeCommand } from "../platform/invoke";
@@ -31,6 +31,8 @@ import { SignInScreen } from "./start/SignInScreen";
 import { WelcomeScreen } from "./start/WelcomeScreen";
 
 registerKitIcons();
+registerFileIcons();
+setKitUsageSink((name, properties) => analytics.trackEvent(name, properties));
 
 function applyDocumentZoom(factor: number) {
   (document.documentElement.style as CSSStyleDeclaration & { zoom: string }).zoom = String(factor);
@@ -133,7 +135,7 @@ export function AppRoot() {
 
   const closeProject = useCallback(() => {
     const current = prefRef.current ?? defaultUserPreferences();
-    void updateUserPreference({ ...current, lastOpenProject: "" }, true);
+    return updateUserPreference({ ...current, lastOpenProject: "" }, true);
   }, [updateUserPreference]);
 
   // Start sequence: the steps run side by side.
@@ -280,7 +282,7 @@ export function AppRoot() {
     case "dependencies":
       body = (
         <LoadingScreen message={setupNotice.message ?? "Checking dependencies..."} error={setupNotice.error} reloadLabel="Reload" onReload={() => void reloadDependencies()}>
-          {slots.CompanionStatusList({ dependencies })}
+          <slots.CompanionStatusList dependencies={dependencies} />
         </LoadingScreen>
       );
       break;
@@ -306,22 +308,20 @@ export function AppRoot() {
               <UserPreferenceContext.Provider value={prefValue}>
                 <Toasts theme={theme}>
                   <FileTreeVersionContext.Provider value={{ fileTreeVersion, setFileTreeVersion }}>
-                    {slots.FeatureHistoryProvider({
-                      children: slots.ApiImportProvider({
-                        children: (
-                          <KitThemeProvider mode={theme}>
-                            <div key={`qzp_app_${reloadVersion}`} style={{ height: "100%" }}>
-                              {body}
-                              {slots.ReportIssueDialog({ open: issueDialog.open, payload: issueDialog.payload, onClose: () => setIssueDialog({ open: false, payload: "" }) })}
-                              {slots.ResetDependenciesDialog({ open: resetDialog, onClose: () => setResetDialog(false), onCloseProject: closeProject })}
-                              {slots.DebugModeDialog({ mode: debugDialog.mode, payload: debugDialog.payload, onClose: () => setDebugDialog({ mode: undefined, payload: "" }) })}
-                              <AboutDialog open={aboutDialog} onClose={() => setAboutDialog(false)} />
-                              {globalMessage && <GlobalMessageBanner text={globalMessage} dark={theme === "dark"} />}
-                            </div>
-                          </KitThemeProvider>
-                        ),
-                      }),
-                    })}
+                    <slots.FeatureHistoryProvider>
+                      <slots.ApiImportProvider>
+                        <KitThemeProvider mode={theme}>
+                          <div key={`qzp_app_${reloadVersion}`} style={{ height: "100%" }}>
+                            {body}
+                            <slots.ReportIssueDialog open={issueDialog.open} payload={issueDialog.payload} onClose={() => setIssueDialog({ open: false, payload: "" })} />
+                            <slots.ResetDependenciesDialog open={resetDialog} onClose={() => setResetDialog(false)} onCloseProject={closeProject} />
+                            <slots.DebugModeDialog mode={debugDialog.mode} payload={debugDialog.payload} onClose={() => setDebugDialog({ mode: undefined, payload: "" })} />
+                            <AboutDialog open={aboutDialog} onClose={() => setAboutDialog(false)} />
+                            {globalMessage && <GlobalMessageBanner text={globalMessage} dark={theme === "dark"} />}
+                          </div>
+                        </KitThemeProvider>
+                      </slots.ApiImportProvider>
+                    </slots.FeatureHistoryProvider>
                   </FileTreeVersionContext.Provider>
                 </Toasts>
               </UserPreferenceContext.Provider>

@@ -16,6 +16,8 @@ export interface ServiceConfig {
   supportAddress: string;
   jiraApiTokenHelpUrl: string;
   gitSshTokenHelpUrl: string;
+  /** The package registry's page on version ranges (project preferences, Libraries). */
+  semverHelpUrl: string;
   /** Where usage events go (the analytics client's API host). */
   analyticsUrl: string;
   debugLogPassphrase: string;
@@ -37,6 +39,7 @@ export const emptyServiceConfig = (): ServiceConfig => ({
   supportAddress: "",
   jiraApiTokenHelpUrl: "",
   gitSshTokenHelpUrl: "",
+  semverHelpUrl: "",
   analyticsUrl: "",
   debugLogPassphrase: "",
   jiraAssigneeAccountId: "",

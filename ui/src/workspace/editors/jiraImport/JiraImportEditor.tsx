@@ -25,18 +25,18 @@ import {
 } from "../../../core/jira";
 import { FileWriteError } from "../../../core/projectFs";
 import { HelpLink } from "../../../core/web/serviceConfig";
-import { Button, ButtonVariant, CODE_FONT, CodeColor, Dropdown, FontType, InfoTooltip, MessageBar, Spinner, SpinnerSize, Text, TextInput, useTheme } from "../../../kit";
+import { Button, ButtonVariant, CODE_FONT, CodeColor, CodeEditor, Dropdown, FontType, InfoTooltip, MessageBar, Spinner, SpinnerSize, Text, TextInput, useTheme } from "../../../kit";
 import { fetchText } from "../../../platform/http";
 import { invokeCommand } from "../../../platform/invoke";
 import { openUrl } from "../../../platform/opener";
-import { ProjectContext } from "../../contexts";
+import { FileErrorContext, ProjectContext } from "../../contexts";
 import { appStores } from "../../services";
 
 export interface JiraImportEditorProps {
   file: FileEntry;
   /** The project folder; the open project's when not given. */
   projectPath?: string;
-  /** Failed writes of an import, as the editor host's file-error report takes them. */
+  /** Failed writes of an import; the editor host's FileErrorContext when not given. */
   onWriteError?: (error: { errorCode: FileWriteError; path: string }) => void;
 }
 
@@ -67,6 +67,8 @@ export function JiraImportEditor({ file, projectPath, onWriteError }: JiraImport
   const palette = useTheme();
   const project = useContext(ProjectContext);
   const projectDir = projectPath ?? project.path;
+  const { setFileError } = useContext(FileErrorContext);
+  const reportWriteError = onWriteError ?? ((e: { errorCode: FileWriteError; path: string }) => setFileError({ errorCode: e.errorCode, filePath: e.path }));
   const [load, setLoad] = useState<Load>({ kind: "loading" });
   const [config, setConfig] = useState<JiraImportConfig | undefined>(undefined);
   const stored = useRef<JiraImportConfig | undefined>(undefined);
@@ -237,14 +239,16 @@ export function JiraImportEditor({ file, projectPath, onWriteError }: JiraImport
         </>
       )}
       <Text variant="large">JQL</Text>
-      <TextInput value={config.jql} onChange={(v) => update({ jql: v })} multiline placeHolder='project = KES AND issuetype = "Test"' />
+      <div data-testid="jira-jql">
+        <CodeEditor content={config.jql} language="jql" onChange={(v) => update({ jql: v })} styles={{ minHeight: 80 }} />
+      </div>
       <div>
         <Button text="Execute Query" onClick={() => void execute()} disabled={running} dataTestId="jira-execute" />
       </div>
       <Modal isOpen={running} isBlocking styles={{ main: { borderRadius: 12, background: palette.calloutBg, padding: 28 } }}>
         <Spinner size={SpinnerSize.large} label="Please standby, fetching test cases to be imported from JIRA..." />
       </Modal>
-      {found && <JiraImportDialog testCases={found} projectDir={projectDir} onClose={() => setFound(undefined)} onWriteError={onWriteError} />}
+      {found && <JiraImportDialog testCases={found} projectDir={projectDir} onClose={() => setFound(undefined)} onWriteError={reportWriteError} />}
     </div>
   );
 }
