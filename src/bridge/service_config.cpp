@@ -10,7 +10,7 @@ namespace kestrion {
 
 Json service_config_json()
 {
-    static constexpr std::array<std::pair<const char*, const char*>, 12> kTexts { {
+    static constexpr std::array<std::pair<const char*, const char*>, 16> kTexts { {
         { "webAppUrl", "webServiceBaseUrl" },
         { "s3BucketUrl", "packageStoreUrl" },
         { "aiWebSockerUrl", "aiServiceUrl" },
@@ -23,6 +23,10 @@ Json service_config_json()
         { "supportAddress", "supportAddress" },
         { "jiraApiTokenHelpUrl", "jiraApiTokenHelpUrl" },
         { "gitSshTokenHelpUrl", "gitSshTokenHelpUrl" },
+        { "semverHelpUrl", "semverHelpUrl" },
+        { "analyticsUrl", "analyticsUrl" },
+        { "debugLogPassphrase", "debugLogPassphrase" },
+        { "jiraAssigneeAccountId", "jiraAssigneeAccountId" },
     } };
     const auto& settings = Settings::get();
     Json config = Json::object();

@@ -2,6 +2,7 @@ import { type FileSystem, SEP, joinPath, lastComponent, parentDir, relativePath 
 import type { FileEntry } from "./fileTypes";
 import { FileType } from "./fileTypes";
 import { FILE_NOT_PRESENT, type ProjectFs, type WriteResult } from "./projectFs";
+import type { Result } from "./result";
 import type { Step, StepPart, StepTemplate } from "./steps";
 import { type BreakpointStore, type ParseContext, type StepLookup, parseSteps, serializeSteps } from "./testCase";
 
@@ -635,7 +636,7 @@ export interface PageFiles {
   breakpoints?: BreakpointStore;
 }
 
-export async function readPageFile(files: PageFiles, entry: FileEntry): Promise<{ success: true; data: Page } | { success: false; error: string }> {
+export async function readPageFile(files: PageFiles, entry: FileEntry): Promise<Result<Page>> {
   const read = await files.pfs.readText(entry.path);
   if (!read.success) return { success: false, error: FILE_NOT_PRESENT };
   const lookup = files.lookup ?? new ProjectStepLookup(files.pfs.fs, files.projectDir);

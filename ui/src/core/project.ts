@@ -2,6 +2,7 @@ import { SEP, joinPath, parentDir } from "./fileSystem";
 import { FileType } from "./fileTypes";
 import type { ProjectAutomationType } from "./fileTypes";
 import type { ProjectFs, WriteResult } from "./projectFs";
+import type { Result } from "./result";
 
 export interface ProjectConfig {
   id: string;
@@ -177,7 +178,7 @@ export async function projectIdOf(pfs: ProjectFs, dir: string): Promise<string |
   return (await readProjectConfig(pfs, dir))?.id;
 }
 
-export async function validateProjectFile(pfs: ProjectFs, path: string): Promise<{ success: true; data: ProjectConfig } | { success: false; error: string }> {
+export async function validateProjectFile(pfs: ProjectFs, path: string): Promise<Result<ProjectConfig>> {
   if (path === "") return { success: false, error: "No file is picked! Pick the qzp.json inside your project" };
   if (!path.endsWith(PROJECT_FILE)) return { success: false, error: `${path} is wrong file! Pick the qzp.json inside your project` };
   const r = await pfs.readJsonFile<Partial<ProjectConfig>>(path);

@@ -1,10 +1,12 @@
+import type { Commands, FileNode } from "./commands";
 import { type FileSystem, joinPath, lastComponent, parentDir } from "./fileSystem";
 import { type FileEntry, FileType, type FileTypeRowKey, FileTypeTable, emptyFileContent, extensionOf, fileTypeOfPath } from "./fileTypes";
 import { ReservedNames, splitAtFirstDot } from "./names";
+import type { Result } from "./result";
 
 export const FILE_NOT_PRESENT = "File not present";
 
-export type ReadResult<T> = { success: true; data: T } | { success: false; error: string };
+export type ReadResult<T> = Result<T>;
 
 export const FileWriteError = { USED_BY_OTHER_PROCESS: "USED_BY_OTHER_PROCESS", UNKNOWN: "UNKNOWN" } as const;
 export type FileWriteError = (typeof FileWriteError)[keyof typeof FileWriteError];
@@ -33,21 +35,11 @@ export function errorText(error: unknown): string {
   return typeof error === "string" ? error : JSON.stringify(error) ?? String(error);
 }
 
-/** The root of the project file tree as the native command answers it. */
-export interface FileNode {
-  name: string;
-  path: string;
-  key: string;
-  links: FileNode[];
-  type?: string;
-  isExpanded: boolean;
-}
-
-export type CommandInvoker = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
+export type { FileNode };
 
 export interface ProjectFsEnv {
   fs: FileSystem;
-  invoke: CommandInvoker;
+  commands: Commands;
   /** The shell's application data directory (it contains the application identifier). */
   appDataDir: string;
   openPath?: (path: string) => Promise<void>;
@@ -65,6 +57,7 @@ class PathQueue {
   run<T>(path: string, op: () => Promise<T>): Promise<T> {
     const key = joinPath(path);
     const result = (this.tails.get(key) ?? Promise.resolve()).then(op);
+    // The tail only orders later operations on the path; the caller sees this failure in `result`.
     const tail = result.catch(() => undefined);
     this.tails.set(key, tail);
     void tail.then(() => {
@@ -283,9 +276,10 @@ export class ProjectFs {
     await this.env.openPath?.(parentDir(path));
   }
 
+  /** Empty when the search fails (a file that cannot be read fails the whole search). */
   async searchTextInFiles(text: string, basePath: string, fileExtensions: readonly string[], matchContent: boolean): Promise<string[]> {
-    const reply = await this.env.invoke("search_text_in_files", { text, basePath, fileExtensions, matchContent });
-    return Array.isArray(reply) ? (reply as string[]) : [];
+    const reply = await this.env.commands.call("search_text_in_files", { text, basePath, fileExtensions, matchContent });
+    return reply.success && Array.isArray(reply.data) ? reply.data : [];
   }
 
   async readFileTree(
@@ -298,7 +292,8 @@ export class ProjectFs {
   ): Promise<FileNode | undefined> {
     const fileTypes: Record<string, string> = {};
     for (const t of types) fileTypes[t] = FileTypeTable[t as FileTypeRowKey].extension;
-    return (await this.env.invoke("get_file_tree", { dirPath, fileTypes, expandPreferences: [...expandPreferences], allowAllFiles, hideEmptyDir, expandAll })) as FileNode | undefined;
+    const reply = await this.env.commands.call("get_file_tree", { dirPath, fileTypes, expandPreferences: [...expandPreferences], allowAllFiles, hideEmptyDir, expandAll });
+    return reply.success ? reply.data : undefined;
   }
 }
 

@@ -1,5 +1,5 @@
-import { invokeService } from "./invoke";
+import { callService } from "./shellServices";
 
 export async function writeText(text: string): Promise<void> {
-  await invokeService("clipboard.writeText", { text });
+  await callService("clipboard.writeText", { text });
 }

@@ -1,5 +1,5 @@
 // The native file and message dialogs. They answer when the user closes them.
-import { invokeService } from "./invoke";
+import { callService } from "./shellServices";
 
 export interface DialogFilter {
   name: string;
@@ -19,7 +19,7 @@ export interface OpenDialogOptions {
 export function open(options: OpenDialogOptions & { multiple: true }): Promise<string[] | null>;
 export function open(options?: OpenDialogOptions): Promise<string | null>;
 export function open(options: OpenDialogOptions = {}): Promise<string | string[] | null> {
-  return invokeService<string | string[] | null>("dialog.open", { ...options });
+  return callService("dialog.open", { ...options });
 }
 
 export type MessageKind = "info" | "warning" | "error";
@@ -31,10 +31,10 @@ export interface MessageOptions {
 }
 
 export async function message(text: string, options: MessageOptions = {}): Promise<void> {
-  await invokeService("dialog.message", { message: text, ...options });
+  await callService("dialog.message", { message: text, ...options });
 }
 
 /** true when the user chose the OK button. */
 export function confirm(text: string, options: MessageOptions & { cancelLabel?: string } = {}): Promise<boolean> {
-  return invokeService<boolean>("dialog.confirm", { message: text, ...options });
+  return callService("dialog.confirm", { message: text, ...options });
 }

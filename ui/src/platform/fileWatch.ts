@@ -4,7 +4,7 @@
 // debounceMs (and at the latest after ten times that under constant change).
 import { freshId } from "./bytes";
 import { listen } from "./events";
-import { invokeService } from "./invoke";
+import { callService } from "./shellServices";
 
 export interface WatchEvent {
   paths: string[];
@@ -21,7 +21,7 @@ export async function watch(path: string, onChange: (event: WatchEvent) => void,
   const id = freshId("watch");
   const unlisten = await listen<WatchEvent>(`fileWatch:${id}`, (e) => onChange(e.payload));
   try {
-    await invokeService("fileWatch.watch", {
+    await callService("fileWatch.watch", {
       path,
       id,
       recursive: options.recursive ?? false,
@@ -33,6 +33,6 @@ export async function watch(path: string, onChange: (event: WatchEvent) => void,
   }
   return async () => {
     unlisten();
-    await invokeService("fileWatch.unwatch", { id });
+    await callService("fileWatch.unwatch", { id });
   };
 }

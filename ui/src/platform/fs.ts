@@ -1,7 +1,7 @@
 // The file-system service. Paths are absolute; errors reject with the native text
 // "<message> (os error N)". The token file and the git credential files are refused.
 import { base64ToBytes, bytesToBase64 } from "./bytes";
-import { invokeService } from "./invoke";
+import { callService } from "./shellServices";
 
 export interface DirEntry {
   name: string;
@@ -14,47 +14,47 @@ export interface DirEntry {
 }
 
 export function exists(path: string): Promise<boolean> {
-  return invokeService<boolean>("fs.exists", { path });
+  return callService("fs.exists", { path });
 }
 
 /** Rejects when the file is not valid UTF-8. */
 export function readTextFile(path: string): Promise<string> {
-  return invokeService<string>("fs.readTextFile", { path });
+  return callService("fs.readTextFile", { path });
 }
 
 export async function readFile(path: string): Promise<Uint8Array> {
-  return base64ToBytes(await invokeService<string>("fs.readFile", { path }));
+  return base64ToBytes(await callService("fs.readFile", { path }));
 }
 
 export async function writeTextFile(path: string, contents: string, options: { append?: boolean } = {}): Promise<void> {
-  await invokeService("fs.writeTextFile", { path, contents, append: options.append ?? false });
+  await callService("fs.writeTextFile", { path, contents, append: options.append ?? false });
 }
 
 export async function writeFile(path: string, data: Uint8Array, options: { append?: boolean } = {}): Promise<void> {
-  await invokeService("fs.writeFile", { path, data: bytesToBase64(data), append: options.append ?? false });
+  await callService("fs.writeFile", { path, data: bytesToBase64(data), append: options.append ?? false });
 }
 
 export async function mkdir(path: string, options: { recursive?: boolean } = {}): Promise<void> {
-  await invokeService("fs.mkdir", { path, recursive: options.recursive ?? false });
+  await callService("fs.mkdir", { path, recursive: options.recursive ?? false });
 }
 
 export function readDir(path: string, options: { recursive?: boolean } = {}): Promise<DirEntry[]> {
-  return invokeService<DirEntry[]>("fs.readDir", { path, recursive: options.recursive ?? false });
+  return callService("fs.readDir", { path, recursive: options.recursive ?? false });
 }
 
 export async function removeFile(path: string): Promise<void> {
-  await invokeService("fs.removeFile", { path });
+  await callService("fs.removeFile", { path });
 }
 
 export async function removeDir(path: string, options: { recursive?: boolean } = {}): Promise<void> {
-  await invokeService("fs.removeDir", { path, recursive: options.recursive ?? false });
+  await callService("fs.removeDir", { path, recursive: options.recursive ?? false });
 }
 
 export async function rename(from: string, to: string): Promise<void> {
-  await invokeService("fs.rename", { from, to });
+  await callService("fs.rename", { from, to });
 }
 
 /** Overwrites the target when it exists. */
 export async function copyFile(from: string, to: string): Promise<void> {
-  await invokeService("fs.copyFile", { from, to });
+  await callService("fs.copyFile", { from, to });
 }

@@ -1,7 +1,7 @@
 // HTTP through the native side, limited to the compiled-in HTTP scope (the issue tracker's
 // cloud sites). Redirects are followed only while they stay inside the scope.
 import { base64ToBytes, bytesToBase64 } from "./bytes";
-import { invokeService } from "./invoke";
+import { type RawHttpResponse, type ServiceArgs, callService } from "./shellServices";
 
 export type ResponseType = "text" | "json" | "binary";
 
@@ -22,24 +22,16 @@ export interface HttpResponse<T> {
   data: T;
 }
 
-interface RawResponse {
-  status: number;
-  ok: boolean;
-  url: string;
-  headers: Record<string, string>;
-  data: unknown;
-}
-
-function request(url: string, options: HttpOptions, responseType: ResponseType): Promise<RawResponse> {
+function request(url: string, options: HttpOptions, responseType: ResponseType): Promise<RawHttpResponse> {
   const { body, ...rest } = options;
-  const args: Record<string, unknown> = { url, responseType, ...rest };
+  const args: ServiceArgs<"http.fetch"> = { url, responseType, ...rest };
   if (body instanceof Uint8Array) {
     args.body = bytesToBase64(body);
     args.bodyEncoding = "base64";
   } else if (body !== undefined) {
     args.body = body;
   }
-  return invokeService<RawResponse>("http.fetch", args);
+  return callService("http.fetch", args);
 }
 
 export async function fetchText(url: string, options: HttpOptions = {}): Promise<HttpResponse<string>> {

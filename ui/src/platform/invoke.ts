@@ -1,12 +1,15 @@
+import { SERVICE_PREFIX } from "./shellServices";
 import { getTransport } from "./transport";
 
-/** The interface's single path to the 60 native commands. */
+// Raw entries kept for end-to-end scripts and WebDriver sessions (main.tsx); the interface
+// itself calls `commands` (platform/commands.ts) and the typed service clients.
+
+/** Resolves with the reply value or rejects with the error value. */
 export function invokeCommand<T = unknown>(cmd: string, args: Record<string, unknown> = {}): Promise<T> {
   return getTransport().call(cmd, args) as Promise<T>;
 }
 
-/** Shell services travel under reserved names that never collide with the commands. */
-export const SERVICE_PREFIX = "shell|";
+export { SERVICE_PREFIX };
 
 export function invokeService<T = unknown>(service: string, args: Record<string, unknown> = {}): Promise<T> {
   return getTransport().call(SERVICE_PREFIX + service, args) as Promise<T>;

@@ -1,38 +1,38 @@
 // Facts about the platform and the application, and ending or restarting it.
-import { invokeService } from "./invoke";
+import { callService } from "./shellServices";
 
 /** "linux" on this build (the interface maps "win32" and "darwin" too). */
 export function platform(): Promise<string> {
-  return invokeService<string>("os.platform");
+  return callService("os.platform");
 }
 
 /** The machine's architecture as uname reports it, e.g. "x86_64" or "aarch64". */
 export function arch(): Promise<string> {
-  return invokeService<string>("os.arch");
+  return callService("os.arch");
 }
 
 /** The distribution's version (VERSION_ID of os-release), else the kernel release. */
 export function version(): Promise<string> {
-  return invokeService<string>("os.version");
+  return callService("os.version");
 }
 
 export function type(): Promise<string> {
-  return invokeService<string>("os.type");
+  return callService("os.type");
 }
 
 export function getAppName(): Promise<string> {
-  return invokeService<string>("app.getName");
+  return callService("app.getName");
 }
 
 export function getAppVersion(): Promise<string> {
-  return invokeService<string>("app.getVersion");
+  return callService("app.getVersion");
 }
 
 /** Ends the application (its companion programs are stopped first). */
 export async function exitApp(code = 0): Promise<void> {
-  await invokeService("process.exit", { code });
+  await callService("process.exit", { code });
 }
 
 export async function relaunchApp(): Promise<void> {
-  await invokeService("process.relaunch");
+  await callService("process.relaunch");
 }

@@ -10,9 +10,9 @@
 //                          strictly after every line event of both streams
 import { freshId, bytesToBase64 } from "./bytes";
 import { listen, type UnlistenFn } from "./events";
-import { invokeService } from "./invoke";
+import { type CompanionProgram, type ServiceArgs, callService } from "./shellServices";
 
-export type CompanionName = "cli" | "recorder" | "kestrion-agent" | "qzp-vector-db";
+export type CompanionName = CompanionProgram;
 
 export interface TerminatedPayload {
   code: number | null;
@@ -64,13 +64,13 @@ export class Child {
 
   /** Writes to the child's standard input (text as UTF-8). */
   async write(data: string | Uint8Array): Promise<void> {
-    if (typeof data === "string") await invokeService("command.write", { id: this.id, data });
-    else await invokeService("command.write", { id: this.id, data: bytesToBase64(data), encoding: "base64" });
+    if (typeof data === "string") await callService("command.write", { id: this.id, data });
+    else await callService("command.write", { id: this.id, data: bytesToBase64(data), encoding: "base64" });
   }
 
   /** Stops the child and everything it started (SIGKILL); a child that has ended is left alone. */
   async kill(): Promise<void> {
-    await invokeService("command.kill", { id: this.id });
+    await callService("command.kill", { id: this.id });
   }
 }
 
@@ -90,8 +90,8 @@ export class Command extends Emitter<{ close: TerminatedPayload; error: string }
     return new Command(program, args, options);
   }
 
-  private request(): Record<string, unknown> {
-    const r: Record<string, unknown> = { program: this.program, args: this.args };
+  private request(): ServiceArgs<"command.execute"> {
+    const r: ServiceArgs<"command.execute"> = { program: this.program, args: this.args };
     if (this.options.cwd !== undefined) r.cwd = this.options.cwd;
     return r;
   }
@@ -109,7 +109,7 @@ export class Command extends Emitter<{ close: TerminatedPayload; error: string }
       }),
     ]);
     try {
-      const started = await invokeService<{ id: string; pid: number }>("command.spawn", { ...this.request(), id });
+      const started = await callService("command.spawn", { ...this.request(), id });
       return new Child(started.id, started.pid);
     } catch (err) {
       for (const unlisten of unlisteners) unlisten();
@@ -119,6 +119,6 @@ export class Command extends Emitter<{ close: TerminatedPayload; error: string }
 
   /** Runs the child to its end and collects both streams whole. */
   execute(): Promise<ChildProcessResult> {
-    return invokeService<ChildProcessResult>("command.execute", this.request());
+    return callService("command.execute", this.request());
   }
 }

@@ -1,5 +1,5 @@
 // Geometry of the main window. Sizes and positions read back are physical pixels.
-import { invokeService } from "./invoke";
+import { callService } from "./shellServices";
 
 export type Unit = "Logical" | "Physical";
 
@@ -21,25 +21,25 @@ export interface Monitor {
 }
 
 export function innerSize(): Promise<Size> {
-  return invokeService<Size>("window.innerSize");
+  return callService("window.innerSize");
 }
 
 export function outerPosition(): Promise<Position> {
-  return invokeService<Position>("window.outerPosition");
+  return callService("window.outerPosition");
 }
 
 export function scaleFactor(): Promise<number> {
-  return invokeService<number>("window.scaleFactor");
+  return callService("window.scaleFactor");
 }
 
 export async function setSize(size: Size, type: Unit = "Logical"): Promise<void> {
-  await invokeService("window.setSize", { ...size, type });
+  await callService("window.setSize", { ...size, type });
 }
 
 export async function setPosition(position: Position, type: Unit = "Logical"): Promise<void> {
-  await invokeService("window.setPosition", { ...position, type });
+  await callService("window.setPosition", { ...position, type });
 }
 
 export function currentMonitor(): Promise<Monitor | null> {
-  return invokeService<Monitor | null>("window.currentMonitor");
+  return callService("window.currentMonitor");
 }

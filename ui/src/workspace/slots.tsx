@@ -1,31 +1,61 @@
 // Places that later parts of the interface fill: the onboarding wizard, the workspace, the
 // dialogs of the menu events, the companion-program check and usage analytics. Until then each
 // slot has a harmless default.
-import type { ReactNode } from "react";
+import type { ComponentType, ReactNode } from "react";
+import type { DependencyEntry, SetupNotice } from "../core/appFrame";
+import { type FileEntry, FileType } from "../core/fileTypes";
 import type { ProjectConfig } from "../core/project";
-import { Button, ButtonVariant, Text, useTheme } from "../kit";
+import { Button, ButtonVariant, MessageBar, Text, useTheme } from "../kit";
+import { registerEditor } from "./editorRegistry";
 
-export interface DependencyEntry {
-  dependency: string;
-  completed: boolean;
-  status: string;
-}
+export type { DependencyEntry, SetupNotice };
 
-export interface SetupNotice {
-  message?: string;
-  error?: string;
-}
+/** A slot is a component type, rendered as `<slots.Name .../>`, so what fills it may use hooks. */
+export type Slot<P> = ComponentType<P>;
 
 export interface Slots {
-  OnboardingWizard: (props: { onForceOpen: () => void; project?: ProjectConfig }) => ReactNode;
-  MainScreen: (props: { project: ProjectConfig }) => ReactNode;
-  ReportIssueDialog: (props: { open: boolean; payload: string; onClose: () => void }) => ReactNode;
-  ResetDependenciesDialog: (props: { open: boolean; onClose: () => void; onCloseProject: () => void }) => ReactNode;
-  DebugModeDialog: (props: { mode: "start" | "share" | undefined; payload: string; onClose: () => void }) => ReactNode;
-  CompanionStatusList: (props: { dependencies: DependencyEntry[] }) => ReactNode;
-  AiTestGenerationProvider: (props: { children: ReactNode }) => ReactNode;
-  FeatureHistoryProvider: (props: { children: ReactNode }) => ReactNode;
-  ApiImportProvider: (props: { children: ReactNode }) => ReactNode;
+  OnboardingWizard: Slot<{ onForceOpen: () => void; project?: ProjectConfig }>;
+  MainScreen: Slot<{ project: ProjectConfig }>;
+  ReportIssueDialog: Slot<{ open: boolean; payload: string; onClose: () => void }>;
+  ResetDependenciesDialog: Slot<{ open: boolean; onClose: () => void; onCloseProject: () => void | Promise<void> }>;
+  DebugModeDialog: Slot<{ mode: "start" | "share" | undefined; payload: string; onClose: () => void }>;
+  CompanionStatusList: Slot<{ dependencies: DependencyEntry[] }>;
+  AiTestGenerationProvider: Slot<{ children: ReactNode }>;
+  FeatureHistoryProvider: Slot<{ children: ReactNode }>;
+  ApiImportProvider: Slot<{ children: ReactNode }>;
+  // Editors of kinds whose screens belong to runs, recording, devices, features, Jira and git.
+  // Each gets only the file entry and reports write failures through FileErrorContext.
+  FeatureEditor: Slot<{ file: FileEntry }>;
+  RunProfileEditor: Slot<{ file: FileEntry }>;
+  MobileAppsEditor: Slot<{ file: FileEntry }>;
+  DeviceCloudEditor: Slot<{ file: FileEntry }>;
+  JiraImportEditor: Slot<{ file: FileEntry }>;
+  GitDiffView: Slot<{ file: FileEntry }>;
+  // The main screen's places for the other half of the interface.
+  /** Beside the workspace (not in agent projects). */
+  AiAssistantPanel: Slot<Record<string, never>>;
+  AiAgentProvider: Slot<{ children: ReactNode }>;
+  GitProvider: Slot<{ children: ReactNode }>;
+  /** Takes the whole workspace while a recording is in one of the full-screen modes. */
+  RecorderDialog: Slot<Record<string, never>>;
+  /** Bottom of the editor area; reads and sets RunContext (logsHeight, showLogs). */
+  RunOutputPanel: Slot<Record<string, never>>;
+  /** The explorer panel of the Git navigation item. */
+  GitPanel: Slot<Record<string, never>>;
+  /** The git dialogs opened from the navigation: "git-branch", "git-pr", "git-history", "git-discard", "git-discard-file". */
+  GitDialog: Slot<{ id: string; payload?: unknown; onClose: () => void }>;
+  /** The CSV import of test cases, opened from the "Import Test Cases" item. */
+  CsvImportScreen: Slot<{ onClose: () => void }>;
+  /** The "Device Manager" section dialog of the environments item. */
+  DeviceManagerScreen: Slot<Record<string, never>>;
+  /** Resolves a conflict entry of the git panel: its raw text and the two sides split at the markers. */
+  ConflictEditor: Slot<{ file: FileEntry; text: string; lhs: string; rhs: string; conflicts: number }>;
+  /** The start panel's test generation for a feature name. */
+  GenerateTestsPanel: Slot<{ featureName: string }>;
+  /** Starts a web recording into a new test (the start panel's "Open Browser and Automate"). */
+  startWebRecording: (args: { file: FileEntry; url: string; environment: string }) => Promise<void>;
+  /** Runs a test with the AI agent and opens its report (the start panel's "Save And Execute"). */
+  runAgentTest: (args: { file: FileEntry; environment: string }) => Promise<void>;
   /** Entries before the check starts (one per companion program). */
   initialDependencies: () => DependencyEntry[];
   /** Runs the companion-program check, reporting its progress. */
@@ -71,9 +101,20 @@ function DefaultOnboarding({ onForceOpen }: { onForceOpen: () => void }) {
 
 const passThrough = ({ children }: { children: ReactNode }) => <>{children}</>;
 
+/** What an editor slot shows until its screen is installed. */
+export function EditorNotAvailable({ name }: { name: string }) {
+  return (
+    <div data-testid="editor-not-available" style={{ padding: 8 }}>
+      <MessageBar type="info" noBg>
+        {`${name} is not available in this version.`}
+      </MessageBar>
+    </div>
+  );
+}
+
 export const slots: Slots = {
-  OnboardingWizard: (p) => <DefaultOnboarding {...p} />,
-  MainScreen: (p) => <DefaultMainScreen {...p} />,
+  OnboardingWizard: DefaultOnboarding,
+  MainScreen: DefaultMainScreen,
   ReportIssueDialog: () => null,
   ResetDependenciesDialog: () => null,
   DebugModeDialog: () => null,
@@ -81,13 +122,52 @@ export const slots: Slots = {
   AiTestGenerationProvider: passThrough,
   FeatureHistoryProvider: passThrough,
   ApiImportProvider: passThrough,
+  FeatureEditor: () => <EditorNotAvailable name="The feature editor" />,
+  RunProfileEditor: () => <EditorNotAvailable name="The run profile editor" />,
+  MobileAppsEditor: () => <EditorNotAvailable name="The mobile apps editor" />,
+  DeviceCloudEditor: () => <EditorNotAvailable name="The device cloud editor" />,
+  JiraImportEditor: () => <EditorNotAvailable name="Jira import" />,
+  GitDiffView: () => <EditorNotAvailable name="The git diff view" />,
+  AiAssistantPanel: () => null,
+  AiAgentProvider: passThrough,
+  GitProvider: passThrough,
+  RecorderDialog: () => null,
+  RunOutputPanel: () => null,
+  GitPanel: () => <EditorNotAvailable name="The git panel" />,
+  GitDialog: () => null,
+  CsvImportScreen: () => <EditorNotAvailable name="CSV import" />,
+  DeviceManagerScreen: () => <EditorNotAvailable name="The device manager" />,
+  ConflictEditor: () => <EditorNotAvailable name="The conflict editor" />,
+  GenerateTestsPanel: () => null,
+  startWebRecording: async () => undefined,
+  runAgentTest: async () => undefined,
   initialDependencies: () => [],
   checkCompanions: async (update) => update([{ dependency: "Dependencies", completed: true, status: "Installed" }]),
 };
 
+// The subsystem-6 rows of the editor table render whatever fills their slot at that time.
+const slotEditor = (name: "FeatureEditor" | "RunProfileEditor" | "MobileAppsEditor" | "DeviceCloudEditor" | "JiraImportEditor" | "GitDiffView") => {
+  const SlotEditor = ({ file }: { file: FileEntry }) => {
+    const Slot = slots[name];
+    return <Slot file={file} />;
+  };
+  SlotEditor.displayName = name;
+  return SlotEditor;
+};
+registerEditor(FileType.FEATURE, slotEditor("FeatureEditor"));
+registerEditor(FileType.RUN_PROFILE, slotEditor("RunProfileEditor"));
+registerEditor(FileType.MOBILE_APPS, slotEditor("MobileAppsEditor"));
+registerEditor(FileType.DEVICE_CLOUD, slotEditor("DeviceCloudEditor"));
+registerEditor(FileType.IMPORT_CONFIG, slotEditor("JiraImportEditor"));
+registerEditor(FileType.GIT_DIFF, slotEditor("GitDiffView"));
+
 export const analytics: Analytics = { trackEvent: () => undefined, identifyUser: () => undefined, trackPage: () => undefined };
 
-/** Later parts call these once at start-up to take over a slot. */
+/**
+ * Later parts call these once at start-up (from their folder's `register.ts`, see
+ * registrations.ts) to take over a slot. Fill a slot with a function component, wrapped in
+ * React.lazy when it is heavy; the screens render each slot as an element.
+ */
 export function fillSlots(partial: Partial<Slots>): void {
   Object.assign(slots, partial);
 }

@@ -1,3 +1,4 @@
+import { commandsOver } from "../commands";
 import { MemoryFileSystem } from "../memoryFileSystem";
 import { ProjectFs } from "../projectFs";
 
@@ -43,7 +44,7 @@ export function fixtureProject(extra: Record<string, string> = {}) {
   const pfs = new ProjectFs({
     fs,
     appDataDir: APP_DATA,
-    invoke: async (cmd, args) => {
+    commands: commandsOver(async (cmd, args) => {
       calls.push({ cmd, args });
       if (cmd === "search_text_in_files") {
         const base = String(args.basePath);
@@ -52,7 +53,7 @@ export function fixtureProject(extra: Record<string, string> = {}) {
       }
       if (cmd === "get_file_tree") return { name: "", path: String(args.dirPath), key: "", links: [], isExpanded: false };
       return null;
-    },
+    }),
   });
   return { fs, pfs, calls };
 }

@@ -2,6 +2,7 @@ import { type ChildProcess, spawn } from "node:child_process";
 import path from "node:path";
 import readline from "node:readline";
 import { afterAll, beforeAll, beforeEach, describe, expect, test } from "vitest";
+import { commandsOver } from "../commands";
 import { type HttpClient, type HttpRequest, WebClient, fetchHttpClient, webProjectOf } from "./client";
 import { emptyServiceConfig } from "./serviceConfig";
 
@@ -15,7 +16,7 @@ function tokenStore(initial: Record<string, unknown>) {
     if (cmd === "save_token") token = args.token as Record<string, unknown>;
     return null;
   };
-  return { calls, invoke, token: () => token };
+  return { calls, invoke: commandsOver(invoke), token: () => token };
 }
 
 const config = () => ({ ...emptyServiceConfig(), webAppUrl: "http://service.test", webAppClientId: "cid", webAppClientSecret: "csecret" });

@@ -1,6 +1,8 @@
 // The interface's client of the product's web service: bearer token from the token file, one
 // refresh on 401 (shared by every request that meets it meanwhile), every status an answer.
+import type { Commands, SessionToken } from "../commands";
 import type { ProjectAutomationType } from "../fileTypes";
+import type { Result } from "../result";
 import type { ProjectConfig } from "../project";
 import type { ServiceConfig } from "./serviceConfig";
 
@@ -23,18 +25,13 @@ export interface HttpAnswer<T = unknown> {
 
 /** Sends one request; rejects only when no answer came (every status resolves). */
 export type HttpClient = (request: HttpRequest) => Promise<HttpAnswer>;
-export type Invoker = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
 
 export type WebException = { exception: "unauthorized" } | { exception: "connection_error" };
 export type WebAnswer<T = unknown> = HttpAnswer<T> | WebException;
 
 export const isException = (a: WebAnswer): a is WebException => "exception" in a;
 
-export interface SessionToken {
-  access_token?: string;
-  refresh_token?: string;
-  [member: string]: unknown;
-}
+export type { SessionToken };
 
 export interface RequestOptions {
   headers?: Record<string, string>;
@@ -101,24 +98,25 @@ export class WebClient {
 
   constructor(
     private readonly http: HttpClient,
-    private readonly invoke: Invoker,
+    private readonly commands: Commands,
     private readonly config: () => ServiceConfig,
   ) {}
 
   async readSessionToken(): Promise<SessionToken> {
-    let token: unknown;
-    try {
-      token = await this.invoke("read_token", {});
-    } catch {
-      token = {};
+    const read = await this.commands.call("read_token");
+    const record: SessionToken = read.success && isRecord(read.data) ? read.data : {};
+    if (!record.access_token) {
+      // Without a token the session is over either way; a failed log-out only leaves the
+      // native session flags as they were, and the next check logs out again.
+      const out = await this.commands.call("log_out");
+      if (!out.success) console.error("Logging out after a missing token failed:", out.error);
     }
-    const record: SessionToken = isRecord(token) ? (token as SessionToken) : {};
-    if (!record.access_token) await this.invoke("log_out", {}).catch(() => undefined);
     return record;
   }
 
-  async saveSessionToken(token: SessionToken): Promise<void> {
-    await this.invoke("save_token", { token });
+  /** A failure is the native text (the token file could not be written). */
+  async saveSessionToken(token: SessionToken): Promise<Result<null>> {
+    return this.commands.call("save_token", { token });
   }
 
   async accessToken(): Promise<string | undefined> {
@@ -203,11 +201,17 @@ export class WebClient {
     }
     const token = answer?.data;
     if (!answer || answer.status !== 200 || !isRecord(token) || !token.access_token) {
-      await this.invoke("save_token", { token: {} }).catch(() => undefined);
-      await this.invoke("ping", { allowRetry: false }).catch(() => undefined);
+      // The refresh token is spent: clear it and let the session check report the sign-out.
+      // Neither failure changes the answer (no token); both are logged for the debug log.
+      const cleared = await this.saveSessionToken({});
+      if (!cleared.success) console.error("Clearing the session token failed:", cleared.error);
+      const pinged = await this.commands.call("ping", { allowRetry: false });
+      if (!pinged.success) console.error("The session check after a failed refresh failed:", pinged.error);
       return undefined;
     }
-    await this.saveSessionToken(token as SessionToken).catch(() => undefined);
+    // The new token serves this request even when it cannot be stored; the next start signs in again.
+    const saved = await this.saveSessionToken(token as SessionToken);
+    if (!saved.success) console.error("Storing the refreshed session token failed:", saved.error);
     return token as SessionToken;
   }
 
@@ -226,7 +230,7 @@ export class WebClient {
     return answer.data.filter(isRecord).map(webProjectOf);
   }
 
-  async createWebProject(config: ProjectConfig): Promise<{ success: true; data: ProjectConfig } | { success: false; error: string }> {
+  async createWebProject(config: ProjectConfig): Promise<Result<ProjectConfig>> {
     const answer = await this.webRequest("post", "/oauth/project/create", {
       body: { project: { name: config.name, project_uniq_id: config.id, automation_types: automationRecord(config.automationTypes) } },
     });
@@ -234,7 +238,7 @@ export class WebClient {
     return { success: false, error: (!isException(answer) && messageOf(answer.data)) || "Error creating project!" };
   }
 
-  async updateWebProject(config: ProjectConfig): Promise<{ success: true; data: ProjectConfig } | { success: false; error: string }> {
+  async updateWebProject(config: ProjectConfig): Promise<Result<ProjectConfig>> {
     const types = config.automationTypes.length > 0 ? automationRecord(config.automationTypes) : { web: true };
     const answer = await this.webRequest("post", "/oauth/project/update", {
       body: { project: { name: config.name, project_uniq_id: config.id, automation_types: types, setup_complete: config.setupComplete } },

@@ -16,6 +16,13 @@ export interface ServiceConfig {
   supportAddress: string;
   jiraApiTokenHelpUrl: string;
   gitSshTokenHelpUrl: string;
+  /** The package registry's page on version ranges (project preferences, Libraries). */
+  semverHelpUrl: string;
+  /** Where usage events go (the analytics client's API host). */
+  analyticsUrl: string;
+  debugLogPassphrase: string;
+  /** The issue tracker's account that reported issues are assigned to. */
+  jiraAssigneeAccountId: string;
 }
 
 export const emptyServiceConfig = (): ServiceConfig => ({
@@ -32,6 +39,10 @@ export const emptyServiceConfig = (): ServiceConfig => ({
   supportAddress: "",
   jiraApiTokenHelpUrl: "",
   gitSshTokenHelpUrl: "",
+  semverHelpUrl: "",
+  analyticsUrl: "",
+  debugLogPassphrase: "",
+  jiraAssigneeAccountId: "",
 });
 
 /** Takes the known members of an injected record; anything of the wrong type keeps the empty value. */

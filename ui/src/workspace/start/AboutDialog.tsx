@@ -1,9 +1,8 @@
 import { Modal } from "@fluentui/react";
 import { useEffect, useState } from "react";
 import { serviceConfig } from "../../core/web/serviceConfig";
-import { Button, ButtonVariant, CodeColor, FontType, Text, useTheme } from "../../kit";
+import { Button, ButtonVariant, CodeColor, FontType, LOGO_URL, Text, useTheme } from "../../kit";
 import { getAppVersion } from "../../platform/os";
-import logoUrl from "../logo.svg";
 
 export function AboutDialog({ open, onClose }: { open: boolean; onClose: () => void }) {
   const palette = useTheme();
@@ -18,7 +17,7 @@ export function AboutDialog({ open, onClose }: { open: boolean; onClose: () => v
         <div style={{ position: "absolute", top: 8, right: 8 }}>
           <Button variant={ButtonVariant.icon2} tooltip="Close" ariaLabel="Close" iconProps={{ name: "action-close" }} onClick={onClose} />
         </div>
-        <img src={logoUrl} width={72} height={72} alt="" draggable={false} />
+        <img src={LOGO_URL} width={72} height={72} alt="" draggable={false} />
         <Text variant="h2" fontType={FontType.code}>
           Kestrion
         </Text>

@@ -52,7 +52,9 @@ export function ProjectSetupScreen() {
   const project = state.project;
   return (
     <ProjectContext.Provider value={project}>
-      {slots.AiTestGenerationProvider({ children: project.setupComplete || project.mode === "agent" ? slots.MainScreen({ project }) : slots.OnboardingWizard({ onForceOpen: () => emit("close_project", null), project }) })}
+      <slots.AiTestGenerationProvider>
+        {project.setupComplete || project.mode === "agent" ? <slots.MainScreen project={project} /> : <slots.OnboardingWizard onForceOpen={() => emit("close_project", null)} project={project} />}
+      </slots.AiTestGenerationProvider>
     </ProjectContext.Provider>
   );
 }

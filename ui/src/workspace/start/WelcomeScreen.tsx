@@ -1,10 +1,8 @@
 import { useCallback, useEffect, useState } from "react";
 import type { ProjectConfig } from "../../core/project";
-import { Button, ButtonVariant, CodeColor, Icon, MessageBar, Spinner, Text, useTheme } from "../../kit";
-import { invokeCommand } from "../../platform/invoke";
+import { Button, ButtonVariant, CodeColor, Icon, LOGO_URL, MessageBar, Spinner, Text, useCommands, useTheme } from "../../kit";
 import { open as openDialog } from "../../platform/dialog";
 import { useUserPreference } from "../contexts";
-import logoUrl from "../logo.svg";
 import { appStores, webClient } from "../services";
 import { slots } from "../slots";
 import { checkPickedFile, folderName, openProjectAt } from "./projectOpening";
@@ -83,6 +81,13 @@ export function WelcomeScreen() {
   const [wizard, setWizard] = useState(false);
   const [error, setError] = useState("");
   const [busy, setBusy] = useState(false);
+  const commands = useCommands();
+
+  const logOut = async () => {
+    setError("");
+    const r = await commands.call("log_out");
+    if (!r.success) setError(`Logging out failed: ${r.error}`);
+  };
 
   useEffect(() => {
     let live = true;
@@ -121,17 +126,17 @@ export function WelcomeScreen() {
     else await openAt(checked.dir);
   };
 
-  if (wizard) return <>{slots.OnboardingWizard({ onForceOpen: () => setWizard(false) })}</>;
+  if (wizard) return <slots.OnboardingWizard onForceOpen={() => setWizard(false)} />;
 
   return (
     <div data-testid="welcome" style={{ height: "100vh", overflowY: "auto", background: palette.mainBg, display: "flex", flexDirection: "column" }}>
       <header style={{ display: "flex", alignItems: "center", justifyContent: "space-between", padding: "14px 24px", borderBottom: `1px solid ${palette.lineGrey}` }}>
         <div style={{ display: "flex", alignItems: "center", gap: 10 }}>
-          <img src={logoUrl} width={26} height={26} alt="" draggable={false} />
+          <img src={LOGO_URL} width={26} height={26} alt="" draggable={false} />
           <Text variant="h3">Kestrion</Text>
           <ThemeQuickSwitch />
         </div>
-        <Button variant={ButtonVariant.secondary} text="Log out" iconProps={{ name: "SignOut" }} onClick={() => void invokeCommand("log_out", {}).catch(() => undefined)} styles={{ root: { height: 30 } }} />
+        <Button variant={ButtonVariant.secondary} text="Log out" iconProps={{ name: "SignOut" }} onClick={() => void logOut()} styles={{ root: { height: 30 } }} />
       </header>
       <main style={{ flex: 1, display: "flex", justifyContent: "center", padding: "56px 24px" }}>
         <div style={{ width: "100%", maxWidth: 640 }}>

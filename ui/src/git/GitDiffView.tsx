@@ -1,0 +1,168 @@
+// The diff of a status entry (working tree against index, index against HEAD), of a file between
+// two branches, or the conflict editor of a conflict entry.
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { useContext, useEffect, useMemo, useRef, useState } from "react";
+import { type FileEntry, FileType, type FileType as FileTypeValue, fileTypeOfPath } from "../core/fileTypes";
+import { filePathOf, sideOf } from "../core/git";
+import { type DiffRow, alignDiff, lineDiff, splitConflictMarkers } from "../core/gitDiff";
+import { Button, ButtonVariant, Spinner, Text, useTheme } from "../kit";
+import { readTextFile } from "../platform/fs";
+import { FileOpenContext } from "../workspace/contexts";
+import { slots } from "../workspace/slots";
+import { GitAlert } from "./GitAlert";
+import { useGit } from "./GitContext";
+
+export interface GitDiffFile {
+  path: string;
+  name?: string;
+  relativePath?: string;
+  fileFormat?: FileTypeValue;
+  [member: string]: unknown;
+}
+
+type Content = { kind: "loading" } | { kind: "error" } | { kind: "diff"; lhs: string; rhs: string } | { kind: "conflict"; text: string; lhs: string; rhs: string; conflicts: number };
+
+export default function GitDiffView({ file, base, head, branchDiff }: { file: GitDiffFile; base?: string; head?: string; branchDiff?: boolean }) {
+  const git = useGit();
+  const { onFileOpen } = useContext(FileOpenContext);
+  const { service, gitMetadata } = git;
+  const [content, setContent] = useState<Content>({ kind: "loading" });
+  const side = branchDiff ? undefined : sideOf(file);
+
+  useEffect(() => {
+    let live = true;
+    const set = (c: Content) => live && setContent(c);
+    void (async () => {
+      if (branchDiff) return set({ kind: "diff", lhs: base ?? "", rhs: head ?? "" });
+      if (!side) return set({ kind: "error" });
+      const rel = String(file.relativePath ?? "");
+      const repo = gitMetadata.repoPath;
+      if (side === "C") {
+        try {
+          const text = await readTextFile(filePathOf(file));
+          const split = splitConflictMarkers(text);
+          return set({ kind: "conflict", text, ...split });
+        } catch {
+          return set({ kind: "error" });
+        }
+      }
+      const [left, right] = side === "I" ? await Promise.all([service.gitShow(repo, rel, "H"), service.gitShow(repo, rel, "I")]) : await Promise.all([service.gitShow(repo, rel, "I"), service.gitShow(repo, filePathOf(file), "W")]);
+      if (left.code !== 0 || right.code !== 0) return set({ kind: "error" });
+      set({ kind: "diff", lhs: left.data?.fileContent ?? "", rhs: right.data?.fileContent ?? "" });
+    })();
+    return () => {
+      live = false;
+    };
+    // A new status (lastModified) re-reads the sides of the open entry.
+  }, [file, base, head, branchDiff, side, service, gitMetadata.repoPath, gitMetadata.lastModified]);
+
+  const realPath = filePathOf(file);
+  const editFile = () => {
+    const format = file.fileFormat ?? fileTypeOfPath(realPath);
+    const type = format === FileType.TEST_CASE ? FileType.WEB_TEST_CASE : format;
+    onFileOpen({ name: realPath.slice(realPath.lastIndexOf("/") + 1), path: realPath, type });
+  };
+
+  if (content.kind === "loading")
+    return (
+      <div style={{ padding: 24 }}>
+        <Spinner label="Loading..." />
+      </div>
+    );
+  if (content.kind === "error") return <ErrorState />;
+  if (content.kind === "conflict")
+    return (
+      <div style={{ height: "100%" }}>
+        <slots.ConflictEditor file={file as unknown as FileEntry} text={content.text} lhs={content.lhs} rhs={content.rhs} conflicts={content.conflicts} />
+      </div>
+    );
+  return (
+    <div data-testid="git-diff-view" style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0 }}>
+      {!branchDiff && (
+        <div style={{ display: "flex", alignItems: "center", gap: 8, padding: "6px 12px" }}>
+          <Text variant="medium" style={{ flex: 1 }}>
+            {String(file.name ?? "")}
+          </Text>
+          <Button variant={ButtonVariant.secondary} text="Edit File" onClick={editFile} />
+        </div>
+      )}
+      <TwoPaneDiff lhs={content.lhs} rhs={content.rhs} leftTitle={branchDiff ? "Base" : side === "I" ? "HEAD" : "Index"} rightTitle={branchDiff ? "Head" : side === "I" ? "Index" : "Working Tree"} />
+    </div>
+  );
+}
+
+function ErrorState() {
+  const [open, setOpen] = useState(true);
+  return (
+    <div style={{ padding: 24 }}>
+      <Text variant="medium" codeVariant="codeGrey">
+        Unknown Error
+      </Text>
+      {open && <GitAlert text="Unknown Error" onClose={() => setOpen(false)} />}
+    </div>
+  );
+}
+
+const ROW = 20;
+
+/** Read-only two-pane view over the line diff: removed lines red on the left, added green on the right. */
+export function TwoPaneDiff({ lhs, rhs, leftTitle, rightTitle }: { lhs: string; rhs: string; leftTitle: string; rightTitle: string }) {
+  const palette = useTheme();
+  const rows: DiffRow[] = useMemo(() => alignDiff(lineDiff(lhs, rhs)), [lhs, rhs]);
+  const scroller = useRef<HTMLDivElement>(null);
+  const virtual = useVirtualizer({ count: rows.length, getScrollElement: () => scroller.current, estimateSize: () => ROW, overscan: 30 });
+  const cell = (line: DiffRow["left"], tint: string) => (
+    <div style={{ flex: 1, minWidth: 0, display: "flex", background: line ? (line.mark === "U" ? undefined : tint) : palette.neutralLighter, height: ROW }}>
+      <span style={{ width: 42, textAlign: "right", paddingRight: 8, color: palette.neutralTertiary, flexShrink: 0, userSelect: "none" }}>{line?.no ?? ""}</span>
+      <span style={{ whiteSpace: "pre", overflow: "hidden", textOverflow: "ellipsis" }}>{line?.text ?? ""}</span>
+    </div>
+  );
+  return (
+    <div data-testid="git-two-pane" style={{ flex: 1, minHeight: 0, display: "flex", flexDirection: "column", fontFamily: "monospace", fontSize: 12 }}>
+      <div style={{ display: "flex", borderBottom: `1px solid ${palette.lineGrey}`, fontFamily: "inherit" }}>
+        <div style={{ flex: 1, padding: "4px 8px", fontWeight: 600 }}>{leftTitle}</div>
+        <div style={{ flex: 1, padding: "4px 8px", fontWeight: 600, borderLeft: `1px solid ${palette.lineGrey}` }}>{rightTitle}</div>
+      </div>
+      <div ref={scroller} style={{ flex: 1, minHeight: 0, overflow: "auto" }}>
+        <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
+          {virtual.getVirtualItems().map((v) => {
+            const row = rows[v.index];
+            return (
+              <div key={v.index} data-testid="git-diff-row" data-marks={`${row.left?.mark ?? "-"}${row.right?.mark ?? "-"}`} style={{ position: "absolute", top: v.start, left: 0, right: 0, display: "flex" }}>
+                {cell(row.left, "rgba(248, 81, 73, 0.18)")}
+                <div style={{ width: 1, background: palette.lineGrey }} />
+                {cell(row.right, "rgba(63, 185, 80, 0.18)")}
+              </div>
+            );
+          })}
+        </div>
+      </div>
+    </div>
+  );
+}
+
+/**
+ * Until the structural conflict editor exists: both sides of the conflict, "Edit File" for the raw
+ * text, staging once no conflict block is left, and "Abort Merge".
+ */
+export function ConflictSides({ file, lhs, rhs, conflicts }: { file: FileEntry & { relativePath?: unknown }; lhs: string; rhs: string; conflicts: number }) {
+  const git = useGit();
+  const { onFileOpen } = useContext(FileOpenContext);
+  const realPath = filePathOf(file);
+  const stage = () => void git.service.modifyFileStatus(git.gitMetadata.repoPath, String(file.relativePath ?? ""), "stage").then((r) => {
+        if (r.code === 0) void git.getRepoStatus();
+      });
+  return (
+    <div data-testid="git-conflict-view" style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0 }}>
+      <div style={{ display: "flex", alignItems: "center", gap: 8, padding: "6px 12px" }}>
+        <Text variant="medium" style={{ flex: 1 }}>
+          {`${String(file.name ?? "")} — ${conflicts} conflict${conflicts === 1 ? "" : "s"}`}
+        </Text>
+        <Button variant={ButtonVariant.secondary} text="Edit File" onClick={() => onFileOpen({ name: realPath.slice(realPath.lastIndexOf("/") + 1), path: realPath, type: fileTypeOfPath(realPath) })} />
+        <Button variant={ButtonVariant.secondary} text="Stage" disabled={conflicts > 0} onClick={stage} />
+        <Button variant={ButtonVariant.secondary} text="Abort Merge" onClick={() => void git.abortMerge()} />
+      </div>
+      <TwoPaneDiff lhs={lhs} rhs={rhs} leftTitle="Outgoing (HEAD)" rightTitle="Incoming" />
+    </div>
+  );
+}

@@ -1,0 +1,81 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, describe, expect, test, vi } from "vitest";
+import CodeEditorImpl from "./CodeEditorImpl";
+import { highlightCode } from "./codeHighlight";
+import { KitThemeProvider } from "./theme";
+import { setKitUsageSink } from "./usage";
+
+afterEach(cleanup);
+
+const mount = (props: Partial<Parameters<typeof CodeEditorImpl>[0]> = {}) =>
+  render(
+    <KitThemeProvider mode="dark">
+      <CodeEditorImpl content="abc" {...props} />
+    </KitThemeProvider>,
+  );
+const area = () => screen.getByRole("textbox") as HTMLTextAreaElement;
+
+describe("CodeEditor", () => {
+  test("the same text fires no onChange; a new one does, with the event", () => {
+    const onChange = vi.fn();
+    mount({ onChange });
+    fireEvent.change(area(), { target: { value: "abc" } });
+    expect(onChange).not.toHaveBeenCalled();
+    fireEvent.change(area(), { target: { value: "abcd" } });
+    expect(onChange).toHaveBeenCalledTimes(1);
+    expect(onChange.mock.calls[0][0]).toBe("abcd");
+  });
+
+  test("onUpdateContent on blur", () => {
+    const onUpdateContent = vi.fn();
+    mount({ onUpdateContent });
+    fireEvent.change(area(), { target: { value: "x" } });
+    fireEvent.blur(area());
+    expect(onUpdateContent).toHaveBeenCalledWith("x");
+  });
+
+  test("text not handed over reaches onUpdateContent on unmount, handed text does not again", () => {
+    const onUpdateContent = vi.fn();
+    const first = mount({ onUpdateContent });
+    fireEvent.change(area(), { target: { value: "typed" } });
+    first.unmount();
+    expect(onUpdateContent).toHaveBeenCalledWith("typed");
+    onUpdateContent.mockClear();
+    const second = mount({ onUpdateContent });
+    fireEvent.change(area(), { target: { value: "y" } });
+    fireEvent.blur(area());
+    second.unmount();
+    expect(onUpdateContent).toHaveBeenCalledTimes(1);
+  });
+
+  test.each([
+    ["json", "Json content"],
+    ["plaintext", "Enter text"],
+    ["sql", "Enter query"],
+    ["jql", "Enter JQL"],
+    ["js", null],
+    ["bash", null],
+  ])("placeholder of %s", (language, placeholder) => {
+    mount({ language, content: "" });
+    expect(area().getAttribute("placeholder")).toBe(placeholder);
+  });
+
+  test("a click sends the usage event", () => {
+    const events: string[] = [];
+    setKitUsageSink((name) => events.push(name));
+    mount();
+    fireEvent.click(area());
+    expect(events).toEqual(["interacting_with_code_editor"]);
+  });
+
+  test("markup in a language without a grammar stays text", () => {
+    const { container } = mount({ language: "plaintext", content: "<img src=x onerror=alert(1)>" });
+    expect(container.querySelector("img")).toBeNull();
+    expect(container.querySelector("pre")?.textContent).toContain("<img src=x onerror=alert(1)>");
+  });
+
+  test.each([["json"], ["js"], ["sql"], ["plaintext"], ["jql"], ["bash"], ["graphql"], ["batch"]])("%s colouring escapes markup", (language) => {
+    expect(highlightCode('<img src=x onerror="alert(1)">', language)).not.toMatch(/<img/);
+  });
+});

@@ -1,0 +1,97 @@
+// The editor area of the active tab: the existence check, the editor of the file's kind and
+// the bar for write failures that the editor reports.
+import { Suspense, useContext, useEffect, useMemo, useState } from "react";
+import type { FileEntry } from "../../core/fileTypes";
+import { FileWriteError, fileWriteErrorMessage } from "../../core/projectFs";
+import { MessageBar, Spinner, SpinnerSize } from "../../kit";
+import { type FileErrorRecord, FileErrorContext, ProjectFsContext, ReloadVersionContext, RunContext } from "../contexts";
+import { EXISTS_EXEMPT, SELF_CREATING, UNPADDED, routeOf } from "../editorRegistry";
+import { EditorNotAvailable } from "../slots";
+
+export const EDITOR_TAB_BAR_HEIGHT = 40;
+
+export function EditorSpinner() {
+  return (
+    <div data-testid="editor-spinner" style={{ display: "flex", justifyContent: "center", padding: 32 }}>
+      <Spinner size={SpinnerSize.large} />
+    </div>
+  );
+}
+
+/** Shows the editor of `file`; the caller keys it by path so each file gets a fresh editor. */
+export function EditorHost({ file }: { file: FileEntry }) {
+  const pfs = useContext(ProjectFsContext);
+  const { setReloadVersion } = useContext(ReloadVersionContext);
+  const { logsHeight } = useContext(RunContext);
+  const route = useMemo(() => routeOf(file.type), [file.type]);
+  const exempt = EXISTS_EXEMPT.includes(file.type) || route.kind === "unsupported";
+  const [exists, setExists] = useState<boolean | undefined>(exempt ? true : undefined);
+  const [fileError, setFileError] = useState<FileErrorRecord | undefined>(undefined);
+
+  useEffect(() => {
+    if (exempt) return;
+    let live = true;
+    (pfs ? pfs.exists(file.path) : Promise.resolve(false)).then((e) => live && setExists(e));
+    return () => {
+      live = false;
+    };
+  }, [exempt, file.path, pfs]);
+
+  const errorValue = useMemo(() => ({ fileError, setFileError }), [fileError]);
+
+  let body;
+  if (route.kind === "unsupported") {
+    body = (
+      <MessageBar type="error" noBg>
+        {route.message}
+      </MessageBar>
+    );
+  } else if (exists === undefined) {
+    body = <EditorSpinner />;
+  } else if (!exists && !SELF_CREATING.includes(file.type)) {
+    body = (
+      <MessageBar type="error" noBg>
+        This file is no longer present!
+      </MessageBar>
+    );
+  } else if (route.kind === "notLanded") {
+    body = <EditorNotAvailable name={`The editor of this file (${route.editorName})`} />;
+  } else {
+    const Editor = route.row.component;
+    body = <Suspense fallback={<EditorSpinner />}><Editor file={file} /></Suspense>;
+  }
+
+  const bar = fileError && fileWriteErrorMessage(fileError.errorCode ?? FileWriteError.UNKNOWN, fileError.filePath ?? file.path);
+  const padded = !UNPADDED.includes(file.type);
+  return (
+    <FileErrorContext.Provider value={errorValue}>
+      <div
+        data-testid="editor-host"
+        data-path={file.path}
+        style={{
+          width: "100%",
+          height: `calc(100% - ${EDITOR_TAB_BAR_HEIGHT}px - ${logsHeight}px)`,
+          overflow: "auto",
+          boxSizing: "border-box",
+          padding: padded ? "16px 16px 0 16px" : 0,
+          position: "relative",
+        }}
+      >
+        {bar && (
+          <div data-testid="file-write-error" style={{ position: "sticky", top: 0, zIndex: 10, marginBottom: 8 }}>
+            <MessageBar
+              type={bar.severity}
+              onDismiss={() => {
+                setFileError(undefined);
+                setReloadVersion((v) => v + 1);
+              }}
+            >
+              {bar.message}
+            </MessageBar>
+          </div>
+        )}
+        {body}
+      </div>
+    </FileErrorContext.Provider>
+  );
+}

@@ -1,0 +1,258 @@
+// One file tree of the explorer, virtualised: only the rows on screen are mounted.
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { type TreeRow, rowLabel, visibleRows } from "../../core/explorer";
+import { joinPath, lastComponent } from "../../core/fileSystem";
+import { type FileEntry, FileType, FileTypeTable } from "../../core/fileTypes";
+import { moveExpandedPaths, removeOpenPaths, renameOpenPaths } from "../../core/openFiles";
+import { clearExpandPreference, setExpandPreference } from "../../core/preferences";
+import type { FileNode } from "../../core/projectFs";
+import { Button, ButtonVariant, CodeColor, Icon, Spinner, SpinnerSize, Text, useTheme } from "../../kit";
+import { renameTestInSuites } from "../../core/suites";
+import { FileOpenContext, FileTreeVersionContext, NotificationContext, ProjectContext, ProjectFsContext, UserPreferenceContext } from "../contexts";
+import { FileContextMenu } from "./FileContextMenu";
+import { FileTypeIcon } from "./FileTypeIcon";
+
+export const SIDENAV_EXPLORER = "SIDENAV_EXPLORER";
+const ROW_HEIGHT = 24;
+const TEST_KINDS: readonly FileType[] = [FileType.WEB_TEST_CASE, FileType.API_TEST_CASE, FileType.MOBILE_TEST_CASE];
+
+export interface ExplorerTreeProps {
+  /** Folder parts for the tree; a first part "APP_DIR" is the application data directory. */
+  folderParts: string[];
+  rootName?: string;
+  /** A single file below the folder: one entry instead of a tree. */
+  singleFile?: string;
+  fileTypes: readonly FileType[];
+  /** A click on a file; the default opens it in a tab. */
+  onFileClick?: (entry: FileEntry) => void;
+  onFolderClick?: (entry: FileEntry) => void;
+  hideOptions?: boolean;
+  allowAllFiles?: boolean;
+  hideEmptyDir?: boolean;
+  expandAll?: boolean;
+  showEmptyState?: boolean;
+  selected?: string;
+  /** Where expanded folders are remembered; pickers leave it out. */
+  explorerId?: string;
+  testId?: string;
+}
+
+const toEntry = (node: FileNode, type: FileType): FileEntry => ({ name: node.name, path: node.path, type, key: node.path });
+
+export function ExplorerTree(props: ExplorerTreeProps) {
+  const { folderParts, rootName, singleFile, fileTypes, hideOptions, allowAllFiles = false, hideEmptyDir = false, expandAll = false, showEmptyState, explorerId, testId } = props;
+  const palette = useTheme();
+  const pfs = useContext(ProjectFsContext);
+  const { fileTreeVersion, setFileTreeVersion } = useContext(FileTreeVersionContext);
+  const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
+  const { onFileOpen } = useContext(FileOpenContext);
+  const { notify } = useContext(NotificationContext);
+  const project = useContext(ProjectContext);
+  const prefRef = useRef(userPreference);
+  prefRef.current = userPreference;
+  const [root, setRoot] = useState<FileNode | undefined | null>(undefined);
+  const [expanded, setExpanded] = useState<Set<string>>(new Set());
+  const [menu, setMenu] = useState<{ target: HTMLElement; entry: FileEntry; startNew?: FileType } | undefined>(undefined);
+  const scroller = useRef<HTMLDivElement>(null);
+  const partsKey = folderParts.join("\u0000");
+  const typesKey = fileTypes.join(",");
+
+  const savedExpanded = useMemo(() => {
+    const rec = explorerId ? userPreference.expandPreferences?.[explorerId] : undefined;
+    return rec?.default ?? [];
+    // Read once per load: toggles update the set directly.
+  }, [explorerId, fileTreeVersion]);
+
+  useEffect(() => {
+    if (!pfs) return;
+    let live = true;
+    setRoot(undefined);
+    (async () => {
+      if (singleFile !== undefined) {
+        const dir = folderParts[0] === "APP_DIR" ? joinPath(pfs.env.appDataDir, ...folderParts.slice(1)) : joinPath(...folderParts);
+        const path = joinPath(dir, singleFile);
+        const node: FileNode = { name: lastComponent(path), path, key: path, links: [], type: fileTypes[0], isExpanded: false };
+        if (live) setRoot({ name: "", path: dir, key: dir, links: [node], type: FileType.DIR, isExpanded: true });
+        return;
+      }
+      const types = fileTypes.includes(FileType.DIR) ? [...fileTypes] : [FileType.DIR, ...fileTypes];
+      const tree = await pfs.loadTree(types, savedExpanded, allowAllFiles, hideEmptyDir, expandAll, folderParts).catch(() => ({ success: false, files: [] as FileNode[], root: "" }));
+      if (!live) return;
+      if (!tree.success) return setRoot(null);
+      const rootNode: FileNode = { name: rootName ?? lastComponent(tree.root), path: tree.root, key: tree.root, links: tree.files, type: FileType.DIR, isExpanded: true };
+      const open = new Set<string>([tree.root]);
+      const walk = (nodes: FileNode[]) => nodes.forEach((n) => (n.type === FileType.DIR && n.isExpanded && open.add(n.path), n.links.length && walk(n.links)));
+      walk(tree.files);
+      setExpanded(open);
+      setRoot(rootNode);
+    })();
+    return () => {
+      live = false;
+    };
+  }, [pfs, partsKey, typesKey, singleFile, allowAllFiles, hideEmptyDir, expandAll, fileTreeVersion]);
+
+  const rows: TreeRow[] = useMemo(() => {
+    if (!root) return [];
+    if (singleFile !== undefined) return root.links.map((n) => ({ node: n, depth: 0, type: (n.type as FileType) ?? FileType.UNKNOWN, isDir: false, expanded: false }));
+    return visibleRows([root], expanded, allowAllFiles);
+  }, [root, expanded, allowAllFiles, singleFile]);
+
+  const virtual = useVirtualizer({ count: rows.length, getScrollElement: () => scroller.current, estimateSize: () => ROW_HEIGHT, overscan: 12 });
+
+  const toggle = useCallback(
+    (row: TreeRow) => {
+      const open = !expanded.has(row.node.path);
+      setExpanded((old) => {
+        const next = new Set(old);
+        if (open) next.add(row.node.path);
+        else next.delete(row.node.path);
+        return next;
+      });
+      if (explorerId && row.depth > 0) {
+        const rec = open ? setExpandPreference(prefRef.current, explorerId, row.node.path) : clearExpandPreference(prefRef.current, explorerId, row.node.path);
+        void updateUserPreference({ ...prefRef.current, ...rec }, false);
+      }
+    },
+    [expanded, explorerId, updateUserPreference],
+  );
+
+  const click = (row: TreeRow) => {
+    const entry = toEntry(row.node, row.type);
+    if (row.isDir) {
+      toggle(row);
+      props.onFolderClick?.(entry);
+    } else (props.onFileClick ?? onFileOpen)(entry);
+  };
+
+  const refresh = () => setFileTreeVersion((v) => v + 1);
+  const writePrefs = (next: object) => void updateUserPreference({ ...prefRef.current, ...next }, false);
+  const events = {
+    onCreated: (entry: FileEntry) => {
+      refresh();
+      if (entry.type !== FileType.DIR) onFileOpen(entry);
+    },
+    onRenamed: (from: FileEntry, to: FileEntry, warning?: string) => {
+      const moved = renameOpenPaths(prefRef.current, from.path, to.path, (e, path) => ({ ...e, path, key: path, name: e.path === from.path ? to.name : e.name }));
+      writePrefs(from.type === FileType.DIR ? moveExpandedPaths(moved, from.path, to.path) : moved);
+      if (warning) notify({ type: "warning", title: warning });
+      // Suites name tests by display name: a renamed test or test folder is renamed there too.
+      const testFolder = joinPath(project.path, "test") + "/";
+      if (pfs && project.path && from.path.startsWith(testFolder) && (from.type === FileType.DIR || TEST_KINDS.includes(from.type))) {
+        void renameTestInSuites(pfs, project.path, from.path, to.path, from.type === FileType.DIR).then((r) => r.failed.length > 0 && notify({ type: "warning", title: `Suites not updated: ${r.failed.join(", ")}` }));
+      }
+      refresh();
+    },
+    onDeleted: (entry: FileEntry) => {
+      const removed = removeOpenPaths(prefRef.current, entry.path);
+      writePrefs(entry.type === FileType.DIR ? moveExpandedPaths(removed, entry.path, undefined) : removed);
+      refresh();
+    },
+    onDuplicated: (entry: FileEntry) => {
+      refresh();
+      if (entry.type !== FileType.UNKNOWN) onFileOpen(entry);
+    },
+  };
+
+  if (root === undefined) {
+    return (
+      <div style={{ padding: 12 }}>
+        <Spinner size={SpinnerSize.small} />
+      </div>
+    );
+  }
+  const noFiles = root === null || root.links.length === 0;
+  const selected = props.selected ?? userPreference.lastActiveFile?.path;
+  const creatable = fileTypes.filter((t) => t !== FileType.DIR);
+
+  return (
+    <div data-testid={testId ?? "explorer-tree"} style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0 }}>
+      <div ref={scroller} style={{ flex: 1, overflow: "auto", minHeight: 0 }}>
+        <div style={{ height: virtual.getTotalSize(), position: "relative", width: "100%" }}>
+          {virtual.getVirtualItems().map((item) => {
+            const row = rows[item.index];
+            const isRoot = item.index === 0 && singleFile === undefined;
+            const isSelected = row.node.path === selected;
+            return (
+              <div
+                key={row.node.path}
+                data-testid="explorer-row"
+                data-path={row.node.path}
+                role="treeitem"
+                aria-expanded={row.isDir ? row.expanded : undefined}
+                aria-selected={isSelected}
+                onClick={() => click(row)}
+                onContextMenu={(e) => {
+                  e.preventDefault();
+                  if (hideOptions || !pfs) return;
+                  setMenu({ target: e.currentTarget, entry: toEntry(row.node, row.type) });
+                }}
+                className="kexplorer-row"
+                style={{
+                  position: "absolute",
+                  top: 0,
+                  left: 0,
+                  width: "100%",
+                  height: ROW_HEIGHT,
+                  transform: `translateY(${item.start}px)`,
+                  display: "flex",
+                  alignItems: "center",
+                  gap: 6,
+                  paddingLeft: 6 + row.depth * 12,
+                  boxSizing: "border-box",
+                  cursor: "pointer",
+                  background: isSelected ? palette.secondaryHover : undefined,
+                  whiteSpace: "nowrap",
+                }}
+              >
+                {row.isDir ? <Icon name={row.expanded ? "ChevronDown" : "ChevronRight"} size={10} color="iconGrey" /> : <span style={{ width: 10 }} />}
+                {row.isDir ? <Icon name={row.expanded ? "file-folder-open" : "file-folder"} size={14} color="iconActive" /> : <FileTypeIcon type={row.type} />}
+                <Text variant={isRoot ? "smallSemiBold" : "small"} nowrap style={{ overflow: "hidden", textOverflow: "ellipsis", flex: 1 }}>
+                  {row.isDir ? row.node.name : rowLabel(row.node.name)}
+                </Text>
+                {row.isDir && !hideOptions && !fileTypes.includes(FileType.CSV_IMPORT_CONFIG) && (
+                  <span className="kexplorer-actions" style={{ display: "flex" }} onClick={(e) => e.stopPropagation()}>
+                    <Button
+                      variant={ButtonVariant.icon}
+                      ariaLabel="Add new"
+                      tooltip="Add new"
+                      iconProps={{ name: "action-plus", size: 12 }}
+                      styles={{ root: { width: 20, height: 20 } }}
+                      onClick={(e) => setMenu({ target: (e as unknown as { currentTarget: HTMLElement }).currentTarget, entry: toEntry(row.node, FileType.DIR) })}
+                    />
+                    {isRoot && <Button variant={ButtonVariant.icon} ariaLabel="Refresh" tooltip="Refresh" iconProps={{ name: "action-refresh", size: 12 }} styles={{ root: { width: 20, height: 20 } }} onClick={refresh} />}
+                  </span>
+                )}
+              </div>
+            );
+          })}
+        </div>
+        {showEmptyState && noFiles && creatable.length > 0 && (
+          <div data-testid="explorer-empty" style={{ padding: "8px 12px", display: "flex", flexDirection: "column", gap: 4, alignItems: "flex-start" }}>
+            <Text variant="small" codeVariant={CodeColor.grey}>
+              No files present!
+            </Text>
+            {!fileTypes.includes(FileType.CSV_IMPORT_CONFIG) && root && (
+              <Button
+                variant={ButtonVariant.action2}
+                text={`New ${FileTypeTable[creatable[0]].label}`}
+                onClick={(e) => setMenu({ target: (e as unknown as { currentTarget: HTMLElement }).currentTarget, entry: toEntry(root, FileType.DIR), startNew: creatable[0] })}
+              />
+            )}
+          </div>
+        )}
+      </div>
+      {menu && (
+        <FileContextMenu
+          target={menu.target}
+          entry={menu.entry}
+          allowedTypes={fileTypes}
+          editAll={allowAllFiles}
+          onDismiss={() => setMenu(undefined)}
+          events={events}
+          startWith={menu.startNew ? { kind: "new", type: menu.startNew } : undefined}
+        />
+      )}
+    </div>
+  );
+}

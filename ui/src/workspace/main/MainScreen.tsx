@@ -1,0 +1,172 @@
+// The workspace of an open project: shared state for the editors, navigation and explorer on
+// the left, tabs and the editor area on the right.
+import { lazy, Suspense, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
+import type { FileEntry } from "../../core/fileTypes";
+import { closeFile, openFile, setActiveFile } from "../../core/openFiles";
+import type { ProjectConfig } from "../../core/project";
+import type { ProjectFs } from "../../core/projectFs";
+import { LoadingScreen, restoreWindowGeometry, useTheme } from "../../kit";
+import {
+  AgentReportContext,
+  type ChildHandle,
+  ClipboardContext,
+  type ClipboardEntry,
+  DEFAULT_NAV_TAB,
+  EMPTY_CLIPBOARD,
+  FULL_SCREEN_RECORDER_MODES,
+  FileOpenContext,
+  HIGHLIGHT_MS,
+  HighlightContext,
+  NavTabContext,
+  ProjectFsContext,
+  RecorderContext,
+  type RecorderContextValue,
+  RunContext,
+  UserPreferenceContext,
+  ZoomOverrideContext,
+  initialRecorderValues,
+  initialRunState,
+} from "../contexts";
+import { appStores } from "../services";
+import { slots } from "../slots";
+import { stopRecorderProcess } from "./recorderStop";
+import { useStateRecord } from "./useStateRecord";
+
+const NavigationBar = lazy(() => import("../explorer/NavigationBar"));
+const MainTabs = lazy(() => import("./MainTabs"));
+
+/** Scrolls a tab into view once it is on screen. */
+export function scrollTabIntoView(path: string, delayMs = 200) {
+  setTimeout(() => document.getElementById("file-tab-item-" + path)?.scrollIntoView({ block: "nearest", inline: "nearest" }), delayMs);
+}
+
+export default function MainScreen({ project }: { project: ProjectConfig }) {
+  const palette = useTheme();
+  const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
+  const { setZoomOverride } = useContext(ZoomOverrideContext);
+  const [pfs, setPfs] = useState<ProjectFs | undefined>(undefined);
+  const prefRef = useRef(userPreference);
+  prefRef.current = userPreference;
+
+  useEffect(() => {
+    let live = true;
+    void appStores().then((s) => live && setPfs(s.pfs));
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  // Tab changes read the newest preferences, so two quick opens do not drop one another.
+  const write = useCallback(
+    (change: { next: object; changed: boolean }) => {
+      if (!change.changed) return;
+      const record = { ...prefRef.current, ...change.next };
+      prefRef.current = record;
+      void updateUserPreference(record, false);
+    },
+    [updateUserPreference],
+  );
+
+  const fileOpen = useMemo(
+    () => ({
+      setActiveFile: (entry: FileEntry) => write(setActiveFile(prefRef.current, entry)),
+      onFileOpen: (entry: FileEntry) => {
+        const change = openFile(prefRef.current, entry);
+        write(change);
+        if (change.scrollTo) scrollTabIntoView(change.scrollTo);
+      },
+      onFileClose: (entry: FileEntry) => write(closeFile(prefRef.current, entry)),
+    }),
+    [write],
+  );
+
+  const activeNavTab = userPreference.activeNavTab ?? DEFAULT_NAV_TAB;
+  const navTab = useMemo(
+    () => ({ activeNavTab, setActiveNavTab: (id: string) => write({ next: { activeNavTab: id }, changed: id !== prefRef.current.activeNavTab }) }),
+    [activeNavTab, write],
+  );
+
+  const [highlight, setHighlightText] = useState("");
+  const highlightTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const highlightValue = useMemo(
+    () => ({
+      highlight,
+      setHighlight: (text: string) => {
+        clearTimeout(highlightTimer.current);
+        setHighlightText(text);
+        highlightTimer.current = setTimeout(() => setHighlightText(""), HIGHLIGHT_MS);
+      },
+    }),
+    [highlight],
+  );
+  useEffect(() => () => clearTimeout(highlightTimer.current), []);
+
+  const [clipboard, setClipboard] = useState<ClipboardEntry>(EMPTY_CLIPBOARD);
+  const clipboardValue = useMemo(() => ({ clipboard, setClipboard }), [clipboard]);
+
+  const [run] = useStateRecord(initialRunState);
+  const [recorder, resetRecorder] = useStateRecord(initialRecorderValues);
+  const [agentReportServerChild, setAgentReportServerChild] = useState<ChildHandle | undefined>(undefined);
+  const agentValue = useMemo(() => ({ agentReportServerChild, setAgentReportServerChild }), [agentReportServerChild]);
+
+  // Each new recorder child is a new session; a delayed stop of an older one must not touch it.
+  const session = useRef({ id: 0, child: undefined as ChildHandle | undefined });
+  if (recorder.recorderChild && recorder.recorderChild !== session.current.child) session.current = { id: session.current.id + 1, child: recorder.recorderChild };
+  const recorderRef = useRef(recorder);
+  recorderRef.current = recorder;
+
+  const dismissRecorder = useCallback(() => {
+    const state = recorderRef.current;
+    setZoomOverride(false);
+    void stopRecorderProcess(state, {
+      removeFile: (path) => (pfs ? pfs.fs.remove(path) : Promise.resolve()),
+      killTree: async (pid) => {
+        const reply = await pfs?.env.commands.call("kill_process_with_children", { pid });
+        if (reply && !reply.success) console.warn(`Stopping the recorder failed: ${reply.error}`);
+      },
+      sessionId: () => session.current.id,
+      schedule: (fn, ms) => void setTimeout(fn, ms),
+    });
+    const geometry = state.resetWindowProps;
+    if (geometry.width > 0 && geometry.height > 0) void restoreWindowGeometry({ width: geometry.width, height: geometry.height, x: geometry.x ?? 0, y: geometry.y ?? 0 }, "Physical").catch(() => undefined);
+    session.current = { id: session.current.id + 1, child: undefined };
+    resetRecorder({ ...initialRecorderValues(), testType: undefined });
+  }, [pfs, resetRecorder, setZoomOverride]);
+  const recorderValue: RecorderContextValue = useMemo(() => ({ ...recorder, dismissRecorder }), [recorder, dismissRecorder]);
+
+  if (!pfs) return <LoadingScreen message="Opening workspace..." />;
+  const recording = recorder.recorderMode !== undefined && FULL_SCREEN_RECORDER_MODES.includes(recorder.recorderMode);
+  return (
+    <ProjectFsContext.Provider value={pfs}>
+      <NavTabContext.Provider value={navTab}>
+        <FileOpenContext.Provider value={fileOpen}>
+          <RecorderContext.Provider value={recorderValue}>
+            <AgentReportContext.Provider value={agentValue}>
+              <RunContext.Provider value={run}>
+                <HighlightContext.Provider value={highlightValue}>
+                  <ClipboardContext.Provider value={clipboardValue}>
+                    <div data-testid="workspace" style={{ height: "100vh", display: "flex", background: palette.mainBg, overflow: "hidden" }}>
+                      <slots.AiAgentProvider>
+                        <slots.GitProvider>
+                          {recording ? (
+                            <slots.RecorderDialog />
+                          ) : (
+                            <Suspense fallback={<LoadingScreen message="Opening workspace..." />}>
+                              <NavigationBar project={project} />
+                              <MainTabs project={project} />
+                            </Suspense>
+                          )}
+                        </slots.GitProvider>
+                      </slots.AiAgentProvider>
+                      {project.mode !== "agent" && <slots.AiAssistantPanel />}
+                    </div>
+                  </ClipboardContext.Provider>
+                </HighlightContext.Provider>
+              </RunContext.Provider>
+            </AgentReportContext.Provider>
+          </RecorderContext.Provider>
+        </FileOpenContext.Provider>
+      </NavTabContext.Provider>
+    </ProjectFsContext.Provider>
+  );
+}

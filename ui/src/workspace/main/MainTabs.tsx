@@ -1,0 +1,213 @@
+// The right side of the workspace: tabs of the open files, the environment picker and the
+// editor of the active tab.
+import { lazy, Suspense, useContext, useEffect, useRef, useState } from "react";
+import type { FileEntry } from "../../core/fileTypes";
+import { tabLabel } from "../../core/openFiles";
+import type { EditorPreferences } from "../../core/preferences";
+import { type ProjectConfig, ProjectLayout } from "../../core/project";
+import { Button, ButtonVariant, Dropdown, Icon, Text, useTheme } from "../../kit";
+import { listen } from "../../platform/events";
+import {
+  EditorPreferenceContext,
+  FileOpenContext,
+  GlobalMessageContext,
+  ProjectFsContext,
+  ReloadVersionContext,
+  RunContext,
+  UserPreferenceContext,
+} from "../contexts";
+import { EditorHost, EditorSpinner } from "../editors/EditorHost";
+import { FileTypeIcon } from "../explorer/FileTypeIcon";
+import { appStores } from "../services";
+import { slots } from "../slots";
+import { NewFileMenu } from "./NewFileMenu";
+import { QuickOpenDialog } from "./QuickOpenDialog";
+import { TabOptionsMenu } from "./TabOptionsMenu";
+
+const NewFilePanel = lazy(() => import("./NewFilePanel"));
+
+interface EnvironmentRecord {
+  name: string;
+  isLocal?: boolean;
+}
+
+function Tab({ file, active, onOpen, onClose, onMenu }: { file: FileEntry; active: boolean; onOpen: () => void; onClose: () => void; onMenu: (el: HTMLElement) => void }) {
+  const palette = useTheme();
+  return (
+    <div
+      id={"file-tab-item-" + file.path}
+      data-testid="file-tab"
+      data-path={file.path}
+      data-active={active}
+      role="tab"
+      aria-selected={active}
+      onClick={onOpen}
+      onAuxClick={(e) => e.button === 1 && onClose()}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        onMenu(e.currentTarget);
+      }}
+      style={{
+        display: "flex",
+        alignItems: "center",
+        gap: 6,
+        height: 39,
+        padding: "0 6px 0 12px",
+        cursor: "pointer",
+        flexShrink: 0,
+        borderRight: `1px solid ${palette.lineGrey}`,
+        borderBottom: active ? `2px solid ${palette.themePrimary}` : "2px solid transparent",
+        background: active ? palette.mainBg : "transparent",
+        boxSizing: "border-box",
+      }}
+    >
+      <FileTypeIcon type={file.type} />
+      <Text variant="small" nowrap style={{ maxWidth: 220, overflow: "hidden", textOverflow: "ellipsis" }}>
+        {tabLabel(file)}
+      </Text>
+      <Button variant={ButtonVariant.icon} ariaLabel="Close tab" iconProps={{ name: "action-close", size: 10 }} stopPropogation styles={{ root: { width: 20, height: 20 } }} onClick={onClose} />
+    </div>
+  );
+}
+
+export default function MainTabs({ project }: { project: ProjectConfig }) {
+  const palette = useTheme();
+  const pfs = useContext(ProjectFsContext);
+  const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
+  const { onFileOpen, onFileClose } = useContext(FileOpenContext);
+  const { showGlobalMessage } = useContext(GlobalMessageContext);
+  const { setReloadVersion } = useContext(ReloadVersionContext);
+  const { logsHeight } = useContext(RunContext);
+  const [editorPreference, setEditorPreference] = useState<EditorPreferences | undefined>(undefined);
+  const [environments, setEnvironments] = useState<EnvironmentRecord[]>([]);
+  const [quickOpen, setQuickOpen] = useState(false);
+  const [newFile, setNewFile] = useState(false);
+  const [tabMenu, setTabMenu] = useState<{ target: HTMLElement; file: FileEntry } | undefined>(undefined);
+  const prefRef = useRef(userPreference);
+  prefRef.current = userPreference;
+
+  useEffect(() => {
+    let live = true;
+    void appStores()
+      .then((s) => s.preferences.readEditorPreferences())
+      .catch(() => ({}))
+      .then((p) => live && setEditorPreference(p));
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  useEffect(() => {
+    if (!pfs) return;
+    let live = true;
+    void pfs.readJsonFile<{ environments?: EnvironmentRecord[]; default?: string }>(ProjectLayout.environmentsFile, [project.path], true).then((r) => {
+      if (!live || !r.success) return;
+      const list = Array.isArray(r.data.environments) ? r.data.environments.filter((e) => e && typeof e.name === "string") : [];
+      setEnvironments(list);
+      const fallback = r.data.default ?? list[0]?.name;
+      if (!prefRef.current.environment && fallback) void updateUserPreference({ ...prefRef.current, environment: fallback }, false);
+    });
+    return () => {
+      live = false;
+    };
+  }, [pfs, project.path, updateUserPreference]);
+
+  // Keys and the native menu's events; the active tab is read when the key comes.
+  const active = userPreference.lastActiveFile;
+  const activeRef = useRef(active);
+  activeRef.current = active;
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (!(e.ctrlKey || e.metaKey) || e.altKey) return;
+      switch (e.code) {
+        case "KeyP":
+        case "KeyO":
+          e.preventDefault();
+          setQuickOpen(true);
+          break;
+        case "KeyW":
+          e.preventDefault();
+          if (activeRef.current) onFileClose(activeRef.current);
+          break;
+        case "KeyS":
+          e.preventDefault();
+          showGlobalMessage("Changes are auto saved");
+          break;
+        case "KeyN":
+          e.preventDefault();
+          setNewFile(true);
+          break;
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    const offs = [listen("open_file", () => setQuickOpen(true)), listen("new_file", () => setNewFile(true))];
+    return () => {
+      window.removeEventListener("keydown", onKey);
+      offs.forEach((u) => void u.then((f) => f()));
+    };
+  }, [onFileClose, showGlobalMessage]);
+
+  const current = environments.find((e) => e.name === userPreference.environment);
+  const openFiles = userPreference.openFiles ?? [];
+  return (
+    <EditorPreferenceContext.Provider value={{ editorPreference: editorPreference ?? {}, setEditorPreference }}>
+      <div data-testid="main-tabs" style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column", height: "100vh" }}>
+        <div style={{ height: 40, display: "flex", alignItems: "stretch", borderBottom: `1px solid ${palette.lineGrey}`, background: palette.explorerBg, boxSizing: "border-box" }}>
+          <div role="tablist" data-testid="tab-bar" style={{ display: "flex", flex: 1, minWidth: 0, overflowX: "auto", overflowY: "hidden" }}>
+            {openFiles.map((f) => (
+              <Tab
+                key={f.path + "\u0000" + f.name}
+                file={f}
+                active={active?.path === f.path && active?.name === f.name}
+                onOpen={() => {
+                  onFileOpen(f);
+                  document.getElementById("file-tab-item-" + f.path)?.scrollIntoView({ block: "nearest", inline: "nearest" });
+                }}
+                onClose={() => onFileClose(f)}
+                onMenu={(el) => setTabMenu({ target: el, file: f })}
+              />
+            ))}
+          </div>
+          <div style={{ display: "flex", alignItems: "center", gap: 6, padding: "0 8px", flexShrink: 0 }}>
+            {environments.length > 0 && (
+              <>
+                <Icon name={current?.isLocal ? "object-computer" : "object-cloud"} size={14} color="iconGrey" />
+                <div data-testid="environment-picker">
+                  <Dropdown
+                    current={current?.name}
+                    placeholder="Set default"
+                    options={environments.map((e) => e.name)}
+                    onOptionChange={(name) => void updateUserPreference({ ...prefRef.current, environment: name }, false)}
+                    width={150}
+                    transparent
+                  />
+                </div>
+              </>
+            )}
+            <Button variant={ButtonVariant.icon2} tooltip="Reload" ariaLabel="Reload" iconProps={{ name: "action-refresh" }} onClick={() => setReloadVersion((v) => v + 1)} />
+          </div>
+        </div>
+        <div style={{ flex: 1, minHeight: 0, position: "relative" }}>
+          {editorPreference === undefined ? (
+            <EditorSpinner />
+          ) : active ? (
+            // The host takes the tab bar and the run panel off its height itself.
+            <div style={{ height: `calc(100% + 40px + ${logsHeight}px)` }}>
+              <EditorHost key={active.path + "\u0000" + active.name} file={active} />
+            </div>
+          ) : (
+            <div style={{ height: "100%", overflow: "auto" }}>
+              <Suspense fallback={<EditorSpinner />}>
+                <NewFilePanel project={project} />
+              </Suspense>
+            </div>
+          )}
+        </div>
+        <slots.RunOutputPanel />
+      </div>
+      {quickOpen && <QuickOpenDialog projectPath={project.path} onDismiss={() => setQuickOpen(false)} />}
+      {newFile && <NewFileMenu onDismiss={() => setNewFile(false)} />}
+      {tabMenu && <TabOptionsMenu target={tabMenu.target} selectedFile={tabMenu.file} onDismiss={() => setTabMenu(undefined)} />}
+    </EditorPreferenceContext.Provider>
+  );
+}
