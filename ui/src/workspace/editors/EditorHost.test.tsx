@@ -1,5 +1,4 @@
 // @vitest-environment jsdom
-import { commandsOver } from "../../core/commands";
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, test } from "vitest";
 import { commandsOver } from "../../core/commands";
