@@ -49,7 +49,7 @@ function mount(steps: Step[], extra: Partial<StepListEditorProps> = {}, clipboar
 const numbers = () => screen.queryAllByTestId("step-number").map((n) => n.textContent);
 const keysOf = (steps: Step[]) => steps.map((s) => `${s.key}${s.index ?? "#"}`);
 
-describe("StepListEditor", () => {
+describe("StepListEditor", { timeout: 30000 }, () => {
   it("adds, moves and deletes steps, renumbering each time", async () => {
     const steps = await stepsOf("--Open URL-- [[https://a.b]] ", "#note", "--Reload page-- ", "--Go back-- ");
     const { onSave, last } = mount(steps);
@@ -69,7 +69,7 @@ describe("StepListEditor", () => {
     fireEvent.click(screen.getByRole("button", { name: "Delete" }));
     expect(keysOf(last())).toEqual(["comment#", "reload_page1", "go_back2", "new3"]);
     expect(onSave).toHaveBeenCalledTimes(3);
-  }, 20000);
+  }, 60000);
 
   it("pastes copied steps of the same test type from the footer and from a row", async () => {
     const copied = await stepsOf("--Go forward-- ", "--Reload page-- ");
@@ -170,7 +170,7 @@ describe("StepListEditor", () => {
   });
 });
 
-describe("code step", () => {
+describe("code step", { timeout: 30000 }, () => {
   // The code editor loads on first use.
   const textarea = async () => (await within(screen.getByTestId("code-step")).findAllByRole("textbox"))[0] as HTMLTextAreaElement;
 

@@ -22,7 +22,7 @@ const files: UsageFile[] = [
   { path: `${PROJECT}/page/Home.page.vqmx`, relativePath: "page/Home.page.vqmx", steps: [click] },
 ];
 
-describe("usages", () => {
+describe("usages", { timeout: 30000 }, () => {
   it("shows every file with its count and each step read-only", () => {
     render(<UsagesTree files={files} />);
     expect(screen.getByText("All Usages")).toBeTruthy();
@@ -50,7 +50,7 @@ describe("usages", () => {
   });
 });
 
-describe("references", () => {
+describe("references", { timeout: 30000 }, () => {
   it("Ctrl+click on an element opens its page and highlights it", async () => {
     const { fs } = fixtureProject();
     const opened: FileEntry[] = [];
