@@ -69,7 +69,7 @@ describe("line encryption", () => {
     const texts = ["hello", "", "ünïcode ✓", "z".repeat(33)];
     expect(python("decrypt", PASS, texts.map((t) => encryptLogLine(t, PASS)))).toEqual(texts);
     expect(python("encrypt", PASS, texts).map((l) => decryptLogLine(l, PASS))).toEqual(texts);
-  });
+  }, 30_000);
 });
 
 describe("redaction", () => {
@@ -204,3 +204,11 @@ describe("collectDebugLogs", () => {
     expect(decryptLogLine(await log.collectEncrypted('{"os":"linux"}', id), PASS)).toBe(report);
   });
 });
+
+test.each([[0], [15], [16], [17], [1000], [70_000]])("a large text encrypted in pieces is one enc text (%i bytes)", async (n) => {
+  const { encryptLargeText } = await import("./debugLog");
+  const text = "é".repeat(Math.floor(n / 2)) + "x".repeat(n % 2);
+  const line = await encryptLargeText(text, PASS, async () => undefined, 64);
+  expect(decryptLogLine(line, PASS)).toBe(text);
+  if (n === 1000) expect(python("decrypt", PASS, [line])).toEqual([text]);
+}, 30_000);

@@ -15,8 +15,22 @@ export const REDACTED = "[redacted]";
 
 function bytesToBase64(bytes: Uint8Array): string {
   let binary = "";
-  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000) as unknown as number[]);
   return btoa(binary);
+}
+
+// One call to the random source per 1,024 salts: a call per line costs more than the line's cipher.
+let saltPool = new Uint8Array(0);
+let saltAt = 0;
+function freshSalt(): Uint8Array {
+  if (saltAt + 8 > saltPool.length) {
+    saltPool = randomBytes(8192);
+    saltAt = 0;
+  }
+  const salt = saltPool.slice(saltAt, saltAt + 8);
+  saltPool.fill(0, saltAt, saltAt + 8);
+  saltAt += 8;
+  return salt;
 }
 
 function base64ToBytes(text: string): Uint8Array {
@@ -44,7 +58,7 @@ export function evpBytesToKey(passphrase: Uint8Array, salt: Uint8Array): { key: 
 }
 
 /** The "enc" form of `text`; the salt is random unless given (tests). Throws when encryption fails. */
-export function encryptLogLine(text: string, passphrase: string, salt: Uint8Array = randomBytes(8)): string {
+export function encryptLogLine(text: string, passphrase: string, salt: Uint8Array = freshSalt()): string {
   if (salt.length !== 8) throw new Error("The salt must be 8 bytes");
   const { key, iv } = evpBytesToKey(encoder.encode(passphrase), salt);
   const sealed = cbc(key, iv).encrypt(encoder.encode(text));
@@ -53,6 +67,38 @@ export function encryptLogLine(text: string, passphrase: string, salt: Uint8Arra
   out.set(salt, 8);
   out.set(sealed, 16);
   return bytesToBase64(out);
+}
+
+/**
+ * `encryptLogLine` for a large text, in CBC pieces with a yield to the event loop between them, so a
+ * report of many megabytes never blocks the page for long. The result is the same "enc" form.
+ */
+export async function encryptLargeText(text: string, passphrase: string, yieldToLoop: () => Promise<void>, pieceBytes = 1 << 18): Promise<string> {
+  const salt = freshSalt();
+  const { key, iv } = evpBytesToKey(encoder.encode(passphrase), salt);
+  const plain = encoder.encode(text);
+  const padded = 16 - (plain.length % 16);
+  const out = new Uint8Array(16 + plain.length + padded);
+  out.set(SALTED, 0);
+  out.set(salt, 8);
+  let chain = iv;
+  let at = 0;
+  const whole = plain.length - (plain.length % 16);
+  for (; at + pieceBytes <= whole; at += pieceBytes) {
+    const sealed = cbc(key, chain, { disablePadding: true }).encrypt(plain.subarray(at, at + pieceBytes));
+    out.set(sealed, 16 + at);
+    chain = sealed.slice(sealed.length - 16);
+    await yieldToLoop();
+  }
+  out.set(cbc(key, chain).encrypt(plain.subarray(at)), 16 + at);
+  // Base64 in pieces of a multiple of 3 bytes joins without padding in between.
+  let b64 = "";
+  const step = 3 * (1 << 16);
+  for (let i = 0; i < out.length; i += step) {
+    b64 += bytesToBase64(out.subarray(i, i + step));
+    if (i + step < out.length) await yieldToLoop();
+  }
+  return b64;
 }
 
 /** The text inside an "enc" line; a line that does not decrypt comes back as it is. */
@@ -225,6 +271,6 @@ export class DebugLog {
   async collectEncrypted(systemInfo: string, projectId: string): Promise<string> {
     const report = await this.collect(systemInfo, projectId);
     if (report === "") return "";
-    return encryptLogLine(report, this.options.passphrase());
+    return encryptLargeText(report, this.options.passphrase(), this.yieldToLoop);
   }
 }
