@@ -7,6 +7,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import readline from "node:readline";
 import { after, before, describe, test } from "node:test";
+import { startCompanionKit } from "./lib/companions.mjs";
 import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, stopGroup, waitFor } from "./lib/procs.mjs";
 import { launchChromium, startUiServer } from "./lib/relay.mjs";
 
@@ -36,6 +37,7 @@ describe("git panel", () => {
   let bare;
   let other;
   let gitEnv;
+  let kit;
   const log = [];
 
   const git = (cwd, ...args) => execFileSync("git", args, { cwd, env: gitEnv, encoding: "utf8" }).trim();
@@ -76,6 +78,10 @@ describe("git panel", () => {
     gitHttp.url = `http://127.0.0.1:${gitHttp.line.replace("PORT ", "")}/github/octo/shop.git`;
     prApi = await startFake(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/pr_api.py")]);
     prApi.base = `http://127.0.0.1:${prApi.line.replace("PORT ", "")}`;
+    // The companion programs install from the kit's store at the first start.
+    kit = await startCompanionKit(iso.root, web.base);
+    kit.prepare();
+    Object.assign(iso.env, kit.env);
     prApi.control = (p, body) => fetch(prApi.base + p, { method: body === undefined ? "GET" : "POST", body: body === undefined ? undefined : JSON.stringify(body) }).then((r) => r.json());
 
     writeFileSync(
@@ -122,7 +128,7 @@ describe("git panel", () => {
     await context.addInitScript((config) => {
       window.__KESTRION_CONFIG__ = config;
       Object.defineProperty(Navigator.prototype, "onLine", { get: () => true });
-    }, { webAppUrl: web.base, webAppClientId: CLIENT_ID, webAppClientSecret: CLIENT_SECRET, docsUrl: "http://127.0.0.1:9/docs", supportAddress: "support@kestrion.dev", downloadPageUrl: "http://127.0.0.1:9/download" });
+    }, { webAppUrl: web.base, s3BucketUrl: kit.store.base, webAppClientId: CLIENT_ID, webAppClientSecret: CLIENT_SECRET, docsUrl: "http://127.0.0.1:9/docs", supportAddress: "support@kestrion.dev", downloadPageUrl: "http://127.0.0.1:9/download" });
     await context.route(`${web.base}/**`, async (route) => {
       const cors = { "access-control-allow-origin": new URL(server.url).origin, "access-control-allow-headers": "authorization, content-type", "access-control-allow-methods": "GET, POST, PUT, DELETE" };
       if (route.request().method() === "OPTIONS") return route.fulfill({ status: 204, headers: cors });
@@ -149,12 +155,13 @@ describe("git panel", () => {
     await browser?.close();
     await server?.close();
     for (const fake of [web, gitHttp, prApi]) await stopGroup(fake?.child);
+    await kit?.stop();
     iso?.cleanup();
     if (process.exitCode) console.error(log.join(""));
   });
 
   test("HTTPS credentials are stored through the dialog and checked again", async () => {
-    await page.getByRole("button", { name: "Git", exact: true }).click();
+    await page.locator("[data-testid=nav-item-git]").click();
     await page.waitForSelector("[data-testid=git-panel]");
     // No stored credentials: the check fails and the dialog opens on its own.
     await page.waitForSelector("[data-testid=git-auth-dialog]", { timeout: 20000 });

@@ -53,8 +53,8 @@ export default function GitDiffView({ file, base, head, branchDiff }: { file: Gi
     return () => {
       live = false;
     };
-    // A new status (lastModified) re-reads the sides of the open entry.
-  }, [file, base, head, branchDiff, side, service, gitMetadata.repoPath, gitMetadata.lastModified]);
+    // Every change seen (a new metadata record, even within the same second) re-reads the sides.
+  }, [file, base, head, branchDiff, side, service, gitMetadata]);
 
   const realPath = filePathOf(file);
   const editFile = () => {

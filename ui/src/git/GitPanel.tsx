@@ -158,7 +158,7 @@ export default function GitPanel() {
         </div>
         <TextInput value={commitMessage} onChange={setCommitMessage} placeHolder="Enter commit message" />
         <div style={{ display: "flex", gap: 8 }}>
-          <Button text={busy === "commit" ? "Committing" : "Commit"} disabled={!canCommit} onClick={guarded(() => void commit())} dataTestId="git-commit" styles={{ root: { flex: 1 } }} />
+          <Button text={busy === "commit" ? "Committing" : "Commit"} disabled={!canCommit} onClick={guarded(() => void commit())} dataTestId="git-commit" styles={{ root: { flex: 1, minWidth: 0, padding: "0 8px" } }} />
           <Button
             variant={ButtonVariant.secondary}
             text={busy === "push" ? "Pushing" : "Sync/Push"}
@@ -166,7 +166,7 @@ export default function GitPanel() {
             iconProps={{ name: "git-push" }}
             onClick={guarded(() => void push())}
             dataTestId="git-push"
-            styles={{ root: { flex: 1, padding: "0 8px" } }}
+            styles={{ root: { flex: 1, minWidth: 0, padding: "0 6px" } }}
           />
         </div>
         {merge.kind === "failed" && (
@@ -205,25 +205,24 @@ export default function GitPanel() {
           })()
         }
       />
-      <div style={{ borderTop: `1px solid ${palette.lineGrey}`, padding: "8px 10px", display: "flex", alignItems: "center", gap: 6 }}>
+      <div style={{ borderTop: `1px solid ${palette.lineGrey}`, padding: "8px 8px", display: "flex", alignItems: "center", gap: 2, overflow: "hidden" }}>
         <Button
           variant={ButtonVariant.secondary}
           text={busy === "pull" ? "Pulling" : "Sync/Pull"}
-          iconProps={{ name: "git-pull" }}
           disabled={!hasRemote || busy === "pull"}
           onClick={guarded(() => void pull())}
           dataTestId="git-pull"
-          styles={{ root: { padding: "0 8px", height: 30 } }}
+          styles={{ root: { padding: "0 8px", height: 30, minWidth: 0, flexShrink: 0 } }}
         />
         <Button variant={ButtonVariant.icon2} iconProps={{ name: "git-pr", size: 16 }} tooltip="Pull Requests" ariaLabel="Pull Requests" onClick={guarded(() => setDialog({ id: "git-pr", label: "Pull Requests" }))} />
         <Button variant={ButtonVariant.icon2} iconProps={{ name: "git-history", size: 16 }} tooltip="Commit History" ariaLabel="Commit History" onClick={guarded(() => setDialog({ id: "git-history", label: "Commit History" }))} />
         <div style={{ flex: 1 }} />
         <Button
           variant={ButtonVariant.action}
-          text={cutName(currentBranch || "…", 18)}
+          text={cutName(currentBranch || "…", 12)}
           iconProps={{ name: "git-branch" }}
-          tooltip="Repository Branches"
           ariaLabel="Repository Branches"
+          styles={{ root: { minWidth: 0, maxWidth: 120, padding: "0 4px" }, label: { overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" } }}
           dataTestId="git-branch-button"
           onClick={guarded(() => setDialog({ id: "git-branch", label: "Repository Branches" }))}
         />

@@ -3,9 +3,10 @@ import { Suspense, lazy } from "react";
 import type { GitStatusEntry } from "../core/git";
 import { Spinner } from "../kit";
 import { fillSlots } from "../workspace/slots";
-import { GitProvider } from "./GitContext";
 import type { GitDiffFile } from "./GitDiffView";
 
+// The provider too: nothing of git belongs in the start chunk; it loads when a project opens.
+const GitProvider = lazy(() => import("./GitContext").then((m) => ({ default: m.GitProvider })));
 const GitPanel = lazy(() => import("./GitPanel"));
 const GitDiffView = lazy(() => import("./GitDiffView"));
 const GitItemDialogContent = lazy(() => import("./GitDialogs").then((m) => ({ default: m.GitItemDialogContent })));
@@ -14,7 +15,11 @@ const ConflictSides = lazy(() => import("./GitDiffView").then((m) => ({ default:
 const loading = <Spinner />;
 
 fillSlots({
-  GitProvider: ({ children }) => <GitProvider>{children}</GitProvider>,
+  GitProvider: ({ children }) => (
+    <Suspense fallback={null}>
+      <GitProvider>{children}</GitProvider>
+    </Suspense>
+  ),
   GitPanel: () => (
     <Suspense fallback={loading}>
       <GitPanel />
