@@ -1,10 +1,13 @@
 import { type CSSProperties, type KeyboardEvent, type SyntheticEvent, useEffect, useRef, useState } from "react";
-import Editor from "react-simple-code-editor";
+import EditorImport from "react-simple-code-editor";
 import { PLACEHOLDERS, highlightCode } from "./codeHighlight";
 import "./codeEditor.css";
 import { useTheme, useThemeMode } from "./theme";
 import { CODE_FONT } from "./tokens";
 import { trackKitEvent } from "./usage";
+
+// The package is CommonJS only; the bundler's interop can hand over its whole exports object.
+const Editor = ((EditorImport as unknown as { default?: typeof EditorImport }).default ?? EditorImport) as typeof EditorImport;
 
 export interface CodeEditorProps {
   content: string;
