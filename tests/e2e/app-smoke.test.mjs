@@ -140,8 +140,10 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
       );
     assert.deepEqual(await call("no_such_command"), { ok: false, error: "command no_such_command not found" });
     assert.deepEqual(await call("reset_ping_values"), { ok: true, value: null });
-    const left = await driver.execute("return Object.keys(window).filter((k) => /^_\\d+$/.test(k)).length");
-    assert.equal(left, 0, "one-shot callbacks are removed");
+    // Start-up calls of the page (preferences, session check) may still be in flight for a moment.
+    const pending = () => driver.execute("return Object.keys(window).filter((k) => /^_\\d+$/.test(k)).length");
+    await waitFor(async () => (await pending()) === 0, { timeoutMs: 20000, what: "one-shot callbacks to be removed" }).catch(() => undefined);
+    assert.equal(await pending(), 0, "one-shot callbacks are removed");
   });
 
   test("native events reach the page's listeners", async () => {

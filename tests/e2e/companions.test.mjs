@@ -229,7 +229,6 @@ describe("companion programs", () => {
       await c.arrange();
       const runs = kit.fakeRuns().length;
       await page.reload();
-      await page.waitForSelector("text=Updating dependencies...", { timeout: 20000 }).catch(() => undefined);
       await page.waitForSelector("[data-testid=loading-error]", { timeout: 30000 });
       const error = await page.innerText("[data-testid=loading-error]");
       assert.ok(error.includes(c.message), `${JSON.stringify(error)} has ${JSON.stringify(c.message)}`);
@@ -285,7 +284,6 @@ describe("companion programs", () => {
     // The host relaunched itself; the page starts again as the app would.
     const gets = (await kit.storeGets()).length;
     await page.reload();
-    await page.waitForSelector("text=Setting up dependencies...", { timeout: 20000 }).catch(() => undefined);
     await page.waitForSelector("[data-testid=welcome]", { timeout: 30000 });
     assert.equal((await kit.storeGets()).length - gets, 4);
     assert.equal(readJson("history.json").length, 1);

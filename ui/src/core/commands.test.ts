@@ -34,29 +34,36 @@ const NATIVE_KIND: Record<ArgKind, string> = {
 const build = process.env.KESTRION_BUILD_DIR ?? path.resolve(__dirname, "../../../build");
 const host = path.join(build, "kestrion-host");
 
+type NativeRow = { name: string; mode: string; args: { name: string; kind: string }[] };
+
+/** The native table, or why it cannot be had (no build, or a host that does not print it). */
+function nativeTable(): { rows: NativeRow[] } | { missing: string } {
+  if (!existsSync(host)) return { missing: `${host} is not built (make build, or set KESTRION_BUILD_DIR)` };
+  const out = execFileSync(host, ["--commands"], { encoding: "utf8", input: "", timeout: 10_000 });
+  if (out.trim() === "") return { missing: `${host} does not print its command table (--commands): rebuild it` };
+  return { rows: JSON.parse(out) as NativeRow[] };
+}
+const native = nativeTable();
+// make test sets this: there the build is always present and must print the table.
+const required = process.env.KESTRION_NATIVE_TABLE === "required";
+
 describe("the command map", () => {
   test("holds the 60 commands, 27 of them synchronous", () => {
     expect(COMMAND_NAMES).toHaveLength(60);
     expect(COMMAND_NAMES.filter((n) => COMMAND_TABLE[n].mode === "sync")).toHaveLength(27);
   });
 
-  test.skipIf(!existsSync(host))(`agrees with the native table (${host} --commands)`, () => {
-    const native = JSON.parse(execFileSync(host, ["--commands"], { encoding: "utf8" })) as {
-      name: string;
-      mode: string;
-      args: { name: string; kind: string }[];
-    }[];
+  test.skipIf("missing" in native && !required)(`agrees with the native table (${host} --commands)`, () => {
+    if ("missing" in native) throw new Error(native.missing);
     const ours = COMMAND_NAMES.map((name) => ({
       name,
       mode: COMMAND_TABLE[name].mode,
       args: COMMAND_TABLE[name].args.map(([key, kind]) => ({ name: key, kind: NATIVE_KIND[kind] })),
     }));
-    expect(ours).toEqual(native);
+    expect(ours).toEqual(native.rows);
   });
 
-  if (!existsSync(host)) {
-    test.skip(`native table check: ${host} is not built (make build, or set KESTRION_BUILD_DIR)`, () => undefined);
-  }
+  if ("missing" in native && !required) test.skip(`native table check skipped: ${native.missing}`, () => undefined);
 });
 
 describe("argument records derived from the map (checked by tsc)", () => {

@@ -57,6 +57,7 @@ class PathQueue {
   run<T>(path: string, op: () => Promise<T>): Promise<T> {
     const key = joinPath(path);
     const result = (this.tails.get(key) ?? Promise.resolve()).then(op);
+    // The tail only orders later operations on the path; the caller sees this failure in `result`.
     const tail = result.catch(() => undefined);
     this.tails.set(key, tail);
     void tail.then(() => {

@@ -1,29 +1,20 @@
-import { type ReactNode, useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { Toaster, toast } from "sonner";
+import { type ReactNode, useCallback, useEffect, useRef, useState } from "react";
+import { toast } from "sonner";
+import { type AppEffect, type AppEvent, FRAME_MENU_EVENTS, appStep, initialAppState, menuEvent, screenOf } from "../core/appFrame";
+import { errorTextOf } from "../core/commands";
 import { joinPath } from "../core/fileSystem";
 import { DownloadOs, downloadOs } from "../core/fileTypes";
 import { type UserPreferences, defaultUserPreferences } from "../core/preferences";
-import { type Session, type SessionStep, applyLoginComplete, applySessionCheck, chooseScreen, initialSession, parseArchitecture, zoomAfterKey } from "../core/session";
+import { parseArchitecture, zoomAfterKey } from "../core/session";
 import { DocPage, docsUrlOf } from "../core/web/serviceConfig";
-import { CODE_FONT, KitThemeProvider, LoadingScreen, registerFileIcons, registerKitIcons, setKitUsageSink } from "../kit";
+import { CODE_FONT, LoadingScreen, registerFileIcons, registerKitIcons, setKitUsageSink, useCommands } from "../kit";
 import { listen } from "../platform/events";
 import { removeDir, removeFile } from "../platform/fs";
-import { invokeCommand } from "../platform/invoke";
 import { openUrl } from "../platform/opener";
 import { arch, platform, relaunchApp } from "../platform/os";
-import {
-  DebugModeContext,
-  FileTreeVersionContext,
-  GlobalMessageContext,
-  NotificationContext,
-  type NotificationType,
-  ReloadVersionContext,
-  UserContext,
-  UserPreferenceContext,
-  ZoomOverrideContext,
-} from "./contexts";
+import { AppProviders } from "./AppProviders";
 import { appStores, webClient } from "./services";
-import { type DependencyEntry, type SetupNotice, analytics, slots } from "./slots";
+import { analytics, slots } from "./slots";
 import { AboutDialog } from "./start/AboutDialog";
 import { ArchitectureWarning } from "./start/ArchitectureWarning";
 import { ProjectSetupScreen } from "./start/ProjectSetupScreen";
@@ -49,94 +40,94 @@ function GlobalMessageBanner({ text, dark }: { text: string; dark: boolean }) {
   );
 }
 
-function Toasts({ theme, children }: { theme: "dark" | "light"; children: ReactNode }) {
-  const notify = useMemo(() => ({ notify: ({ type, title }: { type: NotificationType; title: string }) => void toast[type](title) }), []);
-  return (
-    <NotificationContext.Provider value={notify}>
-      <Toaster position="top-right" visibleToasts={3} closeButton richColors theme={theme} />
-      {children}
-    </NotificationContext.Provider>
-  );
-}
 
-/** The interface's root: shared state and providers, start sequence and the choice of screen. */
+// A file or folder that is not there is what removal wanted anyway.
+const isMissing = (e: unknown) => errorTextOf(e).includes("(os error 2)");
+
+/** The interface's root: the frame state, the start sequence, the menu events and the choice of screen. */
 export function AppRoot() {
-  const [session, setSession] = useState<Session>(initialSession);
-  const sessionRef = useRef(session);
-  const [userPreference, setUserPreference] = useState<UserPreferences | undefined>(undefined);
-  const prefRef = useRef(userPreference);
-  const [preferencesLoading, setPreferencesLoading] = useState(true);
-  const [dependencies, setDependencies] = useState<DependencyEntry[]>(() => slots.initialDependencies());
-  const [dependencyCheckDone, setDependencyCheckDone] = useState(false);
-  const [setupNotice, setSetupNotice] = useState<SetupNotice>({});
-  const [reloadVersion, setReloadVersion] = useState(1);
-  const [fileTreeVersion, setFileTreeVersion] = useState(0);
-  const [debugMode, setDebugMode] = useState(false);
-  const debugRef = useRef(false);
-  const [debugDialog, setDebugDialog] = useState<{ mode: "start" | "share" | undefined; payload: string }>({ mode: undefined, payload: "" });
-  const [issueDialog, setIssueDialog] = useState({ open: false, payload: "" });
-  const [resetDialog, setResetDialog] = useState(false);
-  const [aboutDialog, setAboutDialog] = useState(false);
-  const [zoomOverride, setZoomOverride] = useState(false);
-  const [globalMessage, setGlobalMessage] = useState("");
-  const [architecture, setArchitecture] = useState<{ systemArch: string; appArch: string; mismatch: boolean } | undefined>(undefined);
-  const [offline, setOffline] = useState(false);
-  const [checkStarted, setCheckStarted] = useState(false);
+  const commands = useCommands();
+  const [state, setState] = useState(() => initialAppState(slots.initialDependencies()));
+  // Handlers that run outside a render (native events, key presses, awaited steps) read this.
+  const stateRef = useRef(state);
+  const runEffect = useRef<(effect: AppEffect) => void>(() => undefined);
   const messageTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
-  const applyStep = useCallback((step: SessionStep) => {
-    sessionRef.current = step.session;
-    setSession(step.session);
-    if (step.identify) {
-      try {
-        analytics.identifyUser(step.identify);
-      } catch (e) {
-        console.error("Identifying the analytics user failed:", e);
-      }
-    }
+  const dispatch = useCallback((event: AppEvent) => {
+    const step = appStep(stateRef.current, event);
+    stateRef.current = step.state;
+    setState(step.state);
+    for (const effect of step.effects) runEffect.current(effect);
   }, []);
 
   const runSessionCheck = useCallback(async () => {
-    setCheckStarted(true);
-    await invokeCommand("reset_ping_values", {}).catch(() => undefined);
-    const check = await webClient.fetchSessionUser();
-    applyStep(applySessionCheck(sessionRef.current, check));
-  }, [applyStep]);
+    dispatch({ type: "sessionCheckStarted" });
+    const reset = await commands.call("reset_ping_values");
+    // The check below still decides the session; a failed reset only leaves the native
+    // heartbeat's failure count where it was.
+    if (!reset.success) console.error("Resetting the session heartbeat failed:", reset.error);
+    dispatch({ type: "sessionChecked", check: await webClient.fetchSessionUser() });
+  }, [commands, dispatch]);
 
-  const showGlobalMessage = useCallback((text: string, durationMs = 1500) => {
-    clearTimeout(messageTimer.current);
-    setGlobalMessage(text);
-    messageTimer.current = setTimeout(() => setGlobalMessage(""), durationMs);
-  }, []);
-
-  const holdPreferences = useCallback((record: UserPreferences) => {
-    prefRef.current = record;
-    setUserPreference(record);
-  }, []);
+  const showGlobalMessage = useCallback(
+    (text: string, durationMs = 1500) => {
+      clearTimeout(messageTimer.current);
+      dispatch({ type: "globalMessage", text });
+      messageTimer.current = setTimeout(() => dispatch({ type: "globalMessage", text: "" }), durationMs);
+    },
+    [dispatch],
+  );
 
   const updateUserPreference = useCallback(
     async (record: UserPreferences, reload: boolean) => {
       const { preferences } = await appStores();
-      const before = prefRef.current?.zoomLevel;
       const written = await preferences.writeUserPreferences(record, reload);
       if (!written.success) {
         console.error("Writing the user preferences failed.");
         return;
       }
-      const data = "data" in written ? written.data : record;
-      holdPreferences(data);
-      if (data.zoomLevel !== before && data.zoomLevel) {
-        applyDocumentZoom(data.zoomLevel / 100);
-        showGlobalMessage(`${data.zoomLevel}%`);
-      }
+      dispatch({ type: "preferencesWritten", record: "data" in written ? written.data : record });
     },
-    [holdPreferences, showGlobalMessage],
+    [dispatch],
   );
 
-  const closeProject = useCallback(() => {
-    const current = prefRef.current ?? defaultUserPreferences();
-    return updateUserPreference({ ...current, lastOpenProject: "" }, true);
-  }, [updateUserPreference]);
+  const clearDebugLog = useCallback(async () => {
+    try {
+      const { appDataDir } = await appStores();
+      await removeFile(joinPath(appDataDir, ".debug-logs"));
+    } catch (e) {
+      // Debug mode still starts; the old lines stay in the log that will be shared.
+      if (!isMissing(e)) console.error("Clearing the debug log failed:", e);
+    }
+    dispatch({ type: "debugStarted" });
+  }, [dispatch]);
+
+  runEffect.current = (effect: AppEffect) => {
+    switch (effect.type) {
+      case "identifyUser":
+        try {
+          analytics.identifyUser(effect.id);
+        } catch (e) {
+          console.error("Identifying the analytics user failed:", e);
+        }
+        return;
+      case "sessionCheck":
+        void runSessionCheck();
+        return;
+      case "writePreferences":
+        void updateUserPreference(effect.record, effect.reload);
+        return;
+      case "applyZoom":
+        applyDocumentZoom(effect.factor);
+        return;
+      case "showGlobalMessage":
+        showGlobalMessage(effect.text);
+        return;
+      case "clearDebugLog":
+        void clearDebugLog();
+        return;
+    }
+  };
 
   // Start sequence: the steps run side by side.
   useEffect(() => {
@@ -145,48 +136,31 @@ export function AppRoot() {
       try {
         const os = downloadOs(await platform(), await arch());
         if (os !== DownloadOs.MACOS && os !== DownloadOs.MACOS_INTEL) return;
-        const reply = await invokeCommand<string>("get_system_architecture", {});
-        if (live) setArchitecture(parseArchitecture(reply));
+        const reply = await commands.call("get_system_architecture");
+        if (!reply.success) throw reply.error;
+        if (live) dispatch({ type: "architecture", architecture: parseArchitecture(reply.data) });
       } catch (e) {
         console.error("The architecture probe failed:", e);
       }
     })();
 
     slots
-      .checkCompanions((list, notice) => {
-        if (!live) return;
-        setDependencies(list);
-        if (notice) setSetupNotice(notice);
+      .checkCompanions((dependencies, notice) => {
+        if (live) dispatch({ type: "dependencies", dependencies, notice });
       })
       .catch((e) => console.error("The companion-program check failed:", e))
-      .finally(() => live && setDependencyCheckDone(true));
+      .finally(() => live && dispatch({ type: "dependencyCheckDone" }));
 
     const unlisteners = [
-      listen<unknown>("login_complete", (e) => {
-        const step = applyLoginComplete(sessionRef.current, e.payload);
-        applyStep(step);
-        if (step.recheck) void runSessionCheck();
+      ...FRAME_MENU_EVENTS.map((name) =>
+        listen<unknown>(name, (e) => {
+          const event = menuEvent(name, e.payload);
+          if (event) dispatch(event);
+        }),
+      ),
+      listen("documentation", () => {
+        openUrl(docsUrlOf(DocPage.DOCS_HOME)).catch((e) => toast.error(`The documentation could not be opened: ${errorTextOf(e)}`));
       }),
-      listen("close_project", closeProject),
-      listen("open_project", closeProject),
-      listen<string>("report_issue", (e) => setIssueDialog({ open: true, payload: String(e.payload ?? "") })),
-      listen("documentation", () => void openUrl(docsUrlOf(DocPage.DOCS_HOME)).catch(() => undefined)),
-      listen("reset_dependency", () => setResetDialog(true)),
-      listen("enable_debug_mode", async () => {
-        if (!debugRef.current) {
-          const { appDataDir } = await appStores();
-          await removeFile(joinPath(appDataDir, ".debug-logs")).catch(() => undefined);
-          debugRef.current = true;
-          setDebugMode(true);
-        }
-        setDebugDialog({ mode: "start", payload: "" });
-      }),
-      listen<string>("share_debug_logs", (e) => {
-        debugRef.current = false;
-        setDebugMode(false);
-        setDebugDialog({ mode: "share", payload: String(e.payload ?? "") });
-      }),
-      listen("about", () => setAboutDialog(true)),
     ];
 
     (async () => {
@@ -197,18 +171,14 @@ export function AppRoot() {
         // A start sequence that was already torn down must not write over later changes.
         if (!live) return;
         await preferences.writeUserPreferences(record, false);
-        if (!live) return;
-        holdPreferences(record);
-        if (record.zoomLevel) applyDocumentZoom(record.zoomLevel / 100);
+        if (live) dispatch({ type: "preferencesRead", record });
       } catch (e) {
         console.error("Reading the user preferences failed:", e);
-        if (live) holdPreferences(defaultUserPreferences());
-      } finally {
-        if (live) setPreferencesLoading(false);
+        if (live) dispatch({ type: "preferencesUnreadable" });
       }
     })();
 
-    const online = () => setOffline(!navigator.onLine);
+    const online = () => dispatch({ type: "online", online: navigator.onLine });
     window.addEventListener("online", online);
     window.addEventListener("offline", online);
     online();
@@ -218,31 +188,23 @@ export function AppRoot() {
       window.removeEventListener("online", online);
       window.removeEventListener("offline", online);
     };
-  }, [applyStep, closeProject, holdPreferences, runSessionCheck]);
+  }, [commands, dispatch]);
 
   useEffect(() => {
     void runSessionCheck();
-  }, [reloadVersion, runSessionCheck]);
-
-  // While a recording forces 100 %, the preference's zoom waits.
-  useEffect(() => {
-    if (zoomOverride) applyDocumentZoom(1);
-    else if (prefRef.current?.zoomLevel) applyDocumentZoom(prefRef.current.zoomLevel / 100);
-  }, [zoomOverride]);
+  }, [state.reloadVersion, runSessionCheck]);
 
   // Key presses that come while a write is in flight step from the pending value.
   const pendingZoom = useRef<number | undefined>(undefined);
-  const zoomState = useRef({ zoomOverride, preferencesLoading });
-  zoomState.current = { zoomOverride, preferencesLoading };
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
-      const prefs = prefRef.current;
-      if (zoomState.current.zoomOverride || zoomState.current.preferencesLoading || !prefs) return;
+      const { userPreference: prefs, zoomOverride, preferencesLoading } = stateRef.current;
+      if (zoomOverride || preferencesLoading || !prefs) return;
       const next = zoomAfterKey(e, pendingZoom.current ?? prefs.zoomLevel);
       if (next === undefined) return;
       e.preventDefault();
       pendingZoom.current = next;
-      void updateUserPreference({ ...(prefRef.current ?? prefs), zoomLevel: next }, true).finally(() => {
+      void updateUserPreference({ ...(stateRef.current.userPreference ?? prefs), zoomLevel: next }, true).finally(() => {
         if (pendingZoom.current === next) pendingZoom.current = undefined;
       });
     };
@@ -250,22 +212,27 @@ export function AppRoot() {
     return () => window.removeEventListener("keydown", onKey);
   }, [updateUserPreference]);
 
-  const theme = userPreference?.theme ?? "dark";
-  const dependenciesComplete = dependencyCheckDone && dependencies.every((d) => d.completed);
-  const screen = chooseScreen({
-    architectureMismatch: !!architecture?.mismatch,
-    hasPreferences: !!userPreference,
-    preferencesLoading,
-    offline: offline && checkStarted,
-    sessionState: session.state,
-    dependenciesComplete,
-    lastOpenProject: userPreference?.lastOpenProject ?? "",
-  });
-
   const reloadDependencies = async () => {
-    const { appDataDir } = await appStores();
-    await removeDir(joinPath(appDataDir, ".dependencies"), { recursive: true }).catch(() => undefined);
-    await relaunchApp().catch((e) => console.error("Relaunch failed:", e));
+    try {
+      const { appDataDir } = await appStores();
+      await removeDir(joinPath(appDataDir, ".dependencies"), { recursive: true });
+    } catch (e) {
+      // Restarting over the old programs would only check them again; say why nothing changed.
+      if (!isMissing(e)) {
+        toast.error(`The companion programs could not be removed: ${errorTextOf(e)}`);
+        return;
+      }
+    }
+    await relaunchApp().catch((e) => toast.error(`The app could not restart: ${errorTextOf(e)}`));
+  };
+
+  const { session, architecture, setupNotice, dependencies, issueDialog, resetDialog, debugDialog, aboutDialog, globalMessage, reloadVersion } = state;
+  const theme = state.userPreference?.theme ?? "dark";
+  const screen = screenOf(state);
+  // Awaitable, so Reset Dependencies relaunches only after the closed project is written.
+  const closeProject = async () => {
+    const current = stateRef.current.userPreference ?? defaultUserPreferences();
+    await updateUserPreference({ ...current, lastOpenProject: "" }, true);
   };
 
   let body: ReactNode;
@@ -277,7 +244,7 @@ export function AppRoot() {
       body = <LoadingScreen />;
       break;
     case "loading":
-      body = <LoadingScreen error={screen.error} onReload={() => setReloadVersion((v) => v + 1)} />;
+      body = <LoadingScreen error={screen.error} onReload={() => dispatch({ type: "reloadVersion", update: (v) => v + 1 })} />;
       break;
     case "dependencies":
       body = (
@@ -297,38 +264,16 @@ export function AppRoot() {
       break;
   }
 
-  const prefValue = useMemo(() => ({ userPreference: userPreference ?? defaultUserPreferences(), updateUserPreference }), [userPreference, updateUserPreference]);
-
   return (
-    <UserContext.Provider value={{ user: session.user }}>
-      <ZoomOverrideContext.Provider value={{ zoomOverride, setZoomOverride }}>
-        <GlobalMessageContext.Provider value={{ showGlobalMessage }}>
-          <DebugModeContext.Provider value={{ debugMode }}>
-            <ReloadVersionContext.Provider value={{ reloadVersion, setReloadVersion }}>
-              <UserPreferenceContext.Provider value={prefValue}>
-                <Toasts theme={theme}>
-                  <FileTreeVersionContext.Provider value={{ fileTreeVersion, setFileTreeVersion }}>
-                    <slots.FeatureHistoryProvider>
-                      <slots.ApiImportProvider>
-                        <KitThemeProvider mode={theme}>
-                          <div key={`qzp_app_${reloadVersion}`} style={{ height: "100%" }}>
-                            {body}
-                            <slots.ReportIssueDialog open={issueDialog.open} payload={issueDialog.payload} onClose={() => setIssueDialog({ open: false, payload: "" })} />
-                            <slots.ResetDependenciesDialog open={resetDialog} onClose={() => setResetDialog(false)} onCloseProject={closeProject} />
-                            <slots.DebugModeDialog mode={debugDialog.mode} payload={debugDialog.payload} onClose={() => setDebugDialog({ mode: undefined, payload: "" })} />
-                            <AboutDialog open={aboutDialog} onClose={() => setAboutDialog(false)} />
-                            {globalMessage && <GlobalMessageBanner text={globalMessage} dark={theme === "dark"} />}
-                          </div>
-                        </KitThemeProvider>
-                      </slots.ApiImportProvider>
-                    </slots.FeatureHistoryProvider>
-                  </FileTreeVersionContext.Provider>
-                </Toasts>
-              </UserPreferenceContext.Provider>
-            </ReloadVersionContext.Provider>
-          </DebugModeContext.Provider>
-        </GlobalMessageContext.Provider>
-      </ZoomOverrideContext.Provider>
-    </UserContext.Provider>
+    <AppProviders state={state} dispatch={dispatch} showGlobalMessage={showGlobalMessage} updateUserPreference={updateUserPreference}>
+      <div key={`qzp_app_${reloadVersion}`} style={{ height: "100%" }}>
+        {body}
+        <slots.ReportIssueDialog open={issueDialog.open} payload={issueDialog.payload} onClose={() => dispatch({ type: "issueDialog", open: false })} />
+        <slots.ResetDependenciesDialog open={resetDialog} onClose={() => dispatch({ type: "resetDialog", open: false })} onCloseProject={closeProject} />
+        <slots.DebugModeDialog mode={debugDialog.mode} payload={debugDialog.payload} onClose={() => dispatch({ type: "debugDialogClosed" })} />
+        <AboutDialog open={aboutDialog} onClose={() => dispatch({ type: "aboutDialog", open: false })} />
+        {globalMessage && <GlobalMessageBanner text={globalMessage} dark={theme === "dark"} />}
+      </div>
+    </AppProviders>
   );
 }

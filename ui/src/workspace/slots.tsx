@@ -2,21 +2,13 @@
 // dialogs of the menu events, the companion-program check and usage analytics. Until then each
 // slot has a harmless default.
 import type { ComponentType, ReactNode } from "react";
+import type { DependencyEntry, SetupNotice } from "../core/appFrame";
 import { type FileEntry, FileType } from "../core/fileTypes";
 import type { ProjectConfig } from "../core/project";
 import { Button, ButtonVariant, MessageBar, Text, useTheme } from "../kit";
 import { registerEditor } from "./editorRegistry";
 
-export interface DependencyEntry {
-  dependency: string;
-  completed: boolean;
-  status: string;
-}
-
-export interface SetupNotice {
-  message?: string;
-  error?: string;
-}
+export type { DependencyEntry, SetupNotice };
 
 /** A slot is a component type, rendered as `<slots.Name .../>`, so what fills it may use hooks. */
 export type Slot<P> = ComponentType<P>;

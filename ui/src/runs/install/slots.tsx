@@ -28,7 +28,7 @@ export function registerCompanionSlots(): void {
   fillSlots({
     initialDependencies: () => COMPANION_PROGRAMS.map((dependency) => ({ dependency, completed: false, status: "Checking" })),
     checkCompanions: async (update) => (await import("./setup")).setupCompanions(update),
-    CompanionStatusList: (props) => <CompanionStatusListSlot {...props} />,
-    ResetDependenciesDialog: (props) => <ResetDependenciesDialogSlot {...props} />,
+    CompanionStatusList: CompanionStatusListSlot,
+    ResetDependenciesDialog: ResetDependenciesDialogSlot,
   });
 }
