@@ -1,15 +1,18 @@
-// The Jira import editor (on its single-screen page of the e2e build) against the Jira fake through
-// the shell's HTTP service: fields, mapping, paged search, written files and a second import.
+// The Jira import editor, opened from the workspace's "Import Test Cases" item, against the Jira fake
+// through the shell's HTTP service: fields, mapping, paged search, written files and a second import.
 import assert from "node:assert/strict";
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import readline from "node:readline";
 import { after, before, describe, test } from "node:test";
 import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, stopGroup, waitFor } from "./lib/procs.mjs";
+import { startCompanionKit } from "./lib/companions.mjs";
 import { launchChromium, startUiServer } from "./lib/relay.mjs";
 
 const hostBinary = path.join(buildDir, "kestrion-host");
 const distDir = path.join(repoRoot, "ui", "dist-e2e");
+const CLIENT_ID = "e2e-client";
+const CLIENT_SECRET = "e2e-secret";
 const EMAIL = "qa@acme.test";
 const TOKEN = "jira-api-token-7f3a9c";
 
@@ -32,8 +35,10 @@ const ISSUES = [
 describe("Jira import editor", () => {
   let browser;
   let jira;
+  let web;
   let server;
   let iso;
+  let kit;
   const log = [];
 
   before(async () => {
@@ -41,10 +46,18 @@ describe("Jira import editor", () => {
     const line = await new Promise((resolve) => readline.createInterface({ input: child.stdout }).once("line", resolve));
     const base = `http://127.0.0.1:${line.slice(5).trim()}`;
     jira = { child, base, control: (p, body) => fetch(base + p, { method: body === undefined ? "GET" : "POST", body: body === undefined ? undefined : JSON.stringify(body) }).then((r) => r.json()) };
+    const webChild = startGroup(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/web_service.py"), "--client-id", CLIENT_ID, "--client-secret", CLIENT_SECRET], { stdio: ["ignore", "pipe", "inherit"] });
+    const webLine = await new Promise((resolve) => readline.createInterface({ input: webChild.stdout }).once("line", resolve));
+    const webBase = "http://" + webLine.replace("listening on ", "").trim();
+    web = { child: webChild, base: webBase, control: (p, body) => fetch(webBase + p, { method: body === undefined ? "GET" : "POST", body: body === undefined ? undefined : JSON.stringify(body) }).then((r) => r.json()) };
     iso = isolatedEnv();
+    // The workspace starts only once the companion programs are installed.
+    kit = await startCompanionKit(iso.root, webBase);
+    kit.prepare();
+    Object.assign(iso.env, kit.env);
     writeFileSync(
       path.join(iso.root, "settings.json"),
-      JSON.stringify({ webServiceBaseUrl: "http://127.0.0.1:9", aiServiceUrl: "ws://127.0.0.1:9", packageStoreUrl: "http://127.0.0.1:9", urlOpener: "true", allowLoopbackHttp: true, httpScopePattern: `^http://127\\.0\\.0\\.1:${new URL(base).port}(/.*)?$` }),
+      JSON.stringify({ webServiceBaseUrl: webBase, oauthClientId: CLIENT_ID, oauthClientSecret: CLIENT_SECRET, urlOpener: path.join(repoRoot, "tests/fakes/browser.py"), aiServiceUrl: "ws://127.0.0.1:9", packageStoreUrl: "http://127.0.0.1:9", allowLoopbackHttp: true, httpScopePattern: `^http://127\\.0\\.0\\.1:${new URL(base).port}(/.*)?$` }),
     );
     server = await startUiServer({ distDir, hostArgv: [hostBinary], env: iso.env, log });
     browser = await launchChromium();
@@ -54,6 +67,8 @@ describe("Jira import editor", () => {
     await browser?.close();
     await server?.close();
     await stopGroup(jira?.child);
+    await stopGroup(web?.child);
+    await kit?.stop();
     iso?.cleanup();
     if (process.exitCode) console.error(log.join(""));
   });
@@ -63,20 +78,44 @@ describe("Jira import editor", () => {
     const project = path.join(iso.root, "projects", "shop");
     const configFile = path.join(project, "jira-config", "shop.jira.import.vqmx");
     mkdirSync(path.dirname(configFile), { recursive: true });
-    writeFileSync(path.join(project, "qzp.json"), JSON.stringify({ id: "p-1", name: "shop" }));
+    writeFileSync(path.join(project, "qzp.json"), JSON.stringify({ id: "p-1", name: "Checkout Flow" }));
     writeFileSync(configFile, "");
 
-    const context = await browser.newContext({ viewport: { width: 1200, height: 900 } });
+    const context = await browser.newContext({ viewport: { width: 1280, height: 900 } });
+    await context.addInitScript((config) => {
+      window.__KESTRION_CONFIG__ = config;
+      Object.defineProperty(Navigator.prototype, "onLine", { get: () => true });
+    }, { webAppUrl: web.base, s3BucketUrl: kit.store.base, webAppClientId: CLIENT_ID, webAppClientSecret: CLIENT_SECRET, docsUrl: "http://127.0.0.1:9/docs", supportAddress: "support@kestrion.dev", downloadPageUrl: "http://127.0.0.1:9/download" });
+    await context.route(`${web.base}/**`, async (route) => {
+      const cors = { "access-control-allow-origin": new URL(server.url).origin, "access-control-allow-headers": "authorization, content-type", "access-control-allow-methods": "GET, POST, PUT, DELETE" };
+      if (route.request().method() === "OPTIONS") return route.fulfill({ status: 204, headers: cors });
+      const response = await route.fetch();
+      await route.fulfill({ response, headers: { ...response.headers(), ...cors } });
+    });
     const page = await context.newPage();
     const errors = [];
-    page.on("pageerror", (e) => errors.push(e.message));
+    page.on("pageerror", (e) => {
+      errors.push(e.message);
+      console.error("page error:", e.stack);
+    });
     const shot = async (name) => {
       mkdirSync(artifactsDir, { recursive: true });
       await page.screenshot({ path: path.join(artifactsDir, `jira-import-${name}.png`) });
     };
-    await page.goto(`${server.url}e2e-pages/jira-import.html?file=${encodeURIComponent(configFile)}&project=${encodeURIComponent(project)}`);
+    await web.control("/__script", { projects: [{ name: "Checkout Flow", project_uniq_id: "p-1", automation_types: { web: true }, setup_complete: true, mode: "native" }] });
+    await page.goto(server.url);
+    await page.click("text=Log In", { timeout: 20000 });
+    await page.waitForSelector("[data-testid=welcome]", { timeout: 20000 });
+    const dataDir = await page.evaluate(() => window.__kestrionTest.invokeService("path.appDataDir", {}));
+    mkdirSync(path.join(dataDir, ".preferences"), { recursive: true });
+    writeFileSync(path.join(dataDir, ".preferences", "user.preference"), JSON.stringify({ theme: "dark", lastOpenProject: "", projects: [project] }));
+    await page.reload();
+    await page.locator("[data-testid=recent-project]", { hasText: "shop" }).click();
+    await page.waitForSelector("[data-testid=workspace]");
+    await page.getByRole("button", { name: "Import Test Cases", exact: true }).click();
+    await page.locator("[data-testid=explorer-tree-jira_config] [data-testid=explorer-row]", { hasText: "shop" }).click();
     await page.waitForSelector("[data-testid=jira-import-editor] >> text=Enter details to fetch data from Jira");
-    assert.equal(await page.locator("[aria-disabled=true]").count(), 6, "the pickers wait for the fields");
+    assert.equal(await page.locator("[data-testid=jira-import-editor] [aria-disabled=true]").count(), 6, "the pickers wait for the fields");
 
     await page.fill("input[placeholder='https://your-site.atlassian.net']", jira.base);
     await page.fill("input[aria-label='API Token']", TOKEN);
@@ -89,12 +128,12 @@ describe("Jira import editor", () => {
     assert.ok(!readFileSync(configFile, "utf-8").includes(TOKEN));
 
     await page.click("[data-testid=jira-get-fields]");
-    await waitFor(async () => (await page.locator("[aria-disabled=true]").count()) === 0, { what: "the fields to fill the pickers" });
+    await waitFor(async () => (await page.locator("[data-testid=jira-import-editor] [aria-disabled=true]").count()) === 0, { what: "the fields to fill the pickers" });
     for (const [member, name] of [["summary", "Summary"], ["priority", "Priority"], ["test_steps", "Steps"], ["expected", "Expected"], ["labels", "Labels"]]) {
       await page.click(`[data-testid=jira-pick-${member}] .ms-Dropdown`);
       await page.click(`.ms-Dropdown-items button:has-text("${name}")`);
     }
-    await page.fill("textarea", "project = SHOP ORDER BY key");
+    await page.fill("[data-testid=jira-jql] textarea", "project = SHOP ORDER BY key");
     await waitFor(() => JSON.parse(readFileSync(configFile, "utf-8")).labels.key === "labels" && readFileSync(configFile, "utf-8").includes("ORDER BY"), { what: "the mapping to be written" });
     await shot("editor");
 

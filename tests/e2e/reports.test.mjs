@@ -7,6 +7,7 @@ import path from "node:path";
 import readline from "node:readline";
 import { after, before, describe, test } from "node:test";
 import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, stopGroup, waitFor } from "./lib/procs.mjs";
+import { startCompanionKit } from "./lib/companions.mjs";
 import { launchChromium, startUiServer } from "./lib/relay.mjs";
 
 const hostBinary = path.join(buildDir, "kestrion-host");
@@ -42,11 +43,16 @@ describe("issue reports, debug log and telemetry", () => {
   let sink;
   let server;
   let iso;
+  let kit;
   const log = [];
 
   before(async () => {
     [web, tracker, sink] = await Promise.all([startFake("web_service.py", ["--client-id", CLIENT_ID, "--client-secret", CLIENT_SECRET]), startFake("jira.py"), startFake("telemetry.py")]);
     iso = isolatedEnv();
+    // The workspace starts only once the companion programs are installed.
+    kit = await startCompanionKit(iso.root, web.base);
+    kit.prepare();
+    Object.assign(iso.env, kit.env);
     writeFileSync(
       path.join(iso.root, "settings.json"),
       JSON.stringify({
@@ -70,6 +76,7 @@ describe("issue reports, debug log and telemetry", () => {
     await browser?.close();
     await server?.close();
     await Promise.all([web, tracker, sink].map((f) => stopGroup(f?.child)));
+    await kit?.stop();
     iso?.cleanup();
     if (process.exitCode) console.error(log.join(""));
   });
@@ -78,6 +85,7 @@ describe("issue reports, debug log and telemetry", () => {
     const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
     const config = {
       webAppUrl: web.base,
+      s3BucketUrl: kit.store.base,
       webAppClientId: CLIENT_ID,
       webAppClientSecret: CLIENT_SECRET,
       docsUrl: "http://127.0.0.1:9/docs",
