@@ -7,6 +7,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import readline from "node:readline";
 import { after, before, describe, test } from "node:test";
+import { startCompanionKit } from "./lib/companions.mjs";
 import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, stopGroup, waitFor } from "./lib/procs.mjs";
 import { launchChromium, startUiServer } from "./lib/relay.mjs";
 
@@ -29,6 +30,7 @@ describe("git panel", () => {
   let server;
   let iso;
   let web;
+  let kit;
   let gitHttp;
   let prApi;
   let page;
@@ -115,13 +117,17 @@ describe("git panel", () => {
     git(other, "config", "user.name", "Bob Remote");
     git(other, "config", "user.email", "bob@example.test");
 
+    // The first start installs the companion programs from the package store.
+    kit = await startCompanionKit(iso.root, web.base);
+    kit.prepare();
+    Object.assign(iso.env, kit.env);
     server = await startUiServer({ distDir, hostArgv: [hostBinary], env: iso.env, log });
     browser = await launchChromium();
     const context = await browser.newContext({ viewport: { width: 1280, height: 760 } });
     await context.addInitScript((config) => {
       window.__KESTRION_CONFIG__ = config;
       Object.defineProperty(Navigator.prototype, "onLine", { get: () => true });
-    }, { webAppUrl: web.base, webAppClientId: CLIENT_ID, webAppClientSecret: CLIENT_SECRET, docsUrl: "http://127.0.0.1:9/docs", supportAddress: "support@kestrion.dev", downloadPageUrl: "http://127.0.0.1:9/download" });
+    }, { webAppUrl: web.base, s3BucketUrl: kit.store.base, webAppClientId: CLIENT_ID, webAppClientSecret: CLIENT_SECRET, docsUrl: "http://127.0.0.1:9/docs", supportAddress: "support@kestrion.dev", downloadPageUrl: "http://127.0.0.1:9/download" });
     await context.route(`${web.base}/**`, async (route) => {
       const cors = { "access-control-allow-origin": new URL(server.url).origin, "access-control-allow-headers": "authorization, content-type", "access-control-allow-methods": "GET, POST, PUT, DELETE" };
       if (route.request().method() === "OPTIONS") return route.fulfill({ status: 204, headers: cors });
@@ -148,6 +154,7 @@ describe("git panel", () => {
     await browser?.close();
     await server?.close();
     for (const fake of [web, gitHttp, prApi]) await stopGroup(fake?.child);
+    await kit?.stop();
     iso?.cleanup();
     if (process.exitCode) console.error(log.join(""));
   });

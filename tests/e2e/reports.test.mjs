@@ -6,6 +6,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import readline from "node:readline";
 import { after, before, describe, test } from "node:test";
+import { startCompanionKit } from "./lib/companions.mjs";
 import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, stopGroup, waitFor } from "./lib/procs.mjs";
 import { launchChromium, startUiServer } from "./lib/relay.mjs";
 
@@ -42,6 +43,7 @@ describe("issue reports, debug log and telemetry", () => {
   let sink;
   let server;
   let iso;
+  let kit;
   const log = [];
 
   before(async () => {
@@ -62,6 +64,10 @@ describe("issue reports, debug log and telemetry", () => {
         debugLogPassphrase: PASSPHRASE,
       }),
     );
+    // The first start installs the companion programs from the package store.
+    kit = await startCompanionKit(iso.root, web.base);
+    kit.prepare();
+    Object.assign(iso.env, kit.env);
     server = await startUiServer({ distDir, hostArgv: [hostBinary], env: iso.env, log });
     browser = await launchChromium();
   });
@@ -70,6 +76,7 @@ describe("issue reports, debug log and telemetry", () => {
     await browser?.close();
     await server?.close();
     await Promise.all([web, tracker, sink].map((f) => stopGroup(f?.child)));
+    await kit?.stop();
     iso?.cleanup();
     if (process.exitCode) console.error(log.join(""));
   });
@@ -78,6 +85,7 @@ describe("issue reports, debug log and telemetry", () => {
     const context = await browser.newContext({ viewport: { width: 1100, height: 760 } });
     const config = {
       webAppUrl: web.base,
+      s3BucketUrl: kit.store.base,
       webAppClientId: CLIENT_ID,
       webAppClientSecret: CLIENT_SECRET,
       docsUrl: "http://127.0.0.1:9/docs",
