@@ -111,13 +111,15 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     const config = await driver.execute("return { url: window.__KESTRION_CONFIG__.webAppUrl, frozen: Object.isFrozen(window.__KESTRION_CONFIG__) }");
     assert.deepEqual(config, { url: web.base, frozen: true }, "the service settings come from the native side");
     shootDisplay("app-sign-in.png");
-    if (online) {
-      const deps = path.join(iso.env.XDG_DATA_HOME, readdirSync(iso.env.XDG_DATA_HOME)[0], ".dependencies");
-      for (const f of INSTALLED_FILES) assert.ok(existsSync(path.join(deps, f)), f);
-      assert.deepEqual(Object.keys(JSON.parse(readFileSync(path.join(deps, "current-version.json"), "utf8"))).sort(), ["cli", "kestrion-agent", "qzp-vector-db", "recorder"]);
-      assert.equal((await kit.storeGets()).length, 4);
-      assert.ok(kit.fakeRuns().some(([name, argv, , code]) => name === "qzp" && argv.at(-1) === "setup" && code === 0));
-    }
+    // Offline, the page says so and installs behind that screen: wait for the install to end.
+    const deps = path.join(iso.env.XDG_DATA_HOME, readdirSync(iso.env.XDG_DATA_HOME)[0], ".dependencies");
+    const versions = () => JSON.parse(readFileSync(path.join(deps, "current-version.json"), "utf8"));
+    await waitFor(() => Object.keys(versions()).length === 4 && existsSync(path.join(deps, "history.json")), { what: "the companion install", timeoutMs: 60000 });
+    await waitFor(() => driver.execute("return Object.keys(window).filter((k) => /^_\\d+$/.test(k)).length === 0"), { what: "the install's last calls" });
+    for (const f of INSTALLED_FILES) assert.ok(existsSync(path.join(deps, f)), f);
+    assert.deepEqual(Object.keys(versions()).sort(), ["cli", "kestrion-agent", "qzp-vector-db", "recorder"]);
+    assert.equal((await kit.storeGets()).length, 4);
+    assert.ok(kit.fakeRuns().some(([name, argv, , code]) => name === "qzp" && argv.at(-1) === "setup" && code === 0));
   });
 
   test("a missing file is a 404 and the start page carries the policy", async () => {

@@ -30,6 +30,7 @@ describe("git panel", () => {
   let server;
   let iso;
   let web;
+  let kit;
   let gitHttp;
   let prApi;
   let page;
@@ -122,6 +123,10 @@ describe("git panel", () => {
     git(other, "config", "user.name", "Bob Remote");
     git(other, "config", "user.email", "bob@example.test");
 
+    // The first start installs the companion programs from the package store.
+    kit = await startCompanionKit(iso.root, web.base);
+    kit.prepare();
+    Object.assign(iso.env, kit.env);
     server = await startUiServer({ distDir, hostArgv: [hostBinary], env: iso.env, log });
     browser = await launchChromium();
     const context = await browser.newContext({ viewport: { width: 1280, height: 760 } });
