@@ -61,8 +61,8 @@ export default tseslint.config(
     },
   },
   {
-    // The entry hands the raw invoker to end-to-end scripts and WebDriver sessions.
-    files: ["src/main.tsx", "src/platform/**"],
+    // The entries hand the raw invoker to end-to-end scripts and WebDriver sessions.
+    files: ["src/main.tsx", "src/platform/**", "src/**/testPage.tsx"],
     rules: { "no-restricted-imports": "off" },
   },
 );

@@ -16,5 +16,7 @@ export default defineConfig(({ mode }) => ({
     modulePreload: { polyfill: false },
     chunkSizeWarningLimit: 4096,
     sourcemap: false,
+    // The end-to-end build also carries single-screen test pages.
+    rollupOptions: mode === "e2e" ? { input: { main: "index.html", stepList: "e2e/step-list.html", jiraImport: "e2e-pages/jira-import.html" } } : undefined,
   },
 }));

@@ -1,6 +1,7 @@
 #include "bridge/page_bridge.hpp"
 
 #include "bridge/asset_server.hpp"
+#include "bridge/router.hpp"
 #include "support/crypto.hpp"
 
 #include <algorithm>
@@ -94,7 +95,9 @@ std::string bridge_user_script(std::string_view key, std::string_view window_lab
 
 Result<PageMessage> read_page_message(std::string_view text, std::string_view key)
 {
-    auto json = parse_json(text);
+    // Cut one level below the router's limit so that it still refuses what nests too deep,
+    // with the reason, through the page's error callback.
+    auto json = parse_json_cut(text, kMaxMessageDepth + 2);
     if (json.is_discarded() || !json.is_object())
         return make_error("message is not a JSON object");
     auto key_it = json.find("__key");
@@ -108,9 +111,11 @@ Result<PageMessage> read_page_message(std::string_view text, std::string_view ke
     if (!callback || !error)
         return make_error("message has no callback identifiers");
     PageMessage message { cmd_it->get<std::string>(), *callback, *error, Json::object() };
-    for (auto& [k, v] : json.items())
-        if (k != "cmd" && k != "callback" && k != "error" && k != "__key")
-            message.args[k] = v;
+    // Moved, never copied: the router judges how deep the arguments nest, and a copy of a
+    // deep value would recurse before it could.
+    for (auto name : {"cmd", "callback", "error", "__key"})
+        json.erase(name);
+    message.args = std::move(json);
     return message;
 }
 

@@ -28,6 +28,10 @@ Router::Router(Dispatcher& dispatcher, ServiceTable& services)
 
 void Router::route(std::string cmd, Json args, std::string window, ReplyFn reply)
 {
+    if (json_deeper_than(args, kMaxMessageDepth)) {
+        reply(false, Json(fmt::format("message refused: its arguments nest deeper than {} levels", kMaxMessageDepth)));
+        return;
+    }
     if (cmd.starts_with(kServicePrefix)) {
         auto name = std::string_view(cmd).substr(kServicePrefix.size());
         const Service* service = m_services.find(name);
@@ -36,8 +40,10 @@ void Router::route(std::string cmd, Json args, std::string window, ReplyFn reply
             return;
         }
         CallContext ctx{m_dispatcher.app(), std::move(window)};
+        if (!args.is_object())
+            args = Json::object();
         try {
-            (*service)(args.is_object() ? args : Json::object(), ctx, reply);
+            (*service)(args, ctx, reply);
         } catch (const std::exception& e) {
             reply(false, Json(e.what()));
         }

@@ -10,7 +10,7 @@ namespace kestrion {
 
 Json service_config_json()
 {
-    static constexpr std::array<std::pair<const char*, const char*>, 13> kTexts { {
+    static constexpr std::array<std::pair<const char*, const char*>, 16> kTexts { {
         { "webAppUrl", "webServiceBaseUrl" },
         { "s3BucketUrl", "packageStoreUrl" },
         { "aiWebSockerUrl", "aiServiceUrl" },
@@ -24,6 +24,9 @@ Json service_config_json()
         { "jiraApiTokenHelpUrl", "jiraApiTokenHelpUrl" },
         { "gitSshTokenHelpUrl", "gitSshTokenHelpUrl" },
         { "semverHelpUrl", "semverHelpUrl" },
+        { "analyticsUrl", "analyticsUrl" },
+        { "debugLogPassphrase", "debugLogPassphrase" },
+        { "jiraAssigneeAccountId", "jiraAssigneeAccountId" },
     } };
     const auto& settings = Settings::get();
     Json config = Json::object();

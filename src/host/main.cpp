@@ -1,6 +1,7 @@
 // kestrion-host: the bridge, services and dispatcher without GTK, speaking JSON lines.
 #include "account/auth_state.hpp"
 #include "bridge/assembly.hpp"
+#include "bridge/router.hpp"
 #include "command/command_table.hpp"
 #include "command/registry.hpp"
 #include "support/json.hpp"
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <fmt/format.h>
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -86,19 +88,27 @@ int main(int argc, char** argv)
     while (std::getline(std::cin, line)) {
         if (line.find_first_not_of(" \t\r") == std::string::npos)
             continue;
-        auto msg = parse_json(line);
+        // Cut one level below the router's limit: it then refuses what nests too deep, with the reason.
+        auto msg = parse_json_cut(line, kMaxMessageDepth + 2);
         if (msg.is_discarded() || !msg.is_object()) {
             out.write(Json{{"id", nullptr}, {"ok", false},
                 {"error", msg.is_discarded() ? "line is not JSON" : "message is not a JSON object"}});
             continue;
         }
-        Json id = msg.contains("id") ? msg["id"] : Json(nullptr);
+        // The id is echoed in the reply, so it is held to the router's depth limit too; the
+        // arguments are moved to the router, which judges them before anything copies them.
+        Json id = msg.contains("id") ? std::move(msg["id"]) : Json(nullptr);
+        if (json_deeper_than(id, kMaxMessageDepth)) {
+            out.write(Json{{"id", nullptr}, {"ok", false},
+                {"error", fmt::format("message refused: its id nests deeper than {} levels", kMaxMessageDepth)}});
+            continue;
+        }
         auto cmd_it = msg.find("cmd");
         if (cmd_it == msg.end() || !cmd_it->is_string()) {
             out.write(Json{{"id", id}, {"ok", false}, {"error", "message has no string member cmd"}});
             continue;
         }
-        Json args = msg.contains("args") ? msg["args"] : Json::object();
+        Json args = msg.contains("args") ? std::move(msg["args"]) : Json::object();
         std::string window = msg.contains("window") && msg["window"].is_string() ? msg["window"].get<std::string>() : "main";
         {
             std::lock_guard lock(pending_mutex);

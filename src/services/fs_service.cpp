@@ -7,6 +7,7 @@
 #include "support/utf8.hpp"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/stat.h>
@@ -18,25 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 Result<fs::path> path_arg(const Json& args, std::string_view key = "path")
 {
     auto raw = arg_text(args, key);
@@ -45,27 +27,66 @@ Result<fs::path> path_arg(const Json& args, std::string_view key = "path")
     return scoped_path(*raw);
 }
 
-Result<std::string> read_whole(const fs::path& p)
+std::string failure_text(const ScopeFailure& f, std::string_view what)
 {
-    Fd fd(::open(p.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0)
-        return make_error(os_error(fmt::format("failed to open file at path {}", p.string()), errno));
+    return f.err ? os_error(what, f.err) : f.refusal;
+}
+
+// Opens the file a path argument leads to, through the scope.
+Result<UniqueFd> open_arg(const Json& args, std::string_view key, int flags, std::string& shown, mode_t mode = 0666)
+{
+    auto raw = arg_text(args, key);
+    if (!raw)
+        return make_error(raw.error());
+    auto p = scoped_path(*raw);
+    if (!p)
+        return make_error(p.error());
+    shown = p->string();
+    auto fd = open_scoped(*raw, flags, mode);
+    if (!fd)
+        return make_error(failure_text(fd.error(), fmt::format("failed to open file at path {}", shown)));
+    return std::move(*fd);
+}
+
+Result<ScopedEntry> entry_arg(const Json& args, std::string_view key, std::string_view what)
+{
+    auto raw = arg_text(args, key);
+    if (!raw)
+        return make_error(raw.error());
+    auto e = scoped_entry(*raw);
+    if (!e) {
+        auto p = scoped_path(*raw);
+        return make_error(failure_text(e.error(), fmt::format("{} {}", what, p ? p->string() : *raw)));
+    }
+    return std::move(*e);
+}
+
+Result<std::string> read_whole(int fd, const std::string& shown)
+{
     struct stat st{};
-    if (::fstat(fd.get(), &st) == 0 && S_ISDIR(st.st_mode))
-        return make_error(os_error(fmt::format("failed to read file at path {}", p.string()), EISDIR));
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+        return make_error(os_error(fmt::format("failed to read file at path {}", shown), EISDIR));
     std::string out;
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
+        ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return make_error(os_error(fmt::format("failed to read file at path {}", p.string()), errno));
+            return make_error(os_error(fmt::format("failed to read file at path {}", shown), errno));
         if (n == 0)
             break;
         out.append(buf, static_cast<size_t>(n));
     }
     return out;
+}
+
+Result<std::string> read_arg_file(const Json& args, std::string& shown)
+{
+    auto fd = open_arg(args, "path", O_RDONLY, shown);
+    if (!fd)
+        return make_error(fd.error());
+    return read_whole(fd->get(), shown);
 }
 
 // The "from" and "to" paths of a rename or copy.
@@ -80,19 +101,56 @@ Result<std::pair<fs::path, fs::path>> from_to_args(const Json& args)
     return std::pair{std::move(*from), std::move(*to)};
 }
 
-Result<void> write_whole(const fs::path& p, std::string_view data, bool append)
+// Removes a folder and all below it through descriptors, never following a link: a link in
+// the tree is removed, not entered. Returns 0 or the first error number.
+int remove_tree_at(int parent, const std::string& name)
 {
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    Fd fd(::open(p.c_str(), flags, 0666));
-    if (fd.get() < 0)
-        return make_error(os_error(fmt::format("failed to open file at path {}", p.string()), errno));
+    int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    DIR* d = ::fdopendir(fd);
+    if (!d) {
+        int err = errno;
+        ::close(fd);
+        return err;
+    }
+    int err = 0;
+    // Entries removed while listing may hide others from the listing, so list until a pass
+    // finds nothing left.
+    for (bool removed = true; removed && !err;) {
+        removed = false;
+        ::rewinddir(d);
+        while (auto* ent = ::readdir(d)) {
+            std::string child = ent->d_name;
+            if (child == "." || child == "..")
+                continue;
+            int e = ::unlinkat(fd, child.c_str(), 0) == 0 ? 0 : errno;
+            if (e == EISDIR)
+                e = remove_tree_at(fd, child);
+            if (e == ENOENT)
+                continue;
+            if (e) {
+                err = e;
+                break;
+            }
+            removed = true;
+        }
+    }
+    ::closedir(d);
+    if (err)
+        return err;
+    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+Result<void> write_all(int fd, std::string_view data, const std::string& shown)
+{
     size_t done = 0;
     while (done < data.size()) {
-        ssize_t n = ::write(fd.get(), data.data() + done, data.size() - done);
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return make_error(os_error(fmt::format("failed to write file at path {}", p.string()), errno));
+            return make_error(os_error(fmt::format("failed to write file at path {}", shown), errno));
         done += static_cast<size_t>(n);
     }
     return {};
@@ -143,22 +201,18 @@ void register_fs_services(ServiceTable& table, AppContext&)
     }));
 
     table.add("fs.readTextFile", async_service([](const Json& args, const CallContext&) -> Result<Json> {
-        auto p = path_arg(args);
-        if (!p)
-            return make_error(p.error());
-        auto text = read_whole(*p);
+        std::string shown;
+        auto text = read_arg_file(args, shown);
         if (!text)
             return make_error(text.error());
         if (!utf8::is_valid(*text))
-            return make_error(fmt::format("failed to read file at path {}: stream did not contain valid UTF-8", p->string()));
+            return make_error(fmt::format("failed to read file at path {}: stream did not contain valid UTF-8", shown));
         return Json(std::move(*text));
     }));
 
     table.add("fs.readFile", async_service([](const Json& args, const CallContext&) -> Result<Json> {
-        auto p = path_arg(args);
-        if (!p)
-            return make_error(p.error());
-        auto bytes = read_whole(*p);
+        std::string shown;
+        auto bytes = read_arg_file(args, shown);
         if (!bytes)
             return make_error(bytes.error());
         return Json(crypto::base64_encode(std::string_view(*bytes)));
@@ -167,13 +221,20 @@ void register_fs_services(ServiceTable& table, AppContext&)
     // Both writers: the same path check and write, the content as text or as Base64 bytes.
     auto writer = [](Result<std::string> (*content)(const Json&)) {
         return async_service([content](const Json& args, const CallContext&) -> Result<Json> {
-            auto p = path_arg(args);
-            if (!p)
+            if (auto p = path_arg(args); !p)
                 return make_error(p.error());
             auto data = content(args);
             if (!data)
                 return make_error(data.error());
-            auto r = write_whole(*p, *data, arg_flag(args, "append"));
+            bool append = arg_flag(args, "append");
+            std::string shown;
+            auto fd = open_arg(args, "path", O_WRONLY | O_CREAT | (append ? O_APPEND : 0), shown);
+            if (!fd)
+                return make_error(fd.error());
+            // Truncated only now that the open file is known not to be a credential file.
+            if (!append && ::ftruncate(fd->get(), 0) != 0)
+                return make_error(os_error(fmt::format("failed to write file at path {}", shown), errno));
+            auto r = write_all(fd->get(), *data, shown);
             return r ? done() : make_error(r.error());
         });
     };
@@ -184,15 +245,16 @@ void register_fs_services(ServiceTable& table, AppContext&)
         auto p = path_arg(args);
         if (!p)
             return make_error(p.error());
+        auto what = fmt::format("failed to create directory at path {}", p->string());
         if (arg_flag(args, "recursive")) {
-            std::error_code ec;
-            fs::create_directories(*p, ec);
-            if (ec)
-                return make_error(os_error(fmt::format("failed to create directory at path {}", p->string()), ec.value()));
-            return done();
+            auto made = make_dirs_scoped(*arg_text(args, "path"));
+            return made ? done() : make_error(failure_text(made.error(), what));
         }
-        if (::mkdir(p->c_str(), 0777) != 0)
-            return make_error(os_error(fmt::format("failed to create directory at path {}", p->string()), errno));
+        auto e = entry_arg(args, "path", "failed to create directory at path");
+        if (!e)
+            return make_error(e.error());
+        if (::mkdirat(e->dir.get(), e->name.c_str(), 0777) != 0)
+            return make_error(os_error(what, errno));
         return done();
     }));
 
@@ -208,11 +270,11 @@ void register_fs_services(ServiceTable& table, AppContext&)
     }));
 
     table.add("fs.removeFile", async_service([](const Json& args, const CallContext&) -> Result<Json> {
-        auto p = path_arg(args);
-        if (!p)
-            return make_error(p.error());
-        if (::unlink(p->c_str()) != 0)
-            return make_error(os_error(fmt::format("failed to remove file at path {}", p->string()), errno));
+        auto e = entry_arg(args, "path", "failed to remove file at path");
+        if (!e)
+            return make_error(e.error());
+        if (::unlinkat(e->dir.get(), e->name.c_str(), 0) != 0)
+            return make_error(os_error(fmt::format("failed to remove file at path {}", e->path.string()), errno));
         return done();
     }));
 
@@ -222,19 +284,20 @@ void register_fs_services(ServiceTable& table, AppContext&)
             return make_error(p.error());
         if (auto held = check_not_holding_protected(*p); !held)
             return make_error(held.error());
+        auto what = fmt::format("failed to remove directory at path {}", p->string());
+        auto e = entry_arg(args, "path", "failed to remove directory at path");
+        if (!e)
+            return make_error(e.error());
+        if (auto held = check_entry_not_holding_protected(*e); !held)
+            return make_error(held.error().refusal);
         struct stat st{};
-        if (::lstat(p->c_str(), &st) == 0 && !S_ISDIR(st.st_mode))
-            return make_error(os_error(fmt::format("failed to remove directory at path {}", p->string()), ENOTDIR));
-        std::error_code ec;
-        if (arg_flag(args, "recursive")) {
-            if (fs::remove_all(*p, ec) == 0 && !ec)
-                ec = std::make_error_code(std::errc::no_such_file_or_directory);
-        } else if (::rmdir(p->c_str()) != 0) {
-            ec = std::error_code(errno, std::generic_category());
-        }
-        if (ec)
-            return make_error(os_error(fmt::format("failed to remove directory at path {}", p->string()), ec.value()));
-        return done();
+        if (::fstatat(e->dir.get(), e->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+            return make_error(os_error(what, errno));
+        if (!S_ISDIR(st.st_mode))
+            return make_error(os_error(what, ENOTDIR));
+        int err = arg_flag(args, "recursive") ? remove_tree_at(e->dir.get(), e->name)
+                                               : (::unlinkat(e->dir.get(), e->name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno);
+        return err ? make_error(os_error(what, err)) : done();
     }));
 
     table.add("fs.rename", async_service([](const Json& args, const CallContext&) -> Result<Json> {
@@ -242,10 +305,19 @@ void register_fs_services(ServiceTable& table, AppContext&)
         if (!paths)
             return make_error(paths.error());
         auto& [from, to] = *paths;
+        auto what = fmt::format("failed to rename {} to {}", from.string(), to.string());
         if (auto held = check_not_holding_protected(from); !held)
             return make_error(held.error());
-        if (::rename(from.c_str(), to.c_str()) != 0)
-            return make_error(os_error(fmt::format("failed to rename {} to {}", from.string(), to.string()), errno));
+        auto src = scoped_entry(*arg_text(args, "from"));
+        if (!src)
+            return make_error(failure_text(src.error(), what));
+        if (auto held = check_entry_not_holding_protected(*src); !held)
+            return make_error(held.error().refusal);
+        auto dst = scoped_entry(*arg_text(args, "to"));
+        if (!dst)
+            return make_error(failure_text(dst.error(), what));
+        if (::renameat(src->dir.get(), src->name.c_str(), dst->dir.get(), dst->name.c_str()) != 0)
+            return make_error(os_error(what, errno));
         return done();
     }));
 
@@ -254,10 +326,40 @@ void register_fs_services(ServiceTable& table, AppContext&)
         if (!paths)
             return make_error(paths.error());
         auto& [from, to] = *paths;
-        std::error_code ec;
-        fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-        if (ec)
-            return make_error(os_error(fmt::format("failed to copy {} to {}", from.string(), to.string()), ec.value()));
+        auto what = fmt::format("failed to copy {} to {}", from.string(), to.string());
+        auto in = open_scoped(*arg_text(args, "from"), O_RDONLY);
+        if (!in)
+            return make_error(failure_text(in.error(), what));
+        struct stat st{};
+        if (::fstat(in->get(), &st) != 0)
+            return make_error(os_error(what, errno));
+        if (!S_ISREG(st.st_mode))
+            return make_error(os_error(what, S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+        auto out = open_scoped(*arg_text(args, "to"), O_WRONLY | O_CREAT, st.st_mode & 0777);
+        if (!out)
+            return make_error(failure_text(out.error(), what));
+        struct stat ost{};
+        // Truncating the target would empty the source when both are the same file.
+        if (::fstat(out->get(), &ost) != 0)
+            return make_error(os_error(what, errno));
+        if (ost.st_dev == st.st_dev && ost.st_ino == st.st_ino)
+            return make_error(os_error(what, EEXIST));
+        if (::ftruncate(out->get(), 0) != 0)
+            return make_error(os_error(what, errno));
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(in->get(), buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return make_error(os_error(what, errno));
+            if (n == 0)
+                break;
+            if (auto w = write_all(out->get(), std::string_view(buf, static_cast<size_t>(n)), to.string()); !w)
+                return make_error(w.error());
+        }
+        if (::fchmod(out->get(), st.st_mode & 07777) != 0)
+            return make_error(os_error(what, errno));
         return done();
     }));
 }

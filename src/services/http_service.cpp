@@ -6,9 +6,11 @@
 #include "support/crypto.hpp"
 #include "support/settings.hpp"
 
+#include <cctype>
 #include <curl/curl.h>
 #include <fmt/format.h>
 #include <memory>
+#include <optional>
 #include <re2/re2.h>
 
 namespace kestrion::services {
@@ -21,6 +23,108 @@ struct CurlDeleter {
 struct SlistDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
+
+struct UrlDeleter {
+    void operator()(CURLU* u) const { curl_url_cleanup(u); }
+};
+struct CurlFree {
+    void operator()(char* p) const { curl_free(p); }
+};
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Percent-encoded unreserved characters are the characters themselves (RFC 3986 6.2.2.2), so
+// "%2e%2e" is a dot segment like "..".
+std::string decode_unreserved(std::string_view path)
+{
+    std::string out;
+    out.reserve(path.size());
+    for (size_t i = 0; i < path.size(); ++i) {
+        if (path[i] == '%' && i + 2 < path.size() && hex_value(path[i + 1]) >= 0 && hex_value(path[i + 2]) >= 0) {
+            char c = static_cast<char>(hex_value(path[i + 1]) * 16 + hex_value(path[i + 2]));
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~') {
+                out.push_back(c);
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(path[i]);
+    }
+    return out;
+}
+
+void drop_last_segment(std::string& out)
+{
+    auto slash = out.rfind('/');
+    out.erase(slash == std::string::npos ? 0 : slash);
+}
+
+// RFC 3986 5.2.4, walking the input once.
+std::string remove_dot_segments(std::string_view in)
+{
+    std::string out;
+    while (!in.empty()) {
+        if (in.starts_with("../"))
+            in.remove_prefix(3);
+        else if (in.starts_with("./"))
+            in.remove_prefix(2);
+        else if (in.starts_with("/./"))
+            in.remove_prefix(2);
+        else if (in == "/.") {
+            out += '/';
+            break;
+        } else if (in.starts_with("/../")) {
+            in.remove_prefix(3);
+            drop_last_segment(out);
+        } else if (in == "/..") {
+            drop_last_segment(out);
+            out += '/';
+            break;
+        } else if (in == "." || in == "..") {
+            break;
+        } else {
+            auto next = in.find('/', in.front() == '/' ? 1 : 0);
+            auto segment = in.substr(0, next);
+            out += segment;
+            in.remove_prefix(segment.size());
+        }
+    }
+    return out;
+}
+
+// The address as it will be requested: parsed, the path's unreserved escapes decoded and its
+// dot segments removed, the fragment dropped. The scope judges exactly what is sent, so
+// "/ok/../x" or "/ok/%2e%2e/x" cannot leave a scope limited to "/ok".
+std::optional<std::string> requested_address(const std::string& url)
+{
+    std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+    if (!u || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS) != CURLUE_OK)
+        return std::nullopt;
+    char* raw_path = nullptr;
+    if (curl_url_get(u.get(), CURLUPART_PATH, &raw_path, 0) != CURLUE_OK)
+        return std::nullopt;
+    std::unique_ptr<char, CurlFree> path_owner(raw_path);
+    auto path = remove_dot_segments(decode_unreserved(raw_path));
+    if (path.empty() || path.front() != '/')
+        path.insert(path.begin(), '/');
+    if (curl_url_set(u.get(), CURLUPART_PATH, path.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK
+        || curl_url_set(u.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK)
+        return std::nullopt;
+    char* out = nullptr;
+    if (curl_url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK)
+        return std::nullopt;
+    std::unique_ptr<char, CurlFree> out_owner(out);
+    return std::string(out);
+}
 
 Result<void> check_scope(const std::string& url)
 {
@@ -107,6 +211,13 @@ Result<Json> fetch(const Json& args)
 
     std::string current = *url;
     for (int hop = 0; hop <= 10; ++hop) {
+        auto requested = requested_address(current);
+        if (!requested) {
+            if (auto scope = check_scope(current); !scope)
+                return make_error(scope.error());
+            return make_error(fmt::format("invalid url: {}", current));
+        }
+        current = std::move(*requested);
         if (auto scope = check_scope(current); !scope)
             return make_error(scope.error());
         std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
@@ -118,6 +229,8 @@ Result<Json> fetch(const Json& args)
         curl_easy_setopt(c, CURLOPT_URL, current.c_str());
         curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
         curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+        // Sent as judged: the path is already normalised.
+        curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
         curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
         curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeout_ms, 15'000L));

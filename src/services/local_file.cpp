@@ -185,13 +185,15 @@ LocalFileResponse serve_local_file(std::string_view uri, std::optional<std::stri
     auto scoped = scoped_path(*path);
     if (!scoped)
         return plain(403, "Forbidden", scoped.error());
-    int fd = ::open(scoped->c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return errno == EACCES ? plain(403, "Forbidden", "permission denied") : plain(404, "Not Found", "no such file");
-    struct FdCloser {
-        int fd;
-        ~FdCloser() { ::close(fd); }
-    } closer{fd};
+    // Opened through the scope, so a link swapped in after the check is not followed.
+    auto opened = open_scoped(*path, O_RDONLY);
+    if (!opened) {
+        auto& why = opened.error();
+        if (!why.err)
+            return plain(403, "Forbidden", why.refusal);
+        return why.err == EACCES ? plain(403, "Forbidden", "permission denied") : plain(404, "Not Found", "no such file");
+    }
+    int fd = opened->get();
     struct stat st{};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
         return plain(404, "Not Found", "not a file");

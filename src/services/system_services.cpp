@@ -90,7 +90,8 @@ Result<Json> join_paths(const Json& args)
         const auto& part = (*parts)[i];
         if (part.empty())
             continue;
-        if (i > 0 && !out.empty() && part.front() == '/')
+        // Empty parts before it do not make a later absolute part the start of the path.
+        if (i > 0 && part.front() == '/')
             return make_error(fmt::format("path.join: component {} ({}) is absolute and would replace the path before it", i, part));
         out /= part;
     }

@@ -37,7 +37,7 @@ const char* settings_defaults_json()
     "uiCrashReportDsn": "",
     "analyticsWriteKey": "",
     "analyticsUrl": "",
-    "debugLogPassphrase": "kestrion-debug-log",
+    "debugLogPassphrase": "5d0c8e3fa71b",
     "supportAddress": "support@kestrion.dev",
     "docsUrl": "https://docs.kestrion.dev",
     "discordInviteUrl": "https://discord.gg/kestrion",

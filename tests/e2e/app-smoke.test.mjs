@@ -1,11 +1,13 @@
 // The real desktop app under a private Xvfb, driven by WebKitWebDriver through the automation switch.
 import assert from "node:assert/strict";
-import { mkdirSync, existsSync, readdirSync, readFileSync, readlinkSync } from "node:fs";
+import { mkdirSync, existsSync, readdirSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
 import path from "node:path";
+import readline from "node:readline";
 import { after, before, describe, test } from "node:test";
 import { spawnSync } from "node:child_process";
 import { WebDriver } from "./lib/webdriver.mjs";
-import { artifactsDir, buildDir, isolatedEnv, startXvfb, stopGroup, waitFor } from "./lib/procs.mjs";
+import { DEFAULT_VERSIONS, INSTALLED_FILES, startCompanionKit } from "./lib/companions.mjs";
+import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, startXvfb, stopGroup, waitFor } from "./lib/procs.mjs";
 
 const app = path.join(buildDir, "kestrion");
 
@@ -32,10 +34,21 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     spawnSync("import", ["-window", "root", path.join(artifactsDir, file)], { env: { ...process.env, DISPLAY: xvfb.display } });
   };
   const log = [];
+  let web;
+  let kit;
 
   before(async () => {
     xvfb = await startXvfb();
     iso = isolatedEnv({ DISPLAY: xvfb.display, KESTRION_AUTOMATION: "1" });
+    // The first start installs the companion programs from the package store.
+    web = startGroup(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/web_service.py")], { stdio: ["ignore", "pipe", "inherit"] });
+    const line = await new Promise((resolve) => readline.createInterface({ input: web.stdout }).once("line", resolve));
+    web.base = "http://" + line.replace("listening on ", "").trim();
+    kit = await startCompanionKit(iso.root, web.base);
+    kit.prepare(DEFAULT_VERSIONS, { mode: "slow", duration: 3 });
+    Object.assign(iso.env, kit.env);
+    const settings = JSON.parse(readFileSync(iso.env.KESTRION_SETTINGS, "utf8"));
+    writeFileSync(iso.env.KESTRION_SETTINGS, JSON.stringify({ ...settings, webServiceBaseUrl: web.base, packageStoreUrl: kit.store.base }, null, 4));
     driver = await WebDriver.start(iso.env, log);
     await driver.newSession(app, { browserName: "kestrion" });
     await waitFor(
@@ -56,6 +69,8 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     }
     await stopGroup(driver?.child);
     await stopGroup(xvfb?.child);
+    await kit?.stop();
+    await stopGroup(web);
     iso?.cleanup();
     if (process.exitCode) console.error(log.join(""));
   });
@@ -72,7 +87,7 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     assert.equal(facts.secure, true);
     assert.ok(facts.scripts.length >= 1 && facts.scripts.every((s) => s.startsWith("kestrion://localhost/assets/")), facts.scripts.join());
     assert.equal(facts.styled, "0px");
-    assert.match(facts.spinner, /Loading\.\.\.|Kestrion|No internet!/);
+    assert.match(facts.spinner, /Loading\.\.\.|Kestrion|No internet!|dependencies/);
 
     shootDisplay("app-window.png");
   });
@@ -80,7 +95,12 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
   test("without a stored sign-in the start ends on the sign-in screen (or says there is no network)", async () => {
     const online = await driver.execute("return navigator.onLine");
     const selector = online ? "[data-testid=sign-in]" : "[data-testid=loading-error]";
-    await waitFor(() => driver.execute(`return document.querySelector("${selector}")?.innerText ?? ""`), { what: selector });
+    if (online) {
+      // The first start shows the companion programs' status list while they download.
+      await waitFor(() => driver.execute(`return !!document.querySelector("[data-testid=companion-percentage]")`), { what: "a download percentage" });
+      shootDisplay("app-companions-downloading.png");
+    }
+    await waitFor(() => driver.execute(`return document.querySelector("${selector}")?.innerText ?? ""`), { what: selector, timeoutMs: 60000 });
     const text = await driver.execute(`return document.querySelector("${selector}").innerText`);
     if (online) {
       assert.match(text, /Kestrion - AI Powered Testing/);
@@ -89,8 +109,15 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
       assert.match(text, /No internet!/);
     }
     const config = await driver.execute("return { url: window.__KESTRION_CONFIG__.webAppUrl, frozen: Object.isFrozen(window.__KESTRION_CONFIG__) }");
-    assert.deepEqual(config, { url: "http://127.0.0.1:9", frozen: true }, "the service settings come from the native side");
+    assert.deepEqual(config, { url: web.base, frozen: true }, "the service settings come from the native side");
     shootDisplay("app-sign-in.png");
+    if (online) {
+      const deps = path.join(iso.env.XDG_DATA_HOME, readdirSync(iso.env.XDG_DATA_HOME)[0], ".dependencies");
+      for (const f of INSTALLED_FILES) assert.ok(existsSync(path.join(deps, f)), f);
+      assert.deepEqual(Object.keys(JSON.parse(readFileSync(path.join(deps, "current-version.json"), "utf8"))).sort(), ["cli", "kestrion-agent", "qzp-vector-db", "recorder"]);
+      assert.equal((await kit.storeGets()).length, 4);
+      assert.ok(kit.fakeRuns().some(([name, argv, , code]) => name === "qzp" && argv.at(-1) === "setup" && code === 0));
+    }
   });
 
   test("a missing file is a 404 and the start page carries the policy", async () => {
@@ -113,8 +140,10 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
       );
     assert.deepEqual(await call("no_such_command"), { ok: false, error: "command no_such_command not found" });
     assert.deepEqual(await call("reset_ping_values"), { ok: true, value: null });
-    const left = await driver.execute("return Object.keys(window).filter((k) => /^_\\d+$/.test(k)).length");
-    assert.equal(left, 0, "one-shot callbacks are removed");
+    // Start-up calls of the page (preferences, session check) may still be in flight for a moment.
+    const pending = () => driver.execute("return Object.keys(window).filter((k) => /^_\\d+$/.test(k)).length");
+    await waitFor(async () => (await pending()) === 0, { timeoutMs: 20000, what: "one-shot callbacks to be removed" }).catch(() => undefined);
+    assert.equal(await pending(), 0, "one-shot callbacks are removed");
   });
 
   test("native events reach the page's listeners", async () => {

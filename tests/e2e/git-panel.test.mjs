@@ -43,21 +43,22 @@ describe("git panel", () => {
     mkdirSync(artifactsDir, { recursive: true });
     await page.screenshot({ path: path.join(artifactsDir, `git-${name}.png`) });
   };
-  const group = (kind) => page.locator(`[data-testid=git-group-${kind}]`);
-  const rowsOf = async (kind) => (await group(kind).locator("[data-testid=git-file-row]").allInnerTexts()).map((t) => t.replace(/\s+/g, " ").trim());
+  const header = (kind) => page.locator(`[data-testid=git-group-header][data-group=${kind}]`);
+  const fileRows = (kind) => page.locator(`[data-testid=git-file-row][data-group=${kind}]`);
+  const rowsOf = async (kind) => (await fileRows(kind).allInnerTexts()).map((t) => t.replace(/\s+/g, " ").trim());
   // Sorted: the order is libgit2's status order.
   const waitRows = (kind, expected) =>
     waitFor(async () => JSON.stringify((await rowsOf(kind)).sort()) === JSON.stringify([...expected].sort()), { what: `${kind} rows ${JSON.stringify(expected)}`, timeoutMs: 15000 }).catch(async (e) => {
       throw new Error(`${e.message}; have ${JSON.stringify(await rowsOf(kind))}`);
     });
   const rowAction = async (kind, name, action) => {
-    const row = group(kind).locator("[data-testid=git-file-row]", { hasText: name });
+    const row = fileRows(kind).filter({ hasText: name });
     await row.hover();
     await row.getByRole("button", { name: action, exact: true }).click();
   };
   const groupAction = async (kind, action) => {
-    await group(kind).locator("[data-testid=git-group-header]").hover();
-    await group(kind).getByRole("button", { name: action, exact: true }).click();
+    await header(kind).hover();
+    await header(kind).getByRole("button", { name: action, exact: true }).click();
   };
 
   before(async () => {
@@ -177,7 +178,7 @@ describe("git panel", () => {
 
   test("groups after edits; stage, unstage, discard one and all; the diff of an entry", async () => {
     await waitRows("unstaged", []);
-    assert.equal(await group("unstaged").innerText().then((t) => t.includes("Nothing to show here")), true);
+    await page.waitForSelector("[data-testid=git-empty-row][data-group=unstaged] >> text=Nothing to show here");
     writeFileSync(path.join(project, "tests", "login.web.tc.vqmx"), "open page\nclick login button\ntype user\n");
     mkdirSync(path.join(project, "pages"), { recursive: true });
     writeFileSync(path.join(project, "pages", "home.page.vqmx"), "element one\n");
@@ -235,15 +236,14 @@ describe("git panel", () => {
     await waitRows("staged", []);
     assert.equal(await message.inputValue(), "");
     assert.equal(git(project, "log", "-1", "--format=%s"), "Add the home page");
-    await page.waitForSelector("[data-testid=git-group-outgoing]");
-    await group("outgoing").locator("[aria-expanded]").click();
-    assert.match(await group("outgoing").locator("[data-testid=git-commit-row]").innerText(), /^[0-9a-f]{8} - Add the home page$/);
+    await header("outgoing").locator("[aria-expanded=false]").click();
+    assert.match(await page.locator("[data-testid=git-commit-row]").innerText(), /^[0-9a-f]{8} - Add the home page$/);
     await shot("panel-outgoing");
 
     await page.locator("[data-testid=git-push]").click();
     await page.waitForSelector("text=Push Complete", { timeout: 20000 });
     assert.equal(git(bare, "log", "-1", "--format=%s", "main"), "Add the home page");
-    await page.waitForSelector("[data-testid=git-group-outgoing]", { state: "detached" });
+    await header("outgoing").waitFor({ state: "detached" });
   });
 
   test("a fast-forward pull brings a change pushed from another clone", async () => {
@@ -307,7 +307,7 @@ describe("git panel", () => {
     await page.locator("[data-testid=git-pull]").click();
     await page.waitForSelector("text=Conflicts found", { timeout: 20000 });
     await waitRows("conflict", ["notes.txt C"]);
-    await page.locator("[data-testid=git-group-conflict] [data-testid=git-file-row]").click();
+    await fileRows("conflict").click();
     await page.waitForSelector("[data-testid=git-conflict-view] >> text=notes.txt (Conflict) — 1 conflict");
     await shot("conflict");
     // Resolved outside; the view reads the file again and lets it be staged.

@@ -5,6 +5,7 @@ import { mkdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import readline from "node:readline";
 import { after, before, describe, test } from "node:test";
+import { startCompanionKit } from "./lib/companions.mjs";
 import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, stopGroup, waitFor } from "./lib/procs.mjs";
 import { launchChromium, startUiServer } from "./lib/relay.mjs";
 
@@ -12,6 +13,8 @@ const hostBinary = path.join(buildDir, "kestrion-host");
 const distDir = path.join(repoRoot, "ui", "dist-e2e");
 const CLIENT_ID = "e2e-client";
 const CLIENT_SECRET = "e2e-secret";
+// The package store the companion programs install from at the first start.
+let storeUrl = "http://127.0.0.1:9";
 
 async function startFake() {
   const child = startGroup(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/web_service.py"), "--client-id", CLIENT_ID, "--client-secret", CLIENT_SECRET], {
@@ -31,7 +34,7 @@ async function openPage(browser, server, webAppUrl, name) {
   await context.addInitScript((config) => {
     window.__KESTRION_CONFIG__ = config;
     Object.defineProperty(Navigator.prototype, "onLine", { get: () => true });
-  }, { webAppUrl, webAppClientId: CLIENT_ID, webAppClientSecret: CLIENT_SECRET, docsUrl: "http://127.0.0.1:9/docs", supportAddress: "support@kestrion.dev", downloadPageUrl: "http://127.0.0.1:9/download" });
+  }, { webAppUrl, s3BucketUrl: storeUrl, webAppClientId: CLIENT_ID, webAppClientSecret: CLIENT_SECRET, docsUrl: "http://127.0.0.1:9/docs", supportAddress: "support@kestrion.dev", downloadPageUrl: "http://127.0.0.1:9/download" });
   await context.route(`${webAppUrl}/**`, async (route) => {
     const cors = { "access-control-allow-origin": new URL(server.url).origin, "access-control-allow-headers": "authorization, content-type", "access-control-allow-methods": "GET, POST, PUT, DELETE" };
     if (route.request().method() === "OPTIONS") return route.fulfill({ status: 204, headers: cors });
@@ -66,11 +69,16 @@ describe("start screens", () => {
   let fake;
   let server;
   let iso;
+  let kit;
   const log = [];
 
   before(async () => {
     fake = await startFake();
     iso = isolatedEnv();
+    kit = await startCompanionKit(iso.root, fake.base);
+    kit.prepare();
+    Object.assign(iso.env, kit.env);
+    storeUrl = kit.store.base;
     writeFileSync(
       path.join(iso.root, "settings.json"),
       JSON.stringify({ webServiceBaseUrl: fake.base, oauthClientId: CLIENT_ID, oauthClientSecret: CLIENT_SECRET, urlOpener: path.join(repoRoot, "tests/fakes/browser.py"), allowLoopbackHttp: true, aiServiceUrl: "ws://127.0.0.1:9", packageStoreUrl: "http://127.0.0.1:9" }),
@@ -83,6 +91,7 @@ describe("start screens", () => {
     await browser?.close();
     await server?.close();
     await stopGroup(fake?.child);
+    await kit?.stop();
     iso?.cleanup();
     if (process.exitCode) console.error(log.join(""));
   });

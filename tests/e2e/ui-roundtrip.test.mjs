@@ -39,7 +39,8 @@ describe("interface against kestrion-host", () => {
   test("the first screen renders", async () => {
     assert.equal(await page.title(), "Kestrion");
     // The screens change while the start sequence runs: read until one has settled.
-    await page.waitForFunction(() => /Loading\.\.\.|Kestrion|No internet!/.test(document.querySelector("[data-testid=loading-screen], [data-testid=sign-in]")?.innerText ?? ""));
+    // With no web service the companion check settles on the dependency screen's error.
+    await page.waitForFunction(() => /Loading\.\.\.|Kestrion|No internet!|dependencies/.test(document.querySelector("[data-testid=loading-screen], [data-testid=sign-in]")?.innerText ?? ""));
     mkdirSync(artifactsDir, { recursive: true });
     await page.screenshot({ path: path.join(artifactsDir, "ui-loading-screen.png") });
   });

@@ -12,6 +12,7 @@ where mode is "normal", "chunked", "slow", "slow_chunked" or "drop" (half the an
 then the connection closes).
 """
 import json
+import os
 import re
 import sys
 import threading
@@ -155,12 +156,14 @@ def make_handler(fake):
                 self.close_connection = True
 
         def respond(self, answer):
+            mode = answer.get("mode", "normal")
+            if "file" in answer and mode == "normal":
+                return self.send_file(answer)
             if "file" in answer:
                 with open(answer["file"], "rb") as f:
                     data = f.read()
             else:
                 data = answer.get("body", "").encode()
-            mode = answer.get("mode", "normal")
             self.send_response(answer.get("status", 200))
             for name, value in answer.get("headers", {}).items():
                 self.send_header(name, value)
@@ -191,6 +194,19 @@ def make_handler(fake):
             if chunked:
                 self.wfile.write(b"0\r\n\r\n")
             self.wfile.flush()
+
+        def send_file(self, answer):
+            # Large archives go out with sendfile: no copy through Python, no lock held.
+            with open(answer["file"], "rb") as f:
+                size = os.fstat(f.fileno()).st_size
+                self.send_response(answer.get("status", 200))
+                for name, value in answer.get("headers", {}).items():
+                    self.send_header(name, value)
+                self.send_header("Connection", "close")
+                self.send_header("Content-Length", str(size))
+                self.end_headers()
+                self.wfile.flush()
+                self.connection.sendfile(f)
 
         do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = handle_any
 

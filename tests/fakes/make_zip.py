@@ -28,13 +28,18 @@ def compress(method, data):
 
 
 def main(out_path):
-    layout = json.load(sys.stdin)
+    write_zip(out_path, json.load(sys.stdin)["entries"])
+
+
+def write_zip(out_path, entries):
+    """Writes the entries (as in the JSON form; "data" may also be bytes)."""
     local = b""
     central = b""
-    for e in layout["entries"]:
+    for e in entries:
         kind = e.get("type", "file")
         name = e["name"] + ("/" if kind == "dir" and not e["name"].endswith("/") else "")
-        raw = e.get("data", "").encode()
+        raw = e.get("data", "")
+        raw = raw if isinstance(raw, bytes) else raw.encode()
         method = e.get("method", "stored") if kind == "file" else "stored"
         mode = e.get("mode", 0o755 if kind == "dir" else 0o644)
         ftype = {"file": stat.S_IFREG, "dir": stat.S_IFDIR, "symlink": stat.S_IFLNK}[kind]
@@ -50,7 +55,7 @@ def main(out_path):
         central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, (3 << 8) | version, version, 0,
                                METHODS[method], 0, 0x21, crc, len(packed), len(raw), len(fname),
                                0, 0, 0, 0, external, offset) + fname
-    count = len(layout["entries"])
+    count = len(entries)
     end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, count, count, len(central), len(local), 0)
     with open(out_path, "wb") as f:
         f.write(local + central + end)

@@ -2,16 +2,19 @@ import "./fabricConfig";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { invokeCommand, invokeService } from "./platform/invoke";
-import { listen } from "./platform/events";
+import { emit, listen } from "./platform/events";
 import { installNativeTransport } from "./platform/nativeTransport";
 import "./workspace/registrations";
 import { AppRoot } from "./workspace/AppRoot";
 import "./git/register";
+import "./workspace/reports/register";
+import "./workspace/telemetry/register";
+import { type Analytics, analytics } from "./workspace/slots";
 import "./workspace/app.css";
 
 declare global {
   interface Window {
-    __kestrionTest?: { invokeCommand: typeof invokeCommand; invokeService: typeof invokeService; listen: typeof listen };
+    __kestrionTest?: { invokeCommand: typeof invokeCommand; invokeService: typeof invokeService; listen: typeof listen; emit: typeof emit; analytics: Analytics; appendDebugLog: (texts: string[]) => Promise<void> };
   }
 }
 
@@ -19,7 +22,14 @@ if (!installNativeTransport()) console.error("The page has no connection to the 
 
 // End-to-end runs and WebDriver sessions reach the command path from their scripts.
 if (__KESTRION_TRANSPORT__ === "websocket" || navigator.webdriver) {
-  window.__kestrionTest = Object.freeze({ invokeCommand, invokeService, listen });
+  window.__kestrionTest = Object.freeze({
+    invokeCommand,
+    invokeService,
+    listen,
+    emit,
+    analytics,
+    appendDebugLog: (texts: string[]) => import("./workspace/reports/debugLogService").then((m) => m.appendDebugLog(texts)),
+  });
 }
 
 const root = document.getElementById("root");

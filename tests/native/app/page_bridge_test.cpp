@@ -1,6 +1,12 @@
+#include "account/auth_state.hpp"
+#include "bridge/assembly.hpp"
 #include "bridge/page_bridge.hpp"
+#include "common/test_env.hpp"
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
 
 using namespace kestrion;
 
@@ -108,4 +114,52 @@ TEST(Navigation, StaysOnThePrivateScheme)
     };
     for (auto& c : cases)
         EXPECT_EQ(judge_navigation(c.uri, c.main_frame, c.gesture), c.verdict) << c.uri;
+}
+
+namespace {
+
+struct NullSink final : EventSink {
+    void emit_all(const std::string&, const Json&) override {}
+    bool emit_to(const std::string&, const std::string&, const Json&) override { return true; }
+};
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+} // namespace
+
+// The window's path: the posted text is read, then routed; deep arguments are answered with
+// the reason through the page's error callback like any other refusal.
+TEST(PageMessage, RouterRefusesArgumentsNestedTooDeep)
+{
+    kestrion::test::IsolatedEnv env;
+    NullSink sink;
+    Assembly core(sink, build_auth_state(), nullptr);
+    auto head = [](const std::string& cmd) {
+        return R"({"__key":")" + kKey + R"(","cmd":")" + cmd + R"(","callback":1,"error":2,)";
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+    } cases[] = {
+        {"sync command", head("reset_ping_values") + R"("x":)" + nested(100000) + "}"},
+        {"async command", head("ping") + R"("allowRetry":)" + nested(100000) + "}"},
+        {"unknown name", head("no_such_command") + R"("x":)" + nested(100000) + "}"},
+        {"shell service", head("shell|path.join") + R"("paths":)" + nested(100000) + "}"},
+        {"one level past the limit", head("reset_ping_values") + R"("x":)" + nested(256) + "}"},
+        {"deep member before the others",
+            R"({"x":)" + nested(100000) + R"(,"__key":")" + kKey + R"(","cmd":"ping","callback":1,"error":2})"},
+    };
+    for (auto& c : cases) {
+        auto m = read_page_message(c.text, kKey);
+        ASSERT_TRUE(m) << c.name << ": " << m.error();
+        std::promise<std::pair<bool, Json>> answered;
+        auto f = answered.get_future();
+        core.router.route(m->cmd, std::move(m->args), "main",
+            [&answered](bool ok, Json value) { answered.set_value({ok, std::move(value)}); });
+        ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name;
+        auto [ok, value] = f.get();
+        EXPECT_FALSE(ok) << c.name;
+        EXPECT_EQ(value, "message refused: its arguments nest deeper than 256 levels") << c.name;
+    }
+    core.app.shutdown();
 }

@@ -16,7 +16,12 @@ TEST(ServiceConfig, SettingsReachThePageUnderTheInterfaceNames)
     EXPECT_EQ(config["webAppClientSecret"], "s\"</script>");
     EXPECT_EQ(config["enableAutomationGeneration"], false);
     EXPECT_TRUE(config.contains("aiWebSockerUrl"));
-    EXPECT_EQ(config.size(), 13u);
+    EXPECT_EQ(config.size(), 17u);
+    EXPECT_TRUE(config.contains("analyticsUrl"));
+    // The compiled-in passphrase has the debug log's form: 12 lower-case hexadecimal characters.
+    auto passphrase = config["debugLogPassphrase"].get<std::string>();
+    EXPECT_EQ(passphrase.size(), 12u);
+    EXPECT_EQ(passphrase.find_first_not_of("0123456789abcdef"), std::string::npos);
 
     auto script = service_config_script();
     EXPECT_NE(script.find("location.protocol!==\"kestrion:\""), std::string::npos);

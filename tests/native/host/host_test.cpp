@@ -54,6 +54,69 @@ TEST(Host, AsyncRepliesArriveBeforeExit)
         EXPECT_EQ(reply["ok"], false) << id;
 }
 
+namespace {
+
+std::string nested(std::size_t depth, const std::string& inner = "")
+{
+    return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+} // namespace
+
+TEST(Host, RefusesArgumentsNestedTooDeepWithAReason)
+{
+    IsolatedEnv env;
+    const std::string args_refused = "message refused: its arguments nest deeper than 256 levels";
+    struct Case {
+        const char* name;
+        std::string line;
+        Json id;
+        std::string error;
+    } cases[] = {
+        {"sync command", R"({"id":1,"cmd":"reset_ping_values","args":{"x":)" + nested(100000) + "}}", 1, args_refused},
+        {"async command", R"({"id":2,"cmd":"ping","args":{"allowRetry":)" + nested(100000) + "}}", 2, args_refused},
+        {"unknown name", R"({"id":3,"cmd":"no_such_command","args":{"x":)" + nested(100000) + "}}", 3, args_refused},
+        {"shell service", R"({"id":4,"cmd":"shell|path.join","args":{"paths":)" + nested(100000) + "}}", 4, args_refused},
+        {"token its body would dump", R"({"id":5,"cmd":"save_token","args":{"token":)" + nested(60000) + "}}", 5,
+            args_refused},
+        {"arguments themselves", R"({"id":6,"cmd":"reset_ping_values","args":)" + nested(100000) + "}", 6, args_refused},
+        {"one level past the limit", R"({"id":7,"cmd":"reset_ping_values","args":{"x":)" + nested(256) + "}}", 7,
+            args_refused},
+        {"arguments before the other members", R"({"args":{"x":)" + nested(100000) + R"(,"y":1},"id":8,"cmd":"ping"})", 8,
+            args_refused},
+        {"echoed id", R"({"id":)" + nested(100000) + R"(,"cmd":"reset_ping_values"})", nullptr,
+            "message refused: its id nests deeper than 256 levels"},
+    };
+    std::string input;
+    for (auto& c : cases)
+        input += c.line + "\n";
+    // The limit itself still passes, and so does a deep member that is not passed on.
+    input += R"({"id":100,"cmd":"reset_ping_values","args":{"x":)" + nested(255) + "}}\n";
+    input += R"({"other":)" + nested(100000) + R"(,"id":101,"cmd":"reset_ping_values"})" + "\n";
+    auto r = run_process({host_binary()}, input);
+    ASSERT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
+    std::vector<Json> replies;
+    std::istringstream lines(r.out);
+    std::string line;
+    while (std::getline(lines, line))
+        replies.push_back(parse_json(line));
+    ASSERT_EQ(replies.size(), std::size(cases) + 2) << r.out.substr(0, 2000);
+    auto reply_for = [&](const Json& id) {
+        return std::find_if(replies.begin(), replies.end(), [&](const Json& j) { return j["id"] == id; });
+    };
+    for (auto& c : cases) {
+        auto it = reply_for(c.id);
+        ASSERT_NE(it, replies.end()) << c.name;
+        EXPECT_EQ((*it)["ok"], false) << c.name;
+        EXPECT_EQ((*it)["error"], c.error) << c.name;
+    }
+    for (int id : {100, 101}) {
+        auto answered = reply_for(id);
+        ASSERT_NE(answered, replies.end()) << id;
+        EXPECT_EQ((*answered)["ok"], true) << dump_json(*answered);
+    }
+}
+
 TEST(Host, CommandsFlagPrintsTheTableInOrder)
 {
     auto r = run_process({host_binary(), "--commands"});

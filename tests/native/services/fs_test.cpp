@@ -130,6 +130,70 @@ TEST(FsService, CredentialFilesAreNeverReachable)
     EXPECT_EQ(host.call("shell|fs.removeDir", Json{{"path", env.deps().string()}, {"recursive", true}})["ok"], true);
 }
 
+// A link whose credential target does not exist yet is judged by the file a write through it
+// would create, however the link chain gets there.
+TEST(FsService, DanglingLinksCannotCreateCredentialFiles)
+{
+    ServicesEnv env;
+    auto proj = env.home() / "proj";
+    fs::create_directories(proj);
+    write_file(proj / "plain.txt", "planted");
+    auto git_project = env.data() / "newproj__gitconfig.json";
+    auto git_shared = env.data() / "gitconfig.json";
+    auto token = env.cache() / ".qzp-settings.dat";
+    fs::create_symlink(git_project, proj / "to-project");
+    fs::create_symlink(git_shared, proj / "to-shared");
+    fs::create_symlink(token, proj / "to-token");
+    fs::create_symlink(proj / "to-project", proj / "chain");
+    fs::create_symlink(fs::relative(git_project, proj), proj / "relative");
+    HostSession host;
+
+    auto b64 = crypto::base64_encode(std::string_view("planted"));
+    struct Case {
+        std::string service;
+        std::function<Json(const std::string&)> args;
+    } services[] = {
+        {"fs.writeTextFile", [](const std::string& p) { return Json{{"path", p}, {"contents", "planted"}}; }},
+        {"fs.writeTextFile", [](const std::string& p) { return Json{{"path", p}, {"contents", "planted"}, {"append", true}}; }},
+        {"fs.writeFile", [&](const std::string& p) { return Json{{"path", p}, {"data", b64}}; }},
+        {"fs.copyFile", [&](const std::string& p) { return Json{{"from", (proj / "plain.txt").string()}, {"to", p}}; }},
+    };
+    for (const char* link : {"to-project", "to-shared", "to-token", "chain", "relative"}) {
+        for (auto& c : services) {
+            auto args = c.args((proj / link).string());
+            auto r = host.call("shell|" + c.service, args);
+            EXPECT_NE(error_of(r).find("forbidden path"), std::string::npos) << c.service << " " << args << " " << r;
+            // Each row starts with the targets absent, as the fault needs.
+            for (auto& f : {git_project, git_shared, token}) {
+                EXPECT_FALSE(fs::exists(f)) << c.service << " " << link << " planted " << f;
+                fs::remove(f);
+            }
+        }
+    }
+
+    // A dangling link to an ordinary place is written through as before, and a copy onto
+    // itself leaves the file whole.
+    fs::create_symlink(proj / "new.txt", proj / "to-new");
+    EXPECT_EQ(host.call("shell|fs.writeTextFile", Json{{"path", (proj / "to-new").string()}, {"contents", "n"}})["ok"], true);
+    EXPECT_EQ(read_file(proj / "new.txt"), "n");
+    auto self = host.call("shell|fs.copyFile", Json{{"from", (proj / "plain.txt").string()}, {"to", (proj / "plain.txt").string()}});
+    EXPECT_EQ(self["ok"], false);
+    EXPECT_EQ(read_file(proj / "plain.txt"), "planted");
+}
+
+TEST(PathService, EmptyPartsDoNotLetAnAbsolutePartReplaceThePath)
+{
+    ServicesEnv env;
+    HostSession host;
+    const std::vector<std::vector<std::string>> cases = {{"", "/etc"}, {"", "", "/x"}, {"", "/"}, {"", "a", "/b"}};
+    for (auto& parts : cases) {
+        auto r = host.call("shell|path.join", Json{{"paths", parts}});
+        EXPECT_NE(error_of(r).find("is absolute"), std::string::npos) << Json(parts) << " " << r;
+    }
+    EXPECT_EQ(host.call("shell|path.join", Json{{"paths", {"", "a", "b"}}})["value"], "a/b");
+    EXPECT_EQ(host.call("shell|path.join", Json{{"paths", {"/", "a"}}})["value"], "/a");
+}
+
 TEST(PathService, JoinsAndNamesPaths)
 {
     ServicesEnv env;

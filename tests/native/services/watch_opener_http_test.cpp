@@ -107,28 +107,77 @@ TEST(Opener, OpensOnlyAddressesFoldersAndDocuments)
     EXPECT_EQ(lines, expected);
 }
 
+namespace {
+
+// The fake HTTP server: prints its port and lives until its stdin closes.
+struct ScopeServer {
+    ScopeServer()
+    {
+        int to_server[2], from_server[2];
+        if (pipe(to_server) || pipe(from_server))
+            std::abort();
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, to_server[0], 0);
+        posix_spawn_file_actions_adddup2(&fa, from_server[1], 1);
+        for (int fd : {to_server[0], to_server[1], from_server[0], from_server[1]})
+            posix_spawn_file_actions_addclose(&fa, fd);
+        std::string script = std::string(KESTRION_TEST_DIR) + "/fakes/http_scope_server.py";
+        char* argv[] = {const_cast<char*>("/usr/bin/python3"), script.data(), nullptr};
+        if (posix_spawn(&pid, argv[0], &fa, nullptr, argv, environ) != 0)
+            std::abort();
+        posix_spawn_file_actions_destroy(&fa);
+        close(to_server[0]);
+        close(from_server[1]);
+        in = to_server[1];
+        out = from_server[0];
+        char buf[32] = {};
+        if (read(out, buf, sizeof buf - 1) <= 0)
+            std::abort();
+        port = std::atoi(buf);
+    }
+    ~ScopeServer()
+    {
+        close(in);
+        close(out);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    pid_t pid = -1;
+    int in = -1, out = -1, port = 0;
+};
+
+} // namespace
+
+// A scope limited to a path holds against dot segments, plain or percent-encoded, in the
+// first address and in a redirect: the pattern judges the address the server receives.
+TEST(HttpService, DotSegmentsDoNotLeaveAPathScope)
+{
+    ScopeServer server;
+    auto base = fmt::format("http://127.0.0.1:{}", server.port);
+    ServicesEnv env(Json{{"httpScopePattern", fmt::format("^http://127\\.0\\.0\\.1:{}/(ok(/.*)?|__log)$", server.port)}}.dump());
+    HostSession host;
+    for (const char* path : {"/ok/../other", "/ok/%2e%2e/other", "/ok/.%2E/other", "/ok/./sub/../../other",
+             "/ok/%2E%2e/%2e%2E/other", "/ok/a/../../other?x=1", "/ok/hop-encoded"}) {
+        auto r = host.call("shell|http.fetch", Json{{"url", base + path}});
+        EXPECT_EQ(r["ok"], false) << path << " " << r;
+        EXPECT_NE(r.value("error", "").find("not allowed on the configured scope"), std::string::npos) << path << " " << r;
+    }
+    // Inside the scope the normalised address is what is requested and reported.
+    auto inside = host.call("shell|http.fetch", Json{{"url", base + "/ok/a/../%62#frag"}});
+    EXPECT_EQ(inside["value"]["status"], 200) << inside;
+    EXPECT_EQ(inside["value"]["url"], base + "/ok/b");
+    EXPECT_EQ(inside["value"]["data"], "/ok/b");
+    auto seen = host.call("shell|http.fetch", Json{{"url", base + "/__log"}, {"responseType", "json"}});
+    ASSERT_EQ(seen["value"]["status"], 200) << seen;
+    for (auto& p : seen["value"]["data"])
+        EXPECT_EQ(p.get<std::string>().find("other"), std::string::npos) << seen;
+}
+
 TEST(HttpService, FetchesOnlyInsideTheScope)
 {
-    // The fake server prints its port and lives until its stdin closes.
-    int to_server[2], from_server[2];
-    ASSERT_EQ(pipe(to_server), 0);
-    ASSERT_EQ(pipe(from_server), 0);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, to_server[0], 0);
-    posix_spawn_file_actions_adddup2(&fa, from_server[1], 1);
-    for (int fd : {to_server[0], to_server[1], from_server[0], from_server[1]})
-        posix_spawn_file_actions_addclose(&fa, fd);
-    std::string script = std::string(KESTRION_TEST_DIR) + "/fakes/http_scope_server.py";
-    char* argv[] = {const_cast<char*>("/usr/bin/python3"), script.data(), nullptr};
-    pid_t server = -1;
-    ASSERT_EQ(posix_spawn(&server, argv[0], &fa, nullptr, argv, environ), 0);
-    posix_spawn_file_actions_destroy(&fa);
-    close(to_server[0]);
-    close(from_server[1]);
-    char buf[32] = {};
-    ASSERT_GT(read(from_server[0], buf, sizeof buf - 1), 0);
-    auto base = fmt::format("http://127.0.0.1:{}", std::atoi(buf));
+    ScopeServer server;
+    auto base = fmt::format("http://127.0.0.1:{}", server.port);
 
     ServicesEnv env(Json{{"httpScopePattern", "^http://127\\.0\\.0\\.1:[0-9]+(/.*)?$"}}.dump());
     HostSession host;
@@ -147,9 +196,4 @@ TEST(HttpService, FetchesOnlyInsideTheScope)
         EXPECT_EQ(r["ok"], false) << url;
         EXPECT_NE(r["error"].get<std::string>().find("not allowed on the configured scope"), std::string::npos) << r;
     }
-    host.finish();
-    close(to_server[1]);
-    close(from_server[0]);
-    int status = 0;
-    waitpid(server, &status, 0);
 }

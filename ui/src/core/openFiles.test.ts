@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import type { FileEntry } from "./fileTypes";
-import { applyTabMenu, closeFile, openFile, removeOpenPaths, renameOpenPaths, setActiveFile, tabLabel } from "./openFiles";
+import { applyTabMenu, closeFile, moveExpandedPaths, openFile, removeOpenPaths, renameOpenPaths, setActiveFile, tabLabel } from "./openFiles";
 import type { ProjectSessionPreferences } from "./preferences";
 
 const f = (name: string, type: FileEntry["type"] = "WEB_TEST_CASE", dir = "/p/test"): FileEntry => ({ name, path: `${dir}/${name}`, type });
@@ -88,3 +88,11 @@ test.each([
   ["", "Untitled"],
   ["notes.txt", "notes.txt"],
 ])("tab label of %j", (name, label) => expect(tabLabel({ name, path: "/x", type: "UNKNOWN" })).toBe(label));
+
+test.each([
+  ["/p/test/a", "/p/test/z", ["/p/test/z", "/p/test/z/b", "/p/test/ab"]],
+  ["/p/test/a", undefined, ["/p/test/ab"]],
+])("expanded folders below %s move to %s", (from, to, paths) => {
+  const prefs = { expandPreferences: { SIDENAV_EXPLORER: { default: ["/p/test/a", "/p/test/a/b", "/p/test/ab"] } } };
+  expect(moveExpandedPaths(prefs, from, to).expandPreferences?.SIDENAV_EXPLORER.default).toEqual(paths);
+});

@@ -91,3 +91,21 @@ export function tabLabel(entry: FileEntry): string {
   const name = entry.name.split(".vqmx").join("");
   return name === "" ? "Untitled" : name;
 }
+
+/** After a folder rename or delete: the remembered expanded folders at or below it move or go. */
+export function moveExpandedPaths(prefs: ProjectSessionPreferences, oldPath: string, newPath: string | undefined): ProjectSessionPreferences {
+  const all = prefs.expandPreferences;
+  if (!all) return prefs;
+  const next: Record<string, Record<string, string[]>> = {};
+  for (const [explorer, trees] of Object.entries(all)) {
+    next[explorer] = {};
+    for (const [tree, paths] of Object.entries(trees)) {
+      next[explorer][tree] = paths.flatMap((p) => {
+        const below = p === oldPath || p.startsWith(oldPath + "/");
+        if (!below) return [p];
+        return newPath === undefined ? [] : [newPath + p.slice(oldPath.length)];
+      });
+    }
+  }
+  return { ...prefs, expandPreferences: next };
+}

@@ -105,6 +105,7 @@ export interface StepPart {
   customFnType?: string;
   customFunction?: Step;
   error?: string;
+  metadata?: { arrayType?: string };
 }
 
 export interface ReturnData {
@@ -132,6 +133,11 @@ export interface Step extends StepTemplate {
   disabled?: boolean;
   error?: boolean;
   breakpoint?: boolean;
+  // View state of the step list, never written to a file.
+  /** The part to focus: the first one without content, -1 for none. */
+  dirtyFieldIndex?: number;
+  markAsDeleted?: boolean;
+  extractedFnCall?: boolean;
 }
 
 export function returnStepTemplate(returnType: string): StepTemplate {

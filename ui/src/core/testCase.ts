@@ -1,4 +1,3 @@
-import { parse as parseJs } from "acorn";
 import { LabelledTemplates, actionCandidates } from "./catalogue";
 import type { FileEntry } from "./fileTypes";
 import { FileType, testTypeOfFileType } from "./fileTypes";
@@ -6,6 +5,7 @@ import { parentDir } from "./fileSystem";
 import { uniquePath } from "./names";
 import type { ProjectFs, WriteResult } from "./projectFs";
 import { FILE_NOT_PRESENT } from "./projectFs";
+import { markStepErrors } from "./stepChecks";
 import { NUMBER_COMPARATORS, type Step, type StepPart, type StepTemplate, TEXT_COMPARATORS, clonePart, cloneStep } from "./steps";
 
 /** Start and end keys of the test-case text format. */
@@ -73,7 +73,10 @@ const DELIMITERS: Record<string, [string, string | null]> = {
   disabled_action: ["#--", "--"],
   disabled_function: ["#__", "__"],
 };
-const delimitersOf = (type: string): [string, string | null] => DELIMITERS[type] ?? VALUES;
+/** Start and end keys of a part type in a step line (null end: to the end of the line). */
+export const delimitersOf = (type: string): [string, string | null] => DELIMITERS[type] ?? VALUES;
+
+export { markStepErrors };
 
 export interface DetailedStep {
   action: string;
@@ -298,7 +301,8 @@ async function attempt(template: StepTemplate, first: StepPart, rest: string, ct
         params.push({ type: "text", placeholder: pname, content: value, showLabel: true });
       }
       part.content = tok.token;
-      part.customFunction = { key: "element", name: tok.token, parts: params };
+      // The element itself comes first, as in every call; its parameters follow.
+      part.customFunction = { key: "element", name: tok.token, parts: [{ type: "element", content: tok.token }, ...params] };
       await checkElement(part, ctx);
     } else {
       part.content = tok.token;
@@ -424,29 +428,6 @@ async function parseCodeStep(lines: string[], ctx: ParseContext): Promise<Step> 
   }
   flush(parts.length === 0);
   return { key: "code", name: "code", type: "code", parts };
-}
-
-/** Sets `error` on steps whose code does not parse, or whose parts lack content or carry an error. */
-export function markStepErrors(step: Step): Step {
-  if (step.type === "code") {
-    let bad = false;
-    for (const part of step.parts) {
-      if (part.type !== "code_block") continue;
-      try {
-        parseJs(part.content ?? "", { ecmaVersion: "latest", allowReturnOutsideFunction: true, allowAwaitOutsideFunction: true });
-      } catch {
-        bad = true;
-      }
-    }
-    if (bad) step.error = true;
-    return step;
-  }
-  if (step.key === "comment") return step;
-  for (const part of step.parts) {
-    if (part.type === "error" || part.error) step.error = true;
-    else if (!part.optional && part.type !== "comment" && (part.content === undefined || part.content === "")) step.error = true;
-  }
-  return step;
 }
 
 export async function parseSteps(lines: readonly string[], ctx: ParseContext): Promise<Step[]> {

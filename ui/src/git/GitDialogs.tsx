@@ -181,7 +181,6 @@ const HISTORY_ROW = 30;
 
 export function CommitHistory() {
   const git = useGit();
-  const palette = useTheme();
   const [rows, setRows] = useState<CommitRecord[]>();
   useEffect(() => {
     let live = true;
@@ -190,11 +189,16 @@ export function CommitHistory() {
       live = false;
     };
   }, [git.service, git.gitMetadata.repoPath]);
-  const scroller = useRef<HTMLDivElement>(null);
-  const list = rows ?? [];
-  const virtual = useVirtualizer({ count: list.length, getScrollElement: () => scroller.current, estimateSize: () => HISTORY_ROW, overscan: 12 });
-  const columns = "minmax(0, 1fr) 190px 130px 330px";
   if (!rows) return <Spinner label="Loading..." />;
+  return <HistoryTable rows={rows} />;
+}
+
+/** The compact history table, virtualised: the history has no limit. */
+export function HistoryTable({ rows }: { rows: CommitRecord[] }) {
+  const palette = useTheme();
+  const scroller = useRef<HTMLDivElement>(null);
+  const virtual = useVirtualizer({ count: rows.length, getScrollElement: () => scroller.current, estimateSize: () => HISTORY_ROW, overscan: 12, initialRect: { width: 900, height: 460 } });
+  const columns = "minmax(0, 1fr) 190px 130px 330px";
   return (
     <div data-testid="git-history" style={{ display: "flex", flexDirection: "column", minHeight: 0, flex: 1, fontSize: 12 }}>
       <div style={{ display: "grid", gridTemplateColumns: columns, gap: 8, padding: "6px 8px", fontWeight: 600, borderBottom: `1px solid ${palette.lineGrey}` }}>
@@ -203,11 +207,11 @@ export function CommitHistory() {
         <span>Author</span>
         <span>Commit</span>
       </div>
-      {list.length === 0 && <div style={{ padding: 8, color: palette.neutralTertiary }}>No commits yet</div>}
-      <div ref={scroller} style={{ overflowY: "auto", height: Math.min(460, Math.max(list.length, 1) * HISTORY_ROW) }}>
+      {rows.length === 0 && <div style={{ padding: 8, color: palette.neutralTertiary }}>No commits yet</div>}
+      <div ref={scroller} style={{ overflowY: "auto", height: Math.min(460, Math.max(rows.length, 1) * HISTORY_ROW) }}>
         <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
           {virtual.getVirtualItems().map((v) => {
-            const c = list[v.index];
+            const c = rows[v.index];
             return (
               <div
                 key={c.commit_id}

@@ -1,10 +1,14 @@
 import { type CSSProperties, type KeyboardEvent, type SyntheticEvent, useEffect, useRef, useState } from "react";
-import Editor from "react-simple-code-editor";
+import EditorModule from "react-simple-code-editor";
 import { PLACEHOLDERS, highlightCode } from "./codeHighlight";
 import "./codeEditor.css";
 import { useTheme, useThemeMode } from "./theme";
 import { CODE_FONT } from "./tokens";
 import { trackKitEvent } from "./usage";
+
+// The package is CommonJS: the production bundler hands over its whole exports object as the
+// default import, the test runner the component itself.
+const Editor = (EditorModule as unknown as { default?: typeof EditorModule }).default ?? EditorModule;
 
 export interface CodeEditorProps {
   content: string;

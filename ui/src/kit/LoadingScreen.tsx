@@ -7,7 +7,7 @@ import { ButtonVariant } from "./tokens";
 
 export interface LoadingScreenProps {
   message?: string;
-  /** Plain text; "<br>" is the only markup it may carry (texts of outside programs stay text). */
+  /** Plain text; "<br>" and line feeds break lines, nothing else is markup (texts of outside programs stay text). */
   error?: string;
   reloadLabel?: string;
   onReload?: () => void;
@@ -16,7 +16,8 @@ export interface LoadingScreenProps {
 }
 
 export function LineBreakText({ text }: { text: string }) {
-  const parts = text.split(/<br\s*\/?>/i);
+  // Line feeds of joined program messages break lines too; nothing else is markup.
+  const parts = text.split(/<br\s*\/?>|\n/i);
   return (
     <>
       {parts.map((p, i) => (

@@ -1,41 +1,10 @@
 // Small checks shared by several editors. Pure: `isUrlReachable` takes the command path.
 
-export interface Validation {
-  error: boolean;
-  reason?: string;
-}
+import { type Validation, validateName } from "../core/stepChecks";
 
-/** The error text, or undefined for a valid http(s) address. */
-export function validateUrl(text: string): string | undefined {
-  if (!text || text.trim() === "") return "Url is empty";
-  let url: URL;
-  try {
-    url = new URL(text);
-  } catch {
-    return text.startsWith("http://") || text.startsWith("https://") ? "Invalid Url entered!" : "Url should start with http:// or https://";
-  }
-  if (url.protocol === "http:" || url.protocol === "https:") return undefined;
-  return "Only htpp, https protocols supported";
-}
+import { validateUrl } from "../core/stepEntry";
 
-const RESERVED_WORDS = new Set(
-  "abstract arguments await boolean break byte case catch char class const continue debugger default delete do double else enum eval export extends false final finally float for function goto if implements import in instanceof int interface let long native new null package private protected public return short static super switch synchronized this throw throws transient true try typeof var void volatile while with yield".split(
-    " ",
-  ),
-);
-
-/** The one rule for user-given names (elements, functions, variables...). */
-export function validateName(name: unknown, label?: string): Validation {
-  const labelText = label ? `${label} name` : "Name";
-  if (typeof name !== "string" || name === "") return { error: true, reason: `${labelText} should not be empty` };
-  if (name.startsWith("__")) return { error: true, reason: `__ denotes system generated name. Assign a ${labelText}` };
-  if (RESERVED_WORDS.has(name)) return { error: true, reason: `${name} is a reserved keyword` };
-  if (!/^[A-Za-z_$]/.test(name)) return { error: true, reason: `${labelText} should start with alphabets OR _` };
-  if (!/^.[A-Za-z0-9_$]*$/su.test(name)) return { error: true, reason: `${labelText} should not contain special characters / spaces` };
-  return { error: false };
-}
-
-
+export { type Validation, validateName, validateUrl };
 
 export function validateValue(text: string, isVariable: boolean, type: string): Validation {
   if (isVariable) return validateName(text, "Variable");

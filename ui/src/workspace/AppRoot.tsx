@@ -4,7 +4,7 @@ import { type AppEffect, type AppEvent, FRAME_MENU_EVENTS, appStep, initialAppSt
 import { errorTextOf } from "../core/commands";
 import { joinPath } from "../core/fileSystem";
 import { DownloadOs, downloadOs } from "../core/fileTypes";
-import type { UserPreferences } from "../core/preferences";
+import { type UserPreferences, defaultUserPreferences } from "../core/preferences";
 import { parseArchitecture, zoomAfterKey } from "../core/session";
 import { DocPage, docsUrlOf } from "../core/web/serviceConfig";
 import { CODE_FONT, LoadingScreen, registerFileIcons, registerKitIcons, setKitUsageSink, useCommands } from "../kit";
@@ -229,7 +229,11 @@ export function AppRoot() {
   const { session, architecture, setupNotice, dependencies, issueDialog, resetDialog, debugDialog, aboutDialog, globalMessage, reloadVersion } = state;
   const theme = state.userPreference?.theme ?? "dark";
   const screen = screenOf(state);
-  const closeProject = () => dispatch({ type: "closeProject" });
+  // Awaitable, so Reset Dependencies relaunches only after the closed project is written.
+  const closeProject = async () => {
+    const current = stateRef.current.userPreference ?? defaultUserPreferences();
+    await updateUserPreference({ ...current, lastOpenProject: "" }, true);
+  };
 
   let body: ReactNode;
   switch (screen.kind) {

@@ -17,7 +17,7 @@ export interface Slots {
   OnboardingWizard: Slot<{ onForceOpen: () => void; project?: ProjectConfig }>;
   MainScreen: Slot<{ project: ProjectConfig }>;
   ReportIssueDialog: Slot<{ open: boolean; payload: string; onClose: () => void }>;
-  ResetDependenciesDialog: Slot<{ open: boolean; onClose: () => void; onCloseProject: () => void }>;
+  ResetDependenciesDialog: Slot<{ open: boolean; onClose: () => void; onCloseProject: () => void | Promise<void> }>;
   DebugModeDialog: Slot<{ mode: "start" | "share" | undefined; payload: string; onClose: () => void }>;
   CompanionStatusList: Slot<{ dependencies: DependencyEntry[] }>;
   AiTestGenerationProvider: Slot<{ children: ReactNode }>;

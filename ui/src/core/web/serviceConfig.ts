@@ -18,6 +18,11 @@ export interface ServiceConfig {
   gitSshTokenHelpUrl: string;
   /** The package registry's page on version ranges (project preferences, Libraries). */
   semverHelpUrl: string;
+  /** Where usage events go (the analytics client's API host). */
+  analyticsUrl: string;
+  debugLogPassphrase: string;
+  /** The issue tracker's account that reported issues are assigned to. */
+  jiraAssigneeAccountId: string;
 }
 
 export const emptyServiceConfig = (): ServiceConfig => ({
@@ -35,6 +40,9 @@ export const emptyServiceConfig = (): ServiceConfig => ({
   jiraApiTokenHelpUrl: "",
   gitSshTokenHelpUrl: "",
   semverHelpUrl: "",
+  analyticsUrl: "",
+  debugLogPassphrase: "",
+  jiraAssigneeAccountId: "",
 });
 
 /** Takes the known members of an injected record; anything of the wrong type keeps the empty value. */

@@ -4,16 +4,18 @@ import { useCallback, useContext, useEffect, useMemo, useRef, useState } from "r
 import { type TreeRow, rowLabel, visibleRows } from "../../core/explorer";
 import { joinPath, lastComponent } from "../../core/fileSystem";
 import { type FileEntry, FileType, FileTypeTable } from "../../core/fileTypes";
-import { removeOpenPaths, renameOpenPaths } from "../../core/openFiles";
+import { moveExpandedPaths, removeOpenPaths, renameOpenPaths } from "../../core/openFiles";
 import { clearExpandPreference, setExpandPreference } from "../../core/preferences";
 import type { FileNode } from "../../core/projectFs";
 import { Button, ButtonVariant, CodeColor, Icon, Spinner, SpinnerSize, Text, useTheme } from "../../kit";
-import { FileOpenContext, FileTreeVersionContext, NotificationContext, ProjectFsContext, UserPreferenceContext } from "../contexts";
+import { renameTestInSuites } from "../../core/suites";
+import { FileOpenContext, FileTreeVersionContext, NotificationContext, ProjectContext, ProjectFsContext, UserPreferenceContext } from "../contexts";
 import { FileContextMenu } from "./FileContextMenu";
 import { FileTypeIcon } from "./FileTypeIcon";
 
 export const SIDENAV_EXPLORER = "SIDENAV_EXPLORER";
 const ROW_HEIGHT = 24;
+const TEST_KINDS: readonly FileType[] = [FileType.WEB_TEST_CASE, FileType.API_TEST_CASE, FileType.MOBILE_TEST_CASE];
 
 export interface ExplorerTreeProps {
   /** Folder parts for the tree; a first part "APP_DIR" is the application data directory. */
@@ -46,6 +48,7 @@ export function ExplorerTree(props: ExplorerTreeProps) {
   const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
   const { onFileOpen } = useContext(FileOpenContext);
   const { notify } = useContext(NotificationContext);
+  const project = useContext(ProjectContext);
   const prefRef = useRef(userPreference);
   prefRef.current = userPreference;
   const [root, setRoot] = useState<FileNode | undefined | null>(undefined);
@@ -130,12 +133,19 @@ export function ExplorerTree(props: ExplorerTreeProps) {
       if (entry.type !== FileType.DIR) onFileOpen(entry);
     },
     onRenamed: (from: FileEntry, to: FileEntry, warning?: string) => {
-      writePrefs(renameOpenPaths(prefRef.current, from.path, to.path, (e, path) => ({ ...e, path, key: path, name: e.path === from.path ? to.name : e.name })));
+      const moved = renameOpenPaths(prefRef.current, from.path, to.path, (e, path) => ({ ...e, path, key: path, name: e.path === from.path ? to.name : e.name }));
+      writePrefs(from.type === FileType.DIR ? moveExpandedPaths(moved, from.path, to.path) : moved);
       if (warning) notify({ type: "warning", title: warning });
+      // Suites name tests by display name: a renamed test or test folder is renamed there too.
+      const testFolder = joinPath(project.path, "test") + "/";
+      if (pfs && project.path && from.path.startsWith(testFolder) && (from.type === FileType.DIR || TEST_KINDS.includes(from.type))) {
+        void renameTestInSuites(pfs, project.path, from.path, to.path, from.type === FileType.DIR).then((r) => r.failed.length > 0 && notify({ type: "warning", title: `Suites not updated: ${r.failed.join(", ")}` }));
+      }
       refresh();
     },
     onDeleted: (entry: FileEntry) => {
-      writePrefs(removeOpenPaths(prefRef.current, entry.path));
+      const removed = removeOpenPaths(prefRef.current, entry.path);
+      writePrefs(entry.type === FileType.DIR ? moveExpandedPaths(removed, entry.path, undefined) : removed);
       refresh();
     },
     onDuplicated: (entry: FileEntry) => {

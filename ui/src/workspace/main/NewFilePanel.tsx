@@ -2,6 +2,7 @@
 import { useContext, useRef, useState } from "react";
 import { joinPath } from "../../core/fileSystem";
 import { type FileEntry, FileType } from "../../core/fileTypes";
+import { validateFileName } from "../../core/names";
 import type { ProjectConfig } from "../../core/project";
 import { type TestCase, saveTestCase } from "../../core/testCase";
 import { Button, CodeColor, CodeEditor, Spinner, SwitchToggle, Text, TextInput, aiButtonStyle, runButtonStyle, useIsDark, useTheme, validateUrl } from "../../kit";
@@ -51,6 +52,9 @@ export default function NewFilePanel({ project }: { project: ProjectConfig }) {
     setBusy(true);
     setError("");
     const name = testName.trim() || "MyTest";
+    // The name becomes a path: it must be a plain file name.
+    const valid = validateFileName(name);
+    if (!valid.valid) return setError(`Test Case Name ${valid.error}`);
     const entry: FileEntry = { name: `${name}.web.tc.vqmx`, path: joinPath(project.path, "test", `${name}.web.tc.vqmx`), type: FileType.WEB_TEST_CASE };
     const tc: TestCase = {
       type: "web",

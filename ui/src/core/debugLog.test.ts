@@ -1,0 +1,214 @@
+import { spawnSync } from "node:child_process";
+import path from "node:path";
+import { describe, expect, test } from "vitest";
+import { DebugLog, type DebugLogFiles, REDACTED, decryptLogLine, encryptLogLine, evpBytesToKey, isPathSegment, redactLogText } from "./debugLog";
+import { MemoryFileSystem } from "./memoryFileSystem";
+
+const PASS = "3f9a0c7d21be";
+const interop = path.resolve(__dirname, "../../../tests/interop/openssl_enc.py");
+
+function python(mode: "encrypt" | "decrypt", passphrase: string, input: string[]): string[] {
+  const run = spawnSync("/usr/bin/python3", [interop, mode, passphrase], { input: JSON.stringify(input), encoding: "utf-8" });
+  if (run.status !== 0) throw new Error(run.stderr);
+  return JSON.parse(run.stdout) as string[];
+}
+
+/** The memory file system with an append mode that records its calls. */
+function memoryFiles(fs = new MemoryFileSystem()) {
+  const appends: string[] = [];
+  const files: DebugLogFiles = {
+    exists: (p) => fs.exists(p),
+    readTextFile: (p) => fs.readTextFile(p),
+    appendTextFile: async (p, text) => {
+      appends.push(text);
+      fs.put(p, (fs.text(p) ?? "") + text);
+    },
+    mkdir: (p) => fs.mkdir(p),
+    remove: (p) => fs.remove(p),
+    listDir: async (p) => (await fs.readDir(p)).map((e) => e.path),
+  };
+  return { fs, files, appends };
+}
+
+const makeLog = (files: DebugLogFiles, passphrase = PASS) => new DebugLog({ files, appDataDir: "/data/kestrion", appCacheDir: "/cache/kestrion", passphrase: () => passphrase, yieldToLoop: async () => undefined });
+
+describe("line encryption", () => {
+  test("EVP_BytesToKey matches OpenSSL's known answer", () => {
+    // openssl enc -aes-256-cbc -md md5 -pass pass:password -S 0001020304050607 -P
+    const { key, iv } = evpBytesToKey(new TextEncoder().encode("password"), Uint8Array.from([0, 1, 2, 3, 4, 5, 6, 7]));
+    const hex = (b: Uint8Array) => Array.from(b, (x) => x.toString(16).padStart(2, "0")).join("").toUpperCase();
+    expect(hex(key)).toBe("B03096345E805D3AA4392D2E72791DFB13E12D3F61094A3FC347ACE86B99ADA6");
+    expect(hex(iv)).toBe("ACDE38B46073EEF81840283E44A4B22A");
+  });
+
+  test.each([["plain words"], [""], ["üñïçødé ✓ and 日本語"], ["x".repeat(16)], ["y".repeat(10_000)], ["line\nbreak"]])("round trip %#", (text) => {
+    const line = encryptLogLine(text, PASS);
+    expect(line.startsWith("U2FsdGVkX1")).toBe(true); // Base64 of "Salted__"
+    expect(decryptLogLine(line, PASS)).toBe(text);
+  });
+
+  test("two encryptions of one text differ by their salt", () => {
+    expect(encryptLogLine("same", PASS)).not.toBe(encryptLogLine("same", PASS));
+  });
+
+  test.each([
+    ["not base64 at all !", "not base64 at all !"],
+    ["", ""],
+    ["aGVsbG8gd29ybGQ=", "aGVsbG8gd29ybGQ="],
+  ])("a line that does not decrypt is kept: %j", (line, expected) => {
+    expect(decryptLogLine(line, PASS)).toBe(expected);
+  });
+
+  test("the wrong passphrase keeps the line as it is", () => {
+    const line = encryptLogLine("secret text", PASS);
+    const out = decryptLogLine(line, "000000000000");
+    expect(out === line || out !== "secret text").toBe(true);
+  });
+
+  test("interop with an independent implementation, both ways", () => {
+    const texts = ["hello", "", "ünïcode ✓", "z".repeat(33)];
+    expect(python("decrypt", PASS, texts.map((t) => encryptLogLine(t, PASS)))).toEqual(texts);
+    expect(python("encrypt", PASS, texts).map((l) => decryptLogLine(l, PASS))).toEqual(texts);
+  }, 30_000);
+});
+
+describe("redaction", () => {
+  test.each([
+    ['{"access_token":"eyJhbGciOi.abc","x":1}', `{"access_token":"${REDACTED}","x":1}`],
+    ["refresh_token=r-123&next=1", `refresh_token=${REDACTED}&next=1`],
+    ["accessToken: tok123 more", `accessToken: ${REDACTED} more`],
+    ["qzp run --token=abc.def --debug true", `qzp run --token=${REDACTED} --debug true`],
+    ['qzp --token="a b" x', `qzp --token=${REDACTED} x`],
+    ["Authorization: Basic dXNlcjpwYXNz", `Authorization: ${REDACTED}`],
+    ['{"Authorization": "Bearer abc.def"}', `{"Authorization": "${REDACTED}"}`],
+    ["curl -H 'X: Bearer abcdefgh123'", `curl -H 'X: Bearer ${REDACTED}'`],
+    ["--token-path /home/u/.cache", "--token-path /home/u/.cache"],
+    ["nothing secret here", "nothing secret here"],
+  ])("%s", (text, expected) => {
+    expect(redactLogText(text)).toBe(expected);
+  });
+});
+
+test.each([
+  ["p-1", true],
+  ["", false],
+  [".", false],
+  ["..", false],
+  ["../etc", false],
+  ["a/b", false],
+  ["a\\b", false],
+])("project id %j is one path segment: %s", (id, ok) => {
+  expect(isPathSegment(id)).toBe(ok);
+});
+
+describe("the log file", () => {
+  test("appends one call per batch; blank texts become empty lines; tokens never reach the file", async () => {
+    const { fs, files, appends } = memoryFiles();
+    const log = makeLog(files);
+    await log.append(["first", "  ", "Authorization: Bearer sekrit"]);
+    await log.append(["second"]);
+    expect(appends).toHaveLength(2);
+    const raw = fs.text("/data/kestrion/.debug-logs")!;
+    expect(raw.split("\n")[1]).toBe("");
+    expect(raw).not.toContain("first");
+    expect(await log.readLines()).toEqual(["first", "", `Authorization: ${REDACTED}`, "second"]);
+  });
+
+  test("a line whose encryption fails is dropped, never written in clear", async () => {
+    const { fs, files } = memoryFiles();
+    const badPass = { toString: () => { throw new Error("no key"); } } as unknown as string;
+    const log = new DebugLog({ files, appDataDir: "/data/kestrion", appCacheDir: "", passphrase: () => badPass, yieldToLoop: async () => undefined });
+    await log.append(["visible?"]);
+    expect(fs.text("/data/kestrion/.debug-logs") ?? "").not.toContain("visible");
+  });
+
+  test("overlapping appends keep every line in order", async () => {
+    const { files } = memoryFiles();
+    // The slow first write would let a read-modify-write lose the second batch.
+    let first = true;
+    const slow: DebugLogFiles = {
+      ...files,
+      appendTextFile: async (p, t) => {
+        if (first) {
+          first = false;
+          await new Promise((r) => setTimeout(r, 20));
+        }
+        return files.appendTextFile(p, t);
+      },
+    };
+    const log = makeLog(slow);
+    await Promise.all([log.append(["a1", "a2"]), log.append(["b1"]), log.append(["c1"])]);
+    expect(await log.readLines()).toEqual(["a1", "a2", "b1", "c1"]);
+  });
+
+  test("clear removes the file; a missing file is no error", async () => {
+    const { fs, files } = memoryFiles();
+    const log = makeLog(files);
+    await log.clear();
+    await log.append(["x"]);
+    await log.clear();
+    expect(await fs.exists("/data/kestrion/.debug-logs")).toBe(false);
+    expect(await log.collect("sys", "p-1")).toBe("");
+  });
+});
+
+describe("collectDebugLogs", () => {
+  const sep = "\n" + "=".repeat(62) + "\n";
+  const part = (p: string, listing: string) => `\n::::: ${p} :::::\n${listing}\n`;
+
+  test.each([
+    {
+      name: "all folders present",
+      setup: (fs: MemoryFileSystem) => {
+        fs.put("/data/kestrion/.dependencies/qzp", "");
+        fs.put("/data/kestrion/.target/p-1/run.json", "");
+        fs.put("/cache/kestrion/t", "");
+      },
+      id: "p-1",
+      folders: [
+        part("/data/kestrion/.dependencies", "/data/kestrion/.dependencies/qzp"),
+        part("/data/kestrion/.target", "/data/kestrion/.target/p-1"),
+        part("/data/kestrion/.target/p-1", "/data/kestrion/.target/p-1/run.json"),
+        part("/cache/kestrion", "/cache/kestrion/t"),
+      ],
+    },
+    {
+      name: "missing folders",
+      setup: () => undefined,
+      id: "p-1",
+      folders: [
+        part("/data/kestrion/.dependencies", "Folder not present!"),
+        part("/data/kestrion/.target", "Folder not present!"),
+        part("/data/kestrion/.target/p-1", "Folder not present!"),
+        part("/cache/kestrion", "Folder not present!"),
+      ],
+    },
+    {
+      name: "a project id that climbs out is never listed",
+      setup: (fs: MemoryFileSystem) => fs.put("/data/kestrion/secret/x", ""),
+      id: "../secret",
+      folders: [
+        part("/data/kestrion/.dependencies", "Folder not present!"),
+        part("/data/kestrion/.target", "Folder not present!"),
+        part("/data/kestrion/.target/../secret", "Folder not present!"),
+        part("/cache/kestrion", "Folder not present!"),
+      ],
+    },
+  ])("$name", async ({ setup, id, folders }) => {
+    const { fs, files } = memoryFiles();
+    setup(fs);
+    const log = makeLog(files);
+    await log.append(["one", "two"]);
+    const report = await log.collect('{"os":"linux"}', id);
+    expect(report).toBe(`${sep}SYSTEM INFO${sep}\n{"os":"linux"}\n` + `${sep}FOLDER INFO${sep}\n${folders.join("\n")}\n` + `${sep}LOGS${sep}\none\ntwo\n`);
+    expect(decryptLogLine(await log.collectEncrypted('{"os":"linux"}', id), PASS)).toBe(report);
+  });
+});
+
+test.each([[0], [15], [16], [17], [1000], [70_000]])("a large text encrypted in pieces is one enc text (%i bytes)", async (n) => {
+  const { encryptLargeText } = await import("./debugLog");
+  const text = "é".repeat(Math.floor(n / 2)) + "x".repeat(n % 2);
+  const line = await encryptLargeText(text, PASS, async () => undefined, 64);
+  expect(decryptLogLine(line, PASS)).toBe(text);
+  if (n === 1000) expect(python("decrypt", PASS, [line])).toEqual([text]);
+}, 30_000);

@@ -1,0 +1,157 @@
+// Pure rules of the run panel and its output view: durations, the header text, the score
+// colour, panel heights, link lines and their messages, names and paths taken from output.
+import { joinPath } from "../fileSystem";
+import { RunLinkMarkers as L, type RunLinkMarker, type RunNode, type TestCounts } from "./markers";
+import { parseJson, webAddress } from "./readers";
+
+export function formatDuration(ms: number): string {
+  if (ms < 1000) return `${ms}ms`;
+  if (ms < 120_000) return `${(ms / 1000).toFixed(2)}s`;
+  if (ms < 3_600_000) return `${(ms / 60_000).toFixed(2)}m`;
+  return `${(ms / 3_600_000).toFixed(1)}h`;
+}
+
+export function formatDurationShort(ms: number): string {
+  if (ms < 1000) return `${(ms / 1000).toFixed(2)}s`;
+  if (ms < 120_000) return `${Math.floor(ms / 1000)}s`;
+  if (ms < 3_600_000) return `${Math.floor(ms / 60_000)}m`;
+  return `${(ms / 3_600_000).toFixed(1)}h`;
+}
+
+export interface HeaderFacts {
+  isRunning: boolean;
+  breakpointPending: boolean;
+  counts: TestCounts;
+  agentProject: boolean;
+}
+
+export function runPanelHeader({ isRunning, breakpointPending, counts, agentProject }: HeaderFacts): string {
+  const failed = counts.completed - counts.passed;
+  if (isRunning && breakpointPending) return "Execution paused at breakpoint.";
+  if (isRunning) return `Running tests (${counts.completed}/${counts.total})` + (agentProject ? "" : ` - ${counts.passed} passed, ${failed} failed`);
+  if (counts.total === 0) return "No test execution history available.";
+  return `Total tests run: ${counts.total}` + (agentProject ? "" : ` (${counts.passed} passed, ${failed} failed)`);
+}
+
+/** The mark beside an idle header outside agent projects. */
+export function runOutcomeMark(counts: TestCounts): string | undefined {
+  if (counts.passed >= counts.total) return "\u2705";
+  if (counts.passed < counts.completed) return "\u274C";
+  return undefined;
+}
+
+export type ScoreColour = "green" | "yellow" | "orange" | "red";
+export const scoreColour = (score: number): ScoreColour => (score >= 90 ? "green" : score >= 80 ? "yellow" : score >= 70 ? "orange" : "red");
+
+export const PANEL_HEADER_HEIGHT = 24;
+export const PANEL_OPEN_HEIGHT = 400;
+export const PANEL_CLOSED_HEIGHT = 25;
+
+export const toggledPanelHeight = (height: number): number => (height > PANEL_CLOSED_HEIGHT ? PANEL_CLOSED_HEIGHT : PANEL_OPEN_HEIGHT);
+/** A drag to 30 pixels or less closes the panel. */
+export const draggedPanelHeight = (height: number): number => (height <= 30 ? PANEL_CLOSED_HEIGHT : height);
+
+/** Every node name, depth first, one per line. */
+export function copyLogsText(nodes: readonly RunNode[]): string {
+  const out: string[] = [];
+  const walk = (list: readonly RunNode[]) => {
+    for (const n of list) {
+      out.push(n.name);
+      walk(n.links);
+    }
+  };
+  walk(nodes);
+  return out.join("\n");
+}
+
+export type RunLinkAction = "visualCompare" | "html" | "showInFolder" | "image" | "video" | "agentReport" | "openUrl";
+
+export interface RunLink {
+  marker: RunLinkMarker;
+  action: RunLinkAction;
+  message: string;
+  title: string;
+  /** The file, report session or address the action works on. */
+  target: string;
+  payload?: Record<string, unknown>;
+}
+
+const record = (v: unknown): Record<string, unknown> | undefined => (typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Record<string, unknown>) : undefined);
+const text = (v: unknown): string => (typeof v === "string" ? v : "");
+
+/** The clickable message of a link line; malformed payloads and non-web addresses give none. */
+export function runLinkOf(line: string): RunLink | undefined {
+  const t = line.trim();
+  const after = (marker: string) => t.slice(marker.length).trim();
+  if (t.startsWith(L.visualComparisonFailure)) {
+    const p = record(parseJson(after(L.visualComparisonFailure)));
+    return p && { marker: L.visualComparisonFailure, action: "visualCompare", message: "View visual compare snapshots.", title: "Visual comparison screenshots", target: text(p.actual), payload: p };
+  }
+  if (t.startsWith(L.a11yReport)) {
+    const p = record(parseJson(after(L.a11yReport)));
+    if (!p || !text(p.reportPath)) return undefined;
+    const index = p.index === undefined || p.index === null || p.index === "" ? "" : ` - accessibility-report-${String(p.index)}`;
+    return { marker: L.a11yReport, action: "html", message: `View accessibility report ${index}`, title: "Accessibility report", target: text(p.reportPath), payload: p };
+  }
+  if (t.startsWith(L.htmlReport)) return { marker: L.htmlReport, action: "showInFolder", message: "Show HTML report.", title: "Test report", target: after(L.htmlReport) };
+  if (t.startsWith(L.screenshot)) {
+    const p = record(parseJson(after(L.screenshot)));
+    if (!p || !text(p.screenshotPath)) return undefined;
+    return { marker: L.screenshot, action: "image", message: text(p.label) ? `View Screenshot - ${text(p.label)}` : "View Screenshot", title: "Screenshot", target: text(p.screenshotPath), payload: p };
+  }
+  if (t.startsWith(L.video)) {
+    const p = record(parseJson(after(L.video)));
+    if (!p || !text(p.videoPath)) return undefined;
+    return { marker: L.video, action: "video", message: text(p.label) ? `View Video Recording - ${text(p.label)}` : "View Video Recording", title: "Video Recording", target: text(p.videoPath), payload: p };
+  }
+  if (t.startsWith(L.openReport)) return { marker: L.openReport, action: "agentReport", message: "Generate detailed analysis", title: "Detailed Analysis", target: after(L.openReport) };
+  if (t.startsWith(L.externalLink)) {
+    const p = record(parseJson(after(L.externalLink)));
+    const url = p && webAddress(text(p.url));
+    if (!p || !url) return undefined;
+    const message = text(p.message) || "Open Link";
+    return { marker: L.externalLink, action: "openUrl", message, title: message, target: url, payload: p };
+  }
+  if (t.includes(L.locatorFix)) return { marker: L.locatorFix, action: "showInFolder", message: "Show locator fix file.", title: "Locator Fix File", target: t.slice(t.indexOf(L.locatorFix) + L.locatorFix.length).trim() };
+  return undefined;
+}
+
+/** The file name an accepted base image gets. */
+export function baseImageName(imageName: string): string {
+  const dot = imageName.lastIndexOf(".");
+  const base = dot > 0 ? imageName.slice(0, dot) : imageName;
+  const ext = dot > 0 ? imageName.slice(dot) : "";
+  if (/^[A-Za-z0-9-]*$/.test(base)) return imageName;
+  const cleaned = base.replace(/[^A-Za-z0-9\-_.]/g, "").replace(/[_.]/g, "-");
+  return cleaned + ext;
+}
+
+/** Path segments that stay where they are joined: no empty, ".", ".." or separator-bearing ones. */
+export const safeSegment = (s: string): boolean => s !== "" && s !== "." && s !== ".." && !s.includes("/") && !s.includes("\\") && !s.includes("\0");
+
+/** True when `path` is `base` or lies below it, after resolving "." and "..". */
+export function isInside(path: string, base: string): boolean {
+  if (!path.startsWith("/") || !base.startsWith("/")) return false;
+  const p = joinPath(path);
+  const b = joinPath(base);
+  return p === b || p.startsWith(b === "/" ? "/" : b + "/");
+}
+
+/**
+ * The autoheal snapshot store of an element ("Pages > Login > user name"): the page's folders
+ * under the page directory, "ke__autoheal", the page name and "ke__snaps.json". None when a
+ * part could leave the page directory.
+ */
+export function snapshotStorePath(pageDir: string, element: string): { store: string; elementName: string } | undefined {
+  const parts = element.split(">").map((p) => p.trim());
+  if (parts.length < 2) return undefined;
+  const elementName = parts[parts.length - 1];
+  const pagePath = parts.slice(0, -1);
+  if (!pagePath.every(safeSegment) || elementName === "") return undefined;
+  const page = pagePath[pagePath.length - 1];
+  const store = joinPath(pageDir, ...pagePath.slice(0, -1), "ke__autoheal", page, "ke__snaps.json");
+  return isInside(store, pageDir) ? { store, elementName } : undefined;
+}
+
+/** A replay's runs keep the label they were given; others keep the runner's. */
+export const autohealLabel = (testLabel: string, replayLabel = ""): string => (testLabel.includes("run-test-steps") ? replayLabel : testLabel);

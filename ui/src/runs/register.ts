@@ -1,0 +1,4 @@
+// The runs half of the interface takes over its slots of the frame before the first render.
+import { registerCompanionSlots } from "./install/slots";
+
+registerCompanionSlots();

@@ -1,0 +1,162 @@
+// A code step: its blocks of JavaScript (checked by parsing only) and the calls between them.
+import { type ReactNode, useEffect, useRef, useState } from "react";
+import { type CodeError, codeTextToParts, emptyNestedCall, validateCodeBlocks } from "../../../../core/stepChecks";
+import { type Step, type StepPart, StepPartType } from "../../../../core/steps";
+import { Button, ButtonVariant, CODE_FONT, CodeEditor, Text, useTheme } from "../../../../kit";
+import { useEditorPreference } from "../../../contexts";
+
+export const CODE_UPDATE_DELAY_MS = 2000;
+
+const hasCallLine = (text: string) => text.split("\n").some((l) => l.trim().startsWith("::"));
+const colons = (text: string) => text.split(":").length - 1;
+
+interface CodeBlockProps {
+  content: string;
+  readOnly?: boolean;
+  onCommit: (text: string) => void;
+  onConvert: (text: string) => void;
+  onInsertCall: (text: string) => void;
+  onFocus?: () => void;
+}
+
+/** One block of code. Pending text is committed on blur, after 2 s of quiet, and when it goes away. */
+export function CodeBlock({ content, readOnly, onCommit, onConvert, onInsertCall, onFocus }: CodeBlockProps) {
+  const text = useRef(content);
+  const pending = useRef<string | undefined>(undefined);
+  // Once turned into parts the block is replaced; what it still holds is not committed again.
+  const replaced = useRef(false);
+  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  const live = useRef({ onCommit, onConvert });
+  live.current = { onCommit, onConvert };
+  const flush = () => {
+    clearTimeout(timer.current);
+    const t = pending.current;
+    pending.current = undefined;
+    if (t === undefined || replaced.current) return;
+    if (hasCallLine(t)) {
+      replaced.current = true;
+      live.current.onConvert(t);
+    } else live.current.onCommit(t);
+  };
+  // The row or the whole list may go away with a change still waiting for its timer.
+  useEffect(() => () => flush(), []);
+
+  const change = (value: string) => {
+    const typedColon = value.length > text.current.length && colons(value) > colons(text.current);
+    text.current = value;
+    pending.current = value;
+    clearTimeout(timer.current);
+    if (hasCallLine(value)) {
+      if (typedColon) flush();
+      return;
+    }
+    timer.current = setTimeout(flush, CODE_UPDATE_DELAY_MS);
+  };
+
+  return (
+    <div data-testid="code-block" style={{ margin: "2px 0" }} onFocus={onFocus}>
+      <CodeEditor
+        content={content}
+        language="js"
+        readOnly={readOnly}
+        styles={{ width: "100%" }}
+        onChange={(value) => change(value)}
+        onUpdateContent={(value) => {
+          if (value !== text.current) change(value);
+          flush();
+        }}
+        onKeyDown={(e) => {
+          if ((e.ctrlKey || e.metaKey) && (e.key === "t" || e.key === "T")) {
+            e.preventDefault();
+            clearTimeout(timer.current);
+            pending.current = undefined;
+            replaced.current = true;
+            onInsertCall(text.current);
+          }
+        }}
+      />
+    </div>
+  );
+}
+
+function withClosingBlock(parts: StepPart[]): StepPart[] {
+  if (parts.length === 0 || parts[parts.length - 1].type !== StepPartType.code_block) parts.push({ type: StepPartType.code_block, content: "" });
+  return parts;
+}
+
+export interface CodeStepProps {
+  step: Step;
+  editing: boolean;
+  readOnlyMode?: boolean;
+  commitStep: (step: Step) => void;
+  onEdit: () => void;
+  /** The nested row of a call part. */
+  renderCall: (part: StepPart, partIndex: number, commitCall: (call: Step) => void) => ReactNode;
+}
+
+export function CodeStep({ step, editing, readOnlyMode, commitStep, onEdit, renderCall }: CodeStepProps) {
+  const palette = useTheme();
+  const prefs = useEditorPreference().editorPreference;
+  const [collapsed, setCollapsed] = useState(!!prefs.alwaysCollapseCodeblocks);
+  const [errors, setErrors] = useState<CodeError[]>([]);
+  // Bumped when the parts are rebuilt, so each block editor starts from its new content.
+  const [generation, setGeneration] = useState(0);
+  const stepRef = useRef(step);
+  stepRef.current = step;
+  useEffect(() => validateCodeBlocks(step, setErrors), [step]);
+  const open = editing || !collapsed;
+
+  const replace = (at: number, parts: StepPart[]) => {
+    const current = stepRef.current;
+    const next = [...current.parts.slice(0, at), ...parts, ...current.parts.slice(at + 1)];
+    setGeneration((g) => g + 1);
+    commitStep({ ...current, parts: withClosingBlock(next) });
+  };
+  const setBlock = (at: number, content: string) => {
+    const current = stepRef.current;
+    if (current.parts[at]?.content === content) return;
+    commitStep({ ...current, parts: current.parts.map((p, i) => (i === at ? { ...p, content } : p)) });
+  };
+
+  return (
+    <div data-testid="code-step" style={{ flex: 1, minWidth: 0, border: `1px solid ${errors.length > 0 ? palette.errorRed : palette.lineGrey}`, borderRadius: 6, padding: "4px 8px" }}>
+      <div style={{ display: "flex", alignItems: "center", gap: 6 }}>
+        <Text variant="smallSemiBold">Code Block</Text>
+        <Button
+          variant={ButtonVariant.icon}
+          iconProps={{ name: "action-chevron", size: 12 }}
+          tooltip={open ? "collapse" : "expand"}
+          ariaLabel={open ? "collapse" : "expand"}
+          onClick={() => setCollapsed(open)}
+          styles={{ icon: { transform: open ? undefined : "rotate(-90deg)" } }}
+        />
+      </div>
+      {open &&
+        step.parts.map((part, i) =>
+          part.type === StepPartType.code_block ? (
+            <CodeBlock
+              key={`${generation}-${i}`}
+              content={part.content ?? ""}
+              readOnly={readOnlyMode}
+              onFocus={onEdit}
+              onCommit={(text) => setBlock(i, text)}
+              onConvert={(text) => replace(i, codeTextToParts(text))}
+              onInsertCall={(text) => replace(i, [{ type: StepPartType.code_block, content: text.trim() }, { type: StepPartType.custom_function, customFunction: emptyNestedCall() }])}
+            />
+          ) : (
+            <div key={`${generation}-${i}`} style={{ paddingLeft: 12 }}>
+              {renderCall(part, i, (call) => {
+                const current = stepRef.current;
+                commitStep({ ...current, parts: current.parts.map((p, j) => (j === i ? { ...p, customFunction: call } : p)) });
+              })}
+            </div>
+          ),
+        )}
+      {errors.map((e, i) => (
+        <div key={i} role="alert" data-testid="code-error" style={{ color: palette.errorRed, fontFamily: CODE_FONT, fontSize: 12 }}>
+          {`Line ${e.line}:${e.column} :${e.message}`}
+        </div>
+      ))}
+    </div>
+  );
+}

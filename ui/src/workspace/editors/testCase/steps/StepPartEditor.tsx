@@ -1,0 +1,362 @@
+// The editor of one part of a step: shown as coloured text, typed into with suggestions.
+import { type KeyboardEvent, type MouseEvent, useContext, useEffect, useId, useMemo, useRef, useState } from "react";
+import { domLocatorEngines } from "../../../../core/page";
+import { checkTypedEntry, parametrisedElementPart, parseElementSuggestion, templateSuggestions, valueSuggestions } from "../../../../core/stepEntry";
+import type { Variable } from "../../../../core/stepChecks";
+import { type StepPart, StepPartType, type StepTemplate } from "../../../../core/steps";
+import { delimitersOf } from "../../../../core/testCase";
+import { Button, ButtonVariant, CODE_FONT, CodeColor, FontType, KeyCombinationInput, type Suggestion, SuggestionList, Text, Tooltip, useTheme } from "../../../../kit";
+import { FileOpenContext, useEditorPreference, useHighlight } from "../../../contexts";
+import { useStepListShared } from "./listContext";
+import { inputWidth, isReferencePart, partColour, partText } from "./partDisplay";
+import { type ReferenceKind, useStepListServices } from "./services";
+import { stepSlots } from "./stepSlots";
+
+export interface StepPartEditorProps {
+  stepPart: StepPart;
+  testType?: string;
+  editMode: boolean;
+  rowIndex: number;
+  isErrorRow?: boolean;
+  autoFocus?: boolean;
+  onActionChange?: (template: StepTemplate) => void;
+  onStepContentChange: (part: StepPart) => void;
+  /** The variables this row sees; asked only when suggestions are shown. */
+  localVars?: () => Variable[];
+  elements?: string[];
+  currentPage?: string;
+  readOnlyMode?: boolean;
+  colorVariant?: CodeColor;
+  scale?: number;
+  noKeywords?: boolean;
+  onEditModeChange?: (edit: boolean) => void;
+  disabled?: boolean;
+  strikethroughStep?: boolean;
+  elementNameEditable?: boolean;
+  /** Reference swaps offered by "Use Existing Element" (recorder screens). */
+  existingElements?: string[];
+  canRenameElement?: (reference: string) => boolean;
+  multiLine?: boolean;
+  optional?: boolean;
+  hideInlineAdd?: boolean;
+  paramNested?: boolean;
+  /** Parts inside an array commit 150 ms after leaving, so a click on add or remove lands first. */
+  inArray?: boolean;
+}
+
+const CATEGORY_ORDER = ["Web", "Mobile", "Page", "Mobile Page", "Custom", "API", "Common", "Database", "Library"];
+const TEMPLATE_PARTS = new Set<string>([StepPartType.action, StepPartType.custom_function]);
+
+export function StepPartEditor(props: StepPartEditorProps) {
+  const { stepPart: part, editMode, readOnlyMode, scale = 1 } = props;
+  const palette = useTheme();
+  const prefs = useEditorPreference().editorPreference;
+  const shared = useStepListShared();
+  const services = useStepListServices();
+  const { onFileOpen } = useContext(FileOpenContext);
+  const { setHighlight } = useHighlight();
+  const testType = props.testType ?? shared.testType;
+  const inputId = "part-" + useId().replace(/:/g, "");
+  const [text, setText] = useState(part.content ?? "");
+  const [error, setError] = useState<string | undefined>(undefined);
+  const [open, setOpen] = useState(false);
+  const [adding, setAdding] = useState(false);
+  const blurTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  useEffect(() => setText(part.content ?? ""), [part.content]);
+  useEffect(() => () => clearTimeout(blurTimer.current), []);
+
+  const isTemplatePart = TEMPLATE_PARTS.has(part.type) && !part.readonly && !props.noKeywords;
+  const templates = useMemo(() => (isTemplatePart && open ? templateSuggestions(testType, shared.pageData) : []), [isTemplatePart, open, testType, shared.pageData]);
+  const suggestions: Suggestion[] = useMemo(() => {
+    if (!open || props.noKeywords) return [];
+    if (isTemplatePart) return templates.map((t) => ({ name: t.key, label: t.name, category: t.category, groups: t.groups, kind: t.type === "customFunction" ? "function" : "catalogue" }));
+    const vars = props.localVars?.() ?? [];
+    const given = props.elements ?? shared.elements;
+    return valueSuggestions(part, vars, shared.pageData, given).map((name) => ({ name, kind: name.startsWith("::") ? "value" : part.type === StepPartType.element ? "element" : "value" }));
+  }, [open, isTemplatePart, templates, part, props.localVars, props.elements, props.noKeywords, shared.elements, shared.pageData]);
+
+  const commit = (value: string): boolean => {
+    const reason = checkTypedEntry(value, { type: part.type, optional: props.optional ?? part.optional }, {
+      testType,
+      noKeywords: props.noKeywords,
+      paramNested: props.paramNested,
+      elementNameEditable: props.elementNameEditable,
+      engines: typeof document === "undefined" ? undefined : domLocatorEngines(document),
+    });
+    if (reason) {
+      setError(reason);
+      return false;
+    }
+    setError(undefined);
+    setOpen(false);
+    let next = value;
+    if (props.elementNameEditable && part.type === StepPartType.element) {
+      const pieces = (part.content ?? "").split(" > ");
+      pieces[pieces.length - 1] = value;
+      next = pieces.join(" > ");
+    }
+    if (next !== (part.content ?? "")) {
+      const changed: StepPart = { ...part, content: next };
+      delete changed.error;
+      props.onStepContentChange(changed);
+    }
+    props.onEditModeChange?.(false);
+    return true;
+  };
+
+  const pick = (s: Suggestion) => {
+    setOpen(false);
+    setError(undefined);
+    if (isTemplatePart) {
+      const template = templates.find((t) => t.key === s.name);
+      if (template) props.onActionChange?.(template);
+      return;
+    }
+    if (part.type === StepPartType.element && parseElementSuggestion(s.name).params.length > 0) {
+      props.onStepContentChange(parametrisedElementPart(part, s.name));
+      return;
+    }
+    const changed: StepPart = { ...part, content: s.name };
+    delete changed.error;
+    if (part.type === StepPartType.element) delete changed.customFunction;
+    setText(s.name);
+    props.onStepContentChange(changed);
+    props.onEditModeChange?.(false);
+  };
+
+  const openReference = async (e: MouseEvent) => {
+    const content = part.content ?? "";
+    if (!(e.ctrlKey || e.metaKey) || content === "") return false;
+    e.preventDefault();
+    const kind: ReferenceKind | undefined = content.startsWith("::") ? "variable" : isReferencePart(part) ? (part.type as ReferenceKind) : undefined;
+    if (!kind) return true;
+    const entry = await services.resolveReference?.(kind, content, props.currentPage ?? shared.currentPage);
+    if (entry) {
+      onFileOpen(entry);
+      setHighlight(content.startsWith("::") ? content.slice(2) : content.slice(content.lastIndexOf(">") + 1).trim());
+    }
+    return true;
+  };
+
+  const colour = props.colorVariant ?? partColour(part, { disabled: props.disabled });
+  const fontSize = scale === 0.5 ? 11 : 13;
+
+  if (readOnlyMode || !editMode || (props.elementNameEditable && part.type === StepPartType.element && !(props.canRenameElement?.(part.content ?? "") ?? false) && !adding)) {
+    const shown = partText(part, prefs, scale, props.elementNameEditable);
+    const label = part.showLabel && part.placeholder ? part.placeholder + ":" : "";
+    const placeholderShown = shown === "" ? (part.defaultValue ?? (editMode ? "" : (part.placeholder ?? ""))) : "";
+    return (
+      <span
+        data-testid="step-part"
+        data-part-type={part.type}
+        role={readOnlyMode ? undefined : "button"}
+        tabIndex={readOnlyMode ? undefined : 0}
+        onClick={async (e) => {
+          if (await openReference(e)) return;
+          if (!readOnlyMode && !part.readonly) props.onEditModeChange?.(true);
+          if (props.elementNameEditable && part.type === StepPartType.element) setAdding(true);
+        }}
+        onKeyDown={(e) => {
+          if (e.key === "Enter" && !readOnlyMode && !part.readonly) props.onEditModeChange?.(true);
+        }}
+        style={{ fontFamily: CODE_FONT, fontSize, cursor: readOnlyMode || part.readonly ? "default" : "text", textDecoration: props.strikethroughStep ? "line-through" : undefined, whiteSpace: "pre-wrap" }}
+      >
+        {label && (
+          <Text fontType={FontType.code} codeVariant={CodeColor.grey}>
+            {label}
+          </Text>
+        )}
+        {part.error ? (
+          <Tooltip content={part.error}>
+            <Text fontType={FontType.code} codeVariant={CodeColor.red}>
+              {shown || placeholderShown || part.placeholder}
+            </Text>
+          </Tooltip>
+        ) : (
+          <Text fontType={FontType.code} codeVariant={shown === "" ? CodeColor.placeholder : colour}>
+            {shown || placeholderShown}
+          </Text>
+        )}
+        {props.elementNameEditable && part.type === StepPartType.element && adding && props.existingElements && (
+          <UseExistingElement
+            elements={props.existingElements}
+            onPick={(reference) => {
+              setAdding(false);
+              props.onStepContentChange({ ...part, content: reference });
+            }}
+            onDismiss={() => setAdding(false)}
+          />
+        )}
+      </span>
+    );
+  }
+
+  if (part.type === StepPartType.keyboard_keys) {
+    return <KeyCombinationInput value={part.content} placeHolder={part.placeholder} onSave={(v) => commit(v)} />;
+  }
+  if (part.type === StepPartType.array) return <ArrayPartEditor {...props} />;
+
+  const width = inputWidth(part, !!props.isErrorRow);
+  const onKeyDown = (e: KeyboardEvent<HTMLInputElement | HTMLTextAreaElement>) => {
+    if (e.key === "Backspace" && text.startsWith("::") && !props.noKeywords) {
+      e.preventDefault();
+      setText("");
+      props.onStepContentChange({ ...part, content: "" });
+      return;
+    }
+    if (e.key === "Enter" && !(props.multiLine && e.shiftKey)) {
+      e.preventDefault();
+      commit(text);
+    } else if (e.key === "Escape") {
+      e.preventDefault();
+      commit(text);
+    }
+  };
+  const common = {
+    id: inputId,
+    "data-testid": "step-part-input",
+    "data-part-type": part.type,
+    "aria-label": part.placeholder ?? part.type,
+    "aria-invalid": error ? true : undefined,
+    value: text,
+    placeholder: part.placeholder ?? (part.type === StepPartType.comment ? "Add comment (optional)" : undefined),
+    autoFocus: props.autoFocus,
+    onFocus: () => setOpen(true),
+    onKeyDown,
+    onBlur: () => {
+      if (props.inArray) {
+        clearTimeout(blurTimer.current);
+        blurTimer.current = setTimeout(() => commit(text), 150);
+      } else commit(text);
+    },
+    style: {
+      width,
+      maxWidth: "100%",
+      fontFamily: CODE_FONT,
+      fontSize,
+      background: palette.inputBg,
+      color: palette[colour as keyof typeof palette] as string,
+      border: `1px solid ${error ? palette.errorRed : "transparent"}`,
+      borderRadius: 4,
+      padding: "3px 6px",
+      outline: "none",
+    },
+  };
+  return (
+    <span style={{ display: "inline-flex", flexDirection: "column", position: "relative" }}>
+      {part.showLabel && part.placeholder && (
+        <Text fontType={FontType.code} variant="small" codeVariant={CodeColor.grey}>
+          {part.placeholder}:
+        </Text>
+      )}
+      {props.multiLine || part.type === StepPartType.comment ? (
+        <textarea rows={1} {...common} onChange={(e) => (setText(e.target.value), setOpen(true))} />
+      ) : (
+        <input {...common} onChange={(e) => (setText(e.target.value), setOpen(true))} />
+      )}
+      {error && (
+        <span role="alert" data-testid="part-error" style={{ color: palette.errorRed, fontSize: 11, fontFamily: CODE_FONT }}>
+          {error}
+        </span>
+      )}
+      {open && suggestions.length > 0 && (
+        <SuggestionList
+          inputId={inputId}
+          suggestions={suggestions}
+          type={isTemplatePart ? "action" : part.type === StepPartType.element ? "element" : "value"}
+          search={text === (part.content ?? "") ? "" : text}
+          categoryOrder={CATEGORY_ORDER}
+          onSuggestionClick={pick}
+          onDismiss={() => setOpen(false)}
+          hasInlineAdd={part.type === StepPartType.element && !props.hideInlineAdd && !props.elements && !shared.elements}
+          onInlineAdd={() => setAdding(true)}
+        />
+      )}
+      {adding && part.type === StepPartType.element && (
+        <>
+          {stepSlots.AddRecordedElementDialog({
+            open: adding,
+            testType,
+            onDismiss: () => setAdding(false),
+            onElementAdded: (reference) => {
+              setAdding(false);
+              props.onStepContentChange({ ...part, content: reference });
+            },
+          })}
+        </>
+      )}
+    </span>
+  );
+}
+
+function UseExistingElement({ elements, onPick, onDismiss }: { elements: string[]; onPick: (reference: string) => void; onDismiss: () => void }) {
+  const id = "existing-" + useId().replace(/:/g, "");
+  const [show, setShow] = useState(false);
+  return (
+    <span style={{ marginLeft: 6 }}>
+      <span id={id}>
+        <Button variant={ButtonVariant.action2} text="Use Existing Element" onClick={() => setShow(true)} />
+      </span>
+      {show && (
+        <SuggestionList
+          inputId={id}
+          suggestions={elements.map((name) => ({ name, kind: "element" }))}
+          type="element"
+          searchInput
+          onSuggestionClick={(s) => onPick(s.name)}
+          onDismiss={() => (setShow(false), onDismiss())}
+        />
+      )}
+    </span>
+  );
+}
+
+/** Items of an array part: each wrapped in its item type's keys, joined by ",". */
+export function splitArrayItems(content: string, itemType: string): string[] {
+  const [start, end] = delimitersOf(itemType);
+  if (content.trim() === "" || !end) return content.trim() === "" ? [] : [content];
+  const items: string[] = [];
+  let rest = content.trim();
+  while (rest.startsWith(start)) {
+    const close = rest.indexOf(end, start.length);
+    if (close < 0) break;
+    items.push(rest.slice(start.length, close));
+    rest = rest.slice(close + end.length).replace(/^\s*,\s*/, "");
+  }
+  return items;
+}
+
+export function joinArrayItems(items: readonly string[], itemType: string): string {
+  const [start, end] = delimitersOf(itemType);
+  return items.map((i) => start + i + (end ?? "")).join(",");
+}
+
+export function ArrayPartEditor(props: StepPartEditorProps) {
+  const { stepPart: part } = props;
+  const itemType = part.arrayType ?? part.metadata?.arrayType ?? StepPartType.text;
+  const [items, setItems] = useState(() => {
+    const found = splitArrayItems(part.content ?? "", itemType);
+    return found.length > 0 ? found : [""];
+  });
+  const save = (next: string[]) => {
+    setItems(next);
+    props.onStepContentChange({ ...part, content: joinArrayItems(next.filter((i) => i !== ""), itemType) });
+  };
+  return (
+    <span data-testid="array-part" style={{ display: "inline-flex", gap: 4, alignItems: "center", flexWrap: "wrap" }}>
+      {items.map((item, i) => (
+        <span key={i} style={{ display: "inline-flex", alignItems: "center" }}>
+          <StepPartEditor
+            {...props}
+            inArray
+            editMode
+            stepPart={{ type: itemType, content: item, placeholder: part.placeholder }}
+            onStepContentChange={(p) => save(items.map((x, j) => (j === i ? (p.content ?? "") : x)))}
+          />
+          {items.length > 1 && <Button variant={ButtonVariant.icon} iconProps={{ name: "action-close", size: 10 }} tooltip="Remove" ariaLabel="Remove" onClick={() => save(items.filter((_, j) => j !== i))} />}
+        </span>
+      ))}
+      <Button variant={ButtonVariant.icon} iconProps={{ name: "action-plus", size: 12 }} tooltip={"Add " + (part.placeholder || "item")} ariaLabel={"Add " + (part.placeholder || "item")} onClick={() => setItems([...items, ""])} />
+    </span>
+  );
+}
