@@ -3,7 +3,14 @@
 // effects it asks for (analytics, a session check, writes, zoom) are run by the root.
 import type { UserPreferences } from "./preferences";
 import { defaultUserPreferences } from "./preferences";
-import { type Screen, type Session, applyLoginComplete, applySessionCheck, chooseScreen, initialSession } from "./session";
+import {
+  type Screen,
+  type Session,
+  applyLoginComplete,
+  applySessionCheck,
+  chooseScreen,
+  initialSession,
+} from "./session";
 import type { SessionCheck } from "./web/client";
 
 /** One companion program in the start-up check. */
@@ -118,17 +125,27 @@ export interface AppStep {
 const update = (old: number, u: NumberUpdate) => (typeof u === "function" ? u(old) : u);
 
 const zoomOf = (state: AppState): AppEffect[] =>
-  state.zoomOverride ? [{ type: "applyZoom", factor: 1 }] : state.userPreference?.zoomLevel ? [{ type: "applyZoom", factor: state.userPreference.zoomLevel / 100 }] : [];
+  state.zoomOverride
+    ? [{ type: "applyZoom", factor: 1 }]
+    : state.userPreference?.zoomLevel
+      ? [{ type: "applyZoom", factor: state.userPreference.zoomLevel / 100 }]
+      : [];
 
 /** The next state and the effects one event asks for. */
 export function appStep(state: AppState, event: AppEvent): AppStep {
-  const next = (patch: Partial<AppState>, effects: AppEffect[] = []): AppStep => ({ state: { ...state, ...patch }, effects });
+  const next = (patch: Partial<AppState>, effects: AppEffect[] = []): AppStep => ({
+    state: { ...state, ...patch },
+    effects,
+  });
   switch (event.type) {
     case "sessionCheckStarted":
       return next({ checkStarted: true });
     case "sessionChecked":
     case "loginComplete": {
-      const step = event.type === "sessionChecked" ? applySessionCheck(state.session, event.check) : applyLoginComplete(state.session, event.payload);
+      const step =
+        event.type === "sessionChecked"
+          ? applySessionCheck(state.session, event.check)
+          : applyLoginComplete(state.session, event.payload);
       const effects: AppEffect[] = [];
       if (step.identify) effects.push({ type: "identifyUser", id: step.identify });
       if (step.recheck) effects.push({ type: "sessionCheck" });
@@ -155,7 +172,11 @@ export function appStep(state: AppState, event: AppEvent): AppStep {
       return next({}, [{ type: "writePreferences", record: { ...current, lastOpenProject: "" }, reload: true }]);
     }
     case "dependencies":
-      return next(event.notice ? { dependencies: event.dependencies, setupNotice: event.notice } : { dependencies: event.dependencies });
+      return next(
+        event.notice
+          ? { dependencies: event.dependencies, setupNotice: event.notice }
+          : { dependencies: event.dependencies },
+      );
     case "dependencyCheckDone":
       return next({ dependencyCheckDone: true });
     case "reloadVersion":
@@ -227,4 +248,13 @@ export function menuEvent(name: string, payload: unknown): AppEvent | undefined 
   return undefined;
 }
 
-export const FRAME_MENU_EVENTS = ["login_complete", "close_project", "open_project", "report_issue", "reset_dependency", "enable_debug_mode", "share_debug_logs", "about"] as const;
+export const FRAME_MENU_EVENTS = [
+  "login_complete",
+  "close_project",
+  "open_project",
+  "report_issue",
+  "reset_dependency",
+  "enable_debug_mode",
+  "share_debug_logs",
+  "about",
+] as const;

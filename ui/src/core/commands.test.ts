@@ -68,19 +68,43 @@ describe("the command map", () => {
 
 describe("argument records derived from the map (checked by tsc)", () => {
   test("required, optional and injected kinds", () => {
+    // eslint-disable-next-line @typescript-eslint/no-empty-object-type -- the record with no members
     expectTypeOf<CommandArgs<"read_token">>().toEqualTypeOf<{}>();
     expectTypeOf<CommandArgs<"ping">>().toEqualTypeOf<{ allowRetry: boolean }>();
-    expectTypeOf<CommandArgs<"get_kestrion_session_snapshot">>().toEqualTypeOf<{ testSessionId: string; stepsLimit?: number | null }>();
-    expectTypeOf<CommandArgs<"download_file">>().toEqualTypeOf<{ id: string; url: string; targetPath: string; sourceName: string; targetName: string }>();
+    expectTypeOf<CommandArgs<"get_kestrion_session_snapshot">>().toEqualTypeOf<{
+      testSessionId: string;
+      stepsLimit?: number | null;
+    }>();
+    expectTypeOf<CommandArgs<"download_file">>().toEqualTypeOf<{
+      id: string;
+      url: string;
+      targetPath: string;
+      sourceName: string;
+      targetName: string;
+    }>();
     expectTypeOf<CommandArgs<"get_candidate_fns">["pages"]>().toEqualTypeOf<readonly string[] | null | undefined>();
   });
 });
 
 describe("commandsOver", () => {
   test.each([
-    ["a value", async () => ({ mac: "00:11:22:33:44:55", name: "box" }), { success: true, data: { mac: "00:11:22:33:44:55", name: "box" } }],
-    ["a rejected native text", async () => Promise.reject("command nope not found"), { success: false, error: "command nope not found" }],
-    ["a thrown Error", async () => { throw new Error("no transport to the native side is installed"); }, { success: false, error: "no transport to the native side is installed" }],
+    [
+      "a value",
+      async () => ({ mac: "00:11:22:33:44:55", name: "box" }),
+      { success: true, data: { mac: "00:11:22:33:44:55", name: "box" } },
+    ],
+    [
+      "a rejected native text",
+      async () => Promise.reject("command nope not found"),
+      { success: false, error: "command nope not found" },
+    ],
+    [
+      "a thrown Error",
+      async () => {
+        throw new Error("no transport to the native side is installed");
+      },
+      { success: false, error: "no transport to the native side is installed" },
+    ],
     ["a rejected object", async () => Promise.reject({ code: 5 }), { success: false, error: '{"code":5}' }],
   ])("%s becomes a result record", async (_what, invoke, expected) => {
     expect(await commandsOver(invoke).call("machine_info")).toEqual(expected);
@@ -94,14 +118,23 @@ describe("commandsOver", () => {
     });
     await cmds.call("kill_process_with_children", { pid: 42 });
     await cmds.call("reset_ping_values");
-    expect(seen).toEqual([["kill_process_with_children", { pid: 42 }], ["reset_ping_values", {}]]);
+    expect(seen).toEqual([
+      ["kill_process_with_children", { pid: 42 }],
+      ["reset_ping_values", {}],
+    ]);
   });
 });
 
 describe("parsers of JSON-text replies", () => {
   test.each([
     ['{"code":0,"message":"Success"}', { success: true, data: { code: 0, message: "Success" } }],
-    ['{"code":-2,"message":"conflicts","data":{"conflict":[{"path":"a"}],"commitMessage":"m"}}', { success: true, data: { code: -2, message: "conflicts", data: { conflict: [{ path: "a" }], commitMessage: "m" } } }],
+    [
+      '{"code":-2,"message":"conflicts","data":{"conflict":[{"path":"a"}],"commitMessage":"m"}}',
+      {
+        success: true,
+        data: { code: -2, message: "conflicts", data: { conflict: [{ path: "a" }], commitMessage: "m" } },
+      },
+    ],
     ['{"message":"no code"}', { success: false, error: "The git reply has an unexpected shape" }],
     ["failed to init", { success: false }],
   ])("git reply %s", (text, expected) => {
@@ -109,12 +142,26 @@ describe("parsers of JSON-text replies", () => {
   });
 
   test("branch lists, status and history", () => {
-    expect(parseBranchLists('{"local_branches":["main"],"remote_branches":["origin/main"]}')).toEqual({ success: true, data: { local_branches: ["main"], remote_branches: ["origin/main"] } });
+    expect(parseBranchLists('{"local_branches":["main"],"remote_branches":["origin/main"]}')).toEqual({
+      success: true,
+      data: { local_branches: ["main"], remote_branches: ["origin/main"] },
+    });
     expect(parseBranchLists('{"local_branches":["main"]}').success).toBe(false);
-    expect(parseRepoStatus('[{"a.txt":[9]},{"b/c.txt":[1,9]}]')).toEqual({ success: true, data: [{ "a.txt": [9] }, { "b/c.txt": [1, 9] }] });
+    expect(parseRepoStatus('[{"a.txt":[9]},{"b/c.txt":[1,9]}]')).toEqual({
+      success: true,
+      data: [{ "a.txt": [9] }, { "b/c.txt": [1, 9] }],
+    });
     expect(parseRepoStatus('[{"a.txt":"9"}]').success).toBe(false);
-    const record = { commit_id: "ab".repeat(20), commit_message: "m", commit_author: "me", commit_time: "2024-03-05 14:07:09 UTC" };
-    expect(parseCommitHistory(JSON.stringify({ commit_logs: [JSON.stringify(record)] }))).toEqual({ success: true, data: [record] });
+    const record = {
+      commit_id: "ab".repeat(20),
+      commit_message: "m",
+      commit_author: "me",
+      commit_time: "2024-03-05 14:07:09 UTC",
+    };
+    expect(parseCommitHistory(JSON.stringify({ commit_logs: [JSON.stringify(record)] }))).toEqual({
+      success: true,
+      data: [record],
+    });
     expect(parseCommitHistory(JSON.stringify({ commit_logs: ["{}"] })).success).toBe(false);
   });
 });

@@ -60,7 +60,13 @@ export interface CommandRow {
 export const COMMAND_TABLE = {
   // Synchronous: run at once on the shell's main thread.
   read_token: { mode: "sync", args: [["handle", "appHandle"]] },
-  save_token: { mode: "sync", args: [["token", "json"], ["handle", "appHandle"]] },
+  save_token: {
+    mode: "sync",
+    args: [
+      ["token", "json"],
+      ["handle", "appHandle"],
+    ],
+  },
   encrypt_secret: { mode: "sync", args: [["secret", "text"]] },
   decrypt_secret: { mode: "sync", args: [["secret", "text"]] },
   reset_creds: { mode: "sync", args: [["projId", "text"]] },
@@ -79,22 +85,75 @@ export const COMMAND_TABLE = {
   },
   read_git_creds: { mode: "sync", args: [["projId", "text"]] },
   initialize_db: { mode: "sync", args: [["projPath", "text"]] },
-  create_nodes: { mode: "sync", args: [["projPath", "text"], ["nodeId", "text"], ["parentId", "text"]] },
-  delete_nodes: { mode: "sync", args: [["projPath", "text"], ["id", "text"]] },
+  create_nodes: {
+    mode: "sync",
+    args: [
+      ["projPath", "text"],
+      ["nodeId", "text"],
+      ["parentId", "text"],
+    ],
+  },
+  delete_nodes: {
+    mode: "sync",
+    args: [
+      ["projPath", "text"],
+      ["id", "text"],
+    ],
+  },
   initial_nodes: { mode: "sync", args: [["projPath", "text"]] },
   initial_edges: { mode: "sync", args: [["projPath", "text"]] },
-  find_functions: { mode: "sync", args: [["projPath", "text"], ["name", "text"]] },
-  find_functions_in_files: { mode: "sync", args: [["projPath", "text"], ["filePath", "text"]] },
-  delete_functions: { mode: "sync", args: [["projPath", "text"], ["id", "text"]] },
+  find_functions: {
+    mode: "sync",
+    args: [
+      ["projPath", "text"],
+      ["name", "text"],
+    ],
+  },
+  find_functions_in_files: {
+    mode: "sync",
+    args: [
+      ["projPath", "text"],
+      ["filePath", "text"],
+    ],
+  },
+  delete_functions: {
+    mode: "sync",
+    args: [
+      ["projPath", "text"],
+      ["id", "text"],
+    ],
+  },
   update_node_values: {
     mode: "sync",
-    args: [["projPath", "text"], ["updateColumn", "text"], ["updateValue", "text"], ["nodeId", "text"]],
+    args: [
+      ["projPath", "text"],
+      ["updateColumn", "text"],
+      ["updateValue", "text"],
+      ["nodeId", "text"],
+    ],
   },
-  update_fnnodes_by_id: { mode: "sync", args: [["projPath", "text"], ["updatedParams", "jsonMap"]] },
-  update_test_case_path: { mode: "sync", args: [["projPath", "text"], ["newValue", "text"], ["nodeId", "text"]] },
+  update_fnnodes_by_id: {
+    mode: "sync",
+    args: [
+      ["projPath", "text"],
+      ["updatedParams", "jsonMap"],
+    ],
+  },
+  update_test_case_path: {
+    mode: "sync",
+    args: [
+      ["projPath", "text"],
+      ["newValue", "text"],
+      ["nodeId", "text"],
+    ],
+  },
   update_node_parent_ids: {
     mode: "sync",
-    args: [["projPath", "text"], ["parentId", "text"], ["changeIds", "textList"]],
+    args: [
+      ["projPath", "text"],
+      ["parentId", "text"],
+      ["changeIds", "textList"],
+    ],
   },
   get_file_tree: {
     mode: "sync",
@@ -109,10 +168,27 @@ export const COMMAND_TABLE = {
   },
   search_text_in_files: {
     mode: "sync",
-    args: [["text", "text"], ["basePath", "text"], ["fileExtensions", "textList"], ["matchContent", "flag"]],
+    args: [
+      ["text", "text"],
+      ["basePath", "text"],
+      ["fileExtensions", "textList"],
+      ["matchContent", "flag"],
+    ],
   },
-  save_csv_file: { mode: "sync", args: [["content", "text"], ["isSample", "flag"]] },
-  get_kestrion_session_snapshot: { mode: "sync", args: [["testSessionId", "text"], ["stepsLimit", "optU32"]] },
+  save_csv_file: {
+    mode: "sync",
+    args: [
+      ["content", "text"],
+      ["isSample", "flag"],
+    ],
+  },
+  get_kestrion_session_snapshot: {
+    mode: "sync",
+    args: [
+      ["testSessionId", "text"],
+      ["stepsLimit", "optU32"],
+    ],
+  },
   machine_info: { mode: "sync", args: [] },
   get_system_architecture: { mode: "sync", args: [] },
   kill_process_with_children: { mode: "sync", args: [["pid", "u32"]] },
@@ -130,10 +206,30 @@ export const COMMAND_TABLE = {
       ["pages", "optTextList"],
     ],
   },
-  create_functions: { mode: "async", args: [["projPath", "text"], ["fnId", "text"], ["fnName", "text"]] },
-  create_initial_node: { mode: "async", args: [["projPath", "text"], ["nodeId", "text"], ["nodeName", "text"]] },
+  create_functions: {
+    mode: "async",
+    args: [
+      ["projPath", "text"],
+      ["fnId", "text"],
+      ["fnName", "text"],
+    ],
+  },
+  create_initial_node: {
+    mode: "async",
+    args: [
+      ["projPath", "text"],
+      ["nodeId", "text"],
+      ["nodeName", "text"],
+    ],
+  },
   authenticate: { mode: "async", args: [["handle", "appHandle"]] },
-  ping: { mode: "async", args: [["allowRetry", "flag"], ["handle", "appHandle"]] },
+  ping: {
+    mode: "async",
+    args: [
+      ["allowRetry", "flag"],
+      ["handle", "appHandle"],
+    ],
+  },
   log_out: { mode: "async", args: [["handle", "appHandle"]] },
   download_file: {
     mode: "async",
@@ -148,11 +244,20 @@ export const COMMAND_TABLE = {
   },
   get_apps_from_device_cloud: {
     mode: "async",
-    args: [["mobileOs", "text"], ["appName", "text"], ["cloudProvider", "text"], ["config", "json"]],
+    args: [
+      ["mobileOs", "text"],
+      ["appName", "text"],
+      ["cloudProvider", "text"],
+      ["config", "json"],
+    ],
   },
   get_devices_from_device_cloud: {
     mode: "async",
-    args: [["cloudProvider", "text"], ["config", "json"], ["os", "text"]],
+    args: [
+      ["cloudProvider", "text"],
+      ["config", "json"],
+      ["os", "text"],
+    ],
   },
   upload_app_to_device_cloud: {
     mode: "async",
@@ -167,37 +272,133 @@ export const COMMAND_TABLE = {
   },
   delete_app_in_device_cloud: {
     mode: "async",
-    args: [["cloudProvider", "text"], ["config", "json"], ["mobileApp", "json"]],
+    args: [
+      ["cloudProvider", "text"],
+      ["config", "json"],
+      ["mobileApp", "json"],
+    ],
   },
-  create_jira_ticket: { mode: "async", args: [["data", "json"], ["logFile", "text"]] },
+  create_jira_ticket: {
+    mode: "async",
+    args: [
+      ["data", "json"],
+      ["logFile", "text"],
+    ],
+  },
   find_git_repo: { mode: "async", args: [["projPath", "text"]] },
   get_repo_branches: { mode: "async", args: [["repoPath", "text"]] },
   get_repo_status: { mode: "async", args: [["repoPath", "text"]] },
   get_commit_history: { mode: "async", args: [["repoPath", "text"]] },
   find_current_branch: { mode: "async", args: [["repoPath", "text"]] },
   abort_merge: { mode: "async", args: [["repoPath", "text"]] },
-  check_auth: { mode: "async", args: [["projId", "text"], ["repoPath", "text"]] },
-  create_branch: { mode: "async", args: [["repoPath", "text"], ["branchName", "text"]] },
-  create_commit: { mode: "async", args: [["repoPath", "text"], ["commitMessage", "text"]] },
-  continue_merge: { mode: "async", args: [["repoPath", "text"], ["commitMessage", "text"]] },
-  get_outgoing_commits: { mode: "async", args: [["repoPath", "text"], ["branchName", "text"]] },
+  check_auth: {
+    mode: "async",
+    args: [
+      ["projId", "text"],
+      ["repoPath", "text"],
+    ],
+  },
+  create_branch: {
+    mode: "async",
+    args: [
+      ["repoPath", "text"],
+      ["branchName", "text"],
+    ],
+  },
+  create_commit: {
+    mode: "async",
+    args: [
+      ["repoPath", "text"],
+      ["commitMessage", "text"],
+    ],
+  },
+  continue_merge: {
+    mode: "async",
+    args: [
+      ["repoPath", "text"],
+      ["commitMessage", "text"],
+    ],
+  },
+  get_outgoing_commits: {
+    mode: "async",
+    args: [
+      ["repoPath", "text"],
+      ["branchName", "text"],
+    ],
+  },
   checkout_branch: {
     mode: "async",
-    args: [["repoPath", "text"], ["targetBranchName", "text"], ["targetBranchType", "text"]],
+    args: [
+      ["repoPath", "text"],
+      ["targetBranchName", "text"],
+      ["targetBranchType", "text"],
+    ],
   },
-  git_show: { mode: "async", args: [["repoPath", "text"], ["filePath", "text"], ["option", "text"]] },
-  modify_file_status: { mode: "async", args: [["repoPath", "text"], ["filePath", "text"], ["action", "text"]] },
-  pull_changes: { mode: "async", args: [["projId", "text"], ["repoPath", "text"], ["branchName", "text"]] },
-  push_changes: { mode: "async", args: [["projId", "text"], ["repoPath", "text"], ["branchName", "text"]] },
-  get_prs: { mode: "async", args: [["projId", "text"], ["repoPath", "text"]] },
-  get_pr_files: { mode: "async", args: [["projId", "text"], ["repoPath", "text"], ["pullNumber", "u64"]] },
+  git_show: {
+    mode: "async",
+    args: [
+      ["repoPath", "text"],
+      ["filePath", "text"],
+      ["option", "text"],
+    ],
+  },
+  modify_file_status: {
+    mode: "async",
+    args: [
+      ["repoPath", "text"],
+      ["filePath", "text"],
+      ["action", "text"],
+    ],
+  },
+  pull_changes: {
+    mode: "async",
+    args: [
+      ["projId", "text"],
+      ["repoPath", "text"],
+      ["branchName", "text"],
+    ],
+  },
+  push_changes: {
+    mode: "async",
+    args: [
+      ["projId", "text"],
+      ["repoPath", "text"],
+      ["branchName", "text"],
+    ],
+  },
+  get_prs: {
+    mode: "async",
+    args: [
+      ["projId", "text"],
+      ["repoPath", "text"],
+    ],
+  },
+  get_pr_files: {
+    mode: "async",
+    args: [
+      ["projId", "text"],
+      ["repoPath", "text"],
+      ["pullNumber", "u64"],
+    ],
+  },
   get_file_from_branch: {
     mode: "async",
-    args: [["projId", "text"], ["repoPath", "text"], ["branchName", "text"], ["filePath", "text"]],
+    args: [
+      ["projId", "text"],
+      ["repoPath", "text"],
+      ["branchName", "text"],
+      ["filePath", "text"],
+    ],
   },
   get_diff_from_branch_file: {
     mode: "async",
-    args: [["projId", "text"], ["repoPath", "text"], ["head", "text"], ["base", "text"], ["filePath", "text"]],
+    args: [
+      ["projId", "text"],
+      ["repoPath", "text"],
+      ["head", "text"],
+      ["base", "text"],
+      ["filePath", "text"],
+    ],
   },
 } as const satisfies Record<string, CommandRow>;
 
@@ -240,7 +441,8 @@ export interface SessionToken {
 }
 
 /** Session status texts of `ping`. */
-export type PingStatus = "qzp_authorized" | "qzp_unauthorized" | "qzp_connect_error" | "qzp_forbidden" | "qzp_skip_check";
+export type PingStatus =
+  "qzp_authorized" | "qzp_unauthorized" | "qzp_connect_error" | "qzp_forbidden" | "qzp_skip_check";
 
 /** The reply of the repository and credential commands; `code` 0 is success, -2 merge conflicts. */
 export interface GitCommandReply<D = unknown> {
@@ -495,7 +697,8 @@ export type CommandReply<N extends CommandName> = CommandReplies[N];
 export type CommandResult<N extends CommandName> = Result<CommandReply<N>, string>;
 
 /** The argument tuple of `call`: the record may be left out when it has no required member. */
-export type CallArgs<N extends CommandName> = {} extends CommandArgs<N> ? [args?: CommandArgs<N>] : [args: CommandArgs<N>];
+export type CallArgs<N extends CommandName> =
+  Record<string, never> extends CommandArgs<N> ? [args?: CommandArgs<N>] : [args: CommandArgs<N>];
 
 /** The port to the native commands. `call` never rejects: every outcome is a result record. */
 export interface Commands {
@@ -550,7 +753,8 @@ export function parseJsonText<T>(text: JsonText<T>, check: (v: unknown) => v is 
   return check(value) ? ok(value) : fail(`${what} has an unexpected shape`);
 }
 
-const isGitReply = (v: unknown): v is GitCommandReply => isRecord(v) && typeof v.code === "number" && typeof v.message === "string";
+const isGitReply = (v: unknown): v is GitCommandReply =>
+  isRecord(v) && typeof v.code === "number" && typeof v.message === "string";
 
 /** A `GitCommandReply` from its JSON text. A reply whose `code` is not 0 is still a success here. */
 export function parseGitReply<D = unknown>(text: JsonText<GitCommandReply<D>>): Result<GitCommandReply<D>, string> {
@@ -570,7 +774,11 @@ export function parseRepoStatus(text: JsonText<RepoStatus>): Result<RepoStatus, 
     text,
     (v): v is RepoStatus =>
       Array.isArray(v) &&
-      v.every((e) => isRecord(e) && Object.values(e).every((codes) => Array.isArray(codes) && codes.every((c) => typeof c === "number"))),
+      v.every(
+        (e) =>
+          isRecord(e) &&
+          Object.values(e).every((codes) => Array.isArray(codes) && codes.every((c) => typeof c === "number")),
+      ),
     "The repository status",
   );
 }
@@ -594,6 +802,10 @@ export function parseCommitRecords(texts: readonly JsonText<CommitRecord>[]): Re
 }
 
 export function parseCommitHistory(text: JsonText<CommitHistory>): Result<CommitRecord[], string> {
-  const r = parseJsonText(text, (v): v is CommitHistory => isRecord(v) && isStringList(v.commit_logs), "The commit history");
+  const r = parseJsonText(
+    text,
+    (v): v is CommitHistory => isRecord(v) && isStringList(v.commit_logs),
+    "The commit history",
+  );
   return r.success ? parseCommitRecords(r.data.commit_logs) : r;
 }

@@ -173,6 +173,7 @@ export function setupArgs(program: CompanionProgram, appDataDir: string): string
 }
 
 // Colour sequences (digits, and the ";" of combined ones) and the runner's own time stamp.
+// eslint-disable-next-line no-control-regex -- the escape character starts every colour sequence
 const COLOUR = /\x1b\[[0-9;]*m/g;
 const STAMP = /\[\[\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}\.\d{6}[+-]\d{2}:?\d{2}\]\]/;
 

@@ -1,6 +1,6 @@
 import { LabelledTemplates, actionCandidates } from "./catalogue";
 import type { FileEntry } from "./fileTypes";
-import { FileType, testTypeOfFileType } from "./fileTypes";
+import { FileType, extensionOf, testTypeOfFileType } from "./fileTypes";
 import { parentDir } from "./fileSystem";
 import { uniquePath } from "./names";
 import type { ProjectFs, WriteResult } from "./projectFs";
@@ -43,11 +43,14 @@ export const LEFTOVER_PREFIX = "Step has invalid parameters that will be removed
 /** Key of a step kept as the line the user wrote; it is written back verbatim. */
 export const INVALID_STEP_KEY = "invalid_step";
 
-const BRACES: [string, string] = ["{{", "}}"];
-const VALUES: [string, string] = ["[[", "]]"];
+const S = TestCaseSyntax;
+type Paired = { [K in keyof typeof S]: (typeof S)[K] extends { start: string; end: string } ? K : never }[keyof typeof S];
+const pair = (key: Paired): [string, string] => [S[key].start, S[key].end];
+const BRACES = pair("element");
+const VALUES = pair("text");
 const DELIMITERS: Record<string, [string, string | null]> = {
-  action: ["--", "--"],
-  custom_function: ["__", "__"],
+  action: pair("action"),
+  custom_function: pair("custom_function"),
   element: BRACES,
   locator: BRACES,
   api: BRACES,
@@ -56,22 +59,22 @@ const DELIMITERS: Record<string, [string, string | null]> = {
   soft_assert: BRACES,
   email: BRACES,
   console_log: BRACES,
-  variable: ["::", "::"],
+  variable: pair("variable"),
   text: VALUES,
   json: VALUES,
   number: VALUES,
   url: VALUES,
   boolean: VALUES,
   keyboard_keys: VALUES,
-  array: ["{[", "]}"],
-  error: ["**", "**"],
-  db_query_function: ["{$", "$}"],
-  response_from_db: ["{:", ":}"],
-  comparator: ["", ""],
-  comment: ["#", null],
-  code_block: [">{", "}<"],
-  disabled_action: ["#--", "--"],
-  disabled_function: ["#__", "__"],
+  array: pair("array"),
+  error: pair("error"),
+  db_query_function: pair("db_query_function"),
+  response_from_db: pair("response_from_db"),
+  comparator: pair("comparator"),
+  comment: [S.comment.start, null],
+  code_block: pair("code_block"),
+  disabled_action: pair("disabled_action"),
+  disabled_function: pair("disabled_function"),
 };
 /** Start and end keys of a part type in a step line (null end: to the end of the line). */
 export const delimitersOf = (type: string): [string, string | null] => DELIMITERS[type] ?? VALUES;
@@ -143,8 +146,8 @@ export function readToken(text: string, type: string): Token | null {
   const t = text.trim();
   let start: string;
   let end: string | null;
-  const isVariable = t.startsWith("::");
-  if (isVariable) [start, end] = ["::", "::"];
+  const isVariable = t.startsWith(S.variable.start);
+  if (isVariable) [start, end] = pair("variable");
   else {
     [start, end] = delimitersOf(type);
     if (!t.startsWith(start)) return null;
@@ -167,7 +170,7 @@ export function readToken(text: string, type: string): Token | null {
   }
   token = token.trim();
   rest = rest.trim();
-  if (isVariable) return { token: "::" + token, rest, isVariable };
+  if (isVariable) return { token: S.variable.start + token, rest, isVariable };
   if (type === "comparator" && !TEXT_COMPARATORS.includes(token) && !NUMBER_COMPARATORS.includes(token)) return null;
   return { token, rest, isVariable };
 }
@@ -203,8 +206,9 @@ function errorStep(line: string, message: string): Step {
   };
 }
 
+const PAGE_KINDS: readonly FileType[] = [FileType.PAGE, FileType.COMPONENT, FileType.MOBILE_PAGE, FileType.MOBILE_COMPONENT];
 const isPageFile = (path: string | undefined): boolean =>
-  path !== undefined && /\.(page|component|mpage|mcomponent)\.vqmx$/.test(path);
+  path !== undefined && PAGE_KINDS.some((t) => path.endsWith(extensionOf(t)));
 
 async function functionCandidates(name: string, fnType: string | undefined, ctx: ParseContext): Promise<StepTemplate[]> {
   const cache = ctx.functionCache;
@@ -234,7 +238,7 @@ interface Attempt {
 
 async function checkElement(part: StepPart, ctx: ParseContext): Promise<void> {
   const name = part.content ?? "";
-  if (name === "" || name.startsWith("::") || !ctx.lookup) return;
+  if (name === "" || name.startsWith(S.variable.start) || !ctx.lookup) return;
   if (!(await ctx.lookup.elementExists(name, ctx.filePath, ctx.testType))) part.error = `Element "${name}" not found!`;
 }
 
@@ -249,7 +253,7 @@ async function attempt(template: StepTemplate, first: StepPart, rest: string, ct
   for (let i = 1; i < template.parts.length; i++) {
     const part: StepPart = clonePart(template.parts[i]);
     const trimmed = r.trim();
-    if (trimmed.startsWith("**")) {
+    if (trimmed.startsWith(S.error.start)) {
       parts.push({ type: "error", content: trimmed.slice(2, -2), readonly: true });
       return { template, parts, matched, rest: "", final: true };
     }
@@ -350,9 +354,9 @@ function readFirstToken(text: string, start: string, end: string): { token: stri
 }
 
 function splitReturnPrefix(text: string): { varName?: string; line: string } {
-  if (text.startsWith("::") && text.includes("=")) {
+  if (text.startsWith(S.variable.start) && text.includes("=")) {
     const eq = text.indexOf("=");
-    return { varName: text.slice(0, eq).replaceAll("::", "").trim(), line: text.slice(eq + 1).trim() };
+    return { varName: text.slice(0, eq).replaceAll(S.variable.start, "").trim(), line: text.slice(eq + 1).trim() };
   }
   return { line: text };
 }
@@ -363,8 +367,8 @@ export async function parseStepLine(line: string, ctx: ParseContext): Promise<St
   let { varName, line: text } = splitReturnPrefix(original);
   let kind: "action" | "function";
   let disabled = false;
-  if (text.startsWith("--")) kind = "action";
-  else if (text.startsWith("__")) kind = "function";
+  if (text.startsWith(S.action.start)) kind = "action";
+  else if (text.startsWith(S.custom_function.start)) kind = "function";
   else if (text.startsWith("#--") || /^.*=\s*--/s.test(text)) {
     kind = "action";
     disabled = true;
@@ -380,11 +384,11 @@ export async function parseStepLine(line: string, ctx: ParseContext): Promise<St
     if (again.varName !== undefined) varName = again.varName;
     text = again.line;
   }
-  const first = kind === "action" ? readFirstToken(text, "--", "--") : readFirstToken(text, "__", "__");
+  const first = kind === "action" ? readFirstToken(text, ...pair("action")) : readFirstToken(text, ...pair("custom_function"));
   if (!first) return errorStep(original, INVALID_SYNTAX);
   let fnType: string | undefined;
   let name = first.token;
-  const sep = name.indexOf("::");
+  const sep = name.indexOf(S.fnTypeSeparator);
   if (sep >= 0) {
     fnType = name.slice(0, sep);
     name = name.slice(sep + 2);
@@ -420,9 +424,9 @@ async function parseCodeStep(lines: string[], ctx: ParseContext): Promise<Step> 
   };
   for (const line of lines) {
     const trimmed = line.trim();
-    if (trimmed.startsWith("::")) {
+    if (trimmed.startsWith(S.variable.start)) {
       flush(false);
-      const nested = await parseStepLine(trimmed.slice(trimmed.indexOf("::") + 2), ctx);
+      const nested = await parseStepLine(trimmed.slice(trimmed.indexOf(S.variable.start) + S.variable.start.length), ctx);
       parts.push({ type: "custom_function", customFunction: nested });
     } else collected.push(line);
   }
@@ -444,9 +448,9 @@ export async function parseSteps(lines: readonly string[], ctx: ParseContext): P
       const step = await parseCodeStep(body, local);
       step.index = index++;
       steps.push(markStepErrors(step));
-    } else if (trimmed.startsWith("^^detailed_steps")) {
+    } else if (trimmed.startsWith(S.detailedSteps.start)) {
       let j = i + 1;
-      while (j < lines.length && lines[j].trim() !== "^^") j++;
+      while (j < lines.length && lines[j].trim() !== S.detailedSteps.end) j++;
       i = j;
     } else if (trimmed !== "" && !trimmed.startsWith(">>")) {
       const step = await parseStepLine(trimmed, local);
@@ -475,12 +479,12 @@ function readMetaData(lines: readonly string[]): TestCaseMetaData {
 }
 
 function readDetailedSteps(lines: readonly string[]): DetailedStep[] {
-  const start = lines.findIndex((l) => l.startsWith("^^detailed_steps"));
+  const start = lines.findIndex((l) => l.startsWith(S.detailedSteps.start));
   if (start < 0) return [];
   const out: DetailedStep[] = [];
-  for (let i = start + 1; i < lines.length && lines[i].trim() !== "^^"; i++) {
+  for (let i = start + 1; i < lines.length && lines[i].trim() !== S.detailedSteps.end; i++) {
     if (lines[i].trim() === "") continue;
-    const pieces = lines[i].split("-->");
+    const pieces = lines[i].split(S.detailedSteps.resultSeparator);
     const step: DetailedStep = { action: pieces[0].trim() };
     if (pieces.length > 1) step.expectedResult = pieces[1].trim();
     out.push(step);
@@ -515,7 +519,7 @@ export function serializePart(part: StepPart): string {
   if (part.type === "error") return "";
   const content = part.content ?? "";
   // Comments and code keep a leading "::" as written; elsewhere it marks a variable.
-  if (content.startsWith("::") && part.type !== "comment" && part.type !== "code_block") return content + "::";
+  if (content.startsWith(S.variable.start) && part.type !== "comment" && part.type !== "code_block") return content + S.variable.end;
   let out = writeValue(part);
   const nested = part.customFunction;
   if (part.isCustomFunction && nested && nested.parts.length > 0) {
@@ -533,13 +537,13 @@ export function serializeStep(step: Step, indent = ""): string {
     let out = ">{\n";
     for (const part of step.parts) {
       if (part.type === "code_block") out += (part.content ?? "") + "\n";
-      else if (part.customFunction) out += "::" + serializeStep(part.customFunction) + "\n";
+      else if (part.customFunction) out += S.variable.start + serializeStep(part.customFunction) + "\n";
     }
     return out + "}<";
   }
   if (step.key === INVALID_STEP_KEY) return indent + (step.parts[0]?.content ?? "");
   let text = indent;
-  if (step.returnData) text += "::" + (step.returnData.varName || step.returnData.placeHolder || "") + " = ";
+  if (step.returnData) text += S.variable.start + (step.returnData.varName || step.returnData.placeHolder || "") + " = ";
   for (const part of step.parts) text += serializePart(part) + " ";
   return step.disabled ? "#" + text.trim() : text;
 }
@@ -645,7 +649,9 @@ export async function saveTestCase(
   return pfs.writeText(entry.path, text);
 }
 
-const TC_EXTENSIONS = [".web.tc.vqmx", ".api.tc.vqmx", ".mobile.tc.vqmx", ".tc.vqmx"];
+const TEST_CASE_KINDS: readonly FileType[] = [FileType.WEB_TEST_CASE, FileType.API_TEST_CASE, FileType.MOBILE_TEST_CASE, FileType.TEST_CASE];
+// Longest first, so ".web.tc.vqmx" is kept whole rather than as ".tc.vqmx".
+const TC_EXTENSIONS = TEST_CASE_KINDS.map((t) => extensionOf(t)).sort((a, b) => b.length - a.length);
 
 /** "<name>_<n><extension>" while the path exists. */
 async function uniquePathKeepingExtension(pfs: ProjectFs, path: string): Promise<string> {
@@ -670,12 +676,13 @@ export interface TestSummary {
 }
 
 export function testTypeOfPath(path: string): string {
-  if (path.endsWith(".api.tc.vqmx")) return "api";
-  if (path.endsWith(".mobile.tc.vqmx")) return "mobile";
+  if (path.endsWith(extensionOf(FileType.API_TEST_CASE))) return "api";
+  if (path.endsWith(extensionOf(FileType.MOBILE_TEST_CASE))) return "mobile";
   return "web";
 }
 
-const isStepLine = (t: string) => t.startsWith("--") || t.startsWith("__") || t.startsWith("::") || t.startsWith("#");
+const isStepLine = (t: string) =>
+  t.startsWith(S.action.start) || t.startsWith(S.custom_function.start) || t.startsWith(S.variable.start) || t.startsWith(S.comment.start);
 
 export async function readTestSummary(pfs: ProjectFs, path: string): Promise<{ success: true; data: TestSummary } | { success: false; error: string }> {
   const read = await pfs.readText(path);
@@ -720,5 +727,4 @@ export async function parseMatchingLines(text: string, needle: string, ctx: Pars
 }
 
 export const testCaseFolderOf = (path: string): string => parentDir(path);
-export const isTestCaseType = (type: FileType): boolean =>
-  type === FileType.WEB_TEST_CASE || type === FileType.API_TEST_CASE || type === FileType.MOBILE_TEST_CASE || type === FileType.TEST_CASE;
+export const isTestCaseType = (type: FileType): boolean => TEST_CASE_KINDS.includes(type);

@@ -130,10 +130,14 @@ export interface ShellServices {
 export type ServiceName = keyof ShellServices;
 export type ServiceArgs<N extends ServiceName> = ShellServices[N]["args"];
 export type ServiceReply<N extends ServiceName> = ShellServices[N]["reply"];
-type ServiceCallArgs<N extends ServiceName> = {} extends ServiceArgs<N> ? [args?: ServiceArgs<N>] : [args: ServiceArgs<N>];
+type ServiceCallArgs<N extends ServiceName> =
+  Record<string, never> extends ServiceArgs<N> ? [args?: ServiceArgs<N>] : [args: ServiceArgs<N>];
 
 /** Calls one service; rejects with the native error text (the typed clients keep that form). */
-export async function callService<N extends ServiceName>(name: N, ...args: ServiceCallArgs<N>): Promise<ServiceReply<N>> {
+export async function callService<N extends ServiceName>(
+  name: N,
+  ...args: ServiceCallArgs<N>
+): Promise<ServiceReply<N>> {
   return (await getTransport().call(SERVICE_PREFIX + name, { ...(args[0] ?? {}) })) as ServiceReply<N>;
 }
 

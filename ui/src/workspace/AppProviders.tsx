@@ -20,7 +20,10 @@ import {
 import { slots } from "./slots";
 
 function Toasts({ theme, children }: { theme: "dark" | "light"; children: ReactNode }) {
-  const notify = useMemo(() => ({ notify: ({ type, title }: { type: NotificationType; title: string }) => void toast[type](title) }), []);
+  const notify = useMemo(
+    () => ({ notify: ({ type, title }: { type: NotificationType; title: string }) => void toast[type](title) }),
+    [],
+  );
   return (
     <NotificationContext.Provider value={notify}>
       <Toaster position="top-right" visibleToasts={3} closeButton richColors theme={theme} />
@@ -37,16 +40,37 @@ export interface AppProvidersProps {
   children: ReactNode;
 }
 
-export function AppProviders({ state, dispatch, showGlobalMessage, updateUserPreference, children }: AppProvidersProps) {
+export function AppProviders({
+  state,
+  dispatch,
+  showGlobalMessage,
+  updateUserPreference,
+  children,
+}: AppProvidersProps) {
   const { session, zoomOverride, debugMode, reloadVersion, fileTreeVersion, userPreference } = state;
   const theme = userPreference?.theme ?? "dark";
   const user = useMemo(() => ({ user: session.user }), [session.user]);
-  const zoom = useMemo(() => ({ zoomOverride, setZoomOverride: (on: boolean) => dispatch({ type: "zoomOverride", on }) }), [zoomOverride, dispatch]);
+  const zoom = useMemo(
+    () => ({ zoomOverride, setZoomOverride: (on: boolean) => dispatch({ type: "zoomOverride", on }) }),
+    [zoomOverride, dispatch],
+  );
   const message = useMemo(() => ({ showGlobalMessage }), [showGlobalMessage]);
   const debug = useMemo(() => ({ debugMode }), [debugMode]);
-  const reload = useMemo(() => ({ reloadVersion, setReloadVersion: (update: NumberUpdate) => dispatch({ type: "reloadVersion", update }) }), [reloadVersion, dispatch]);
-  const prefs = useMemo(() => ({ userPreference: userPreference ?? defaultUserPreferences(), updateUserPreference }), [userPreference, updateUserPreference]);
-  const tree = useMemo(() => ({ fileTreeVersion, setFileTreeVersion: (update: NumberUpdate) => dispatch({ type: "fileTreeVersion", update }) }), [fileTreeVersion, dispatch]);
+  const reload = useMemo(
+    () => ({ reloadVersion, setReloadVersion: (update: NumberUpdate) => dispatch({ type: "reloadVersion", update }) }),
+    [reloadVersion, dispatch],
+  );
+  const prefs = useMemo(
+    () => ({ userPreference: userPreference ?? defaultUserPreferences(), updateUserPreference }),
+    [userPreference, updateUserPreference],
+  );
+  const tree = useMemo(
+    () => ({
+      fileTreeVersion,
+      setFileTreeVersion: (update: NumberUpdate) => dispatch({ type: "fileTreeVersion", update }),
+    }),
+    [fileTreeVersion, dispatch],
+  );
   return (
     <UserContext.Provider value={user}>
       <ZoomOverrideContext.Provider value={zoom}>

@@ -5,7 +5,7 @@ import { DebugLog, type DebugLogFiles } from "../../core/debugLog";
 import { type CommandCall, type IssueReport, createIssueTicket } from "../../core/issueReport";
 import { serviceConfig } from "../../core/web/serviceConfig";
 import { exists, mkdir, readDir, readTextFile, removeFile, writeTextFile } from "../../platform/fs";
-import { invokeCommand } from "../../platform/invoke";
+import { commands } from "../../platform/commands";
 import { appCacheDir, appDataDir } from "../../platform/path";
 import { DebugModeContext } from "../contexts";
 
@@ -47,13 +47,9 @@ export function useDebugLogAppender(): (texts: readonly string[]) => void {
   return useCallback((texts) => void (debugMode ? appendDebugLog(texts) : undefined), [debugMode]);
 }
 
-export const commandCall: CommandCall = async (name, args) => {
-  try {
-    return { success: true, data: await invokeCommand(name, args) };
-  } catch (e) {
-    return { success: false, error: e instanceof Error ? e.message : String(e) };
-  }
-};
+// The issue-report core names its commands as text; the port checks nothing more at run time.
+export const commandCall: CommandCall = (name, args) =>
+  (commands.call as (n: string, a: Record<string, unknown>) => ReturnType<CommandCall>)(name, args);
 
 export async function submitIssue(report: IssueReport) {
   const dir = await appDataDir();

@@ -27,7 +27,7 @@ import { FileWriteError } from "../../../core/projectFs";
 import { HelpLink } from "../../../core/web/serviceConfig";
 import { Button, ButtonVariant, CODE_FONT, CodeColor, CodeEditor, Dropdown, FontType, InfoTooltip, MessageBar, Spinner, SpinnerSize, Text, TextInput, useTheme } from "../../../kit";
 import { fetchText } from "../../../platform/http";
-import { invokeCommand } from "../../../platform/invoke";
+import { commands } from "../../../platform/commands";
 import { openUrl } from "../../../platform/opener";
 import { FileErrorContext, ProjectContext } from "../../contexts";
 import { appStores } from "../../services";
@@ -46,8 +46,14 @@ const http: JiraHttp = async (url, headers) => {
   if (r.status === 200) data = JSON.parse(r.data);
   return { status: r.status, data };
 };
-const decrypt = (secret: string) => invokeCommand<string>("decrypt_secret", { secret });
-const encrypt = (secret: string) => invokeCommand<string>("encrypt_secret", { secret });
+// The config reader and writer take rejecting functions: a failure ends the read or write.
+const secretCall = (name: "decrypt_secret" | "encrypt_secret") => async (secret: string) => {
+  const r = await commands.call(name, { secret });
+  if (!r.success) throw new Error(r.error);
+  return r.data;
+};
+const decrypt = secretCall("decrypt_secret");
+const encrypt = secretCall("encrypt_secret");
 const siteOf = (c: JiraImportConfig) => ({ endpoint: c.endpoint, email: c.email, apiToken: c.api_token });
 
 type Load = { kind: "loading" } | { kind: "error"; error: string } | { kind: "ready" };
