@@ -38,7 +38,6 @@ describe("git panel", () => {
   let bare;
   let other;
   let gitEnv;
-  let kit;
   const log = [];
 
   const git = (cwd, ...args) => execFileSync("git", args, { cwd, env: gitEnv, encoding: "utf8" }).trim();
@@ -123,10 +122,6 @@ describe("git panel", () => {
     git(other, "config", "user.name", "Bob Remote");
     git(other, "config", "user.email", "bob@example.test");
 
-    // The first start installs the companion programs from the package store.
-    kit = await startCompanionKit(iso.root, web.base);
-    kit.prepare();
-    Object.assign(iso.env, kit.env);
     server = await startUiServer({ distDir, hostArgv: [hostBinary], env: iso.env, log });
     browser = await launchChromium();
     const context = await browser.newContext({ viewport: { width: 1280, height: 760 } });

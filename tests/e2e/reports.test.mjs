@@ -8,7 +8,6 @@ import readline from "node:readline";
 import { after, before, describe, test } from "node:test";
 import { startCompanionKit } from "./lib/companions.mjs";
 import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, stopGroup, waitFor } from "./lib/procs.mjs";
-import { startCompanionKit } from "./lib/companions.mjs";
 import { launchChromium, startUiServer } from "./lib/relay.mjs";
 
 const hostBinary = path.join(buildDir, "kestrion-host");
@@ -69,10 +68,6 @@ describe("issue reports, debug log and telemetry", () => {
         debugLogPassphrase: PASSPHRASE,
       }),
     );
-    // The first start installs the companion programs from the package store.
-    kit = await startCompanionKit(iso.root, web.base);
-    kit.prepare();
-    Object.assign(iso.env, kit.env);
     server = await startUiServer({ distDir, hostArgv: [hostBinary], env: iso.env, log });
     browser = await launchChromium();
   });
