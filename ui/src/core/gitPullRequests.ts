@@ -1,17 +1,8 @@
 // Pull requests as the interface shows them: records, the changed-files tree, its filter.
+import type { PullRequest } from "./commands";
 import { cutName } from "./git";
 
-export interface PullRequest {
-  number: number;
-  title: string;
-  state: string;
-  createdAt: string;
-  updatedAt: string;
-  htmlUrl: string;
-  user: string;
-  base: string;
-  head: string;
-}
+export type { PullRequest };
 
 export interface PrFile {
   filename: string;

@@ -2,23 +2,13 @@
 // text are parsed into GitCommandReply; calls that fail in the shell become code -1 replies.
 import { type CommandCall, type GitCommandReply, type GitNotice, type NotifyRule, type RepoStatus, noticeFor, parseGitReply, parseJsonValue, parseRepoStatus } from "./git";
 import { type PrFile, type PullRequest, parsePrFiles, parsePullRequests } from "./gitPullRequests";
+import type { BranchLists, GitCredentials } from "./commands";
 import type { Result } from "./result";
 
-export interface BranchLists {
-  local_branches: string[];
-  remote_branches: string[];
-}
+export type { BranchLists };
 
-export interface StoredGitCreds {
-  username?: string;
-  password?: string;
-  passphrase?: string;
-  public_key?: string;
-  private_key?: string;
-  api_token?: string;
-  project_id?: string;
-  [member: string]: unknown;
-}
+
+export type StoredGitCreds = GitCredentials;
 
 export interface CredsInput {
   username?: string;
