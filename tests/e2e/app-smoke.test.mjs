@@ -82,12 +82,16 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
       secure: window.isSecureContext,
       scripts: [...document.scripts].map((s) => s.src),
       styled: getComputedStyle(document.body).margin,
-      spinner: document.querySelector('[data-testid=loading-screen], [data-testid=sign-in]').innerText,
     }`);
+    // The first screen's text can arrive a frame after its element.
+    const screenText = () => driver.execute(`return document.querySelector('[data-testid=loading-screen], [data-testid=sign-in]')?.innerText ?? ""`);
+    const START_TEXT = /Loading\.\.\.|Kestrion|No internet!|dependencies/;
+    await waitFor(async () => START_TEXT.test(await screenText()), { timeoutMs: 15000, what: "the first screen's text" }).catch(() => undefined);
+    facts.spinner = await screenText();
     assert.equal(facts.secure, true);
     assert.ok(facts.scripts.length >= 1 && facts.scripts.every((s) => s.startsWith("kestrion://localhost/assets/")), facts.scripts.join());
     assert.equal(facts.styled, "0px");
-    assert.match(facts.spinner, /Loading\.\.\.|Kestrion|No internet!|dependencies/);
+    assert.match(facts.spinner, START_TEXT);
 
     shootDisplay("app-window.png");
   });
