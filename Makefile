@@ -25,14 +25,16 @@ test: build
 bench: build
 	@bash bench/run-all $(BUILD)
 
-# Native sources under the repository's .clang-format.
+# Native sources under the repository's .clang-format; the interface under Prettier.
 FORMAT_FILES = $(shell git ls-files -- 'src/*.cpp' 'src/*.hpp' 'tools/*.cpp' 'tests/native/*.cpp' 'tests/native/*.hpp')
 
 format:
 	@clang-format -i --style=file $(FORMAT_FILES)
+	@cd ui && npx prettier --log-level warn --write .
 
 format-check:
 	@clang-format --dry-run --Werror --style=file $(FORMAT_FILES)
+	@cd ui && npx prettier --log-level warn --check .
 
 clean:
 	rm -rf $(BUILD)

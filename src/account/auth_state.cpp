@@ -28,7 +28,7 @@ SocketAddr get_available_addr()
     int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         throw std::runtime_error("cannot open a loopback socket");
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_port = 0;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -39,7 +39,7 @@ SocketAddr get_available_addr()
         throw std::runtime_error("cannot bind a loopback port");
     }
     ::close(fd);
-    return SocketAddr{"127.0.0.1", ntohs(addr.sin_port)};
+    return SocketAddr { "127.0.0.1", ntohs(addr.sin_port) };
 }
 
 std::string url_with_path(const std::string& base, const std::string& path)
@@ -54,7 +54,7 @@ OAuthClient create_client(const std::string& redirect_url)
 {
     auto& s = Settings::get();
     auto base = s.text("webServiceBaseUrl");
-    return OAuthClient{
+    return OAuthClient {
         s.text("oauthClientId"),
         s.text("oauthClientSecret"),
         url_with_path(base, "/oauth/authorize"),
@@ -70,7 +70,7 @@ std::shared_ptr<const AuthState> build_auth_state()
     auto redirect = fmt::format("http://{}/callback", addr.text());
     auto csrf = make_csrf_token();
     auto client = std::make_shared<const OAuthClient>(create_client(redirect));
-    return std::make_shared<const AuthState>(AuthState{csrf, addr, pkce, client});
+    return std::make_shared<const AuthState>(AuthState { csrf, addr, pkce, client });
 }
 
 } // namespace kestrion

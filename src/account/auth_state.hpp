@@ -8,8 +8,8 @@ namespace kestrion {
 
 struct PkcePair {
     std::string challenge; // URL-safe Base64 (no padding) of SHA-256 of the verifier
-    std::string method;    // "S256"
-    std::string verifier;  // URL-safe Base64 (no padding) of 32 random bytes
+    std::string method; // "S256"
+    std::string verifier; // URL-safe Base64 (no padding) of 32 random bytes
 };
 
 struct SocketAddr {

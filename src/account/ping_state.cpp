@@ -4,13 +4,13 @@ namespace kestrion {
 
 std::atomic<std::size_t>& FAILED_PINGS()
 {
-    static std::atomic<std::size_t> value{0};
+    static std::atomic<std::size_t> value { 0 };
     return value;
 }
 
 std::atomic<bool>& CONTINUE_PINGING()
 {
-    static std::atomic<bool> value{true};
+    static std::atomic<bool> value { true };
     return value;
 }
 

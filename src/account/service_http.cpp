@@ -10,16 +10,16 @@ namespace kestrion {
 
 namespace {
 
-long seconds_setting(const char* key, long fallback)
-{
-    auto text = Settings::get().text(key);
-    try {
-        long v = std::stol(text);
-        return v > 0 ? v : fallback;
-    } catch (...) {
-        return fallback;
+    long seconds_setting(const char* key, long fallback)
+    {
+        auto text = Settings::get().text(key);
+        try {
+            long v = std::stol(text);
+            return v > 0 ? v : fallback;
+        } catch (...) {
+            return fallback;
+        }
     }
-}
 
 } // namespace
 

@@ -1,10 +1,10 @@
 #include "account/session.hpp"
 
+#include "account/account_host.hpp"
 #include "account/auth_state.hpp"
+#include "account/ping_state.hpp"
 #include "account/service_http.hpp"
 #include "account/token_file.hpp"
-#include "account/account_host.hpp"
-#include "account/ping_state.hpp"
 #include "support/runtime.hpp"
 #include "support/settings.hpp"
 #include "support/system_info.hpp"
@@ -17,36 +17,36 @@ namespace kestrion {
 
 namespace {
 
-std::string service_url(const char* path) { return url_with_path(Settings::get().text("webServiceBaseUrl"), path); }
+    std::string service_url(const char* path) { return url_with_path(Settings::get().text("webServiceBaseUrl"), path); }
 
-void send(AccountHost& app, const std::string& payload) { app.events().emit_all(kLoginComplete, Json(payload)); }
+    void send(AccountHost& app, const std::string& payload) { app.events().emit_all(kLoginComplete, Json(payload)); }
 
-// Refresh tokens rotate, so two refreshes with the same token would sign the user out.
-std::mutex& refresh_mutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-class AsioHeartbeatTimer final : public HeartbeatTimer {
-public:
-    explicit AsioHeartbeatTimer(asio::io_context& io)
-        : m_timer(io)
+    // Refresh tokens rotate, so two refreshes with the same token would sign the user out.
+    std::mutex& refresh_mutex()
     {
-    }
-    Clock::time_point now() override { return Clock::now(); }
-    void async_wait_until(Clock::time_point due, std::function<void()> fn) override
-    {
-        m_timer.expires_at(due);
-        m_timer.async_wait([fn = std::move(fn)](const std::error_code& ec) {
-            if (!ec)
-                fn();
-        });
+        static std::mutex m;
+        return m;
     }
 
-private:
-    asio::steady_timer m_timer;
-};
+    class AsioHeartbeatTimer final : public HeartbeatTimer {
+    public:
+        explicit AsioHeartbeatTimer(asio::io_context& io)
+            : m_timer(io)
+        {
+        }
+        Clock::time_point now() override { return Clock::now(); }
+        void async_wait_until(Clock::time_point due, std::function<void()> fn) override
+        {
+            m_timer.expires_at(due);
+            m_timer.async_wait([fn = std::move(fn)](const std::error_code& ec) {
+                if (!ec)
+                    fn();
+            });
+        }
+
+    private:
+        asio::steady_timer m_timer;
+    };
 
 } // namespace
 
@@ -59,7 +59,7 @@ std::string ping_no_refresh(AccountHost& app, bool quiet, bool allow_retry)
     }
     ServiceRequest req;
     req.url = service_url("/oauth/ping");
-    req.headers = {{"Authorization", "Bearer " + access}, {"User-Agent", get_system_info()}};
+    req.headers = { { "Authorization", "Bearer " + access }, { "User-Agent", get_system_info() } };
     auto res = send_service_request(req);
     if (!res) {
         send(app, kConnectError);
@@ -93,9 +93,9 @@ std::optional<Json> refresh_new_token(const std::string& access, const std::stri
     auto& s = Settings::get();
     ServiceRequest req;
     req.url = service_url("/oauth/token") + "?"
-        + form_encode({{"grant_type", "refresh_token"}, {"refresh_token", refresh},
-            {"client_id", s.text("oauthClientId")}, {"client_secret", s.text("oauthClientSecret")}});
-    req.headers = {{"Authorization", "Bearer " + access}, {"User-Agent", get_system_info()}};
+        + form_encode({ { "grant_type", "refresh_token" }, { "refresh_token", refresh },
+            { "client_id", s.text("oauthClientId") }, { "client_secret", s.text("oauthClientSecret") } });
+    req.headers = { { "Authorization", "Bearer " + access }, { "User-Agent", get_system_info() } };
     auto res = send_service_request(req);
     if (!res || res->status < 200 || res->status > 299)
         return std::nullopt;

@@ -58,7 +58,7 @@ private:
     HeartbeatTimer::Clock::time_point m_next;
 };
 
-inline constexpr std::chrono::seconds kHeartbeatPeriod{60};
+inline constexpr std::chrono::seconds kHeartbeatPeriod { 60 };
 
 // One pass of the heartbeat: a check while CONTINUE_PINGING holds, and the failure count.
 void heartbeat_pass(const std::function<std::string()>& check);

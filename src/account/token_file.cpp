@@ -23,112 +23,112 @@ namespace kestrion {
 
 namespace {
 
-namespace fs = std::filesystem;
+    namespace fs = std::filesystem;
 
-constexpr const char* kTokenFileName = ".qzp-settings.dat";
+    constexpr const char* kTokenFileName = ".qzp-settings.dat";
 
-std::optional<std::string> read_whole(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::stringstream buf;
-    buf << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return buf.str();
-}
-
-std::string trim(std::string_view s)
-{
-    auto b = s.find_first_not_of(" \t\r\n\f\v");
-    if (b == std::string_view::npos)
-        return {};
-    return std::string(s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1));
-}
-
-std::vector<std::string> lines_of(const std::string& path)
-{
-    std::vector<std::string> out;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line))
-        out.push_back(line);
-    return out;
-}
-
-std::string processor_vendor(const std::vector<std::string>& cpuinfo)
-{
-    for (auto& line : cpuinfo) {
-        if (!line.starts_with("vendor_id"))
-            continue;
-        auto colon = line.rfind(':');
-        return colon == std::string::npos ? std::string() : trim(std::string_view(line).substr(colon + 1));
+    std::optional<std::string> read_whole(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::stringstream buf;
+        buf << in.rdbuf();
+        if (in.bad())
+            return std::nullopt;
+        return buf.str();
     }
-    return {};
-}
 
-std::string physical_cores(const std::string& cpuinfo_path)
-{
-    std::ifstream in(cpuinfo_path);
-    if (!in)
-        return "2";
-    std::set<std::string> cores;
-    std::string processor, package, core, line;
-    auto flush = [&] {
-        if (!package.empty() && !core.empty())
-            cores.insert("core " + package + "/" + core);
-        else if (!processor.empty())
-            cores.insert("processor " + processor);
-        processor.clear();
-        package.clear();
-        core.clear();
-    };
-    auto value = [](const std::string& l) {
-        auto colon = l.find(':');
-        return colon == std::string::npos ? std::string() : trim(std::string_view(l).substr(colon + 1));
-    };
-    while (std::getline(in, line)) {
-        if (trim(line).empty())
-            flush();
-        else if (line.starts_with("processor"))
-            processor = value(line);
-        else if (line.starts_with("physical id"))
-            package = value(line);
-        else if (line.starts_with("core id"))
-            core = value(line);
+    std::string trim(std::string_view s)
+    {
+        auto b = s.find_first_not_of(" \t\r\n\f\v");
+        if (b == std::string_view::npos)
+            return {};
+        return std::string(s.substr(b, s.find_last_not_of(" \t\r\n\f\v") - b + 1));
     }
-    flush();
-    return std::to_string(cores.size());
-}
 
-std::string user_name()
-{
-    std::vector<char> buf(16384);
-    passwd pw{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_name)
-        return "unknown";
-    std::string name = found->pw_name;
-    return utf8::is_valid(name) ? name : "unknown";
-}
-
-std::string system_text(const HostFactSources& src)
-{
-    // lsb-release has the same KEY=value form. Every quote is dropped, not just outer ones: the
-    // machine key depends on this text, so it must not change.
-    auto os = os_release::read_file(src.os_release);
-    auto lsb = os_release::read_file(src.lsb_release);
-    auto pick = [&](std::string_view os_key, std::string_view lsb_key) {
-        auto v = os_release::raw_value(os, os_key);
-        if (!v)
-            v = os_release::raw_value(lsb, lsb_key);
-        std::string out = v.value_or("");
-        std::erase(out, '"');
+    std::vector<std::string> lines_of(const std::string& path)
+    {
+        std::vector<std::string> out;
+        std::ifstream in(path);
+        std::string line;
+        while (std::getline(in, line))
+            out.push_back(line);
         return out;
-    };
-    return "Linux " + pick("VERSION_ID", "DISTRIB_RELEASE") + " " + pick("NAME", "DISTRIB_ID");
-}
+    }
+
+    std::string processor_vendor(const std::vector<std::string>& cpuinfo)
+    {
+        for (auto& line : cpuinfo) {
+            if (!line.starts_with("vendor_id"))
+                continue;
+            auto colon = line.rfind(':');
+            return colon == std::string::npos ? std::string() : trim(std::string_view(line).substr(colon + 1));
+        }
+        return {};
+    }
+
+    std::string physical_cores(const std::string& cpuinfo_path)
+    {
+        std::ifstream in(cpuinfo_path);
+        if (!in)
+            return "2";
+        std::set<std::string> cores;
+        std::string processor, package, core, line;
+        auto flush = [&] {
+            if (!package.empty() && !core.empty())
+                cores.insert("core " + package + "/" + core);
+            else if (!processor.empty())
+                cores.insert("processor " + processor);
+            processor.clear();
+            package.clear();
+            core.clear();
+        };
+        auto value = [](const std::string& l) {
+            auto colon = l.find(':');
+            return colon == std::string::npos ? std::string() : trim(std::string_view(l).substr(colon + 1));
+        };
+        while (std::getline(in, line)) {
+            if (trim(line).empty())
+                flush();
+            else if (line.starts_with("processor"))
+                processor = value(line);
+            else if (line.starts_with("physical id"))
+                package = value(line);
+            else if (line.starts_with("core id"))
+                core = value(line);
+        }
+        flush();
+        return std::to_string(cores.size());
+    }
+
+    std::string user_name()
+    {
+        std::vector<char> buf(16384);
+        passwd pw {};
+        passwd* found = nullptr;
+        if (::getpwuid_r(::geteuid(), &pw, buf.data(), buf.size(), &found) != 0 || !found || !found->pw_name)
+            return "unknown";
+        std::string name = found->pw_name;
+        return utf8::is_valid(name) ? name : "unknown";
+    }
+
+    std::string system_text(const HostFactSources& src)
+    {
+        // lsb-release has the same KEY=value form. Every quote is dropped, not just outer ones: the
+        // machine key depends on this text, so it must not change.
+        auto os = os_release::read_file(src.os_release);
+        auto lsb = os_release::read_file(src.lsb_release);
+        auto pick = [&](std::string_view os_key, std::string_view lsb_key) {
+            auto v = os_release::raw_value(os, os_key);
+            if (!v)
+                v = os_release::raw_value(lsb, lsb_key);
+            std::string out = v.value_or("");
+            std::erase(out, '"');
+            return out;
+        };
+        return "Linux " + pick("VERSION_ID", "DISTRIB_RELEASE") + " " + pick("NAME", "DISTRIB_ID");
+    }
 
 } // namespace
 

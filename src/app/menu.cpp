@@ -1,8 +1,8 @@
 #include "app/menu.hpp"
 
+#include "services/opener.hpp"
 #include "shell/system_facts.hpp"
 #include "support/settings.hpp"
-#include "services/opener.hpp"
 
 #include <iostream>
 
@@ -10,69 +10,71 @@ namespace kestrion::app {
 
 namespace {
 
-struct ItemData {
-    MenuHandler* handler;
-    std::string id;
-};
+    struct ItemData {
+        MenuHandler* handler;
+        std::string id;
+    };
 
-// The handler outlives every item: the menu lives as long as the process.
-MenuHandler* g_handler = nullptr;
+    // The handler outlives every item: the menu lives as long as the process.
+    MenuHandler* g_handler = nullptr;
 
-void on_item_activate(GtkMenuItem*, gpointer user)
-{
-    auto* data = static_cast<ItemData*>(user);
-    if (data->handler && *data->handler)
-        (*data->handler)(data->id);
-}
+    void on_item_activate(GtkMenuItem*, gpointer user)
+    {
+        auto* data = static_cast<ItemData*>(user);
+        if (data->handler && *data->handler)
+            (*data->handler)(data->id);
+    }
 
-GtkWidget* add_item(GtkWidget* menu, GtkAccelGroup* accels, const char* title, const char* id, guint key = 0)
-{
-    GtkWidget* item = gtk_menu_item_new_with_label(title);
-    auto* data = new ItemData{g_handler, id};
-    g_signal_connect_data(item, "activate", G_CALLBACK(on_item_activate), data,
-        +[](gpointer d, GClosure*) { delete static_cast<ItemData*>(d); }, GConnectFlags(0));
-    if (key)
-        gtk_widget_add_accelerator(item, "activate", accels, key, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-    return item;
-}
+    GtkWidget* add_item(GtkWidget* menu, GtkAccelGroup* accels, const char* title, const char* id, guint key = 0)
+    {
+        GtkWidget* item = gtk_menu_item_new_with_label(title);
+        auto* data = new ItemData { g_handler, id };
+        g_signal_connect_data(
+            item, "activate", G_CALLBACK(on_item_activate), data,
+            +[](gpointer d, GClosure*) { delete static_cast<ItemData*>(d); }, GConnectFlags(0));
+        if (key)
+            gtk_widget_add_accelerator(item, "activate", accels, key, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+        return item;
+    }
 
-void add_separator(GtkWidget* menu) { gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new()); }
+    void add_separator(GtkWidget* menu) { gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new()); }
 
-GtkWidget* add_submenu(GtkWidget* bar, const char* title)
-{
-    GtkWidget* top = gtk_menu_item_new_with_label(title);
-    GtkWidget* menu = gtk_menu_new();
-    gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
-    gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
-    return menu;
-}
+    GtkWidget* add_submenu(GtkWidget* bar, const char* title)
+    {
+        GtkWidget* top = gtk_menu_item_new_with_label(title);
+        GtkWidget* menu = gtk_menu_new();
+        gtk_menu_item_set_submenu(GTK_MENU_ITEM(top), menu);
+        gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
+        return menu;
+    }
 
-// The window items act on the window itself and never reach the handler.
-void add_window_item(GtkWidget* menu, GtkWidget* bar, GtkAccelGroup* accels, const char* title, bool close, guint key)
-{
-    GtkWidget* item = gtk_menu_item_new_with_label(title);
-    g_signal_connect(item, "activate",
-        close ? G_CALLBACK(+[](GtkMenuItem*, gpointer bar) {
-            if (auto* w = gtk_widget_get_toplevel(GTK_WIDGET(bar)); GTK_IS_WINDOW(w))
-                gtk_window_close(GTK_WINDOW(w));
-        })
-              : G_CALLBACK(+[](GtkMenuItem*, gpointer bar) {
-                    if (auto* w = gtk_widget_get_toplevel(GTK_WIDGET(bar)); GTK_IS_WINDOW(w))
-                        gtk_window_iconify(GTK_WINDOW(w));
-                }),
-        bar);
-    if (key)
-        gtk_widget_add_accelerator(item, "activate", accels, key, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
-}
+    // The window items act on the window itself and never reach the handler.
+    void add_window_item(
+        GtkWidget* menu, GtkWidget* bar, GtkAccelGroup* accels, const char* title, bool close, guint key)
+    {
+        GtkWidget* item = gtk_menu_item_new_with_label(title);
+        g_signal_connect(item, "activate",
+            close ? G_CALLBACK(+[](GtkMenuItem*, gpointer bar) {
+                if (auto* w = gtk_widget_get_toplevel(GTK_WIDGET(bar)); GTK_IS_WINDOW(w))
+                    gtk_window_close(GTK_WINDOW(w));
+            })
+                  : G_CALLBACK(+[](GtkMenuItem*, gpointer bar) {
+                        if (auto* w = gtk_widget_get_toplevel(GTK_WIDGET(bar)); GTK_IS_WINDOW(w))
+                            gtk_window_iconify(GTK_WINDOW(w));
+                    }),
+            bar);
+        if (key)
+            gtk_widget_add_accelerator(item, "activate", accels, key, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    }
 
-void open_invitation()
-{
-    // The restricted opener starts the browser without waiting for it.
-    if (auto r = services::open_url(Settings::get().text("discordInviteUrl")); !r)
-        std::cerr << "Failed to open Discord link: " << r.error() << std::endl;
-}
+    void open_invitation()
+    {
+        // The restricted opener starts the browser without waiting for it.
+        if (auto r = services::open_url(Settings::get().text("discordInviteUrl")); !r)
+            std::cerr << "Failed to open Discord link: " << r.error() << std::endl;
+    }
 
 } // namespace
 
@@ -112,14 +114,14 @@ GtkWidget* build_menu_bar(GtkAccelGroup* accels, MenuHandler handler)
 void menu_handler(AppContext& app, const std::string& id)
 {
     static const std::pair<const char*, const char*> plain[] = {
-        {"new", "new_file"},
-        {"open", "open_file"},
-        {"close_project", "close_project"},
-        {"open_project", "open_project"},
-        {"reset_dependency", "reset_dependency"},
-        {"about", "about"},
-        {"documentation", "documentation"},
-        {"enable_debug", "enable_debug_mode"},
+        { "new", "new_file" },
+        { "open", "open_file" },
+        { "close_project", "close_project" },
+        { "open_project", "open_project" },
+        { "reset_dependency", "reset_dependency" },
+        { "about", "about" },
+        { "documentation", "documentation" },
+        { "enable_debug", "enable_debug_mode" },
     };
     for (auto& [item, event] : plain) {
         if (id == item) {

@@ -113,7 +113,7 @@ Result<PageMessage> read_page_message(std::string_view text, std::string_view ke
     PageMessage message { cmd_it->get<std::string>(), *callback, *error, Json::object() };
     // Moved, never copied: the router judges how deep the arguments nest, and a copy of a
     // deep value would recurse before it could.
-    for (auto name : {"cmd", "callback", "error", "__key"})
+    for (auto name : { "cmd", "callback", "error", "__key" })
         json.erase(name);
     message.args = std::move(json);
     return message;

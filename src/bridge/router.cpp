@@ -23,7 +23,7 @@ void Router::route(std::string cmd, Json args, std::string window, ReplyFn reply
             reply(false, Json(fmt::format("shell service {} not found", name)));
             return;
         }
-        CallContext ctx{m_dispatcher.app(), std::move(window)};
+        CallContext ctx { m_dispatcher.app(), std::move(window) };
         if (!args.is_object())
             args = Json::object();
         try {
@@ -33,7 +33,7 @@ void Router::route(std::string cmd, Json args, std::string window, ReplyFn reply
         }
         return;
     }
-    m_dispatcher.dispatch(CommandMessage{std::move(cmd), std::move(args), std::move(window)}, std::move(reply));
+    m_dispatcher.dispatch(CommandMessage { std::move(cmd), std::move(args), std::move(window) }, std::move(reply));
 }
 
 } // namespace kestrion

@@ -2,9 +2,9 @@
 
 #include "account/session.hpp"
 
-#include <filesystem>
 #include "command/dispatcher.hpp"
 #include "support/dirs.hpp"
+#include <filesystem>
 
 namespace kestrion {
 
@@ -17,7 +17,7 @@ SetupOutcome run_setup_hook(AppContext& app)
             std::filesystem::create_directories(*parent);
         out.crash_guard = crash::initialize_crash_reporting(spool);
         // Command names only: arguments may carry paths and secrets.
-        set_dispatch_observer(DispatchObserver{
+        set_dispatch_observer(DispatchObserver {
             [](std::string_view cmd) { crash::add_breadcrumb("command", std::string(cmd)); },
             [](std::string_view cmd, std::string_view what) {
                 crash::report_exception(std::string(cmd), std::string(what));

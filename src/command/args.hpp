@@ -26,7 +26,7 @@ enum class ArgKind {
     JsonMap,
     JsonValue,
     AppHandle, // injected: never read from the argument object
-    Window,    // injected: the calling window
+    Window, // injected: the calling window
 };
 
 struct ArgSpec {

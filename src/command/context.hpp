@@ -6,9 +6,9 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace kestrion {
 

@@ -3,20 +3,20 @@
 #include "support/runtime.hpp"
 
 #include <atomic>
-#include <mutex>
 #include <fmt/format.h>
+#include <mutex>
 
 namespace kestrion {
 
 namespace {
-std::mutex g_observer_mutex;
-std::shared_ptr<const DispatchObserver> g_observer;
+    std::mutex g_observer_mutex;
+    std::shared_ptr<const DispatchObserver> g_observer;
 
-std::shared_ptr<const DispatchObserver> observer()
-{
-    std::lock_guard lock(g_observer_mutex);
-    return g_observer;
-}
+    std::shared_ptr<const DispatchObserver> observer()
+    {
+        std::lock_guard lock(g_observer_mutex);
+        return g_observer;
+    }
 } // namespace
 
 void set_dispatch_observer(DispatchObserver o)
@@ -37,7 +37,7 @@ Result<Json> Dispatcher::run(const CommandSpec& row, const CommandMessage& messa
     auto args = read_args(row.name, row.args, message.args);
     if (!args)
         return make_error(args.error());
-    CallContext ctx{m_app, message.window};
+    CallContext ctx { m_app, message.window };
     auto obs = observer();
     if (obs && obs->on_call)
         obs->on_call(row.name);

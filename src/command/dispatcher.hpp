@@ -13,7 +13,7 @@ namespace kestrion {
 
 struct CommandMessage {
     std::string cmd;
-    Json args;          // anything other than an object counts as an empty object
+    Json args; // anything other than an object counts as an empty object
     std::string window; // label of the calling window
 };
 

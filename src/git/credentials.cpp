@@ -6,109 +6,109 @@
 #include "support/subprocess.hpp"
 
 #include <cstdio>
-#include <re2/re2.h>
 #include <optional>
+#include <re2/re2.h>
 #include <string_view>
 
 namespace kestrion::git {
 
 namespace {
 
-constexpr const char* kSshUser = "git";
+    constexpr const char* kSshUser = "git";
 
-std::optional<std::string> text_member(const Json& obj, const char* key)
-{
-    auto it = obj.find(key);
-    if (it == obj.end() || !it->is_string())
-        return std::nullopt;
-    return it->get<std::string>();
-}
-
-// Reports a credential we could not make; the text never holds a credential.
-int report(int rc, GitError e)
-{
-    e.code = rc;
-    // A URL may carry a user and password; keep them out of what is written.
-    static const RE2 userinfo(R"(://[^/@\s'"]+@)");
-    RE2::GlobalReplace(&e.message, userinfo, "://");
-    std::fputs(("\"" + full_error_text(e) + "\"\n").c_str(), stdout);
-    std::fflush(stdout);
-    git_error_set_str(e.klass ? e.klass : GIT_ERROR_CALLBACK, e.message.c_str());
-    return rc;
-}
-
-int fail(int rc) { return report(rc, last_error(rc)); }
-
-int fail_text(const std::string& message)
-{
-    return report(GIT_ERROR, GitError{GIT_ERROR, GIT_ERROR_CALLBACK, message});
-}
-
-std::string with_line_end(std::string text)
-{
-    if (!text.empty() && text.back() != '\n')
-        text += '\n';
-    return text;
-}
-
-struct HelperAnswer {
-    std::string username;
-    std::string password;
-};
-
-// Asks the credential helpers of the repository's configuration, through `git credential
-// fill`, for `url`. No terminal or askpass prompt may appear.
-std::optional<HelperAnswer> ask_credential_helper(git_repository* repo, const std::string& url, std::string& error)
-{
-    SubprocessOptions opts;
-    opts.input = "url=" + url + "\n\n";
-    opts.env_set = {{"GIT_TERMINAL_PROMPT", "0"}, {"GIT_ASKPASS", ""}, {"SSH_ASKPASS", ""}};
-    if (const char* dir = git_repository_path(repo))
-        opts.env_set["GIT_DIR"] = dir;
-    if (const char* work = git_repository_workdir(repo))
-        opts.cwd = work;
-    else if (const char* dir = git_repository_path(repo))
-        opts.cwd = dir;
-    auto out = run_subprocess({"git", "credential", "fill"}, opts);
-    if (!out) {
-        error = "failed to run git credential fill: " + out.error();
-        return std::nullopt;
+    std::optional<std::string> text_member(const Json& obj, const char* key)
+    {
+        auto it = obj.find(key);
+        if (it == obj.end() || !it->is_string())
+            return std::nullopt;
+        return it->get<std::string>();
     }
-    if (out->exit_code != 0) {
-        // git's own message names the URL, never a secret.
-        std::string_view err = out->err;
-        while (!err.empty() && (err.back() == '\n' || err.back() == '\r'))
-            err.remove_suffix(1);
-        error = err.empty() ? "no credential helper answered" : std::string(err);
-        return std::nullopt;
+
+    // Reports a credential we could not make; the text never holds a credential.
+    int report(int rc, GitError e)
+    {
+        e.code = rc;
+        // A URL may carry a user and password; keep them out of what is written.
+        static const RE2 userinfo(R"(://[^/@\s'"]+@)");
+        RE2::GlobalReplace(&e.message, userinfo, "://");
+        std::fputs(("\"" + full_error_text(e) + "\"\n").c_str(), stdout);
+        std::fflush(stdout);
+        git_error_set_str(e.klass ? e.klass : GIT_ERROR_CALLBACK, e.message.c_str());
+        return rc;
     }
-    HelperAnswer answer;
-    bool have_user = false;
-    bool have_pass = false;
-    std::string_view rest = out->out;
-    while (!rest.empty()) {
-        auto nl = rest.find('\n');
-        std::string_view line = rest.substr(0, nl);
-        rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
-        auto eq = line.find('=');
-        if (eq == std::string_view::npos)
-            continue;
-        auto key = line.substr(0, eq);
-        auto value = line.substr(eq + 1);
-        if (key == "username") {
-            answer.username = value;
-            have_user = true;
-        } else if (key == "password") {
-            answer.password = value;
-            have_pass = true;
+
+    int fail(int rc) { return report(rc, last_error(rc)); }
+
+    int fail_text(const std::string& message)
+    {
+        return report(GIT_ERROR, GitError { GIT_ERROR, GIT_ERROR_CALLBACK, message });
+    }
+
+    std::string with_line_end(std::string text)
+    {
+        if (!text.empty() && text.back() != '\n')
+            text += '\n';
+        return text;
+    }
+
+    struct HelperAnswer {
+        std::string username;
+        std::string password;
+    };
+
+    // Asks the credential helpers of the repository's configuration, through `git credential
+    // fill`, for `url`. No terminal or askpass prompt may appear.
+    std::optional<HelperAnswer> ask_credential_helper(git_repository* repo, const std::string& url, std::string& error)
+    {
+        SubprocessOptions opts;
+        opts.input = "url=" + url + "\n\n";
+        opts.env_set = { { "GIT_TERMINAL_PROMPT", "0" }, { "GIT_ASKPASS", "" }, { "SSH_ASKPASS", "" } };
+        if (const char* dir = git_repository_path(repo))
+            opts.env_set["GIT_DIR"] = dir;
+        if (const char* work = git_repository_workdir(repo))
+            opts.cwd = work;
+        else if (const char* dir = git_repository_path(repo))
+            opts.cwd = dir;
+        auto out = run_subprocess({ "git", "credential", "fill" }, opts);
+        if (!out) {
+            error = "failed to run git credential fill: " + out.error();
+            return std::nullopt;
         }
+        if (out->exit_code != 0) {
+            // git's own message names the URL, never a secret.
+            std::string_view err = out->err;
+            while (!err.empty() && (err.back() == '\n' || err.back() == '\r'))
+                err.remove_suffix(1);
+            error = err.empty() ? "no credential helper answered" : std::string(err);
+            return std::nullopt;
+        }
+        HelperAnswer answer;
+        bool have_user = false;
+        bool have_pass = false;
+        std::string_view rest = out->out;
+        while (!rest.empty()) {
+            auto nl = rest.find('\n');
+            std::string_view line = rest.substr(0, nl);
+            rest = nl == std::string_view::npos ? std::string_view() : rest.substr(nl + 1);
+            auto eq = line.find('=');
+            if (eq == std::string_view::npos)
+                continue;
+            auto key = line.substr(0, eq);
+            auto value = line.substr(eq + 1);
+            if (key == "username") {
+                answer.username = value;
+                have_user = true;
+            } else if (key == "password") {
+                answer.password = value;
+                have_pass = true;
+            }
+        }
+        if (!have_user || !have_pass) {
+            error = "credential helper answered no user name and password";
+            return std::nullopt;
+        }
+        return answer;
     }
-    if (!have_user || !have_pass) {
-        error = "credential helper answered no user name and password";
-        return std::nullopt;
-    }
-    return answer;
-}
 
 } // namespace
 
@@ -177,10 +177,10 @@ std::shared_ptr<CredentialState> create_callbacks(
 
 RemoteAuth project_remote_auth()
 {
-    return RemoteAuth{[](git_remote_callbacks& callbacks, const std::string& proj_id, git_repository* repo,
-                          const std::string& url) -> std::shared_ptr<void> {
+    return RemoteAuth { [](git_remote_callbacks& callbacks, const std::string& proj_id, git_repository* repo,
+                            const std::string& url) -> std::shared_ptr<void> {
         return create_callbacks(callbacks, proj_id, repo, url);
-    }};
+    } };
 }
 
 } // namespace kestrion::git

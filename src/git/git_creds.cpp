@@ -20,30 +20,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string> read_text_file(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), {});
-    if (in.bad())
-        return std::nullopt;
-    return text;
-}
+    std::optional<std::string> read_text_file(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::string text((std::istreambuf_iterator<char>(in)), {});
+        if (in.bad())
+            return std::nullopt;
+        return text;
+    }
 
-// A key file's text; unreadable or not text gives the empty text.
-std::string read_key_file(const std::string& path)
-{
-    std::error_code ec;
-    if (fs::is_directory(path, ec))
-        return {};
-    auto text = read_text_file(path);
-    if (!text || !utf8::is_valid(*text))
-        return {};
-    return *text;
-}
+    // A key file's text; unreadable or not text gives the empty text.
+    std::string read_key_file(const std::string& path)
+    {
+        std::error_code ec;
+        if (fs::is_directory(path, ec))
+            return {};
+        auto text = read_text_file(path);
+        if (!text || !utf8::is_valid(*text))
+            return {};
+        return *text;
+    }
 
-bool given(const std::optional<std::string>& v) { return v && !trim_unicode_space(*v).empty(); }
+    bool given(const std::optional<std::string>& v) { return v && !trim_unicode_space(*v).empty(); }
 
 } // namespace
 

@@ -10,8 +10,7 @@
 
 namespace kestrion::git {
 
-template<typename T, void (*Free)(T*)>
-struct GitFree {
+template<typename T, void (*Free)(T*)> struct GitFree {
     void operator()(T* p) const noexcept
     {
         if (p)
@@ -19,8 +18,7 @@ struct GitFree {
     }
 };
 
-template<typename T, void (*Free)(T*)>
-using Handle = std::unique_ptr<T, GitFree<T, Free>>;
+template<typename T, void (*Free)(T*)> using Handle = std::unique_ptr<T, GitFree<T, Free>>;
 
 using Repository = Handle<git_repository, git_repository_free>;
 using Reference = Handle<git_reference, git_reference_free>;
@@ -65,13 +63,14 @@ public:
     const char* operator[](std::size_t i) const { return m_arr.strings[i]; }
 
 private:
-    git_strarray m_arr{nullptr, 0};
+    git_strarray m_arr { nullptr, 0 };
 };
 
 // A git_strarray view over strings we own, for pathspecs and refspecs.
 class StrArray {
 public:
-    explicit StrArray(std::vector<std::string> items) : m_items(std::move(items))
+    explicit StrArray(std::vector<std::string> items)
+        : m_items(std::move(items))
     {
         for (auto& s : m_items)
             m_ptrs.push_back(s.data());
@@ -85,7 +84,7 @@ public:
 private:
     std::vector<std::string> m_items;
     std::vector<char*> m_ptrs;
-    git_strarray m_arr{nullptr, 0};
+    git_strarray m_arr { nullptr, 0 };
 };
 
 // libgit2 wants one global init per process; this keeps it for the process's lifetime.

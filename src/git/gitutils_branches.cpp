@@ -24,7 +24,7 @@ Result<std::string> get_repo_branches(const std::string& repo_path)
         return make_error(full_error_text(it.error()));
     Json local = Json::array(), remote = Json::array();
     for (;;) {
-        git_branch_t type{};
+        git_branch_t type {};
         auto ref = acquire<Reference>(git_branch_next, &type, it->get());
         if (!ref && ref.error().code == GIT_ITEROVER)
             break;
@@ -51,7 +51,7 @@ std::string find_current_branch(const std::string& repo_path)
     auto head = acquire<Reference>(git_repository_head, repo->get());
     if (!head) {
         if (is_failure(head.error().code, FailureKind::UnbornBranch))
-            return reply_text(0, "Current Branch Found", Json{{"branch", "master"}, {"hasUpstream", false}});
+            return reply_text(0, "Current Branch Found", Json { { "branch", "master" }, { "hasUpstream", false } });
         return reply_text(-1, "Unable to retrieve branch");
     }
     std::string name = git_reference_shorthand(head->get());
@@ -61,7 +61,7 @@ std::string find_current_branch(const std::string& repo_path)
     if (!branch)
         return failure_reply(branch.error());
     bool has_upstream = acquire<Reference>(git_branch_upstream, branch->get()).has_value();
-    return reply_text(0, "Current Branch FOund", Json{{"branch", name}, {"hasUpstream", has_upstream}});
+    return reply_text(0, "Current Branch FOund", Json { { "branch", name }, { "hasUpstream", has_upstream } });
 }
 
 std::string checkout_branch(const std::string& repo_path, const std::string& target, const std::string& type)
@@ -86,7 +86,7 @@ std::string checkout_branch(const std::string& repo_path, const std::string& tar
     dry.checkout_strategy = GIT_CHECKOUT_NONE;
     git_checkout_options real = GIT_CHECKOUT_OPTIONS_INIT;
     real.checkout_strategy = GIT_CHECKOUT_SAFE;
-    for (const auto* opts : {&dry, &real})
+    for (const auto* opts : { &dry, &real })
         if (auto ok = check(git_checkout_tree(r, obj->get(), opts)); !ok)
             return return_code_reply(ok.error());
     if (auto ok = check(git_repository_set_head(r, ref_name.c_str())); !ok)
@@ -105,8 +105,8 @@ std::string create_branch(const std::string& repo_path, const std::string& branc
     auto commit = acquire<Object>(git_reference_peel, head->get(), GIT_OBJECT_COMMIT);
     if (!commit)
         return return_code_reply(commit.error());
-    auto branch = acquire<Reference>(git_branch_create, repo->get(), branch_name.c_str(),
-        reinterpret_cast<const git_commit*>(commit->get()), 0);
+    auto branch = acquire<Reference>(
+        git_branch_create, repo->get(), branch_name.c_str(), reinterpret_cast<const git_commit*>(commit->get()), 0);
     if (!branch)
         return return_code_reply(branch.error());
     return reply_text(0, "Branch created successfully");

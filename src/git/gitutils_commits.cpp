@@ -8,35 +8,34 @@ namespace kestrion::git {
 
 namespace {
 
-bool is_unicode_space(char32_t c)
-{
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
-        || c == 0x3000;
-}
-
-// Decodes the code point starting at `i` of valid UTF-8 and gives its length.
-char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len)
-{
-    auto b = static_cast<unsigned char>(s[i]);
-    if (b < 0x80) {
-        len = 1;
-        return b;
+    bool is_unicode_space(char32_t c)
+    {
+        return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
+            || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
     }
-    len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-    char32_t c = b & (0x7F >> len);
-    for (std::size_t k = 1; k < len && i + k < s.size(); ++k)
-        c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    return c;
-}
 
-std::size_t start_of_last(std::string_view s)
-{
-    std::size_t i = s.size() - 1;
-    while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
-        --i;
-    return i;
-}
+    // Decodes the code point starting at `i` of valid UTF-8 and gives its length.
+    char32_t decode_at(std::string_view s, std::size_t i, std::size_t& len)
+    {
+        auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            len = 1;
+            return b;
+        }
+        len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        char32_t c = b & (0x7F >> len);
+        for (std::size_t k = 1; k < len && i + k < s.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        return c;
+    }
+
+    std::size_t start_of_last(std::string_view s)
+    {
+        std::size_t i = s.size() - 1;
+        while (i > 0 && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80)
+            --i;
+        return i;
+    }
 
 } // namespace
 
@@ -57,7 +56,7 @@ std::string trim_unicode_space(std::string_view text)
 std::string format_commit_time(std::int64_t seconds)
 {
     std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm tm{};
+    std::tm tm {};
     if (!gmtime_r(&t, &tm))
         return "";
     return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02} UTC", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
@@ -90,12 +89,12 @@ GitResult<Identity> read_identity(git_repository* repo)
     if (!config)
         return std::unexpected(config.error());
     Identity who;
-    for (auto [key, out] : {std::pair{"user.name", &who.name}, std::pair{"user.email", &who.email}}) {
+    for (auto [key, out] : { std::pair { "user.name", &who.name }, std::pair { "user.email", &who.email } }) {
         Buf buf;
         if (auto ok = check(git_config_get_string_buf(buf.get(), config->get(), key)); !ok)
             return std::unexpected(ok.error());
         if (!valid_text(buf.view()))
-            return std::unexpected(GitError{-1, 0, fmt::format("{} is not valid UTF-8 text", key)});
+            return std::unexpected(GitError { -1, 0, fmt::format("{} is not valid UTF-8 text", key) });
         *out = std::string(buf.view());
     }
     return who;
@@ -115,10 +114,10 @@ GitResult<Commit> head_commit_or_unborn(git_repository* repo)
     return Commit(reinterpret_cast<git_commit*>(commit->release()));
 }
 
-GitResult<git_oid> commit_index(git_repository* repo, git_index* index, const Identity& who,
-    const std::string& message, const std::vector<const git_commit*>& parents)
+GitResult<git_oid> commit_index(git_repository* repo, git_index* index, const Identity& who, const std::string& message,
+    const std::vector<const git_commit*>& parents)
 {
-    git_oid tree_id{};
+    git_oid tree_id {};
     if (auto ok = check(git_index_write_tree(&tree_id, index)); !ok)
         return std::unexpected(ok.error());
     auto tree = acquire<Tree>(git_tree_lookup, repo, &tree_id);
@@ -128,7 +127,7 @@ GitResult<git_oid> commit_index(git_repository* repo, git_index* index, const Id
     if (!sig)
         return std::unexpected(sig.error());
     std::vector<const git_commit*> list = parents;
-    git_oid out{};
+    git_oid out {};
     if (auto ok = check(git_commit_create(&out, repo, "HEAD", sig->get(), sig->get(), nullptr, message.c_str(),
             tree->get(), list.size(), list.data()));
         !ok)
@@ -160,27 +159,27 @@ std::string create_commit(const std::string& repo_path, const std::string& messa
 
 namespace {
 
-// Walks what is pushed on `walk` into record texts.
-GitResult<Json> walk_records(git_repository* repo, git_revwalk* walk)
-{
-    Json out = Json::array();
-    git_oid id{};
-    for (;;) {
-        int rc = git_revwalk_next(&id, walk);
-        if (rc == GIT_ITEROVER)
-            break;
-        if (rc < 0)
-            return std::unexpected(last_error(rc));
-        auto commit = acquire<Commit>(git_commit_lookup, repo, &id);
-        if (!commit)
-            return std::unexpected(commit.error());
-        auto text = commit_record_text(commit->get());
-        if (!text)
-            return std::unexpected(GitError{-1, 0, text.error()});
-        out.push_back(*text);
+    // Walks what is pushed on `walk` into record texts.
+    GitResult<Json> walk_records(git_repository* repo, git_revwalk* walk)
+    {
+        Json out = Json::array();
+        git_oid id {};
+        for (;;) {
+            int rc = git_revwalk_next(&id, walk);
+            if (rc == GIT_ITEROVER)
+                break;
+            if (rc < 0)
+                return std::unexpected(last_error(rc));
+            auto commit = acquire<Commit>(git_commit_lookup, repo, &id);
+            if (!commit)
+                return std::unexpected(commit.error());
+            auto text = commit_record_text(commit->get());
+            if (!text)
+                return std::unexpected(GitError { -1, 0, text.error() });
+            out.push_back(*text);
+        }
+        return out;
     }
-    return out;
-}
 
 } // namespace
 

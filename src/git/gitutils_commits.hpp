@@ -22,7 +22,7 @@ GitResult<Identity> read_identity(git_repository* repo);
 GitResult<Commit> head_commit_or_unborn(git_repository* repo);
 
 // Writes the index as a tree and commits it on HEAD with the given parents.
-GitResult<git_oid> commit_index(git_repository* repo, git_index* index, const Identity& who,
-    const std::string& message, const std::vector<const git_commit*>& parents);
+GitResult<git_oid> commit_index(git_repository* repo, git_index* index, const Identity& who, const std::string& message,
+    const std::vector<const git_commit*>& parents);
 
 } // namespace kestrion::git

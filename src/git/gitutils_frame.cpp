@@ -19,8 +19,8 @@ GitError last_error(int code)
 {
     const git_error* e = git_error_last();
     if (!e || !e->message)
-        return GitError{code, 0, "an unknown git error occurred"};
-    return GitError{code, e->klass, utf8::lossy(e->message)};
+        return GitError { code, 0, "an unknown git error occurred" };
+    return GitError { code, e->klass, utf8::lossy(e->message) };
 }
 
 int failure_kind(int code)
@@ -34,11 +34,10 @@ int failure_kind(int code)
 
 std::string_view kind_name(int kind)
 {
-    static constexpr std::array<std::string_view, 27> names{"GenericError", "NotFound", "Exists",
-        "Ambiguous", "BufSize", "User", "BareRepo", "UnbornBranch", "Unmerged", "NotFastForward",
-        "InvalidSpec", "Conflict", "Locked", "Modified", "Auth", "Certificate", "Applied", "Peel", "Eof",
-        "Invalid", "Uncommitted", "GenericError", "GenericError", "HashsumMismatch", "IndexDirty",
-        "ApplyFail", "Owner"};
+    static constexpr std::array<std::string_view, 27> names { "GenericError", "NotFound", "Exists", "Ambiguous",
+        "BufSize", "User", "BareRepo", "UnbornBranch", "Unmerged", "NotFastForward", "InvalidSpec", "Conflict",
+        "Locked", "Modified", "Auth", "Certificate", "Applied", "Peel", "Eof", "Invalid", "Uncommitted", "GenericError",
+        "GenericError", "HashsumMismatch", "IndexDirty", "ApplyFail", "Owner" };
     if (kind < 0 || kind >= static_cast<int>(names.size()))
         return names[0];
     return names[static_cast<std::size_t>(kind)];
@@ -46,10 +45,10 @@ std::string_view kind_name(int kind)
 
 std::string_view class_name(int klass)
 {
-    static constexpr std::array<std::string_view, 35> names{"", "NoMemory", "Os", "Invalid", "Reference",
-        "Zlib", "Repository", "Config", "Regex", "Odb", "Index", "Object", "Net", "Tag", "Tree", "Indexer",
-        "Ssl", "Submodule", "Thread", "Stash", "Checkout", "FetchHead", "Merge", "Ssh", "Filter", "Revert",
-        "Callback", "CherryPick", "Describe", "Rebase", "Filesystem", "Patch", "Worktree", "Sha1", "Http"};
+    static constexpr std::array<std::string_view, 35> names { "", "NoMemory", "Os", "Invalid", "Reference", "Zlib",
+        "Repository", "Config", "Regex", "Odb", "Index", "Object", "Net", "Tag", "Tree", "Indexer", "Ssl", "Submodule",
+        "Thread", "Stash", "Checkout", "FetchHead", "Merge", "Ssh", "Filter", "Revert", "Callback", "CherryPick",
+        "Describe", "Rebase", "Filesystem", "Patch", "Worktree", "Sha1", "Http" };
     if (klass <= 0 || klass >= static_cast<int>(names.size()))
         return {};
     return names[static_cast<std::size_t>(klass)];
@@ -93,32 +92,29 @@ std::string failure_reply(const GitError& e, std::optional<std::string_view> fix
     return reply_text(kind == 0 ? -1 : kind, fixed ? *fixed : std::string_view(e.message));
 }
 
-std::string return_code_reply(const GitError& e)
-{
-    return reply_text(return_code_form(e.code), e.message);
-}
+std::string return_code_reply(const GitError& e) { return reply_text(return_code_form(e.code), e.message); }
 
 namespace {
 
-// The path libgit2 names in its owner message: the working directory, or the git directory of
-// a bare repository, with a trailing slash.
-std::string owner_path(const std::string& path)
-{
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path p = fs::absolute(path, ec);
-    if (ec)
-        p = path;
-    p = p.lexically_normal();
-    if (p.has_filename() == false)
-        p = p.parent_path();
-    if (p.filename() == ".git")
-        p = p.parent_path();
-    std::string text = p.string();
-    if (text.empty() || text.back() != '/')
-        text += '/';
-    return text;
-}
+    // The path libgit2 names in its owner message: the working directory, or the git directory of
+    // a bare repository, with a trailing slash.
+    std::string owner_path(const std::string& path)
+    {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::path p = fs::absolute(path, ec);
+        if (ec)
+            p = path;
+        p = p.lexically_normal();
+        if (p.has_filename() == false)
+            p = p.parent_path();
+        if (p.filename() == ".git")
+            p = p.parent_path();
+        std::string text = p.string();
+        if (text.empty() || text.back() != '/')
+            text += '/';
+        return text;
+    }
 
 } // namespace
 
@@ -135,8 +131,8 @@ GitResult<Repository> open_repository(const std::string& path)
     // libgit2 1.5 lets the failed safe.directory lookup escape instead of its owner error.
     if (rc == GIT_ENOTFOUND && e.klass == GIT_ERROR_CONFIG
         && e.message == "config value 'safe.directory' was not found")
-        e = GitError{GIT_EOWNER, GIT_ERROR_CONFIG,
-            fmt::format("repository path '{}' is not owned by current user", owner_path(path))};
+        e = GitError { GIT_EOWNER, GIT_ERROR_CONFIG,
+            fmt::format("repository path '{}' is not owned by current user", owner_path(path)) };
     return std::unexpected(e);
 }
 

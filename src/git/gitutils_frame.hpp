@@ -21,8 +21,7 @@ struct GitError {
     std::string message;
 };
 
-template<typename T>
-using GitResult = std::expected<T, GitError>;
+template<typename T> using GitResult = std::expected<T, GitError>;
 
 // Reads libgit2's last error for a call that returned `code`.
 GitError last_error(int code);

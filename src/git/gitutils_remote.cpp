@@ -13,49 +13,50 @@ namespace kestrion::git {
 
 namespace {
 
-constexpr const char* kNoOrigin = "Default Remote origin not found";
+    constexpr const char* kNoOrigin = "Default Remote origin not found";
 
-// The push's callbacks share one payload: the credential state and the references the
-// server refused, as "<reference>: <status>".
-struct PushPayload {
-    std::shared_ptr<CredentialState> creds;
-    std::vector<std::string> rejected;
-};
+    // The push's callbacks share one payload: the credential state and the references the
+    // server refused, as "<reference>: <status>".
+    struct PushPayload {
+        std::shared_ptr<CredentialState> creds;
+        std::vector<std::string> rejected;
+    };
 
-int push_credentials(git_credential** out, const char* url, const char* user, unsigned int allowed, void* payload)
-{
-    return credentials_callback(out, url, user, allowed, static_cast<PushPayload*>(payload)->creds.get());
-}
+    int push_credentials(git_credential** out, const char* url, const char* user, unsigned int allowed, void* payload)
+    {
+        return credentials_callback(out, url, user, allowed, static_cast<PushPayload*>(payload)->creds.get());
+    }
 
-int on_push_update(const char* refname, const char* status, void* payload)
-{
-    if (status)
-        static_cast<PushPayload*>(payload)->rejected.push_back(fmt::format("{}: {}", refname, status));
-    return 0;
-}
+    int on_push_update(const char* refname, const char* status, void* payload)
+    {
+        if (status)
+            static_cast<PushPayload*>(payload)->rejected.push_back(fmt::format("{}: {}", refname, status));
+        return 0;
+    }
 
-// Records origin's branch of the same name as the upstream; the remote-tracking reference
-// appears with the push, so this goes through the configuration.
-GitResult<void> record_upstream(git_repository* repo, const std::string& name)
-{
-    auto config = acquire<Config>(git_repository_config, repo);
-    if (!config)
-        return std::unexpected(config.error());
-    if (auto set = check(git_config_set_string(config->get(), fmt::format("branch.{}.remote", name).c_str(), "origin"));
-        !set)
-        return set;
-    return check(git_config_set_string(
-        config->get(), fmt::format("branch.{}.merge", name).c_str(), ("refs/heads/" + name).c_str()));
-}
+    // Records origin's branch of the same name as the upstream; the remote-tracking reference
+    // appears with the push, so this goes through the configuration.
+    GitResult<void> record_upstream(git_repository* repo, const std::string& name)
+    {
+        auto config = acquire<Config>(git_repository_config, repo);
+        if (!config)
+            return std::unexpected(config.error());
+        if (auto set
+            = check(git_config_set_string(config->get(), fmt::format("branch.{}.remote", name).c_str(), "origin"));
+            !set)
+            return set;
+        return check(git_config_set_string(
+            config->get(), fmt::format("branch.{}.merge", name).c_str(), ("refs/heads/" + name).c_str()));
+    }
 
-Json auth_data(std::string_view provider, std::optional<std::string_view> type = std::nullopt)
-{
-    Json data = Json::object();
-    data["versionControlProvider"] = std::string(provider);
-    if (type)
-        data["type"] = std::string(*type);
-    return data;
-}
+    Json auth_data(std::string_view provider, std::optional<std::string_view> type = std::nullopt)
+    {
+        Json data = Json::object();
+        data["versionControlProvider"] = std::string(provider);
+        if (type)
+            data["type"] = std::string(*type);
+        return data;
+    }
 
 } // namespace
 
@@ -109,7 +110,7 @@ std::string push_changes(const std::string& proj_id, const std::string& repo_pat
     opts.callbacks.credentials = push_credentials;
     opts.callbacks.push_update_reference = on_push_update;
     opts.callbacks.payload = &payload;
-    StrArray refspecs({refspec});
+    StrArray refspecs({ refspec });
     git_error_clear();
     if (auto pushed = check(git_remote_push(remote->get(), refspecs.get(), &opts)); !pushed)
         return failure_reply(pushed.error());

@@ -27,6 +27,6 @@ struct RemoteAuth {
 };
 
 // Supplies no credentials: libgit2 runs the operation with its default callbacks.
-inline RemoteAuth no_remote_auth() { return RemoteAuth{}; }
+inline RemoteAuth no_remote_auth() { return RemoteAuth {}; }
 
 } // namespace kestrion::git

@@ -22,7 +22,10 @@ namespace {
 
 class LineWriter final : public EventSink {
 public:
-    explicit LineWriter(std::FILE* out) : m_out(out) {}
+    explicit LineWriter(std::FILE* out)
+        : m_out(out)
+    {
+    }
     void write(const Json& line)
     {
         auto text = dump_json(line);
@@ -33,11 +36,11 @@ public:
     }
     void emit_all(const std::string& event, const Json& payload) override
     {
-        write(Json{{"event", event}, {"payload", payload}});
+        write(Json { { "event", event }, { "payload", payload } });
     }
     bool emit_to(const std::string& window, const std::string& event, const Json& payload) override
     {
-        write(Json{{"event", event}, {"payload", payload}, {"window", window}});
+        write(Json { { "event", event }, { "payload", payload }, { "window", window } });
         return true;
     }
 
@@ -90,31 +93,32 @@ int main(int argc, char** argv)
         // Cut one level below the router's limit: it then refuses what nests too deep, with the reason.
         auto msg = parse_json_cut(line, kMaxMessageDepth + 2);
         if (msg.is_discarded() || !msg.is_object()) {
-            out.write(Json{{"id", nullptr}, {"ok", false},
-                {"error", msg.is_discarded() ? "line is not JSON" : "message is not a JSON object"}});
+            out.write(Json { { "id", nullptr }, { "ok", false },
+                { "error", msg.is_discarded() ? "line is not JSON" : "message is not a JSON object" } });
             continue;
         }
         // The id is echoed in the reply, so it is held to the router's depth limit too; the
         // arguments are moved to the router, which judges them before anything copies them.
         Json id = msg.contains("id") ? std::move(msg["id"]) : Json(nullptr);
         if (json_deeper_than(id, kMaxMessageDepth)) {
-            out.write(Json{{"id", nullptr}, {"ok", false},
-                {"error", fmt::format("message refused: its id nests deeper than {} levels", kMaxMessageDepth)}});
+            out.write(Json { { "id", nullptr }, { "ok", false },
+                { "error", fmt::format("message refused: its id nests deeper than {} levels", kMaxMessageDepth) } });
             continue;
         }
         auto cmd_it = msg.find("cmd");
         if (cmd_it == msg.end() || !cmd_it->is_string()) {
-            out.write(Json{{"id", id}, {"ok", false}, {"error", "message has no string member cmd"}});
+            out.write(Json { { "id", id }, { "ok", false }, { "error", "message has no string member cmd" } });
             continue;
         }
         Json args = msg.contains("args") ? std::move(msg["args"]) : Json::object();
-        std::string window = msg.contains("window") && msg["window"].is_string() ? msg["window"].get<std::string>() : "main";
+        std::string window
+            = msg.contains("window") && msg["window"].is_string() ? msg["window"].get<std::string>() : "main";
         {
             std::lock_guard lock(pending_mutex);
             ++pending;
         }
         router.route(cmd_it->get<std::string>(), std::move(args), window, [&, id](bool ok, Json value) {
-            Json reply{{"id", id}, {"ok", ok}};
+            Json reply { { "id", id }, { "ok", ok } };
             reply[ok ? "value" : "error"] = std::move(value);
             out.write(reply);
             std::lock_guard lock(pending_mutex);

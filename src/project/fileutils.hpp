@@ -36,10 +36,10 @@ bool is_extensions_match(std::string_view path, const std::vector<std::string>& 
 // Directories first, then by lower-cased name.
 bool compare_file_nodes(const FileNode& a, const FileNode& b);
 
-std::vector<std::string> find_files_with_text(
-    const std::string& dir, const std::string& text, const std::vector<std::string>& file_extensions, bool match_content);
-std::vector<std::string> search_text_in_files(
-    const std::string& text, const std::string& base_path, const std::vector<std::string>& file_extensions, bool match_content);
+std::vector<std::string> find_files_with_text(const std::string& dir, const std::string& text,
+    const std::vector<std::string>& file_extensions, bool match_content);
+std::vector<std::string> search_text_in_files(const std::string& text, const std::string& base_path,
+    const std::vector<std::string>& file_extensions, bool match_content);
 
 // Writes a new CSV file in the downloads folder; the success text or the failure text.
 Result<std::string> save_csv_file(const std::string& content, bool is_sample);

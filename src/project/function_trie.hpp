@@ -31,8 +31,7 @@ public:
     // One walk from the root along keys[start, ...): calls `emit(end, functions)` for every
     // node with functions, end ascending; those functions match keys[start, end).
     void walk(const std::vector<KeyId>& keys, std::size_t start,
-        const std::function<void(std::size_t, const std::vector<page_function_utils::PageFunction>&)>& emit)
-        const;
+        const std::function<void(std::size_t, const std::vector<page_function_utils::PageFunction>&)>& emit) const;
 
 private:
     static std::uint64_t edge(std::uint32_t node, KeyId key)

@@ -12,10 +12,10 @@ namespace kestrion::kestrion_db {
 
 namespace {
 
-// Each query first gathers the session's steps and then only their actions and validations,
-// so a poll stays small whether or not the writer indexed its tables. The latest validation
-// of a step is the one with the greatest created_at, null matching null.
-constexpr const char* kStepResultsQuery = R"(
+    // Each query first gathers the session's steps and then only their actions and validations,
+    // so a poll stays small whether or not the writer indexed its tables. The latest validation
+    // of a step is the one with the greatest created_at, null matching null.
+    constexpr const char* kStepResultsQuery = R"(
 WITH session_steps AS MATERIALIZED (
     SELECT id, browser_session_id, step_number, type, thinking FROM AgentStep
     WHERE browser_session_id IN (SELECT id FROM BrowserSession WHERE test_session_id = ?1)
@@ -39,13 +39,13 @@ LEFT JOIN session_validations v ON v.agent_step_id = s.id AND v.created_at IS lv
 ORDER BY a.created_at IS NULL, a.created_at ASC
 LIMIT ?2)";
 
-constexpr const char* kLatestEvaluationQuery = R"(
+    constexpr const char* kLatestEvaluationQuery = R"(
 SELECT evaluation_previous_goal FROM AgentStep
 WHERE browser_session_id IN (SELECT id FROM BrowserSession WHERE test_session_id = ?1)
 ORDER BY step_number DESC, created_at IS NULL, created_at DESC
 LIMIT 1)";
 
-constexpr const char* kValidationQuery = R"(
+    constexpr const char* kValidationQuery = R"(
 WITH session_steps AS MATERIALIZED (
     SELECT id, step_number FROM AgentStep
     WHERE browser_session_id IN (SELECT id FROM BrowserSession WHERE test_session_id = ?1)
@@ -56,111 +56,113 @@ JOIN session_steps s ON v.agent_step_id = s.id
 ORDER BY s.step_number DESC, v.created_at IS NULL, v.created_at DESC
 LIMIT 1)";
 
-Json opt(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
+    Json opt(const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); }
 
-std::optional<KestrionStepResultRow> read_step_row(const sqlite::Statement& st)
-{
-    auto created = st.get_opt_text(0);
-    auto session = st.get_text(1);
-    auto number = st.get_int64(2);
-    auto type = st.get_text(3);
-    auto action = st.get_text(4);
-    auto thinking = st.get_opt_text(5);
-    auto actual = st.get_opt_text(6);
-    if (!created || !session || !number || !type || !action || !thinking || !actual)
-        return std::nullopt;
-    KestrionStepResultRow row;
-    row.created_at = *created;
-    row.browser_session_id = *session;
-    row.step_number = *number;
-    row.step_type = *type;
-    row.summary = *action;
-    row.failure_message = *actual;
-    row.thinking = *thinking;
-    return row;
-}
-
-// One row per step number; a later row wins unless the kept one is strictly newer.
-Result<std::vector<KestrionStepResultRow>> read_step_results(sqlite::Database& db, const std::string& id, std::int64_t limit)
-{
-    auto st = db.prepare(kStepResultsQuery);
-    if (!st)
-        return make_error(fmt::format("Failed to prepare Kestrion step results query: {}", st.error()));
-    if (auto b = st->bind_text(1, id); !b)
-        return make_error(fmt::format("Failed to query Kestrion step results: {}", b.error()));
-    if (auto b = st->bind_int64(2, limit); !b)
-        return make_error(fmt::format("Failed to query Kestrion step results: {}", b.error()));
-    std::map<std::int64_t, KestrionStepResultRow> by_number;
-    for (;;) {
-        auto more = st->step();
-        // A failure mid-way keeps what was read: the writer may be busy with the file.
-        if (!more || !*more)
-            break;
-        auto row = read_step_row(*st);
-        if (!row)
-            continue;
-        auto [it, inserted] = by_number.try_emplace(row->step_number, *row);
-        if (!inserted && !(it->second.created_at.value_or("") > row->created_at.value_or("")))
-            it->second = std::move(*row);
+    std::optional<KestrionStepResultRow> read_step_row(const sqlite::Statement& st)
+    {
+        auto created = st.get_opt_text(0);
+        auto session = st.get_text(1);
+        auto number = st.get_int64(2);
+        auto type = st.get_text(3);
+        auto action = st.get_text(4);
+        auto thinking = st.get_opt_text(5);
+        auto actual = st.get_opt_text(6);
+        if (!created || !session || !number || !type || !action || !thinking || !actual)
+            return std::nullopt;
+        KestrionStepResultRow row;
+        row.created_at = *created;
+        row.browser_session_id = *session;
+        row.step_number = *number;
+        row.step_type = *type;
+        row.summary = *action;
+        row.failure_message = *actual;
+        row.thinking = *thinking;
+        return row;
     }
-    std::vector<KestrionStepResultRow> rows;
-    rows.reserve(by_number.size());
-    for (auto& [_, r] : by_number)
-        rows.push_back(std::move(r));
-    return rows;
-}
 
-Result<std::optional<std::string>> read_latest_evaluation(sqlite::Database& db, const std::string& id)
-{
-    auto st = db.prepare(kLatestEvaluationQuery);
-    if (!st)
-        return make_error(fmt::format("Failed to prepare Kestrion latest evaluation query: {}", st.error()));
-    if (auto b = st->bind_text(1, id); !b)
-        return make_error(fmt::format("Failed to query Kestrion latest evaluation: {}", b.error()));
-    auto row = st->step();
-    if (!row)
-        return make_error(fmt::format("Failed to read Kestrion latest evaluation row: {}", row.error()));
-    if (!*row)
-        return std::optional<std::string>();
-    auto v = st->get_opt_text(0);
-    if (!v)
-        return make_error(fmt::format("Failed to decode evaluation_previous_goal: {}", v.error()));
-    return *v;
-}
+    // One row per step number; a later row wins unless the kept one is strictly newer.
+    Result<std::vector<KestrionStepResultRow>> read_step_results(
+        sqlite::Database& db, const std::string& id, std::int64_t limit)
+    {
+        auto st = db.prepare(kStepResultsQuery);
+        if (!st)
+            return make_error(fmt::format("Failed to prepare Kestrion step results query: {}", st.error()));
+        if (auto b = st->bind_text(1, id); !b)
+            return make_error(fmt::format("Failed to query Kestrion step results: {}", b.error()));
+        if (auto b = st->bind_int64(2, limit); !b)
+            return make_error(fmt::format("Failed to query Kestrion step results: {}", b.error()));
+        std::map<std::int64_t, KestrionStepResultRow> by_number;
+        for (;;) {
+            auto more = st->step();
+            // A failure mid-way keeps what was read: the writer may be busy with the file.
+            if (!more || !*more)
+                break;
+            auto row = read_step_row(*st);
+            if (!row)
+                continue;
+            auto [it, inserted] = by_number.try_emplace(row->step_number, *row);
+            if (!inserted && !(it->second.created_at.value_or("") > row->created_at.value_or("")))
+                it->second = std::move(*row);
+        }
+        std::vector<KestrionStepResultRow> rows;
+        rows.reserve(by_number.size());
+        for (auto& [_, r] : by_number)
+            rows.push_back(std::move(r));
+        return rows;
+    }
 
-struct Validation {
-    std::optional<std::string> status;
-    std::optional<std::string> actual_result;
-};
+    Result<std::optional<std::string>> read_latest_evaluation(sqlite::Database& db, const std::string& id)
+    {
+        auto st = db.prepare(kLatestEvaluationQuery);
+        if (!st)
+            return make_error(fmt::format("Failed to prepare Kestrion latest evaluation query: {}", st.error()));
+        if (auto b = st->bind_text(1, id); !b)
+            return make_error(fmt::format("Failed to query Kestrion latest evaluation: {}", b.error()));
+        auto row = st->step();
+        if (!row)
+            return make_error(fmt::format("Failed to read Kestrion latest evaluation row: {}", row.error()));
+        if (!*row)
+            return std::optional<std::string>();
+        auto v = st->get_opt_text(0);
+        if (!v)
+            return make_error(fmt::format("Failed to decode evaluation_previous_goal: {}", v.error()));
+        return *v;
+    }
 
-Result<Validation> read_validation(sqlite::Database& db, const std::string& id)
-{
-    auto st = db.prepare(kValidationQuery);
-    if (!st)
-        return make_error(fmt::format("Failed to prepare Kestrion validation status query: {}", st.error()));
-    if (auto b = st->bind_text(1, id); !b)
-        return make_error(fmt::format("Failed to query Kestrion validation status: {}", b.error()));
-    auto row = st->step();
-    if (!row)
-        return make_error(fmt::format("Failed to read Kestrion validation status row: {}", row.error()));
-    if (!*row)
-        return Validation{};
-    auto status = st->get_opt_text(0);
-    if (!status)
-        return make_error(fmt::format("Failed to decode AgentStepValidation.status: {}", status.error()));
-    auto actual = st->get_opt_text(1);
-    if (!actual)
-        return make_error(fmt::format("Failed to decode AgentStepValidation.actual_result: {}", actual.error()));
-    return Validation{*status, *actual};
-}
+    struct Validation {
+        std::optional<std::string> status;
+        std::optional<std::string> actual_result;
+    };
+
+    Result<Validation> read_validation(sqlite::Database& db, const std::string& id)
+    {
+        auto st = db.prepare(kValidationQuery);
+        if (!st)
+            return make_error(fmt::format("Failed to prepare Kestrion validation status query: {}", st.error()));
+        if (auto b = st->bind_text(1, id); !b)
+            return make_error(fmt::format("Failed to query Kestrion validation status: {}", b.error()));
+        auto row = st->step();
+        if (!row)
+            return make_error(fmt::format("Failed to read Kestrion validation status row: {}", row.error()));
+        if (!*row)
+            return Validation {};
+        auto status = st->get_opt_text(0);
+        if (!status)
+            return make_error(fmt::format("Failed to decode AgentStepValidation.status: {}", status.error()));
+        auto actual = st->get_opt_text(1);
+        if (!actual)
+            return make_error(fmt::format("Failed to decode AgentStepValidation.actual_result: {}", actual.error()));
+        return Validation { *status, *actual };
+    }
 
 } // namespace
 
 Json KestrionStepResultRow::to_json() const
 {
-    return Json{{"created_at", opt(created_at)}, {"browser_session_id", browser_session_id}, {"step_number", step_number},
-        {"step_type", step_type}, {"status", opt(status)}, {"progress", opt(progress)}, {"summary", opt(summary)},
-        {"failure_message", opt(failure_message)}, {"next_step", opt(next_step)}, {"thinking", opt(thinking)}};
+    return Json { { "created_at", opt(created_at) }, { "browser_session_id", browser_session_id },
+        { "step_number", step_number }, { "step_type", step_type }, { "status", opt(status) },
+        { "progress", opt(progress) }, { "summary", opt(summary) }, { "failure_message", opt(failure_message) },
+        { "next_step", opt(next_step) }, { "thinking", opt(thinking) } };
 }
 
 Json KestrionSessionSnapshot::to_json() const
@@ -168,9 +170,9 @@ Json KestrionSessionSnapshot::to_json() const
     Json rows = Json::array();
     for (auto& r : step_results)
         rows.push_back(r.to_json());
-    return Json{{"step_results", std::move(rows)}, {"status", status}, {"failure_reason", opt(failure_reason)},
-        {"last_evaluation_previous_goal", opt(last_evaluation_previous_goal)},
-        {"test_session_status", opt(test_session_status)}};
+    return Json { { "step_results", std::move(rows) }, { "status", status }, { "failure_reason", opt(failure_reason) },
+        { "last_evaluation_previous_goal", opt(last_evaluation_previous_goal) },
+        { "test_session_status", opt(test_session_status) } };
 }
 
 std::optional<std::string> run_db_path()
@@ -179,7 +181,7 @@ std::optional<std::string> run_db_path()
     if (!home)
         return std::nullopt;
     std::string path = *home;
-    for (const char* piece : {".local", "share", "kestrion", "data", "kestrion.db"}) {
+    for (const char* piece : { ".local", "share", "kestrion", "data", "kestrion.db" }) {
         if (path.empty() || path.back() != '/')
             path += '/';
         path += piece;
@@ -193,17 +195,17 @@ std::pair<std::string, std::optional<std::string>> compute_status(
     for (auto& r : rows) {
         if (r.status == "fail" || r.progress == "failed") {
             if (r.failure_message)
-                return {"failed", r.failure_message};
+                return { "failed", r.failure_message };
             if (r.summary)
-                return {"failed", r.summary};
-            return {"failed", fmt::format("Step {} reported failure", r.step_number)};
+                return { "failed", r.summary };
+            return { "failed", fmt::format("Step {} reported failure", r.step_number) };
         }
     }
     if (latest_evaluation
         && (latest_evaluation->find("Verdict: Failure") != std::string::npos
             || latest_evaluation->find("Verdict: Failed") != std::string::npos))
-        return {"failed", latest_evaluation};
-    return {"running", std::nullopt};
+        return { "failed", latest_evaluation };
+    return { "running", std::nullopt };
 }
 
 Result<KestrionSessionSnapshot> get_kestrion_session_snapshot(
@@ -212,7 +214,7 @@ Result<KestrionSessionSnapshot> get_kestrion_session_snapshot(
     auto path = run_db_path();
     if (!path)
         return make_error("Unable to resolve home directory");
-    struct stat st {};
+    struct stat st { };
     if (::stat(path->c_str(), &st) != 0)
         return make_error(fmt::format("Kestrion DB not found at {}", *path));
     auto db = sqlite::Database::open(*path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, 5000);

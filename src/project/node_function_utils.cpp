@@ -10,44 +10,46 @@ using nodes_db::TestStepNodes;
 
 namespace {
 
-Result<Json> done(const Result<void>& r)
-{
-    if (!r)
-        return make_error(r.error());
-    return Json(nullptr);
-}
+    Result<Json> done(const Result<void>& r)
+    {
+        if (!r)
+            return make_error(r.error());
+        return Json(nullptr);
+    }
 
-FunctionNodes new_function_row(const std::string& fn_id, const std::string& fn_name)
-{
-    FunctionNodes f;
-    f.node_id = fn_id;
-    f.label = fn_name;
-    f.status = fn_name == "Root" ? "1" : "0";
-    return f;
-}
+    FunctionNodes new_function_row(const std::string& fn_id, const std::string& fn_name)
+    {
+        FunctionNodes f;
+        f.node_id = fn_id;
+        f.label = fn_name;
+        f.status = fn_name == "Root" ? "1" : "0";
+        return f;
+    }
 
-template <typename T> Json json_list(const Result<std::vector<T>>& rows)
-{
-    Json out = Json::array();
-    if (rows)
-        for (auto& r : *rows)
-            out.push_back(r.to_json());
-    return out;
-}
+    template<typename T> Json json_list(const Result<std::vector<T>>& rows)
+    {
+        Json out = Json::array();
+        if (rows)
+            for (auto& r : *rows)
+                out.push_back(r.to_json());
+        return out;
+    }
 
 } // namespace
 
 Json to_json(const Node& n)
 {
     const Data& d = n.data;
-    return Json{{"id", n.id}, {"type", n.type}, {"position", Json{{"x", n.position.x}, {"y", n.position.y}}},
-        {"data",
-            Json{{"id", d.id}, {"label", d.label}, {"fn_id", d.fn_id}, {"node_id", d.node_id}, {"parent_id", d.parent_id},
-                {"status", d.status}, {"file_path", d.file_path}, {"function_arguments", d.function_arguments},
-                {"test_case_path", d.test_case_path}, {"comment", d.comment}}}};
+    return Json { { "id", n.id }, { "type", n.type },
+        { "position", Json { { "x", n.position.x }, { "y", n.position.y } } },
+        { "data",
+            Json { { "id", d.id }, { "label", d.label }, { "fn_id", d.fn_id }, { "node_id", d.node_id },
+                { "parent_id", d.parent_id }, { "status", d.status }, { "file_path", d.file_path },
+                { "function_arguments", d.function_arguments }, { "test_case_path", d.test_case_path },
+                { "comment", d.comment } } } };
 }
 
-Json to_json(const Edge& e) { return Json{{"id", e.id}, {"source", e.source}, {"target", e.target}}; }
+Json to_json(const Edge& e) { return Json { { "id", e.id }, { "source", e.source }, { "target", e.target } }; }
 
 std::vector<Node> build_nodes(const std::vector<std::pair<FunctionNodes, TestStepNodes>>& pairs)
 {
@@ -84,9 +86,10 @@ std::vector<Edge> build_edges(const std::string& step_rows_json)
         auto member = [&](const char* key) { return row.is_object() && row.contains(key) ? row[key] : Json(nullptr); };
         std::string parent = dump_json(member("parent_id"));
         auto first = parent.find_first_not_of('"');
-        parent = first == std::string::npos ? std::string() : parent.substr(first, parent.find_last_not_of('"') - first + 1);
+        parent = first == std::string::npos ? std::string()
+                                            : parent.substr(first, parent.find_last_not_of('"') - first + 1);
         std::string id = dump_json(member("id"));
-        edges.push_back(Edge{parent + "->" + id, parent, id});
+        edges.push_back(Edge { parent + "->" + id, parent, id });
     }
     return edges;
 }
@@ -217,7 +220,8 @@ Result<Json> update_fnnodes_by_id(const std::string& proj_path, const JsonMap& u
     return done(FunctionNodes::update_by_id(db, updated_params));
 }
 
-Result<Json> update_test_case_path(const std::string& proj_path, const std::string& new_value, const std::string& node_id)
+Result<Json> update_test_case_path(
+    const std::string& proj_path, const std::string& new_value, const std::string& node_id)
 {
     auto db = TRY(nodes_db::open_db(proj_path));
     return done(TestStepNodes::update_test_case_path(db, new_value, node_id));

@@ -64,10 +64,12 @@ Result<Json> delete_functions(const std::string& proj_path, const std::string& i
 Result<Json> update_node_values(const std::string& proj_path, const std::string& update_column,
     const std::string& update_value, const std::string& node_id);
 Result<Json> update_fnnodes_by_id(const std::string& proj_path, const JsonMap& updated_params);
-Result<Json> update_test_case_path(const std::string& proj_path, const std::string& new_value, const std::string& node_id);
+Result<Json> update_test_case_path(
+    const std::string& proj_path, const std::string& new_value, const std::string& node_id);
 Result<Json> update_node_parent_ids(
     const std::string& proj_path, const std::string& parent_id, const std::vector<std::string>& change_ids);
 Result<Json> create_functions(const std::string& proj_path, const std::string& fn_id, const std::string& fn_name);
-Result<Json> create_initial_node(const std::string& proj_path, const std::string& node_id, const std::string& node_name);
+Result<Json> create_initial_node(
+    const std::string& proj_path, const std::string& node_id, const std::string& node_name);
 
 } // namespace kestrion::node_function_utils

@@ -1,108 +1,111 @@
 #include "project/nodes_db.hpp"
 
-#include <array>
-#include <initializer_list>
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <fmt/format.h>
+#include <initializer_list>
 #include <sqlite3.h>
 
 namespace kestrion::nodes_db {
 
 namespace {
 
-constexpr const char* kCreateFunctionNodes = "CREATE TABLE IF NOT EXISTS function_nodes ("
-                                             "id INTEGER PRIMARY KEY, "
-                                             "node_id TEXT NOT NULL UNIQUE, "
-                                             "label TEXT NOT NULL, "
-                                             "file_path TEXT NOT NULL, "
-                                             "status TEXT NOT NULL, "
-                                             "function_arguments TEXT NOT NULL)";
+    constexpr const char* kCreateFunctionNodes = "CREATE TABLE IF NOT EXISTS function_nodes ("
+                                                 "id INTEGER PRIMARY KEY, "
+                                                 "node_id TEXT NOT NULL UNIQUE, "
+                                                 "label TEXT NOT NULL, "
+                                                 "file_path TEXT NOT NULL, "
+                                                 "status TEXT NOT NULL, "
+                                                 "function_arguments TEXT NOT NULL)";
 
-constexpr const char* kCreateTestStepNodes = "CREATE TABLE IF NOT EXISTS test_step_nodes ("
-                                             "id INTEGER PRIMARY KEY, "
-                                             "parent_id TEXT, "
-                                             "function_node_id TEXT NOT NULL, "
-                                             "test_case_path TEXT NOT NULL, "
-                                             "comment TEXT NOT NULL)";
+    constexpr const char* kCreateTestStepNodes = "CREATE TABLE IF NOT EXISTS test_step_nodes ("
+                                                 "id INTEGER PRIMARY KEY, "
+                                                 "parent_id TEXT, "
+                                                 "function_node_id TEXT NOT NULL, "
+                                                 "test_case_path TEXT NOT NULL, "
+                                                 "comment TEXT NOT NULL)";
 
-constexpr const char* kSelectFunctions
-    = "SELECT id, node_id, label, file_path, status, function_arguments FROM function_nodes";
+    constexpr const char* kSelectFunctions
+        = "SELECT id, node_id, label, file_path, status, function_arguments FROM function_nodes";
 
-void print_line(const std::string& line)
-{
-    std::fputs((line + "\n").c_str(), stdout);
-    std::fflush(stdout);
-}
-
-// An integer id at `first`, then one text per target in the following columns.
-Result<void> read_id_and_texts(
-    const sqlite::Statement& st, int first, std::int64_t& id, std::initializer_list<std::string*> texts)
-{
-    auto v = TRY(st.get_int64(first));
-    id = v;
-    int col = first + 1;
-    for (auto* target : texts) {
-        auto t = TRY(st.get_text(col++));
-        *target = std::move(t);
+    void print_line(const std::string& line)
+    {
+        std::fputs((line + "\n").c_str(), stdout);
+        std::fflush(stdout);
     }
-    return {};
-}
 
-// Columns `first` .. `first + 5` of a row as a function row.
-Result<FunctionNodes> read_function(const sqlite::Statement& st, int first)
-{
-    FunctionNodes f;
-    std::string args;
-    TRY(read_id_and_texts(st, first, f.id, {&f.node_id, &f.label, &f.file_path, &f.status, &args}));
-    f.function_arguments = parse_arguments(args);
-    return f;
-}
-
-Result<TestStepNodes> read_step(const sqlite::Statement& st, int first)
-{
-    TestStepNodes s;
-    TRY(read_id_and_texts(st, first, s.id, {&s.parent_id, &s.function_node_id, &s.test_case_path, &s.comment}));
-    return s;
-}
-
-// Prepares, binds the texts as ?1.., and reads every row with `read`; all or nothing.
-template <typename Row, typename Read>
-Result<std::vector<Row>> read_rows_of(Database& db, const std::string& sql, const std::vector<std::string>& params, Read read)
-{
-    auto st = TRY(db.prepare(sql));
-    for (std::size_t i = 0; i < params.size(); ++i)
-        TRY(st.bind_text(static_cast<int>(i + 1), params[i]));
-    std::vector<Row> rows;
-    for (;;) {
-        auto more = st.step();
-        if (!more)
-            return make_error(more.error());
-        if (!*more)
-            return rows;
-        auto row = TRY(read(st));
-        rows.push_back(std::move(row));
+    // An integer id at `first`, then one text per target in the following columns.
+    Result<void> read_id_and_texts(
+        const sqlite::Statement& st, int first, std::int64_t& id, std::initializer_list<std::string*> texts)
+    {
+        auto v = TRY(st.get_int64(first));
+        id = v;
+        int col = first + 1;
+        for (auto* target : texts) {
+            auto t = TRY(st.get_text(col++));
+            *target = std::move(t);
+        }
+        return {};
     }
-}
 
-Result<void> run_with_texts(Database& db, const std::string& sql, const std::vector<std::string>& params)
-{
-    auto st = TRY(db.prepare(sql));
-    for (std::size_t i = 0; i < params.size(); ++i)
-        if (auto b = st.bind_text(static_cast<int>(i + 1), params[i]); !b)
-            return b;
-    return st.run();
-}
+    // Columns `first` .. `first + 5` of a row as a function row.
+    Result<FunctionNodes> read_function(const sqlite::Statement& st, int first)
+    {
+        FunctionNodes f;
+        std::string args;
+        TRY(read_id_and_texts(st, first, f.id, { &f.node_id, &f.label, &f.file_path, &f.status, &args }));
+        f.function_arguments = parse_arguments(args);
+        return f;
+    }
 
-std::string value_text(const Json& v) { return v.is_string() ? v.get<std::string>() : dump_json(v); }
+    Result<TestStepNodes> read_step(const sqlite::Statement& st, int first)
+    {
+        TestStepNodes s;
+        TRY(read_id_and_texts(st, first, s.id, { &s.parent_id, &s.function_node_id, &s.test_case_path, &s.comment }));
+        return s;
+    }
 
-constexpr std::array<std::string_view, 5> kFunctionColumns{"label", "status", "node_id", "file_path", "function_arguments"};
-constexpr std::array<std::string_view, 5> kStepColumns{"id", "parent_id", "function_node_id", "test_case_path", "comment"};
+    // Prepares, binds the texts as ?1.., and reads every row with `read`; all or nothing.
+    template<typename Row, typename Read>
+    Result<std::vector<Row>> read_rows_of(
+        Database& db, const std::string& sql, const std::vector<std::string>& params, Read read)
+    {
+        auto st = TRY(db.prepare(sql));
+        for (std::size_t i = 0; i < params.size(); ++i)
+            TRY(st.bind_text(static_cast<int>(i + 1), params[i]));
+        std::vector<Row> rows;
+        for (;;) {
+            auto more = st.step();
+            if (!more)
+                return make_error(more.error());
+            if (!*more)
+                return rows;
+            auto row = TRY(read(st));
+            rows.push_back(std::move(row));
+        }
+    }
 
-template <std::size_t N> bool allowed(const std::array<std::string_view, N>& list, std::string_view name)
-{
-    return std::find(list.begin(), list.end(), name) != list.end();
-}
+    Result<void> run_with_texts(Database& db, const std::string& sql, const std::vector<std::string>& params)
+    {
+        auto st = TRY(db.prepare(sql));
+        for (std::size_t i = 0; i < params.size(); ++i)
+            if (auto b = st.bind_text(static_cast<int>(i + 1), params[i]); !b)
+                return b;
+        return st.run();
+    }
+
+    std::string value_text(const Json& v) { return v.is_string() ? v.get<std::string>() : dump_json(v); }
+
+    constexpr std::array<std::string_view, 5> kFunctionColumns { "label", "status", "node_id", "file_path",
+        "function_arguments" };
+    constexpr std::array<std::string_view, 5> kStepColumns { "id", "parent_id", "function_node_id", "test_case_path",
+        "comment" };
+
+    template<std::size_t N> bool allowed(const std::array<std::string_view, N>& list, std::string_view name)
+    {
+        return std::find(list.begin(), list.end(), name) != list.end();
+    }
 
 } // namespace
 
@@ -117,7 +120,8 @@ std::string get_db_path(const std::string& proj_path)
 
 Result<Database> open_db(const std::string& proj_path)
 {
-    return Database::open(get_db_path(proj_path), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, 5000);
+    return Database::open(
+        get_db_path(proj_path), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, 5000);
 }
 
 void create_tables(Database& db)
@@ -142,19 +146,19 @@ Json FunctionNodes::to_json() const
     Json args = Json::array();
     for (auto& a : function_arguments)
         args.push_back(a);
-    return Json{{"id", id}, {"node_id", node_id}, {"label", label}, {"file_path", file_path}, {"status", status},
-        {"function_arguments", std::move(args)}};
+    return Json { { "id", id }, { "node_id", node_id }, { "label", label }, { "file_path", file_path },
+        { "status", status }, { "function_arguments", std::move(args) } };
 }
 
 Json TestStepNodes::to_json() const
 {
-    return Json{{"id", id}, {"parent_id", parent_id}, {"function_node_id", function_node_id},
-        {"test_case_path", test_case_path}, {"comment", comment}};
+    return Json { { "id", id }, { "parent_id", parent_id }, { "function_node_id", function_node_id },
+        { "test_case_path", test_case_path }, { "comment", comment } };
 }
 
 Result<std::vector<FunctionNodes>> FunctionNodes::find_by_name(Database& db, const std::string& name)
 {
-    return read_rows_of<FunctionNodes>(db, std::string(kSelectFunctions) + " WHERE file_path = ?1", {name},
+    return read_rows_of<FunctionNodes>(db, std::string(kSelectFunctions) + " WHERE file_path = ?1", { name },
         [](const sqlite::Statement& st) { return read_function(st, 0); });
 }
 
@@ -167,8 +171,9 @@ Result<std::vector<FunctionNodes>> FunctionNodes::functions_in_filepath(Database
             db, kSelectFunctions, {}, [](const sqlite::Statement& st) { return read_function(st, 0); });
     return read_rows_of<FunctionNodes>(db,
         std::string(kSelectFunctions)
-            + " WHERE file_path = ?1 OR substr(CAST(file_path AS BLOB), 1, length(CAST(?2 AS BLOB))) = CAST(?2 AS BLOB)",
-        {path, path + " > "}, [](const sqlite::Statement& st) { return read_function(st, 0); });
+            + " WHERE file_path = ?1 OR substr(CAST(file_path AS BLOB), 1, length(CAST(?2 AS BLOB))) = CAST(?2 AS "
+              "BLOB)",
+        { path, path + " > " }, [](const sqlite::Statement& st) { return read_function(st, 0); });
 }
 
 Result<void> FunctionNodes::update_by_id(Database& db, const JsonMap& params)
@@ -197,12 +202,13 @@ Result<void> FunctionNodes::update_by_id(Database& db, const JsonMap& params)
         values.push_back(sets[k].second);
     }
     values.push_back(id_text);
-    return run_with_texts(db, fmt::format("UPDATE function_nodes SET {} WHERE id = ?{}", pieces, sets.size() + 1), values);
+    return run_with_texts(
+        db, fmt::format("UPDATE function_nodes SET {} WHERE id = ?{}", pieces, sets.size() + 1), values);
 }
 
 Result<void> FunctionNodes::remove(Database& db, const std::string& node_id)
 {
-    return run_with_texts(db, "DELETE FROM function_nodes WHERE node_id = ?1", {node_id});
+    return run_with_texts(db, "DELETE FROM function_nodes WHERE node_id = ?1", { node_id });
 }
 
 Result<std::int64_t> FunctionNodes::insert(const FunctionNodes& row, Database& db)
@@ -211,17 +217,18 @@ Result<std::int64_t> FunctionNodes::insert(const FunctionNodes& row, Database& d
     for (auto& a : row.function_arguments)
         args.push_back(a);
     auto r = run_with_texts(db,
-        "INSERT INTO function_nodes (node_id, label, file_path, status, function_arguments) VALUES (?1, ?2, ?3, ?4, ?5)",
-        {row.node_id, row.label, row.file_path, row.status, dump_json(args)});
+        "INSERT INTO function_nodes (node_id, label, file_path, status, function_arguments) VALUES (?1, ?2, ?3, ?4, "
+        "?5)",
+        { row.node_id, row.label, row.file_path, row.status, dump_json(args) });
     if (!r)
         return make_error(r.error());
     return db.last_insert_rowid();
 }
 
-Result<void> TestStepNodes::update_params(Database& db, const std::string& column, const std::string& value,
-    const std::string& key_column, std::int64_t key)
+Result<void> TestStepNodes::update_params(
+    Database& db, const std::string& column, const std::string& value, const std::string& key_column, std::int64_t key)
 {
-    for (auto* name : {&column, &key_column})
+    for (auto* name : { &column, &key_column })
         if (!allowed(kStepColumns, *name))
             return make_error(fmt::format("Invalid column name: {}", *name));
     auto st = TRY(db.prepare(fmt::format("UPDATE test_step_nodes SET {} = ?1 WHERE {} = ?2", column, key_column)));
@@ -232,10 +239,11 @@ Result<void> TestStepNodes::update_params(Database& db, const std::string& colum
     return st.run();
 }
 
-Result<void> TestStepNodes::update_parent_ids(Database& db, const std::string& parent_id, const std::vector<std::int64_t>& ids)
+Result<void> TestStepNodes::update_parent_ids(
+    Database& db, const std::string& parent_id, const std::vector<std::int64_t>& ids)
 {
     std::string list;
-    std::vector<std::string> values{parent_id};
+    std::vector<std::string> values { parent_id };
     for (std::size_t i = 0; i < ids.size(); ++i) {
         list += i ? ",?" : "?";
         values.push_back(std::to_string(ids[i]));
@@ -243,22 +251,23 @@ Result<void> TestStepNodes::update_parent_ids(Database& db, const std::string& p
     return run_with_texts(db, fmt::format("UPDATE test_step_nodes SET parent_id = ?1 WHERE id IN ({})", list), values);
 }
 
-Result<void> TestStepNodes::update_test_case_path(Database& db, const std::string& path, const std::string& function_node_id)
+Result<void> TestStepNodes::update_test_case_path(
+    Database& db, const std::string& path, const std::string& function_node_id)
 {
     return run_with_texts(
-        db, "UPDATE test_step_nodes SET test_case_path = ?1 WHERE function_node_id = ?2", {path, function_node_id});
+        db, "UPDATE test_step_nodes SET test_case_path = ?1 WHERE function_node_id = ?2", { path, function_node_id });
 }
 
 Result<void> TestStepNodes::remove(Database& db, const std::string& function_node_id)
 {
-    return run_with_texts(db, "DELETE FROM test_step_nodes WHERE function_node_id = ?1", {function_node_id});
+    return run_with_texts(db, "DELETE FROM test_step_nodes WHERE function_node_id = ?1", { function_node_id });
 }
 
 Result<std::int64_t> TestStepNodes::insert(const TestStepNodes& row, Database& db)
 {
     auto r = run_with_texts(db,
         "INSERT INTO test_step_nodes (parent_id, function_node_id, test_case_path, comment) VALUES (?1, ?2, ?3, ?4)",
-        {row.parent_id, row.function_node_id, row.test_case_path, row.comment});
+        { row.parent_id, row.function_node_id, row.test_case_path, row.comment });
     if (!r)
         return make_error(r.error());
     return db.last_insert_rowid();
@@ -287,7 +296,7 @@ Result<std::vector<std::pair<FunctionNodes, TestStepNodes>>> join_function_and_t
         {}, [](const sqlite::Statement& st) -> Result<Pair> {
             auto f = TRY(read_function(st, 0));
             auto s = TRY(read_step(st, 6));
-            return Pair{std::move(f), std::move(s)};
+            return Pair { std::move(f), std::move(s) };
         });
 }
 

@@ -53,8 +53,10 @@ struct TestStepNodes {
 
     static Result<void> update_params(Database& db, const std::string& column, const std::string& value,
         const std::string& key_column, std::int64_t key);
-    static Result<void> update_parent_ids(Database& db, const std::string& parent_id, const std::vector<std::int64_t>& ids);
-    static Result<void> update_test_case_path(Database& db, const std::string& path, const std::string& function_node_id);
+    static Result<void> update_parent_ids(
+        Database& db, const std::string& parent_id, const std::vector<std::int64_t>& ids);
+    static Result<void> update_test_case_path(
+        Database& db, const std::string& path, const std::string& function_node_id);
     static Result<void> remove(Database& db, const std::string& function_node_id);
     static Result<std::int64_t> insert(const TestStepNodes& row, Database& db);
     // Compact JSON text of every step row.

@@ -19,143 +19,142 @@ namespace fs = std::filesystem;
 
 namespace {
 
-RE2::Options pattern_options()
-{
-    RE2::Options options;
-    options.set_log_errors(false);
-    return options;
-}
-
-// Caret pairs around a body that holds no caret except inside "^!^".
-const RE2& block_pattern()
-{
-    static const RE2 re(R"(\n\^\^((?:[^\^]|\^(!\^))*)\^\^\n)", pattern_options());
-    return re;
-}
-
-const RE2& variable_pattern()
-{
-    static const RE2 re(R"(::.*::)", pattern_options());
-    return re;
-}
-
-const RE2& name_noise_pattern()
-{
-    static const RE2 re(R"((\(.*?\))|(::.*::))", pattern_options());
-    return re;
-}
-
-bool is_white_space(char32_t c)
-{
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
-        || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F
-        || c == 0x3000;
-}
-
-// Decodes the code point starting at `pos`; `len` gets its byte length (1 for a bad byte).
-char32_t decode_at(std::string_view s, std::size_t pos, std::size_t& len)
-{
-    auto b = static_cast<unsigned char>(s[pos]);
-    std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || pos + n > s.size()) {
-        len = 1;
-        return 0xFFFD;
+    RE2::Options pattern_options()
+    {
+        RE2::Options options;
+        options.set_log_errors(false);
+        return options;
     }
-    len = n;
-    if (n == 1)
-        return b;
-    char32_t c = b & (0x7F >> n);
-    for (std::size_t i = 1; i < n; ++i)
-        c = (c << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
-    return c;
-}
 
-void replace_all(std::string& s, std::string_view from, std::string_view to)
-{
-    if (from.empty())
-        return;
-    std::string out;
-    std::size_t pos = 0;
-    while (true) {
-        auto hit = s.find(from, pos);
-        if (hit == std::string::npos)
-            break;
-        out.append(s, pos, hit - pos);
-        out.append(to);
-        pos = hit + from.size();
+    // Caret pairs around a body that holds no caret except inside "^!^".
+    const RE2& block_pattern()
+    {
+        static const RE2 re(R"(\n\^\^((?:[^\^]|\^(!\^))*)\^\^\n)", pattern_options());
+        return re;
     }
-    if (pos == 0)
-        return;
-    out.append(s, pos);
-    s = std::move(out);
-}
 
-std::string_view before_first(std::string_view s, char c)
-{
-    auto pos = s.find(c);
-    return pos == std::string_view::npos ? s : s.substr(0, pos);
-}
+    const RE2& variable_pattern()
+    {
+        static const RE2 re(R"(::.*::)", pattern_options());
+        return re;
+    }
 
-bool ends_with_any(std::string_view s, std::string_view a, std::string_view b)
-{
-    return s.ends_with(a) || s.ends_with(b);
-}
+    const RE2& name_noise_pattern()
+    {
+        static const RE2 re(R"((\(.*?\))|(::.*::))", pattern_options());
+        return re;
+    }
 
-struct DirId {
-    dev_t dev;
-    ino_t ino;
-    bool operator==(const DirId&) const = default;
-};
+    bool is_white_space(char32_t c)
+    {
+        return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680
+            || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+    }
 
-// The walk follows links; the chain of directories being walked stops a link cycle.
-void walk_pages(const fs::path& dir, std::string_view suffix_a, std::string_view suffix_b,
-    std::vector<std::string>& paths, std::vector<DirId>& chain)
-{
-    struct stat st {};
-    if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return;
-    DirId id{st.st_dev, st.st_ino};
-    if (std::find(chain.begin(), chain.end(), id) != chain.end())
-        return;
-    std::error_code ec;
-    fs::directory_iterator it(dir, ec);
-    if (ec)
-        return;
-    chain.push_back(id);
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        if (ec)
-            break;
-        const fs::path& path = it->path();
-        std::error_code kind_ec;
-        if (fs::is_directory(path, kind_ec)) {
-            walk_pages(path, suffix_a, suffix_b, paths, chain);
-            continue;
+    // Decodes the code point starting at `pos`; `len` gets its byte length (1 for a bad byte).
+    char32_t decode_at(std::string_view s, std::size_t pos, std::size_t& len)
+    {
+        auto b = static_cast<unsigned char>(s[pos]);
+        std::size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
+        if (n == 0 || pos + n > s.size()) {
+            len = 1;
+            return 0xFFFD;
         }
-        const std::string& text = path.native();
-        if (utf8::is_valid(text) && ends_with_any(text, suffix_a, suffix_b))
-            paths.push_back(text);
+        len = n;
+        if (n == 1)
+            return b;
+        char32_t c = b & (0x7F >> n);
+        for (std::size_t i = 1; i < n; ++i)
+            c = (c << 6) | (static_cast<unsigned char>(s[pos + i]) & 0x3F);
+        return c;
     }
-    chain.pop_back();
-}
 
-std::optional<std::string> read_utf8_file(const std::string& path)
-{
-    std::error_code ec;
-    if (fs::is_directory(path, ec))
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad() || !utf8::is_valid(text))
-        return std::nullopt;
-    return text;
-}
+    void replace_all(std::string& s, std::string_view from, std::string_view to)
+    {
+        if (from.empty())
+            return;
+        std::string out;
+        std::size_t pos = 0;
+        while (true) {
+            auto hit = s.find(from, pos);
+            if (hit == std::string::npos)
+                break;
+            out.append(s, pos, hit - pos);
+            out.append(to);
+            pos = hit + from.size();
+        }
+        if (pos == 0)
+            return;
+        out.append(s, pos);
+        s = std::move(out);
+    }
 
-std::size_t line_count(std::string_view text)
-{
-    return text.empty() ? 0 : static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-}
+    std::string_view before_first(std::string_view s, char c)
+    {
+        auto pos = s.find(c);
+        return pos == std::string_view::npos ? s : s.substr(0, pos);
+    }
+
+    bool ends_with_any(std::string_view s, std::string_view a, std::string_view b)
+    {
+        return s.ends_with(a) || s.ends_with(b);
+    }
+
+    struct DirId {
+        dev_t dev;
+        ino_t ino;
+        bool operator==(const DirId&) const = default;
+    };
+
+    // The walk follows links; the chain of directories being walked stops a link cycle.
+    void walk_pages(const fs::path& dir, std::string_view suffix_a, std::string_view suffix_b,
+        std::vector<std::string>& paths, std::vector<DirId>& chain)
+    {
+        struct stat st { };
+        if (::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+            return;
+        DirId id { st.st_dev, st.st_ino };
+        if (std::find(chain.begin(), chain.end(), id) != chain.end())
+            return;
+        std::error_code ec;
+        fs::directory_iterator it(dir, ec);
+        if (ec)
+            return;
+        chain.push_back(id);
+        for (; it != fs::directory_iterator(); it.increment(ec)) {
+            if (ec)
+                break;
+            const fs::path& path = it->path();
+            std::error_code kind_ec;
+            if (fs::is_directory(path, kind_ec)) {
+                walk_pages(path, suffix_a, suffix_b, paths, chain);
+                continue;
+            }
+            const std::string& text = path.native();
+            if (utf8::is_valid(text) && ends_with_any(text, suffix_a, suffix_b))
+                paths.push_back(text);
+        }
+        chain.pop_back();
+    }
+
+    std::optional<std::string> read_utf8_file(const std::string& path)
+    {
+        std::error_code ec;
+        if (fs::is_directory(path, ec))
+            return std::nullopt;
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return std::nullopt;
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad() || !utf8::is_valid(text))
+            return std::nullopt;
+        return text;
+    }
+
+    std::size_t line_count(std::string_view text)
+    {
+        return text.empty() ? 0 : static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    }
 
 } // namespace
 
@@ -207,7 +206,7 @@ std::string_view trim(std::string_view text)
 struct LinePatterns::Impl {
     std::vector<std::string> keys;
     std::vector<std::unique_ptr<RE2>> patterns; // null where the pattern does not compile
-    std::unique_ptr<RE2::Set> set;              // all compiled patterns, for one pass per line
+    std::unique_ptr<RE2::Set> set; // all compiled patterns, for one pass per line
     std::vector<std::size_t> set_to_entry;
 };
 
@@ -244,7 +243,7 @@ std::optional<std::string> LinePatterns::key_of(std::string_view line) const
     re2::StringPiece piece(text.data(), text.size());
     if (m_impl->set) {
         std::vector<int> hits;
-        RE2::Set::ErrorInfo info{};
+        RE2::Set::ErrorInfo info {};
         bool any = m_impl->set->Match(piece, &hits, &info);
         if (info.kind == RE2::Set::kNoError) {
             if (!any)
@@ -280,7 +279,7 @@ std::string get_function_name(std::string_view page_path, std::string_view proj_
     std::string name(page_path);
     replace_all(name, proj_path, "");
     name += "/";
-    for (std::string_view suffix : {".mpage.vqmx", ".mcomponent.vqmx", ".page.vqmx", ".component.vqmx"})
+    for (std::string_view suffix : { ".mpage.vqmx", ".mcomponent.vqmx", ".page.vqmx", ".component.vqmx" })
         replace_all(name, suffix, "");
     if (auto pos = name.find("page"); pos != std::string::npos)
         name.erase(pos, 4);
@@ -292,8 +291,8 @@ std::string get_function_name(std::string_view page_path, std::string_view proj_
     return std::string(trim(name));
 }
 
-std::optional<PageFunction> parse_function_block(const std::string& page_path, const std::string& proj_path,
-    const LinePatterns& patterns, std::string_view block)
+std::optional<PageFunction> parse_function_block(
+    const std::string& page_path, const std::string& proj_path, const LinePatterns& patterns, std::string_view block)
 {
     PageFunction fn;
     fn.file_path = page_path;
@@ -330,8 +329,8 @@ std::optional<PageFunction> parse_function_block(const std::string& page_path, c
     return fn;
 }
 
-void get_functions_from_page(const std::string& page_path, const std::string& proj_path, FunctionMap& functions,
-    const LinePatterns& patterns)
+void get_functions_from_page(
+    const std::string& page_path, const std::string& proj_path, FunctionMap& functions, const LinePatterns& patterns)
 {
     auto text = read_utf8_file(page_path);
     if (!text)
@@ -349,8 +348,8 @@ void get_functions_from_page(const std::string& page_path, const std::string& pr
     }
 }
 
-void read_functions_from_page(const std::string& page_path, const std::string& proj_path, FunctionMap& functions,
-    const LinePatterns& patterns)
+void read_functions_from_page(
+    const std::string& page_path, const std::string& proj_path, FunctionMap& functions, const LinePatterns& patterns)
 {
     get_functions_from_page(page_path, proj_path, functions, patterns);
 }
@@ -359,8 +358,8 @@ void get_page_paths(const fs::path& dir, const std::string& test_case_type, std:
 {
     bool mobile = test_case_type == "mobile";
     std::vector<DirId> chain;
-    walk_pages(dir, mobile ? ".mpage.vqmx" : ".page.vqmx", mobile ? ".mcomponent.vqmx" : ".component.vqmx", paths,
-        chain);
+    walk_pages(
+        dir, mobile ? ".mpage.vqmx" : ".page.vqmx", mobile ? ".mcomponent.vqmx" : ".component.vqmx", paths, chain);
 }
 
 FunctionMap read_functions(const std::string& proj_path, const TextMap& syntax_patterns,
@@ -406,7 +405,7 @@ void Reducer::reduce_fn(const PageFunction& function)
     std::vector<const PageFunction*> chain;
     std::unordered_set<std::string_view> on_stack;
     auto push = [&](const PageFunction& fn) {
-        frames.push_back(Frame{&fn, 0, {}});
+        frames.push_back(Frame { &fn, 0, {} });
         chain.push_back(&fn);
         on_stack.insert(fn.name);
     };
@@ -422,7 +421,7 @@ void Reducer::reduce_fn(const PageFunction& function)
         const auto& steps = frame.fn->steps;
         if (frame.next == steps.size()) {
             const PageFunction& done = *frame.fn;
-            PageFunction reduced{done.name, std::move(frame.steps), done.file_path, done.dependencies};
+            PageFunction reduced { done.name, std::move(frame.steps), done.file_path, done.dependencies };
             on_stack.erase(done.name);
             chain.pop_back();
             frames.pop_back();
@@ -510,7 +509,7 @@ std::vector<SearchedFunction> find_candidates(FunctionMap reduced, const std::ve
     for (std::size_t start = 0; start < keys.size(); ++start) {
         trie.walk(keys, start, [&](std::size_t end, const std::vector<PageFunction>& fns) {
             for (const auto& fn : fns)
-                found.push_back(SearchedFunction{start + 1, end + 1, fn.name, fn.file_path, fn.dependencies});
+                found.push_back(SearchedFunction { start + 1, end + 1, fn.name, fn.file_path, fn.dependencies });
         });
     }
     return found;
@@ -533,8 +532,8 @@ Json get_candidate_fns(std::string proj_path, std::vector<std::string> test_step
     std::optional<Json> answer;
     try {
         std::thread worker([&answer, proj_path = std::move(proj_path), test_steps = std::move(test_steps),
-                               syntax_patterns = std::move(syntax_patterns),
-                               test_case_type = std::move(test_case_type), pages = std::move(pages)] {
+                               syntax_patterns = std::move(syntax_patterns), test_case_type = std::move(test_case_type),
+                               pages = std::move(pages)] {
             try {
                 answer = to_json(candidate_fns(proj_path, test_steps, syntax_patterns, test_case_type, pages));
             } catch (...) {

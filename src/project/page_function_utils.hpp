@@ -65,17 +65,17 @@ private:
 FunctionMap read_functions(const std::string& proj_path, const TextMap& syntax_patterns,
     const std::string& test_case_type, const std::optional<std::vector<std::string>>& pages);
 
-void get_page_paths(const std::filesystem::path& dir, const std::string& test_case_type,
-    std::vector<std::string>& paths);
+void get_page_paths(
+    const std::filesystem::path& dir, const std::string& test_case_type, std::vector<std::string>& paths);
 
-void read_functions_from_page(const std::string& page_path, const std::string& proj_path, FunctionMap& functions,
-    const LinePatterns& patterns);
+void read_functions_from_page(
+    const std::string& page_path, const std::string& proj_path, FunctionMap& functions, const LinePatterns& patterns);
 
-void get_functions_from_page(const std::string& page_path, const std::string& proj_path, FunctionMap& functions,
-    const LinePatterns& patterns);
+void get_functions_from_page(
+    const std::string& page_path, const std::string& proj_path, FunctionMap& functions, const LinePatterns& patterns);
 
-std::optional<PageFunction> parse_function_block(const std::string& page_path, const std::string& proj_path,
-    const LinePatterns& patterns, std::string_view block);
+std::optional<PageFunction> parse_function_block(
+    const std::string& page_path, const std::string& proj_path, const LinePatterns& patterns, std::string_view block);
 
 std::string get_function_name(std::string_view page_path, std::string_view proj_path, std::string_view line);
 

@@ -21,49 +21,50 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Pipe {
-    int fds[2] = {-1, -1};
-    ~Pipe()
-    {
-        for (int fd : fds)
-            if (fd >= 0)
-                ::close(fd);
-    }
-    int take(int i)
-    {
-        int fd = fds[i];
-        fds[i] = -1;
-        return fd;
-    }
-};
+    struct Pipe {
+        int fds[2] = { -1, -1 };
+        ~Pipe()
+        {
+            for (int fd : fds)
+                if (fd >= 0)
+                    ::close(fd);
+        }
+        int take(int i)
+        {
+            int fd = fds[i];
+            fds[i] = -1;
+            return fd;
+        }
+    };
 
-class FileActions {
-public:
-    FileActions() { posix_spawn_file_actions_init(&m_fa); }
-    ~FileActions() { posix_spawn_file_actions_destroy(&m_fa); }
-    posix_spawn_file_actions_t* get() { return &m_fa; }
+    class FileActions {
+    public:
+        FileActions() { posix_spawn_file_actions_init(&m_fa); }
+        ~FileActions() { posix_spawn_file_actions_destroy(&m_fa); }
+        posix_spawn_file_actions_t* get() { return &m_fa; }
 
-private:
-    posix_spawn_file_actions_t m_fa;
-};
+    private:
+        posix_spawn_file_actions_t m_fa;
+    };
 
-class SpawnAttr {
-public:
-    SpawnAttr() { posix_spawnattr_init(&m_attr); }
-    ~SpawnAttr() { posix_spawnattr_destroy(&m_attr); }
-    posix_spawnattr_t* get() { return &m_attr; }
+    class SpawnAttr {
+    public:
+        SpawnAttr() { posix_spawnattr_init(&m_attr); }
+        ~SpawnAttr() { posix_spawnattr_destroy(&m_attr); }
+        posix_spawnattr_t* get() { return &m_attr; }
 
-private:
-    posix_spawnattr_t m_attr;
-};
+    private:
+        posix_spawnattr_t m_attr;
+    };
 
 } // namespace
 
-Result<StartedProcess> start_process(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
-    bool with_stdin)
+Result<StartedProcess> start_process(
+    const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd, bool with_stdin)
 {
     Pipe in, out, err;
-    if ((with_stdin && ::pipe2(in.fds, O_CLOEXEC) != 0) || ::pipe2(out.fds, O_CLOEXEC) != 0 || ::pipe2(err.fds, O_CLOEXEC) != 0)
+    if ((with_stdin && ::pipe2(in.fds, O_CLOEXEC) != 0) || ::pipe2(out.fds, O_CLOEXEC) != 0
+        || ::pipe2(err.fds, O_CLOEXEC) != 0)
         return make_error(os_error("failed to create pipes", errno));
 
     FileActions fa;
@@ -141,7 +142,7 @@ void LineSplitter::finish()
 
 int drain_pipes(int stdout_fd, int stderr_fd, const std::function<void(int, std::string_view)>& on_data)
 {
-    int fds[2] = {stdout_fd, stderr_fd};
+    int fds[2] = { stdout_fd, stderr_fd };
     int failure = 0;
     std::string buf(65536, '\0');
     while (fds[0] >= 0 || fds[1] >= 0) {
@@ -150,7 +151,7 @@ int drain_pipes(int stdout_fd, int stderr_fd, const std::function<void(int, std:
         int stream_of[2];
         for (int i = 0; i < 2; ++i)
             if (fds[i] >= 0) {
-                p[n] = {fds[i], POLLIN, 0};
+                p[n] = { fds[i], POLLIN, 0 };
                 stream_of[n++] = i;
             }
         if (::poll(p, n, -1) < 0) {
@@ -213,7 +214,7 @@ std::vector<pid_t> descendants_of(pid_t root)
         children.emplace(ppid, std::stoi(name));
     }
     std::vector<pid_t> out;
-    std::vector<pid_t> todo{root};
+    std::vector<pid_t> todo { root };
     while (!todo.empty()) {
         pid_t p = todo.back();
         todo.pop_back();

@@ -24,128 +24,130 @@ void UniqueFd::reset(int fd)
 
 namespace {
 
-constexpr std::string_view kTokenFile = ".qzp-settings.dat";
-// Links followed on one path before it counts as a loop (the kernel's own limit).
-constexpr int kMaxLinkHops = 40;
+    constexpr std::string_view kTokenFile = ".qzp-settings.dat";
+    // Links followed on one path before it counts as a loop (the kernel's own limit).
+    constexpr int kMaxLinkHops = 40;
 
-bool is_git_credential_name(const std::string& name)
-{
-    return name == "gitconfig.json" || (name.size() > 16 && name.ends_with("__gitconfig.json"));
-}
+    bool is_git_credential_name(const std::string& name)
+    {
+        return name == "gitconfig.json" || (name.size() > 16 && name.ends_with("__gitconfig.json"));
+    }
 
-fs::path canonical_dir(const std::string& dir)
-{
-    std::error_code ec;
-    auto p = fs::weakly_canonical(dir, ec);
-    return ec ? fs::path(dir).lexically_normal() : p;
-}
+    fs::path canonical_dir(const std::string& dir)
+    {
+        std::error_code ec;
+        auto p = fs::weakly_canonical(dir, ec);
+        return ec ? fs::path(dir).lexically_normal() : p;
+    }
 
-struct Protected {
-    fs::path token_file;
-    fs::path data_dir;
-};
+    struct Protected {
+        fs::path token_file;
+        fs::path data_dir;
+    };
 
-Protected protected_places()
-{
-    Protected p;
-    if (auto cache = dirs::app_cache_dir())
-        p.token_file = canonical_dir(*cache) / kTokenFile;
-    p.data_dir = canonical_dir(dirs::app_data_dir());
-    return p;
-}
+    Protected protected_places()
+    {
+        Protected p;
+        if (auto cache = dirs::app_cache_dir())
+            p.token_file = canonical_dir(*cache) / kTokenFile;
+        p.data_dir = canonical_dir(dirs::app_data_dir());
+        return p;
+    }
 
-bool names_protected(const fs::path& canonical, const Protected& p)
-{
-    if (!p.token_file.empty() && canonical == p.token_file)
-        return true;
-    return canonical.parent_path() == p.data_dir && is_git_credential_name(canonical.filename().string());
-}
-
-// Every protected file that exists now.
-std::vector<fs::path> existing_protected(const Protected& p)
-{
-    std::vector<fs::path> out;
-    std::error_code ec;
-    if (!p.token_file.empty() && fs::exists(p.token_file, ec))
-        out.push_back(p.token_file);
-    for (fs::directory_iterator it(p.data_dir, ec), end; !ec && it != end; it.increment(ec))
-        if (is_git_credential_name(it->path().filename().string()))
-            out.push_back(it->path());
-    return out;
-}
-
-bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-bool same_file_as(const struct stat& a, const fs::path& b)
-{
-    struct stat sb{};
-    return ::stat(b.c_str(), &sb) == 0 && same_file(a, sb);
-}
-
-bool same_inode(const fs::path& a, const fs::path& b)
-{
-    struct stat sa{};
-    return ::stat(a.c_str(), &sa) == 0 && same_file_as(sa, b);
-}
-
-bool is_within(const fs::path& inner, const fs::path& outer)
-{
-    auto [o, i] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
-    return o == outer.end();
-}
-
-ScopeFailure refusal(std::string_view raw)
-{
-    return {fmt::format("forbidden path: {} (credential files are not reachable through the file system service)", raw), 0};
-}
-
-ScopeFailure holding_refusal(std::string_view raw)
-{
-    return {fmt::format(
-                "forbidden path: {} (it holds credential files, which are not reachable through the file system service)",
-                raw),
-        0};
-}
-
-// The name in the folder held by dir is protected: judged by the folder's identity, so it
-// holds however the folder was reached.
-bool protected_at(int dir, const std::string& name, const Protected& places)
-{
-    struct stat ds{};
-    if (::fstat(dir, &ds) != 0)
-        return true;
-    if (is_git_credential_name(name) && same_file_as(ds, places.data_dir))
-        return true;
-    return !places.token_file.empty() && name == kTokenFile && same_file_as(ds, places.token_file.parent_path());
-}
-
-// The opened object is a protected file (a hard link or any other way in).
-bool is_protected_file(const struct stat& st, const Protected& places)
-{
-    if (!S_ISREG(st.st_mode))
-        return false;
-    for (auto& f : existing_protected(places))
-        if (same_file_as(st, f))
+    bool names_protected(const fs::path& canonical, const Protected& p)
+    {
+        if (!p.token_file.empty() && canonical == p.token_file)
             return true;
-    return false;
-}
+        return canonical.parent_path() == p.data_dir && is_git_credential_name(canonical.filename().string());
+    }
 
-// The opened folder is a protected file's folder or one above it.
-bool holds_protected(const struct stat& st, const Protected& places)
-{
-    if (!S_ISDIR(st.st_mode))
-        return false;
-    for (auto& f : existing_protected(places))
-        for (fs::path up = f.parent_path();; up = up.parent_path()) {
-            if (same_file_as(st, up))
+    // Every protected file that exists now.
+    std::vector<fs::path> existing_protected(const Protected& p)
+    {
+        std::vector<fs::path> out;
+        std::error_code ec;
+        if (!p.token_file.empty() && fs::exists(p.token_file, ec))
+            out.push_back(p.token_file);
+        for (fs::directory_iterator it(p.data_dir, ec), end; !ec && it != end; it.increment(ec))
+            if (is_git_credential_name(it->path().filename().string()))
+                out.push_back(it->path());
+        return out;
+    }
+
+    bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+    bool same_file_as(const struct stat& a, const fs::path& b)
+    {
+        struct stat sb { };
+        return ::stat(b.c_str(), &sb) == 0 && same_file(a, sb);
+    }
+
+    bool same_inode(const fs::path& a, const fs::path& b)
+    {
+        struct stat sa { };
+        return ::stat(a.c_str(), &sa) == 0 && same_file_as(sa, b);
+    }
+
+    bool is_within(const fs::path& inner, const fs::path& outer)
+    {
+        auto [o, i] = std::mismatch(outer.begin(), outer.end(), inner.begin(), inner.end());
+        return o == outer.end();
+    }
+
+    ScopeFailure refusal(std::string_view raw)
+    {
+        return { fmt::format(
+                     "forbidden path: {} (credential files are not reachable through the file system service)", raw),
+            0 };
+    }
+
+    ScopeFailure holding_refusal(std::string_view raw)
+    {
+        return { fmt::format("forbidden path: {} (it holds credential files, which are not reachable through the file "
+                             "system service)",
+                     raw),
+            0 };
+    }
+
+    // The name in the folder held by dir is protected: judged by the folder's identity, so it
+    // holds however the folder was reached.
+    bool protected_at(int dir, const std::string& name, const Protected& places)
+    {
+        struct stat ds { };
+        if (::fstat(dir, &ds) != 0)
+            return true;
+        if (is_git_credential_name(name) && same_file_as(ds, places.data_dir))
+            return true;
+        return !places.token_file.empty() && name == kTokenFile && same_file_as(ds, places.token_file.parent_path());
+    }
+
+    // The opened object is a protected file (a hard link or any other way in).
+    bool is_protected_file(const struct stat& st, const Protected& places)
+    {
+        if (!S_ISREG(st.st_mode))
+            return false;
+        for (auto& f : existing_protected(places))
+            if (same_file_as(st, f))
                 return true;
-            if (up == up.root_path())
-                break;
-        }
-    return false;
-}
+        return false;
+    }
 
-int open_dir(const fs::path& dir) { return ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
+    // The opened folder is a protected file's folder or one above it.
+    bool holds_protected(const struct stat& st, const Protected& places)
+    {
+        if (!S_ISDIR(st.st_mode))
+            return false;
+        for (auto& f : existing_protected(places))
+            for (fs::path up = f.parent_path();; up = up.parent_path()) {
+                if (same_file_as(st, up))
+                    return true;
+                if (up == up.root_path())
+                    break;
+            }
+        return false;
+    }
+
+    int open_dir(const fs::path& dir) { return ::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC); }
 
 } // namespace
 
@@ -171,7 +173,7 @@ std::expected<fs::path, int> resolve_links(const fs::path& absolute)
             continue;
         }
         fs::path next = done / name;
-        struct stat st{};
+        struct stat st { };
         if (::lstat(next.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
             if (++hops > kMaxLinkHops)
                 return std::unexpected(ELOOP);
@@ -193,7 +195,7 @@ Result<fs::path> scoped_path(std::string_view raw)
 {
     if (raw.empty() || raw.find('\0') != std::string_view::npos)
         return make_error(fmt::format("invalid path: {}", raw));
-    fs::path p{std::string(raw)};
+    fs::path p { std::string(raw) };
     if (!p.is_absolute())
         return make_error(fmt::format("path must be absolute: {}", raw));
     p = p.lexically_normal();
@@ -207,7 +209,7 @@ Result<fs::path> scoped_path(std::string_view raw)
     auto places = protected_places();
     bool refused = names_protected(entry, places) || (resolved && names_protected(*resolved, places));
     if (!refused && resolved) {
-        struct stat st{};
+        struct stat st { };
         if (::stat(resolved->c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)
             for (auto& f : existing_protected(places))
                 refused = refused || same_inode(*resolved, f);
@@ -221,24 +223,24 @@ ScopeResult<UniqueFd> open_scoped(std::string_view raw, int flags, mode_t mode)
 {
     auto entry = scoped_path(raw);
     if (!entry)
-        return std::unexpected(ScopeFailure{entry.error(), 0});
+        return std::unexpected(ScopeFailure { entry.error(), 0 });
     auto resolved = resolve_links(*entry);
     if (!resolved)
-        return std::unexpected(ScopeFailure{{}, resolved.error()});
+        return std::unexpected(ScopeFailure { {}, resolved.error() });
     auto places = protected_places();
     std::string name = resolved->has_filename() ? resolved->filename().string() : ".";
     UniqueFd dir(open_dir(resolved->parent_path()));
     if (dir.get() < 0)
-        return std::unexpected(ScopeFailure{{}, errno});
+        return std::unexpected(ScopeFailure { {}, errno });
     if (protected_at(dir.get(), name, places))
         return std::unexpected(refusal(raw));
     // Never follow a link here: one found now was swapped in after the path was resolved.
     UniqueFd fd(::openat(dir.get(), name.c_str(), (flags & ~O_TRUNC) | O_NOFOLLOW | O_CLOEXEC, mode));
     if (fd.get() < 0)
-        return std::unexpected(ScopeFailure{{}, errno});
-    struct stat st{};
+        return std::unexpected(ScopeFailure { {}, errno });
+    struct stat st { };
     if (::fstat(fd.get(), &st) != 0)
-        return std::unexpected(ScopeFailure{{}, errno});
+        return std::unexpected(ScopeFailure { {}, errno });
     if (is_protected_file(st, places))
         return std::unexpected(refusal(raw));
     return fd;
@@ -248,13 +250,13 @@ ScopeResult<ScopedEntry> scoped_entry(std::string_view raw)
 {
     auto entry = scoped_path(raw);
     if (!entry)
-        return std::unexpected(ScopeFailure{entry.error(), 0});
+        return std::unexpected(ScopeFailure { entry.error(), 0 });
     ScopedEntry out;
     out.path = *entry;
     out.name = entry->has_filename() ? entry->filename().string() : ".";
     out.dir = UniqueFd(open_dir(entry->parent_path()));
     if (out.dir.get() < 0)
-        return std::unexpected(ScopeFailure{{}, errno});
+        return std::unexpected(ScopeFailure { {}, errno });
     if (protected_at(out.dir.get(), out.name, protected_places()))
         return std::unexpected(refusal(raw));
     return out;
@@ -264,10 +266,10 @@ ScopeResult<void> make_dirs_scoped(std::string_view raw)
 {
     auto entry = scoped_path(raw);
     if (!entry)
-        return std::unexpected(ScopeFailure{entry.error(), 0});
+        return std::unexpected(ScopeFailure { entry.error(), 0 });
     auto resolved = resolve_links(*entry);
     if (!resolved)
-        return std::unexpected(ScopeFailure{{}, resolved.error()});
+        return std::unexpected(ScopeFailure { {}, resolved.error() });
     auto places = protected_places();
     UniqueFd cur(open_dir("/"));
     for (auto& part : resolved->relative_path()) {
@@ -280,11 +282,11 @@ ScopeResult<void> make_dirs_scoped(std::string_view raw)
         int next = step();
         if (next < 0 && errno == ENOENT) {
             if (::mkdirat(cur.get(), name.c_str(), 0777) != 0 && errno != EEXIST)
-                return std::unexpected(ScopeFailure{{}, errno});
+                return std::unexpected(ScopeFailure { {}, errno });
             next = step();
         }
         if (next < 0)
-            return std::unexpected(ScopeFailure{{}, errno});
+            return std::unexpected(ScopeFailure { {}, errno });
         cur = UniqueFd(next);
     }
     return {};
@@ -292,7 +294,7 @@ ScopeResult<void> make_dirs_scoped(std::string_view raw)
 
 ScopeResult<void> check_entry_not_holding_protected(const ScopedEntry& entry)
 {
-    struct stat st{};
+    struct stat st { };
     if (::fstatat(entry.dir.get(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return {}; // nothing there: the operation itself reports that
     if (holds_protected(st, protected_places()))

@@ -51,8 +51,7 @@ struct ScopeFailure {
     std::string refusal;
     int err = 0;
 };
-template<typename T>
-using ScopeResult = std::expected<T, ScopeFailure>;
+template<typename T> using ScopeResult = std::expected<T, ScopeFailure>;
 
 // An absolute path from outside, with its folder canonicalised and its last component kept
 // (so that an operation on a link acts on the link), or the refusal text. Both that form and

@@ -19,174 +19,174 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Result<fs::path> path_arg(const Json& args, std::string_view key = "path")
-{
-    auto raw = arg_text(args, key);
-    if (!raw)
-        return make_error(raw.error());
-    return scoped_path(*raw);
-}
+    Result<fs::path> path_arg(const Json& args, std::string_view key = "path")
+    {
+        auto raw = arg_text(args, key);
+        if (!raw)
+            return make_error(raw.error());
+        return scoped_path(*raw);
+    }
 
-std::string failure_text(const ScopeFailure& f, std::string_view what)
-{
-    return f.err ? os_error(what, f.err) : f.refusal;
-}
+    std::string failure_text(const ScopeFailure& f, std::string_view what)
+    {
+        return f.err ? os_error(what, f.err) : f.refusal;
+    }
 
-// Opens the file a path argument leads to, through the scope.
-Result<UniqueFd> open_arg(const Json& args, std::string_view key, int flags, std::string& shown, mode_t mode = 0666)
-{
-    auto raw = arg_text(args, key);
-    if (!raw)
-        return make_error(raw.error());
-    auto p = scoped_path(*raw);
-    if (!p)
-        return make_error(p.error());
-    shown = p->string();
-    auto fd = open_scoped(*raw, flags, mode);
-    if (!fd)
-        return make_error(failure_text(fd.error(), fmt::format("failed to open file at path {}", shown)));
-    return std::move(*fd);
-}
-
-Result<ScopedEntry> entry_arg(const Json& args, std::string_view key, std::string_view what)
-{
-    auto raw = arg_text(args, key);
-    if (!raw)
-        return make_error(raw.error());
-    auto e = scoped_entry(*raw);
-    if (!e) {
+    // Opens the file a path argument leads to, through the scope.
+    Result<UniqueFd> open_arg(const Json& args, std::string_view key, int flags, std::string& shown, mode_t mode = 0666)
+    {
+        auto raw = arg_text(args, key);
+        if (!raw)
+            return make_error(raw.error());
         auto p = scoped_path(*raw);
-        return make_error(failure_text(e.error(), fmt::format("{} {}", what, p ? p->string() : *raw)));
+        if (!p)
+            return make_error(p.error());
+        shown = p->string();
+        auto fd = open_scoped(*raw, flags, mode);
+        if (!fd)
+            return make_error(failure_text(fd.error(), fmt::format("failed to open file at path {}", shown)));
+        return std::move(*fd);
     }
-    return std::move(*e);
-}
 
-Result<std::string> read_whole(int fd, const std::string& shown)
-{
-    struct stat st{};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
-        return make_error(os_error(fmt::format("failed to read file at path {}", shown), EISDIR));
-    std::string out;
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return make_error(os_error(fmt::format("failed to read file at path {}", shown), errno));
-        if (n == 0)
-            break;
-        out.append(buf, static_cast<size_t>(n));
+    Result<ScopedEntry> entry_arg(const Json& args, std::string_view key, std::string_view what)
+    {
+        auto raw = arg_text(args, key);
+        if (!raw)
+            return make_error(raw.error());
+        auto e = scoped_entry(*raw);
+        if (!e) {
+            auto p = scoped_path(*raw);
+            return make_error(failure_text(e.error(), fmt::format("{} {}", what, p ? p->string() : *raw)));
+        }
+        return std::move(*e);
     }
-    return out;
-}
 
-Result<std::string> read_arg_file(const Json& args, std::string& shown)
-{
-    auto fd = open_arg(args, "path", O_RDONLY, shown);
-    if (!fd)
-        return make_error(fd.error());
-    return read_whole(fd->get(), shown);
-}
-
-// The "from" and "to" paths of a rename or copy.
-Result<std::pair<fs::path, fs::path>> from_to_args(const Json& args)
-{
-    auto from = path_arg(args, "from");
-    if (!from)
-        return make_error(from.error());
-    auto to = path_arg(args, "to");
-    if (!to)
-        return make_error(to.error());
-    return std::pair{std::move(*from), std::move(*to)};
-}
-
-// Removes a folder and all below it through descriptors, never following a link: a link in
-// the tree is removed, not entered. Returns 0 or the first error number.
-int remove_tree_at(int parent, const std::string& name)
-{
-    int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    DIR* d = ::fdopendir(fd);
-    if (!d) {
-        int err = errno;
-        ::close(fd);
-        return err;
-    }
-    int err = 0;
-    // Entries removed while listing may hide others from the listing, so list until a pass
-    // finds nothing left.
-    for (bool removed = true; removed && !err;) {
-        removed = false;
-        ::rewinddir(d);
-        while (auto* ent = ::readdir(d)) {
-            std::string child = ent->d_name;
-            if (child == "." || child == "..")
+    Result<std::string> read_whole(int fd, const std::string& shown)
+    {
+        struct stat st { };
+        if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
+            return make_error(os_error(fmt::format("failed to read file at path {}", shown), EISDIR));
+        std::string out;
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
                 continue;
-            int e = ::unlinkat(fd, child.c_str(), 0) == 0 ? 0 : errno;
-            if (e == EISDIR)
-                e = remove_tree_at(fd, child);
-            if (e == ENOENT)
-                continue;
-            if (e) {
-                err = e;
+            if (n < 0)
+                return make_error(os_error(fmt::format("failed to read file at path {}", shown), errno));
+            if (n == 0)
                 break;
+            out.append(buf, static_cast<size_t>(n));
+        }
+        return out;
+    }
+
+    Result<std::string> read_arg_file(const Json& args, std::string& shown)
+    {
+        auto fd = open_arg(args, "path", O_RDONLY, shown);
+        if (!fd)
+            return make_error(fd.error());
+        return read_whole(fd->get(), shown);
+    }
+
+    // The "from" and "to" paths of a rename or copy.
+    Result<std::pair<fs::path, fs::path>> from_to_args(const Json& args)
+    {
+        auto from = path_arg(args, "from");
+        if (!from)
+            return make_error(from.error());
+        auto to = path_arg(args, "to");
+        if (!to)
+            return make_error(to.error());
+        return std::pair { std::move(*from), std::move(*to) };
+    }
+
+    // Removes a folder and all below it through descriptors, never following a link: a link in
+    // the tree is removed, not entered. Returns 0 or the first error number.
+    int remove_tree_at(int parent, const std::string& name)
+    {
+        int fd = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        DIR* d = ::fdopendir(fd);
+        if (!d) {
+            int err = errno;
+            ::close(fd);
+            return err;
+        }
+        int err = 0;
+        // Entries removed while listing may hide others from the listing, so list until a pass
+        // finds nothing left.
+        for (bool removed = true; removed && !err;) {
+            removed = false;
+            ::rewinddir(d);
+            while (auto* ent = ::readdir(d)) {
+                std::string child = ent->d_name;
+                if (child == "." || child == "..")
+                    continue;
+                int e = ::unlinkat(fd, child.c_str(), 0) == 0 ? 0 : errno;
+                if (e == EISDIR)
+                    e = remove_tree_at(fd, child);
+                if (e == ENOENT)
+                    continue;
+                if (e) {
+                    err = e;
+                    break;
+                }
+                removed = true;
             }
-            removed = true;
         }
+        ::closedir(d);
+        if (err)
+            return err;
+        return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
     }
-    ::closedir(d);
-    if (err)
-        return err;
-    return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
-}
 
-Result<void> write_all(int fd, std::string_view data, const std::string& shown)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return make_error(os_error(fmt::format("failed to write file at path {}", shown), errno));
-        done += static_cast<size_t>(n);
-    }
-    return {};
-}
-
-Result<std::string> data_arg(const Json& args)
-{
-    auto data = arg_text(args, "data");
-    if (!data)
-        return make_error(data.error());
-    auto bytes = crypto::base64_decode(*data);
-    if (!bytes)
-        return make_error("invalid argument `data`: expected Base64 text");
-    return std::string(bytes->begin(), bytes->end());
-}
-
-Json read_dir(const fs::path& dir, bool recursive, std::error_code& ec)
-{
-    Json out = Json::array();
-    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code sec;
-        bool is_link = it->is_symlink(sec);
-        bool is_dir = it->is_directory(sec);
-        Json entry{{"name", it->path().filename().string()}, {"path", it->path().string()}, {"isDir", is_dir},
-            {"isFile", it->is_regular_file(sec)}, {"isSymlink", is_link}};
-        // Linked folders are listed, not entered: a link may point back up the tree.
-        if (recursive && is_dir && !is_link) {
-            std::error_code cec;
-            entry["children"] = read_dir(it->path(), true, cec);
+    Result<void> write_all(int fd, std::string_view data, const std::string& shown)
+    {
+        size_t done = 0;
+        while (done < data.size()) {
+            ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return make_error(os_error(fmt::format("failed to write file at path {}", shown), errno));
+            done += static_cast<size_t>(n);
         }
-        out.push_back(std::move(entry));
+        return {};
     }
-    return out;
-}
 
-Result<Json> done() { return Json(nullptr); }
+    Result<std::string> data_arg(const Json& args)
+    {
+        auto data = arg_text(args, "data");
+        if (!data)
+            return make_error(data.error());
+        auto bytes = crypto::base64_decode(*data);
+        if (!bytes)
+            return make_error("invalid argument `data`: expected Base64 text");
+        return std::string(bytes->begin(), bytes->end());
+    }
+
+    Json read_dir(const fs::path& dir, bool recursive, std::error_code& ec)
+    {
+        Json out = Json::array();
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+            std::error_code sec;
+            bool is_link = it->is_symlink(sec);
+            bool is_dir = it->is_directory(sec);
+            Json entry { { "name", it->path().filename().string() }, { "path", it->path().string() },
+                { "isDir", is_dir }, { "isFile", it->is_regular_file(sec) }, { "isSymlink", is_link } };
+            // Linked folders are listed, not entered: a link may point back up the tree.
+            if (recursive && is_dir && !is_link) {
+                std::error_code cec;
+                entry["children"] = read_dir(it->path(), true, cec);
+            }
+            out.push_back(std::move(entry));
+        }
+        return out;
+    }
+
+    Result<Json> done() { return Json(nullptr); }
 
 } // namespace
 
@@ -196,7 +196,7 @@ void register_fs_services(ServiceTable& table, AppContext&)
         auto p = path_arg(args);
         if (!p)
             return make_error(p.error());
-        struct stat st{};
+        struct stat st { };
         return Json(::stat(p->c_str(), &st) == 0);
     }));
 
@@ -290,13 +290,14 @@ void register_fs_services(ServiceTable& table, AppContext&)
             return make_error(e.error());
         if (auto held = check_entry_not_holding_protected(*e); !held)
             return make_error(held.error().refusal);
-        struct stat st{};
+        struct stat st { };
         if (::fstatat(e->dir.get(), e->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
             return make_error(os_error(what, errno));
         if (!S_ISDIR(st.st_mode))
             return make_error(os_error(what, ENOTDIR));
-        int err = arg_flag(args, "recursive") ? remove_tree_at(e->dir.get(), e->name)
-                                               : (::unlinkat(e->dir.get(), e->name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno);
+        int err = arg_flag(args, "recursive")
+            ? remove_tree_at(e->dir.get(), e->name)
+            : (::unlinkat(e->dir.get(), e->name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno);
         return err ? make_error(os_error(what, err)) : done();
     }));
 
@@ -330,7 +331,7 @@ void register_fs_services(ServiceTable& table, AppContext&)
         auto in = open_scoped(*arg_text(args, "from"), O_RDONLY);
         if (!in)
             return make_error(failure_text(in.error(), what));
-        struct stat st{};
+        struct stat st { };
         if (::fstat(in->get(), &st) != 0)
             return make_error(os_error(what, errno));
         if (!S_ISREG(st.st_mode))
@@ -338,7 +339,7 @@ void register_fs_services(ServiceTable& table, AppContext&)
         auto out = open_scoped(*arg_text(args, "to"), O_WRONLY | O_CREAT, st.st_mode & 0777);
         if (!out)
             return make_error(failure_text(out.error(), what));
-        struct stat ost{};
+        struct stat ost { };
         // Truncating the target would empty the source when both are the same file.
         if (::fstat(out->get(), &ost) != 0)
             return make_error(os_error(what, errno));

@@ -22,8 +22,8 @@ using LocalFileResponse = SchemeResponse;
 
 // uri: the whole address (or only its path); the query string and fragment are ignored.
 // range: the Range header when present. method: GET or HEAD (HEAD answers without a body).
-LocalFileResponse serve_local_file(std::string_view uri, std::optional<std::string_view> range = std::nullopt,
-    std::string_view method = "GET");
+LocalFileResponse serve_local_file(
+    std::string_view uri, std::optional<std::string_view> range = std::nullopt, std::string_view method = "GET");
 
 // The content type the scheme answers for a file name.
 std::string content_type_for(std::string_view path);

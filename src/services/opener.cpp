@@ -25,66 +25,69 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Documents and media the interface shows with the system: videos, images, PDF, HTML, text, CSV.
-constexpr std::array<std::string_view, 29> kOpenable{
-    "mp4", "webm", "mkv", "mov", "avi", "ogv", "m4v",
-    "png", "jpg", "jpeg", "gif", "bmp", "webp", "svg", "tif", "tiff", "ico",
-    "pdf", "html", "htm", "txt", "log", "md", "json", "xml", "yaml", "yml", "csv", "tsv"};
+    // Documents and media the interface shows with the system: videos, images, PDF, HTML, text, CSV.
+    constexpr std::array<std::string_view, 29> kOpenable { "mp4", "webm", "mkv", "mov", "avi", "ogv", "m4v", "png",
+        "jpg", "jpeg", "gif", "bmp", "webp", "svg", "tif", "tiff", "ico", "pdf", "html", "htm", "txt", "log", "md",
+        "json", "xml", "yaml", "yml", "csv", "tsv" };
 
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
+    std::string lower(std::string_view s)
+    {
+        std::string out(s);
+        std::transform(
+            out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return out;
+    }
 
-// Programs with a document's name are still programs: look at the first bytes.
-bool looks_executable(const fs::path& p)
-{
-    int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    char head[4] = {};
-    ssize_t n = ::read(fd, head, sizeof head);
-    ::close(fd);
-    return (n >= 2 && head[0] == '#' && head[1] == '!') || (n == 4 && std::string_view(head, 4) == "\x7f" "ELF");
-}
+    // Programs with a document's name are still programs: look at the first bytes.
+    bool looks_executable(const fs::path& p)
+    {
+        int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        char head[4] = {};
+        ssize_t n = ::read(fd, head, sizeof head);
+        ::close(fd);
+        return (n >= 2 && head[0] == '#' && head[1] == '!')
+            || (n == 4
+                && std::string_view(head, 4)
+                    == "\x7f"
+                       "ELF");
+    }
 
-Result<void> launch(const std::string& target)
-{
-    auto opener = Settings::get().text("urlOpener");
-    if (opener.empty())
-        return make_error("no system opener is configured");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&fa, 3);
-    std::vector<char*> argv{opener.data(), const_cast<char*>(target.c_str()), nullptr};
-    pid_t pid = -1;
-    int rc = posix_spawnp(&pid, opener.c_str(), &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    if (rc != 0)
-        return make_error(os_error(fmt::format("failed to start the system opener {}", opener), rc));
-    // The opener may outlive the call (xdg-open waits for some handlers); reap it aside.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return {};
-}
+    Result<void> launch(const std::string& target)
+    {
+        auto opener = Settings::get().text("urlOpener");
+        if (opener.empty())
+            return make_error("no system opener is configured");
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+        std::vector<char*> argv { opener.data(), const_cast<char*>(target.c_str()), nullptr };
+        pid_t pid = -1;
+        int rc = posix_spawnp(&pid, opener.c_str(), &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0)
+            return make_error(os_error(fmt::format("failed to start the system opener {}", opener), rc));
+        // The opener may outlive the call (xdg-open waits for some handlers); reap it aside.
+        std::thread([pid] {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) { }
+        }).detach();
+        return {};
+    }
 
-Result<fs::path> existing(std::string_view raw)
-{
-    auto p = TRY(scoped_path(raw));
-    std::error_code ec;
-    auto real = fs::canonical(p, ec);
-    if (ec)
-        return make_error(os_error(fmt::format("cannot open {}", raw), ec.value()));
-    return real;
-}
+    Result<fs::path> existing(std::string_view raw)
+    {
+        auto p = TRY(scoped_path(raw));
+        std::error_code ec;
+        auto real = fs::canonical(p, ec);
+        if (ec)
+            return make_error(os_error(fmt::format("cannot open {}", raw), ec.value()));
+        return real;
+    }
 
 } // namespace
 
@@ -102,7 +105,7 @@ Result<void> open_url(std::string_view url)
 Result<void> open_path(std::string_view raw)
 {
     auto real = TRY(existing(raw));
-    struct stat st{};
+    struct stat st { };
     if (::stat(real.c_str(), &st) != 0)
         return make_error(os_error(fmt::format("cannot open {}", raw), errno));
     if (S_ISDIR(st.st_mode))
@@ -112,7 +115,8 @@ Result<void> open_path(std::string_view raw)
         && std::find(kOpenable.begin(), kOpenable.end(), std::string_view(ext).substr(1)) != kOpenable.end();
     if (!allowed || looks_executable(real))
         return make_error(fmt::format(
-            "opener refused {}: only folders and documents or media (video, image, PDF, HTML, text, CSV) are opened", raw));
+            "opener refused {}: only folders and documents or media (video, image, PDF, HTML, text, CSV) are opened",
+            raw));
     return launch(real.string());
 }
 

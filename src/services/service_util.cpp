@@ -19,7 +19,7 @@ Result<std::optional<std::string>> arg_opt_text(const Json& args, std::string_vi
 {
     auto it = args.find(key);
     if (it == args.end() || it->is_null())
-        return std::optional<std::string>{};
+        return std::optional<std::string> {};
     if (!it->is_string())
         return make_error(fmt::format("invalid argument `{}`: expected a string", key));
     return std::optional<std::string>(it->get<std::string>());
@@ -50,7 +50,8 @@ bool arg_flag(const Json& args, std::string_view key, bool fallback)
 Result<void> check_client_id(std::string_view id)
 {
     bool ok = !id.empty() && id.size() <= 64
-        && id.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.-") == std::string_view::npos;
+        && id.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_.-")
+            == std::string_view::npos;
     if (!ok)
         return make_error(fmt::format("invalid id {}: use 1 to 64 letters, digits, '_', '.' or '-'", id));
     return {};
@@ -71,9 +72,8 @@ void reply_result(const ReplyFn& reply, Result<Json> result)
 
 Service sync_service(Body body)
 {
-    return [body = std::move(body)](const Json& args, const CallContext& ctx, ReplyFn reply) {
-        reply_result(reply, body(args, ctx));
-    };
+    return [body = std::move(body)](
+               const Json& args, const CallContext& ctx, ReplyFn reply) { reply_result(reply, body(args, ctx)); };
 }
 
 Service async_service(Body body)

@@ -4,7 +4,10 @@
 
 namespace kestrion {
 
-void ServiceTable::add(std::string name, Service service) { m_services.insert_or_assign(std::move(name), std::move(service)); }
+void ServiceTable::add(std::string name, Service service)
+{
+    m_services.insert_or_assign(std::move(name), std::move(service));
+}
 
 const Service* ServiceTable::find(std::string_view name) const
 {

@@ -20,81 +20,82 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::mutex g_control_mutex;
-ProcessControl g_control;
+    std::mutex g_control_mutex;
+    ProcessControl g_control;
 
-void default_exit(AppContext& app, int code)
-{
-    app.shutdown();
-    std::fflush(nullptr);
-    _exit(code);
-}
-
-// Re-executes the running program with the arguments it was started with.
-void default_relaunch(AppContext& app)
-{
-    std::ifstream in("/proc/self/cmdline", std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(in)), {});
-    std::vector<std::string> parts;
-    for (size_t start = 0; start < all.size();) {
-        auto end = all.find('\0', start);
-        if (end == std::string::npos)
-            end = all.size();
-        parts.push_back(all.substr(start, end - start));
-        start = end + 1;
+    void default_exit(AppContext& app, int code)
+    {
+        app.shutdown();
+        std::fflush(nullptr);
+        _exit(code);
     }
-    app.shutdown();
-    std::fflush(nullptr);
-    std::vector<char*> argv;
-    for (auto& p : parts)
-        argv.push_back(p.data());
-    argv.push_back(nullptr);
-    ::execv("/proc/self/exe", argv.data());
-    _exit(1);
-}
 
-ProcessControl control()
-{
-    std::lock_guard lock(g_control_mutex);
-    ProcessControl c = g_control;
-    if (!c.exit)
-        c.exit = default_exit;
-    if (!c.relaunch)
-        c.relaunch = default_relaunch;
-    return c;
-}
-
-std::string os_release_field(const std::string& key)
-{
-    return os_release::value(os_release::read_system(), key).value_or("");
-}
-
-Result<Json> join_paths(const Json& args)
-{
-    auto parts = arg_text_list(args, "paths");
-    if (!parts)
-        return make_error(parts.error());
-    fs::path out;
-    for (size_t i = 0; i < parts->size(); ++i) {
-        const auto& part = (*parts)[i];
-        if (part.empty())
-            continue;
-        // Empty parts before it do not make a later absolute part the start of the path.
-        if (i > 0 && part.front() == '/')
-            return make_error(fmt::format("path.join: component {} ({}) is absolute and would replace the path before it", i, part));
-        out /= part;
+    // Re-executes the running program with the arguments it was started with.
+    void default_relaunch(AppContext& app)
+    {
+        std::ifstream in("/proc/self/cmdline", std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(in)), {});
+        std::vector<std::string> parts;
+        for (size_t start = 0; start < all.size();) {
+            auto end = all.find('\0', start);
+            if (end == std::string::npos)
+                end = all.size();
+            parts.push_back(all.substr(start, end - start));
+            start = end + 1;
+        }
+        app.shutdown();
+        std::fflush(nullptr);
+        std::vector<char*> argv;
+        for (auto& p : parts)
+            argv.push_back(p.data());
+        argv.push_back(nullptr);
+        ::execv("/proc/self/exe", argv.data());
+        _exit(1);
     }
-    return Json(out.lexically_normal().string());
-}
 
-// "a/b/" names the same entry as "a/b" for dirname and basename.
-fs::path without_trailing_separators(const std::string& text)
-{
-    fs::path path(text);
-    while (path.has_relative_path() && !path.has_filename())
-        path = path.parent_path();
-    return path;
-}
+    ProcessControl control()
+    {
+        std::lock_guard lock(g_control_mutex);
+        ProcessControl c = g_control;
+        if (!c.exit)
+            c.exit = default_exit;
+        if (!c.relaunch)
+            c.relaunch = default_relaunch;
+        return c;
+    }
+
+    std::string os_release_field(const std::string& key)
+    {
+        return os_release::value(os_release::read_system(), key).value_or("");
+    }
+
+    Result<Json> join_paths(const Json& args)
+    {
+        auto parts = arg_text_list(args, "paths");
+        if (!parts)
+            return make_error(parts.error());
+        fs::path out;
+        for (size_t i = 0; i < parts->size(); ++i) {
+            const auto& part = (*parts)[i];
+            if (part.empty())
+                continue;
+            // Empty parts before it do not make a later absolute part the start of the path.
+            if (i > 0 && part.front() == '/')
+                return make_error(fmt::format(
+                    "path.join: component {} ({}) is absolute and would replace the path before it", i, part));
+            out /= part;
+        }
+        return Json(out.lexically_normal().string());
+    }
+
+    // "a/b/" names the same entry as "a/b" for dirname and basename.
+    fs::path without_trailing_separators(const std::string& text)
+    {
+        fs::path path(text);
+        while (path.has_relative_path() && !path.has_filename())
+            path = path.parent_path();
+        return path;
+    }
 
 } // namespace
 
@@ -108,9 +109,8 @@ void register_path_services(ServiceTable& table, AppContext&)
 {
     table.add("path.join", sync_service([](const Json& args, const CallContext&) { return join_paths(args); }));
     table.add("path.sep", sync_service([](const Json&, const CallContext&) -> Result<Json> { return Json("/"); }));
-    table.add("path.appDataDir", sync_service([](const Json&, const CallContext&) -> Result<Json> {
-        return Json(dirs::app_data_dir());
-    }));
+    table.add("path.appDataDir",
+        sync_service([](const Json&, const CallContext&) -> Result<Json> { return Json(dirs::app_data_dir()); }));
     table.add("path.appCacheDir", sync_service([](const Json&, const CallContext&) -> Result<Json> {
         auto dir = dirs::app_cache_dir();
         if (!dir)
@@ -143,22 +143,25 @@ void register_path_services(ServiceTable& table, AppContext&)
 
 void register_system_services(ServiceTable& table, AppContext&)
 {
-    table.add("os.platform", sync_service([](const Json&, const CallContext&) -> Result<Json> { return Json("linux"); }));
+    table.add(
+        "os.platform", sync_service([](const Json&, const CallContext&) -> Result<Json> { return Json("linux"); }));
     table.add("os.type", sync_service([](const Json&, const CallContext&) -> Result<Json> { return Json("linux"); }));
     table.add("os.arch", sync_service([](const Json&, const CallContext&) -> Result<Json> {
-        struct utsname u{};
+        struct utsname u { };
         return Json(::uname(&u) == 0 ? std::string(u.machine) : std::string("unknown"));
     }));
     table.add("os.version", sync_service([](const Json&, const CallContext&) -> Result<Json> {
         auto v = os_release_field("VERSION_ID");
         if (v.empty()) {
-            struct utsname u{};
+            struct utsname u { };
             v = ::uname(&u) == 0 ? std::string(u.release) : std::string("unknown");
         }
         return Json(v);
     }));
-    table.add("app.getName", sync_service([](const Json&, const CallContext&) -> Result<Json> { return Json(kProductName); }));
-    table.add("app.getVersion", sync_service([](const Json&, const CallContext&) -> Result<Json> { return Json(kAppVersion); }));
+    table.add("app.getName",
+        sync_service([](const Json&, const CallContext&) -> Result<Json> { return Json(kProductName); }));
+    table.add("app.getVersion",
+        sync_service([](const Json&, const CallContext&) -> Result<Json> { return Json(kAppVersion); }));
     table.add("process.exit", [](const Json& args, const CallContext& ctx, ReplyFn reply) {
         int code = 0;
         if (auto it = args.find("code"); it != args.end() && it->is_number_integer())

@@ -13,54 +13,54 @@
 namespace kestrion {
 
 namespace {
-std::string trim(std::string s)
-{
-    const char* ws = " \t\n\r\f\v";
-    auto b = s.find_first_not_of(ws);
-    if (b == std::string::npos)
-        return {};
-    return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
-std::string first_line(const std::filesystem::path& p)
-{
-    std::ifstream in(p);
-    std::string line;
-    std::getline(in, line);
-    return trim(line);
-}
-
-std::string build_architecture()
-{
-#if defined(__x86_64__)
-    return "x86_64";
-#elif defined(__aarch64__)
-    return "aarch64";
-#elif defined(__i386__)
-    return "x86";
-#elif defined(__arm__)
-    return "arm";
-#else
-    return "unknown";
-#endif
-}
-
-// The device's display name: PRETTY_HOSTNAME of machine-info, when set and valid UTF-8.
-std::string display_name(const std::string& etc_root)
-{
-    std::ifstream in(etc_root + "/machine-info");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind("PRETTY_HOSTNAME=", 0) != 0)
-            continue;
-        auto v = trim(line.substr(16));
-        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
-            v = v.substr(1, v.size() - 2);
-        if (!v.empty() && utf8::is_valid(v))
-            return v;
+    std::string trim(std::string s)
+    {
+        const char* ws = " \t\n\r\f\v";
+        auto b = s.find_first_not_of(ws);
+        if (b == std::string::npos)
+            return {};
+        return s.substr(b, s.find_last_not_of(ws) - b + 1);
     }
-    return {};
-}
+
+    std::string first_line(const std::filesystem::path& p)
+    {
+        std::ifstream in(p);
+        std::string line;
+        std::getline(in, line);
+        return trim(line);
+    }
+
+    std::string build_architecture()
+    {
+#if defined(__x86_64__)
+        return "x86_64";
+#elif defined(__aarch64__)
+        return "aarch64";
+#elif defined(__i386__)
+        return "x86";
+#elif defined(__arm__)
+        return "arm";
+#else
+        return "unknown";
+#endif
+    }
+
+    // The device's display name: PRETTY_HOSTNAME of machine-info, when set and valid UTF-8.
+    std::string display_name(const std::string& etc_root)
+    {
+        std::ifstream in(etc_root + "/machine-info");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("PRETTY_HOSTNAME=", 0) != 0)
+                continue;
+            auto v = trim(line.substr(16));
+            if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+                v = v.substr(1, v.size() - 2);
+            if (!v.empty() && utf8::is_valid(v))
+                return v;
+        }
+        return {};
+    }
 } // namespace
 
 std::string normalize_architecture(const std::string& arch)
@@ -103,7 +103,7 @@ Json machine_info(const std::string& sys_root, const std::string& etc_root)
     }
     if (name.empty())
         name = "LocalHost";
-    return Json{{"mac", mac}, {"name", name}};
+    return Json { { "mac", mac }, { "name", name } };
 }
 
 std::string runtime_value_of(const std::string& sysctl_output)
@@ -120,16 +120,16 @@ std::string runtime_value_of(const std::string& sysctl_output)
 Result<std::string> get_system_architecture()
 {
     bool translated = false;
-    if (auto probe = run_subprocess({"sysctl", "sysctl.proc_translated"}))
+    if (auto probe = run_subprocess({ "sysctl", "sysctl.proc_translated" }))
         translated = trim(utf8::lossy(probe->out)) == "sysctl.proc_translated: 1";
 
     Result<SubprocessOutput> answer = make_error("");
     if (translated) {
-        answer = run_subprocess({"arch", "-arm64", "sysctl", "hw.machine"});
+        answer = run_subprocess({ "arch", "-arm64", "sysctl", "hw.machine" });
         if (!answer)
-            answer = run_subprocess({"sysctl", "hw.machine"});
+            answer = run_subprocess({ "sysctl", "hw.machine" });
     } else {
-        answer = run_subprocess({"sysctl", "hw.machine"});
+        answer = run_subprocess({ "sysctl", "hw.machine" });
     }
     if (!answer)
         return make_error(answer.error());

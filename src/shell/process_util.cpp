@@ -12,63 +12,63 @@
 namespace kestrion::process_util {
 
 namespace {
-struct DirClose {
-    void operator()(DIR* d) const { ::closedir(d); }
-};
+    struct DirClose {
+        void operator()(DIR* d) const { ::closedir(d); }
+    };
 
-// The parent id from /proc/<pid>/stat: the field after the parenthesised command name, which
-// may itself hold spaces and parentheses.
-bool read_ppid(const std::string& proc_root, pid_t pid, pid_t& ppid)
-{
-    std::ifstream in(proc_root + "/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(in, line))
-        return false;
-    auto close = line.rfind(')');
-    if (close == std::string::npos)
-        return false;
-    std::istringstream rest(line.substr(close + 1));
-    std::string state;
-    long parent = 0;
-    if (!(rest >> state >> parent))
-        return false;
-    ppid = static_cast<pid_t>(parent);
-    return true;
-}
-
-bool is_descendant_of_self(const std::vector<ProcessEntry>& snap, pid_t pid)
-{
-    pid_t self = ::getpid();
-    // Walk up the parent chain; bounded so a table that changes under us cannot loop.
-    for (std::size_t steps = 0; steps < snap.size() + 1; ++steps) {
-        pid_t parent = -1;
-        for (auto& e : snap)
-            if (e.pid == pid) {
-                parent = e.ppid;
-                break;
-            }
-        if (parent <= 0)
+    // The parent id from /proc/<pid>/stat: the field after the parenthesised command name, which
+    // may itself hold spaces and parentheses.
+    bool read_ppid(const std::string& proc_root, pid_t pid, pid_t& ppid)
+    {
+        std::ifstream in(proc_root + "/" + std::to_string(pid) + "/stat");
+        std::string line;
+        if (!std::getline(in, line))
             return false;
-        if (parent == self)
-            return true;
-        pid = parent;
+        auto close = line.rfind(')');
+        if (close == std::string::npos)
+            return false;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        long parent = 0;
+        if (!(rest >> state >> parent))
+            return false;
+        ppid = static_cast<pid_t>(parent);
+        return true;
     }
-    return false;
-}
 
-void stop_tree(pid_t pid)
-{
-    auto snap = snapshot();
-    bool present = false;
-    for (auto& e : snap)
-        present = present || e.pid == pid;
-    if (!present)
-        return;
-    for (pid_t child : child_pids(snap, pid))
-        stop_tree(child);
-    // Failure (already ended, not permitted) is expected and ignored.
-    (void)::kill(pid, SIGTERM);
-}
+    bool is_descendant_of_self(const std::vector<ProcessEntry>& snap, pid_t pid)
+    {
+        pid_t self = ::getpid();
+        // Walk up the parent chain; bounded so a table that changes under us cannot loop.
+        for (std::size_t steps = 0; steps < snap.size() + 1; ++steps) {
+            pid_t parent = -1;
+            for (auto& e : snap)
+                if (e.pid == pid) {
+                    parent = e.ppid;
+                    break;
+                }
+            if (parent <= 0)
+                return false;
+            if (parent == self)
+                return true;
+            pid = parent;
+        }
+        return false;
+    }
+
+    void stop_tree(pid_t pid)
+    {
+        auto snap = snapshot();
+        bool present = false;
+        for (auto& e : snap)
+            present = present || e.pid == pid;
+        if (!present)
+            return;
+        for (pid_t child : child_pids(snap, pid))
+            stop_tree(child);
+        // Failure (already ended, not permitted) is expected and ignored.
+        (void)::kill(pid, SIGTERM);
+    }
 } // namespace
 
 std::vector<ProcessEntry> snapshot(const std::string& proc_root)
@@ -84,7 +84,7 @@ std::vector<ProcessEntry> snapshot(const std::string& proc_root)
             continue;
         pid_t ppid = 0;
         if (read_ppid(proc_root, static_cast<pid_t>(v), ppid))
-            out.push_back({static_cast<pid_t>(v), ppid});
+            out.push_back({ static_cast<pid_t>(v), ppid });
     }
     return out;
 }

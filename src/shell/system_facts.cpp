@@ -12,41 +12,41 @@
 namespace kestrion::system_facts {
 
 namespace {
-std::string slurp(const char* path)
-{
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::string or_unknown(std::optional<std::string> v) { return v && !v->empty() ? *v : "UNKNOWN"; }
-
-std::optional<std::string> uname_field(int which)
-{
-    utsname u{};
-    if (::uname(&u) != 0)
-        return std::nullopt;
-    return std::string(which == 0 ? u.release : u.machine);
-}
-
-std::string os_release() { return os_release::read_system(); }
-
-FactsInput current(bool with_figures)
-{
-    FactsInput in{SYSTEM_NAME(), KERNEL_VERSION(), OS_VERSION(), CPU_ARCH(), {}, {}};
-    if (with_figures) {
-        in.meminfo = slurp("/proc/meminfo");
-        in.loadavg = slurp("/proc/loadavg");
+    std::string slurp(const char* path)
+    {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
     }
-    return in;
-}
 
-Json base_facts(const FactsInput& in)
-{
-    return Json{{"System name", in.system_name}, {"System kernel version", in.kernel_version},
-        {"System OS version", in.os_version}, {"CPU Arch", in.cpu_arch}};
-}
+    std::string or_unknown(std::optional<std::string> v) { return v && !v->empty() ? *v : "UNKNOWN"; }
+
+    std::optional<std::string> uname_field(int which)
+    {
+        utsname u {};
+        if (::uname(&u) != 0)
+            return std::nullopt;
+        return std::string(which == 0 ? u.release : u.machine);
+    }
+
+    std::string os_release() { return os_release::read_system(); }
+
+    FactsInput current(bool with_figures)
+    {
+        FactsInput in { SYSTEM_NAME(), KERNEL_VERSION(), OS_VERSION(), CPU_ARCH(), {}, {} };
+        if (with_figures) {
+            in.meminfo = slurp("/proc/meminfo");
+            in.loadavg = slurp("/proc/loadavg");
+        }
+        return in;
+    }
+
+    Json base_facts(const FactsInput& in)
+    {
+        return Json { { "System name", in.system_name }, { "System kernel version", in.kernel_version },
+            { "System OS version", in.os_version }, { "CPU Arch", in.cpu_arch } };
+    }
 } // namespace
 
 std::optional<std::string> os_release_value(const std::string& text, const std::string& key)
@@ -116,8 +116,8 @@ std::string report_issue_payload(const FactsInput& in)
 {
     auto facts = base_facts(in);
     auto mem = parse_meminfo(in.meminfo);
-    facts["Memory (System)"] = fmt::format("{} bytes (free: {} bytes)", mem.total_bytes.value_or(0),
-        mem.available_bytes.value_or(0));
+    facts["Memory (System)"]
+        = fmt::format("{} bytes (free: {} bytes)", mem.total_bytes.value_or(0), mem.available_bytes.value_or(0));
     facts["Load Average"] = parse_loadavg(in.loadavg);
     return dump_json(facts, 2);
 }

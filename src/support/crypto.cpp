@@ -44,7 +44,8 @@ std::optional<Bytes> base64_decode(std::string_view text)
             return std::nullopt;
     }
     Bytes out(text.size() / 4 * 3);
-    int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    int n = EVP_DecodeBlock(
+        out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (n < 0)
         return std::nullopt;
     // EVP_DecodeBlock counts padding as zero bytes; drop them.

@@ -8,21 +8,21 @@
 namespace kestrion::dirs {
 
 namespace {
-std::string env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? std::string(v) : std::string();
-}
+    std::string env(const char* name)
+    {
+        const char* v = std::getenv(name);
+        return v ? std::string(v) : std::string();
+    }
 
-// XDG says relative values are invalid and must be ignored.
-std::string xdg(const char* name, const char* fallback_under_home)
-{
-    auto v = env(name);
-    if (!v.empty() && v.front() == '/')
-        return v;
-    auto h = home();
-    return (h ? *h : std::string("/tmp")) + "/" + fallback_under_home;
-}
+    // XDG says relative values are invalid and must be ignored.
+    std::string xdg(const char* name, const char* fallback_under_home)
+    {
+        auto v = env(name);
+        if (!v.empty() && v.front() == '/')
+            return v;
+        auto h = home();
+        return (h ? *h : std::string("/tmp")) + "/" + fallback_under_home;
+    }
 } // namespace
 
 std::optional<std::string> home()

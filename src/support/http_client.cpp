@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <strings.h>
 #include <memory>
 #include <mutex>
+#include <strings.h>
 
 namespace kestrion::http {
 

@@ -11,7 +11,7 @@
 namespace kestrion {
 
 namespace {
-std::string system_error(int err) { return std::strerror(err); }
+    std::string system_error(int err) { return std::strerror(err); }
 } // namespace
 
 Result<void> ensure_private_dir(const std::string& dir)
@@ -27,7 +27,7 @@ Result<void> ensure_private_dir(const std::string& dir)
         if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
             return make_error(system_error(errno));
     }
-    struct stat st{};
+    struct stat st { };
     if (::stat(dir.c_str(), &st) != 0)
         return make_error(system_error(errno));
     if (!S_ISDIR(st.st_mode))

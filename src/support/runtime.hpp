@@ -24,8 +24,7 @@ public:
     asio::io_context& io() { return m_io; }
     void spawn(std::function<void()> task) { asio::post(m_io, std::move(task)); }
 
-    template<typename F>
-    auto run_blocking(F&& fn) -> std::future<decltype(fn())>
+    template<typename F> auto run_blocking(F&& fn) -> std::future<decltype(fn())>
     {
         using R = decltype(fn());
         auto task = std::make_shared<std::packaged_task<R()>>(std::forward<F>(fn));

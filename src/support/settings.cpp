@@ -12,8 +12,8 @@
 namespace kestrion {
 
 namespace {
-std::mutex g_mutex;
-std::shared_ptr<const Settings> g_settings;
+    std::mutex g_mutex;
+    std::shared_ptr<const Settings> g_settings;
 } // namespace
 
 std::string Settings::override_path()
@@ -27,7 +27,7 @@ Settings Settings::load_from(std::string_view override_path)
 {
     Settings s;
     s.m_values = Json::parse(settings_defaults_json());
-    std::ifstream in{std::string(override_path)};
+    std::ifstream in { std::string(override_path) };
     if (!in)
         return s;
     std::stringstream buf;

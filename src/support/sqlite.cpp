@@ -32,10 +32,7 @@ Statement::Statement(sqlite3_stmt* stmt)
 {
 }
 
-std::string Statement::error_text() const
-{
-    return utf8::lossy(sqlite3_errmsg(sqlite3_db_handle(m_stmt.get())));
-}
+std::string Statement::error_text() const { return utf8::lossy(sqlite3_errmsg(sqlite3_db_handle(m_stmt.get()))); }
 
 Result<void> Statement::bind_text(int index, std::string_view value)
 {
@@ -116,8 +113,8 @@ std::string Statement::column_text(int col) const
 
 std::string Statement::type_error(int col) const
 {
-    return fmt::format("Invalid column type {} at index: {}, name: {}", column_type_name(column_type(col)), col,
-        column_name(col));
+    return fmt::format(
+        "Invalid column type {} at index: {}, name: {}", column_type_name(column_type(col)), col, column_name(col));
 }
 
 Result<std::int64_t> Statement::get_int64(int col) const

@@ -77,7 +77,7 @@ private:
 };
 
 // Runs `work` inside BEGIN IMMEDIATE ... COMMIT; rolls back when it or the commit fails.
-template <typename F> Result<void> in_transaction(Database& db, F&& work)
+template<typename F> Result<void> in_transaction(Database& db, F&& work)
 {
     if (auto r = db.exec("BEGIN IMMEDIATE"); !r)
         return r;

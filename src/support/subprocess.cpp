@@ -14,18 +14,18 @@ extern char** environ;
 namespace kestrion {
 
 namespace {
-struct Fd {
-    int fd = -1;
-    ~Fd() { reset(); }
-    void reset()
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-};
+    struct Fd {
+        int fd = -1;
+        ~Fd() { reset(); }
+        void reset()
+        {
+            if (fd >= 0)
+                ::close(fd);
+            fd = -1;
+        }
+    };
 
-std::string os_error(int e) { return fmt::format("{} (os error {})", std::strerror(e), e); }
+    std::string os_error(int e) { return fmt::format("{} (os error {})", std::strerror(e), e); }
 } // namespace
 
 Result<SubprocessOutput> run_subprocess(const std::vector<std::string>& argv, const SubprocessOptions& options)
@@ -35,7 +35,8 @@ Result<SubprocessOutput> run_subprocess(const std::vector<std::string>& argv, co
     int p_in[2], p_out[2], p_err[2];
     if (::pipe2(p_in, O_CLOEXEC) || ::pipe2(p_out, O_CLOEXEC) || ::pipe2(p_err, O_CLOEXEC))
         return make_error(os_error(errno));
-    Fd in_r{p_in[0]}, in_w{p_in[1]}, out_r{p_out[0]}, out_w{p_out[1]}, err_r{p_err[0]}, err_w{p_err[1]};
+    Fd in_r { p_in[0] }, in_w { p_in[1] }, out_r { p_out[0] }, out_w { p_out[1] }, err_r { p_err[0] },
+        err_w { p_err[1] };
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -82,11 +83,11 @@ Result<SubprocessOutput> run_subprocess(const std::vector<std::string>& argv, co
         pollfd fds[3];
         nfds_t n = 0;
         if (out_r.fd >= 0)
-            fds[n++] = {out_r.fd, POLLIN, 0};
+            fds[n++] = { out_r.fd, POLLIN, 0 };
         if (err_r.fd >= 0)
-            fds[n++] = {err_r.fd, POLLIN, 0};
+            fds[n++] = { err_r.fd, POLLIN, 0 };
         if (in_w.fd >= 0)
-            fds[n++] = {in_w.fd, POLLOUT, 0};
+            fds[n++] = { in_w.fd, POLLOUT, 0 };
         if (::poll(fds, n, -1) < 0) {
             if (errno == EINTR)
                 continue;

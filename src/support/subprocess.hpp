@@ -17,9 +17,9 @@ struct SubprocessOutput {
 };
 
 struct SubprocessOptions {
-    std::string input;                           // written to stdin, then stdin is closed
+    std::string input; // written to stdin, then stdin is closed
     std::optional<std::string> cwd;
-    std::map<std::string, std::string> env_set;  // added to / replacing the inherited environment
+    std::map<std::string, std::string> env_set; // added to / replacing the inherited environment
 };
 
 // Starts argv[0] (looked up in PATH when it has no slash) with an argv, never a shell, and waits

@@ -15,22 +15,22 @@ namespace kestrion {
 
 namespace {
 
-constexpr const char* kOsReleasePath = "/etc/os-release";
+    constexpr const char* kOsReleasePath = "/etc/os-release";
 
-// Distribution ids that are recognised by name; every other Linux is the generic kind.
-constexpr std::array<std::string_view, 30> kNamedDistributions = {"alpine", "amzn", "arch", "archarm", "artix",
-    "centos", "debian", "endeavouros", "fedora", "garuda", "gentoo", "kali", "linuxmint", "mabox", "manjaro", "mariner",
-    "nixos", "nobara", "ol", "opencloudos", "openEuler", "opensuse", "opensuse-leap", "opensuse-tumbleweed", "pop",
-    "raspbian", "rhel", "rocky", "sled", "ubuntu"};
+    // Distribution ids that are recognised by name; every other Linux is the generic kind.
+    constexpr std::array<std::string_view, 30> kNamedDistributions = { "alpine", "amzn", "arch", "archarm", "artix",
+        "centos", "debian", "endeavouros", "fedora", "garuda", "gentoo", "kali", "linuxmint", "mabox", "manjaro",
+        "mariner", "nixos", "nobara", "ol", "opencloudos", "openEuler", "opensuse", "opensuse-leap",
+        "opensuse-tumbleweed", "pop", "raspbian", "rhel", "rocky", "sled", "ubuntu" };
 
-std::optional<unsigned long long> parse_number(std::string_view s)
-{
-    unsigned long long v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size() || s.empty())
-        return std::nullopt;
-    return v;
-}
+    std::optional<unsigned long long> parse_number(std::string_view s)
+    {
+        unsigned long long v = 0;
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (ec != std::errc() || p != s.data() + s.size() || s.empty())
+            return std::nullopt;
+        return v;
+    }
 
 } // namespace
 
@@ -45,11 +45,11 @@ std::string render_os_version(const std::string& raw)
     while (!rest.empty()) {
         auto dot = rest.find('.');
         parts.push_back(rest.substr(0, dot));
-        rest = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
+        rest = dot == std::string_view::npos ? std::string_view {} : rest.substr(dot + 1);
     }
     if (parts.empty() || parts.size() > 3)
         return text;
-    std::array<unsigned long long, 3> n{0, 0, 0};
+    std::array<unsigned long long, 3> n { 0, 0, 0 };
     for (std::size_t i = 0; i < parts.size(); ++i) {
         auto v = parse_number(parts[i]);
         if (!v)

@@ -2,7 +2,14 @@
 import { act } from "react";
 import { createRoot } from "react-dom/client";
 import { bench, describe } from "vitest";
-import { type GitGroup, buildGroups, buildStatusLists, outgoingCommitEntries, parseCommitRecords, parseRepoStatus } from "../src/core/git";
+import {
+  type GitGroup,
+  buildGroups,
+  buildStatusLists,
+  outgoingCommitEntries,
+  parseCommitRecords,
+  parseRepoStatus,
+} from "../src/core/git";
 import { alignDiff, lineDiff } from "../src/core/gitDiff";
 import { type PrFile, buildPrTree, filterPrTree, flattenPrTree } from "../src/core/gitPullRequests";
 import { HistoryTable } from "../src/git/GitDialogs";
@@ -13,12 +20,25 @@ import { KitThemeProvider } from "../src/kit";
 
 // 500 changed paths of a 10,000-file tree: modified, staged and modified, untracked.
 const statusText = JSON.stringify(
-  Array.from({ length: 500 }, (_, i) => ({ [`suite${i % 40}/case-${i * 20}.web.tc.vqmx`]: i % 5 === 0 ? [2, 9] : i % 7 === 0 ? [8] : [9] })),
+  Array.from({ length: 500 }, (_, i) => ({
+    [`suite${i % 40}/case-${i * 20}.web.tc.vqmx`]: i % 5 === 0 ? [2, 9] : i % 7 === 0 ? [8] : [9],
+  })),
 );
 const history = Array.from({ length: 10000 }, (_, i) =>
-  JSON.stringify({ commit_id: i.toString(16).padStart(40, "0"), commit_message: `Change ${i}\n\nbody`, commit_time: "2024-03-05 14:07:09 UTC", commit_author: `Author ${i % 9}` }),
+  JSON.stringify({
+    commit_id: i.toString(16).padStart(40, "0"),
+    commit_message: `Change ${i}\n\nbody`,
+    commit_time: "2024-03-05 14:07:09 UTC",
+    commit_author: `Author ${i % 9}`,
+  }),
 );
-const prFiles: PrFile[] = Array.from({ length: 3000 }, (_, i) => ({ filename: `area${i % 12}/module${i % 50}/file-${i}.page.vqmx`, status: i % 3 ? "modified" : "added", additions: i % 17, deletions: i % 5, blobUrl: "" }));
+const prFiles: PrFile[] = Array.from({ length: 3000 }, (_, i) => ({
+  filename: `area${i % 12}/module${i % 50}/file-${i}.page.vqmx`,
+  status: i % 3 ? "modified" : "added",
+  additions: i % 17,
+  deletions: i % 5,
+  blobUrl: "",
+}));
 const bigText = Array.from({ length: 2000 }, (_, i) => `--Click on-- {{Page > el${i}}} `).join("\n");
 const bigChanged = bigText.replace(/el(\d*5)\}/g, "element$1}");
 
@@ -41,7 +61,17 @@ describe("git panel", () => {
     act(() =>
       root.render(
         <KitThemeProvider mode="dark">
-          <GitGroupsList key={Math.random()} groups={groups} collapsed={{}} onToggle={noop} selectedKey={undefined} onOpen={noop} onStage={noop} onUnstage={noop} onDiscard={noop} />
+          <GitGroupsList
+            key={Math.random()}
+            groups={groups}
+            collapsed={{}}
+            onToggle={noop}
+            selectedKey={undefined}
+            onOpen={noop}
+            onStage={noop}
+            onUnstage={noop}
+            onDiscard={noop}
+          />
         </KitThemeProvider>,
       ),
     );

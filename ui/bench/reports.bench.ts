@@ -16,7 +16,11 @@ afterAll(() => rmSync(root, { recursive: true, force: true }));
 
 const PASS = "5d0c8e3fa71b";
 const files: DebugLogFiles = {
-  exists: (p) => fsp.access(p).then(() => true, () => false),
+  exists: (p) =>
+    fsp.access(p).then(
+      () => true,
+      () => false,
+    ),
   readTextFile: (p) => fsp.readFile(p, "utf-8"),
   appendTextFile: (p, t) => fsp.appendFile(p, t),
   mkdir: (p) => fsp.mkdir(p, { recursive: true }).then(() => undefined),
@@ -40,11 +44,17 @@ async function withLagProbe<T>(work: () => Promise<T>): Promise<{ value: T; maxL
   return { value, maxLagMs: maxLag, totalMs };
 }
 
-const runLine = (i: number) => `[qzp] ${new Date(1765800000000 + i).toISOString()} step ${i}: --Click on-- {{Checkout > pay}} passed in ${i % 997} ms`;
+const runLine = (i: number) =>
+  `[qzp] ${new Date(1765800000000 + i).toISOString()} step ${i}: --Click on-- {{Checkout > pay}} passed in ${i % 997} ms`;
 const LINES = 100_000;
 const BATCH = 40;
 
-const log = new DebugLog({ files, appDataDir: path.join(root, "data"), appCacheDir: path.join(root, "cache"), passphrase: () => PASS });
+const log = new DebugLog({
+  files,
+  appDataDir: path.join(root, "data"),
+  appCacheDir: path.join(root, "cache"),
+  passphrase: () => PASS,
+});
 
 describe("debug log", () => {
   bench(
@@ -60,7 +70,9 @@ describe("debug log", () => {
         }
         await Promise.all(pending);
       });
-      console.log(`append: ${LINES} lines in ${totalMs.toFixed(0)} ms, longest block of the event loop ${maxLagMs.toFixed(1)} ms`);
+      console.log(
+        `append: ${LINES} lines in ${totalMs.toFixed(0)} ms, longest block of the event loop ${maxLagMs.toFixed(1)} ms`,
+      );
     },
     { iterations: 1, warmupIterations: 0, time: 0 },
   );
@@ -71,38 +83,70 @@ describe("debug log", () => {
       const { value, totalMs, maxLagMs } = await withLagProbe(() => log.collectEncrypted('{"os":"Linux"}', "p-1"));
       const report = decryptLogLine(value, PASS);
       if (!report.includes(runLine(LINES - 1))) throw new Error("the report lost lines");
-      console.log(`share: report of ${(report.length / 1e6).toFixed(1)} MB built and encrypted in ${totalMs.toFixed(0)} ms, longest block ${maxLagMs.toFixed(1)} ms`);
+      console.log(
+        `share: report of ${(report.length / 1e6).toFixed(1)} MB built and encrypted in ${totalMs.toFixed(0)} ms, longest block ${maxLagMs.toFixed(1)} ms`,
+      );
     },
     { iterations: 1, warmupIterations: 0, time: 0 },
   );
 });
 
 class DiskFileSystem implements FileSystem {
-  exists = (p: string) => fsp.access(p).then(() => true, () => false);
-  isDir = (p: string) => fsp.stat(p).then((s) => s.isDirectory(), () => false);
+  exists = (p: string) =>
+    fsp.access(p).then(
+      () => true,
+      () => false,
+    );
+  isDir = (p: string) =>
+    fsp.stat(p).then(
+      (s) => s.isDirectory(),
+      () => false,
+    );
   readTextFile = (p: string) => fsp.readFile(p, "utf-8");
   readFile = async (p: string) => new Uint8Array(await fsp.readFile(p));
   writeTextFile = (p: string, t: string) => fsp.writeFile(p, t);
   writeFile = (p: string, d: Uint8Array) => fsp.writeFile(p, d);
   mkdir = (p: string) => fsp.mkdir(p, { recursive: true }).then(() => undefined);
-  readDir = async (p: string): Promise<DirEntry[]> => (await fsp.readdir(p, { withFileTypes: true })).map((e) => ({ name: e.name, path: path.join(p, e.name), isDir: e.isDirectory() }));
+  readDir = async (p: string): Promise<DirEntry[]> =>
+    (await fsp.readdir(p, { withFileTypes: true })).map((e) => ({
+      name: e.name,
+      path: path.join(p, e.name),
+      isDir: e.isDirectory(),
+    }));
   remove = (p: string) => fsp.rm(p);
   removeDir = (p: string) => fsp.rm(p, { recursive: true });
   rename = (a: string, b: string) => fsp.rename(a, b);
   copyFile = (a: string, b: string) => fsp.copyFile(a, b);
 }
 
-const doc = (...t: string[]) => ({ type: "doc", version: 1, content: t.map((text) => ({ type: "paragraph", content: [{ type: "text", text }] })) });
+const doc = (...t: string[]) => ({
+  type: "doc",
+  version: 1,
+  content: t.map((text) => ({ type: "paragraph", content: [{ type: "text", text }] })),
+});
 const ISSUES = Array.from({ length: 1000 }, (_, i) => ({
   key: `SHOP-${i + 1}`,
-  fields: { summary: `Case ${i}`, priority: { id: "2" }, customfield_1: doc("Open the cart", "Add an item", "Pay"), customfield_2: doc("Receipt shown"), labels: ["checkout", "smoke"] },
+  fields: {
+    summary: `Case ${i}`,
+    priority: { id: "2" },
+    customfield_1: doc("Open the cart", "Add an item", "Pay"),
+    customfield_2: doc("Receipt shown"),
+    labels: ["checkout", "smoke"],
+  },
 }));
 const http: JiraHttp = async (url) => {
   const start = Number(new URL(url).searchParams.get("startAt"));
   return { status: 200, data: { total: ISSUES.length, issues: ISSUES.slice(start, start + 100) } };
 };
 const f = (key: string) => ({ id: key, key, name: key });
-const mapping = { summary: f("summary"), priority: f("priority"), precondition: f(""), teststeps: f("customfield_1"), expected: f("customfield_2"), labels: f("labels") };
+const mapping = {
+  summary: f("summary"),
+  priority: f("priority"),
+  precondition: f(""),
+  teststeps: f("customfield_1"),
+  expected: f("customfield_2"),
+  labels: f("labels"),
+};
 
 describe("Jira import", () => {
   bench(
@@ -110,15 +154,30 @@ describe("Jira import", () => {
     async () => {
       const projectDir = path.join(root, "project");
       await fsp.mkdir(projectDir, { recursive: true });
-      const pfs = new ProjectFs({ fs: new DiskFileSystem(), invoke: async () => null, appDataDir: path.join(root, "data") });
-      const found = await searchJiraIssues(http, { endpoint: "https://acme.atlassian.net", email: "a@b.c", apiToken: "t" }, "project = SHOP", Object.values(mapping).map((m) => m.key));
+      const pfs = new ProjectFs({
+        fs: new DiskFileSystem(),
+        invoke: async () => null,
+        appDataDir: path.join(root, "data"),
+      });
+      const found = await searchJiraIssues(
+        http,
+        { endpoint: "https://acme.atlassian.net", email: "a@b.c", apiToken: "t" },
+        "project = SHOP",
+        Object.values(mapping).map((m) => m.key),
+      );
       if (!found.success) throw new Error(found.error);
       const start = performance.now();
-      const outcome = await importJiraTestCases(pfs, projectDir, issuesToTestCases(found.data, mapping, "https://acme.atlassian.net"));
+      const outcome = await importJiraTestCases(
+        pfs,
+        projectDir,
+        issuesToTestCases(found.data, mapping, "https://acme.atlassian.net"),
+      );
       const first = performance.now() - start;
       const again = performance.now();
       await importJiraTestCases(pfs, projectDir, issuesToTestCases(found.data, mapping, "https://acme.atlassian.net"));
-      console.log(`jira: ${outcome.imported} of ${outcome.total} written in ${first.toFixed(0)} ms after the last page; re-import over existing files ${(performance.now() - again).toFixed(0)} ms`);
+      console.log(
+        `jira: ${outcome.imported} of ${outcome.total} written in ${first.toFixed(0)} ms after the last page; re-import over existing files ${(performance.now() - again).toFixed(0)} ms`,
+      );
     },
     { iterations: 1, warmupIterations: 0, time: 0 },
   );

@@ -13,14 +13,42 @@ function steps(count: number): Step[] {
         type: "code",
         parts: [
           { type: "code_block", content: `const a${i} = ${i};\nif (a${i} > 3) {\n  await page.click("#b${i}");\n}` },
-          { type: "custom_function", customFunction: { key: "get_text", name: "get_text", parts: [{ type: "action", content: "Get text of" }, { type: "element", content: `P > e${i}` }], returnData: { type: "text", varName: `t${i}` } } },
+          {
+            type: "custom_function",
+            customFunction: {
+              key: "get_text",
+              name: "get_text",
+              parts: [
+                { type: "action", content: "Get text of" },
+                { type: "element", content: `P > e${i}` },
+              ],
+              returnData: { type: "text", varName: `t${i}` },
+            },
+          },
           { type: "code_block", content: `return a${i};` },
         ],
       });
     } else if (i % 3 === 0) {
-      out.push({ key: "get_element_text", name: "get", parts: [{ type: "action", content: "Get text of" }, { type: "element", content: `P > e${i}` }], returnData: { type: "text", varName: `v${i}` } });
+      out.push({
+        key: "get_element_text",
+        name: "get",
+        parts: [
+          { type: "action", content: "Get text of" },
+          { type: "element", content: `P > e${i}` },
+        ],
+        returnData: { type: "text", varName: `v${i}` },
+      });
     } else {
-      out.push({ key: "input_value", name: "input", parts: [{ type: "action", content: "Input value" }, { type: "text", content: `x${i}` }, { type: "action", content: "in" }, { type: "element", content: `P > e${i}` }] });
+      out.push({
+        key: "input_value",
+        name: "input",
+        parts: [
+          { type: "action", content: "Input value" },
+          { type: "text", content: `x${i}` },
+          { type: "action", content: "in" },
+          { type: "element", content: `P > e${i}` },
+        ],
+      });
     }
   }
   return out;

@@ -8,7 +8,11 @@ import { parseTestCase, serializeTestCase } from "../src/core/testCase";
 import { KitThemeProvider, registerKitIcons } from "../src/kit";
 import { installNativeTransport } from "../src/platform/nativeTransport";
 import { ShellFileSystem } from "../src/platform/projectFsAdapter";
-import { StepListEditor, StepListServicesContext, projectStepListServices } from "../src/workspace/editors/testCase/steps";
+import {
+  StepListEditor,
+  StepListServicesContext,
+  projectStepListServices,
+} from "../src/workspace/editors/testCase/steps";
 import "../src/workspace/app.css";
 
 declare global {
@@ -25,7 +29,11 @@ async function main() {
   const project = params.get("project") ?? "";
   const file = params.get("file") ?? "";
   const fs = new ShellFileSystem();
-  const tc = await parseTestCase(await fs.readTextFile(file), { testType: "web", lookup: new ProjectStepLookup(fs, project), filePath: file });
+  const tc = await parseTestCase(await fs.readTextFile(file), {
+    testType: "web",
+    lookup: new ProjectStepLookup(fs, project),
+    filePath: file,
+  });
   const services = projectStepListServices(fs, project);
   let writing = Promise.resolve();
   // As an editor host does: the list paints first, the whole file is written after.
@@ -34,12 +42,25 @@ async function main() {
     writing = writing
       .then(() => new Promise((resolve) => setTimeout(resolve, 0)))
       .then(() => fs.writeTextFile(file, serializeTestCase({ ...tc, steps })))
-      .then(() => void state.written++, (e) => void (state.error = String(e)));
+      .then(
+        () => void state.written++,
+        (e) => void (state.error = String(e)),
+      );
   };
   createRoot(document.getElementById("root") as HTMLElement).render(
     <KitThemeProvider mode="dark">
       <StepListServicesContext.Provider value={services}>
-        <div data-testid="step-list-page" style={{ height: "100vh", display: "flex", flexDirection: "column", padding: "8px 12px", boxSizing: "border-box", background: "#1e1e1e" }}>
+        <div
+          data-testid="step-list-page"
+          style={{
+            height: "100vh",
+            display: "flex",
+            flexDirection: "column",
+            padding: "8px 12px",
+            boxSizing: "border-box",
+            background: "#1e1e1e",
+          }}
+        >
           <StepListEditor steps={tc.steps} testType="web" testFile={file} paginate onSave={onSave} />
         </div>
       </StepListServicesContext.Provider>

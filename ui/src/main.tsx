@@ -14,7 +14,14 @@ import "./workspace/app.css";
 
 declare global {
   interface Window {
-    __kestrionTest?: { invokeCommand: typeof invokeCommand; invokeService: typeof invokeService; listen: typeof listen; emit: typeof emit; analytics: Analytics; appendDebugLog: (texts: string[]) => Promise<void> };
+    __kestrionTest?: {
+      invokeCommand: typeof invokeCommand;
+      invokeService: typeof invokeService;
+      listen: typeof listen;
+      emit: typeof emit;
+      analytics: Analytics;
+      appendDebugLog: (texts: string[]) => Promise<void>;
+    };
   }
 }
 
@@ -28,7 +35,8 @@ if (__KESTRION_TRANSPORT__ === "websocket" || navigator.webdriver) {
     listen,
     emit,
     analytics,
-    appendDebugLog: (texts: string[]) => import("./workspace/reports/debugLogService").then((m) => m.appendDebugLog(texts)),
+    appendDebugLog: (texts: string[]) =>
+      import("./workspace/reports/debugLogService").then((m) => m.appendDebugLog(texts)),
   });
 }
 

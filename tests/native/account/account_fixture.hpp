@@ -3,8 +3,8 @@
 // Shared pieces of the account tests: the fake web service process, an event recorder and an
 // isolated environment whose settings point the account code at the fake.
 #include "account/auth_state.hpp"
-#include "command/context.hpp"
 #include "account/ping_state.hpp"
+#include "command/context.hpp"
 #include "common/test_env.hpp"
 #include "support/json.hpp"
 
@@ -43,8 +43,8 @@ public:
         posix_spawn_file_actions_addclose(&fa, out[0]);
         posix_spawn_file_actions_addclose(&fa, out[1]);
         std::string script = fakes_dir() + "/web_service.py";
-        std::vector<std::string> args{"/usr/bin/python3", script, "--client-id", kClientId, "--client-secret",
-            kClientSecret};
+        std::vector<std::string> args { "/usr/bin/python3", script, "--client-id", kClientId, "--client-secret",
+            kClientSecret };
         std::vector<char*> argv;
         for (auto& a : args)
             argv.push_back(a.data());
@@ -151,9 +151,9 @@ struct AccountEnv {
     }
     static std::string settings_text(const std::string& base_url, const Json& extra)
     {
-        Json s{{"webServiceBaseUrl", base_url}, {"oauthClientId", kClientId}, {"oauthClientSecret", kClientSecret},
-            {"urlOpener", fakes_dir() + "/browser.py"}, {"webServiceConnectTimeoutSeconds", 2},
-            {"webServiceTimeoutSeconds", 2}};
+        Json s { { "webServiceBaseUrl", base_url }, { "oauthClientId", kClientId },
+            { "oauthClientSecret", kClientSecret }, { "urlOpener", fakes_dir() + "/browser.py" },
+            { "webServiceConnectTimeoutSeconds", 2 }, { "webServiceTimeoutSeconds", 2 } };
         for (auto& [k, v] : extra.items())
             s[k] = v;
         return dump_json(s);

@@ -16,8 +16,7 @@ TEST(AuthState, BuildsPkceCsrfAndLoopbackClient)
     EXPECT_EQ(a->pkce->method, "S256");
     EXPECT_EQ(a->pkce->challenge, crypto::base64url_nopad(crypto::sha256(a->pkce->verifier)));
     EXPECT_EQ(a->csrf_token.size(), 22u);
-    EXPECT_EQ(a->csrf_token.find_first_not_of(
-                  "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
+    EXPECT_EQ(a->csrf_token.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"),
         std::string::npos);
     EXPECT_NE(a->pkce->verifier, b->pkce->verifier);
     EXPECT_NE(a->csrf_token, b->csrf_token);
@@ -36,16 +35,16 @@ TEST(Crypto, Base64DecodeHandlesPaddingAndRejectsOtherText)
         std::optional<std::string> bytes;
     };
     const Case cases[] = {
-        {"", std::string()},
-        {"YQ==", std::string("a")},
-        {"YWI=", std::string("ab")},
-        {"YWJj", std::string("abc")},
-        {"YWJ", std::nullopt},
-        {"Y===", std::nullopt},
-        {"YW=j", std::nullopt},
-        {"YW J", std::nullopt},
-        {"YWJj\n", std::nullopt},
-        {"YW-_", std::nullopt},
+        { "", std::string() },
+        { "YQ==", std::string("a") },
+        { "YWI=", std::string("ab") },
+        { "YWJj", std::string("abc") },
+        { "YWJ", std::nullopt },
+        { "Y===", std::nullopt },
+        { "YW=j", std::nullopt },
+        { "YW J", std::nullopt },
+        { "YWJj\n", std::nullopt },
+        { "YW-_", std::nullopt },
     };
     for (auto& c : cases) {
         auto r = crypto::base64_decode(c.text);

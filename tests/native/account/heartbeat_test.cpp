@@ -1,5 +1,5 @@
-#include "account/session.hpp"
 #include "account/ping_state.hpp"
+#include "account/session.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +38,8 @@ public:
     Clock::time_point start() const { return m_start; }
 
 private:
-    Clock::time_point m_start{std::chrono::hours(1000)};
-    Clock::time_point m_now{m_start};
+    Clock::time_point m_start { std::chrono::hours(1000) };
+    Clock::time_point m_now { m_start };
     std::multimap<Clock::time_point, std::function<void()>> m_waits;
 };
 
@@ -80,12 +80,12 @@ TEST_F(Heartbeat, FirstTwoChecksBackToBackThenEveryMinute)
 {
     statuses.assign(10, kAuthorized);
     start();
-    EXPECT_EQ(checks, (std::vector<Clock::duration>{0s, 0s}));
+    EXPECT_EQ(checks, (std::vector<Clock::duration> { 0s, 0s }));
     timer->advance(59s);
     EXPECT_EQ(checks.size(), 2u);
     timer->advance(1s);
     timer->advance(60s);
-    EXPECT_EQ(checks, (std::vector<Clock::duration>{0s, 0s, 60s, 120s}));
+    EXPECT_EQ(checks, (std::vector<Clock::duration> { 0s, 0s, 60s, 120s }));
 }
 
 TEST_F(Heartbeat, MissedTicksComeOneAfterAnotherOnTheAbsoluteSchedule)
@@ -96,7 +96,7 @@ TEST_F(Heartbeat, MissedTicksComeOneAfterAnotherOnTheAbsoluteSchedule)
     start();
     // Ticks stay due at whole minutes from the start; those that fell due during a check
     // each start one check as soon as the previous one ended, never overlapping.
-    EXPECT_EQ(checks, (std::vector<Clock::duration>{0s, 150s, 300s, 450s, 450s, 450s, 450s, 450s, 450s}));
+    EXPECT_EQ(checks, (std::vector<Clock::duration> { 0s, 150s, 300s, 450s, 450s, 450s, 450s, 450s, 450s }));
     timer->advance(29s);
     EXPECT_EQ(checks.size(), 9u);
     timer->advance(1s);
@@ -110,8 +110,9 @@ TEST_F(Heartbeat, TenFailuresInARowPauseAndAResetResumes)
 {
     statuses.assign(9, kConnectError);
     statuses.push_back(kAuthorized); // a success at the tenth check sets the count back
-    statuses.insert(statuses.end(), {kSkipCheck, kForbidden, kUnauthorized, kConnectError, kSkipCheck, kUnauthorized,
-                                        kUnauthorized, kUnauthorized, kUnauthorized});
+    statuses.insert(statuses.end(),
+        { kSkipCheck, kForbidden, kUnauthorized, kConnectError, kSkipCheck, kUnauthorized, kUnauthorized, kUnauthorized,
+            kUnauthorized });
     start();
     while (checks.size() < 9)
         timer->advance(60s);

@@ -13,7 +13,7 @@ namespace {
 
 std::string interop(const std::vector<std::string>& args, const std::string& input = {})
 {
-    std::vector<std::string> argv{"/usr/bin/python3", test::account_test_dir() + "/interop.py"};
+    std::vector<std::string> argv { "/usr/bin/python3", test::account_test_dir() + "/interop.py" };
     argv.insert(argv.end(), args.begin(), args.end());
     auto r = test::run_process(argv, input);
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -22,7 +22,7 @@ std::string interop(const std::vector<std::string>& args, const std::string& inp
 
 unsigned mode_of(const std::string& path)
 {
-    struct stat st{};
+    struct stat st { };
     EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
     return st.st_mode & 0777;
 }
@@ -47,13 +47,13 @@ TEST(TokenFile, RoundTripKeepsValueAndMemberOrder)
     EXPECT_EQ(mode_of(test::fs::path(path).parent_path()), 0700u);
     EXPECT_EQ(std::distance(test::fs::directory_iterator(test::fs::path(path).parent_path()), {}), 1);
     // The runner opens the same file on its own: pretty JSON with two-space indentation.
-    EXPECT_EQ(interop({"open-token", path, hmac_key()}), dump_json(token, 2));
+    EXPECT_EQ(interop({ "open-token", path, hmac_key() }), dump_json(token, 2));
 }
 
 TEST(TokenFile, EachWriteReplacesTheWholeFileWithAFreshNonce)
 {
     test::IsolatedEnv env;
-    ASSERT_TRUE(save_token(Json{{"access_token", std::string(300, 'a')}}));
+    ASSERT_TRUE(save_token(Json { { "access_token", std::string(300, 'a') } }));
     ASSERT_TRUE(save_token(Json::object()));
     auto path = *token_file_path();
     auto first = test::read_file(path);
@@ -73,12 +73,12 @@ TEST(TokenFile, UnreadableContentReadsAsEmptyObject)
         Json expected;
     };
     const Case cases[] = {
-        {"{}", Json::object()},             // under 12 bytes: plain text
-        {"[1,2]", Json::parse("[1,2]")},
-        {"not json", Json::object()},
-        {"", Json::object()},
-        {std::string(12, '\0'), Json::object()}, // 12 bytes: sealed data that does not open
-        {std::string(60, 'x'), Json::object()},
+        { "{}", Json::object() }, // under 12 bytes: plain text
+        { "[1,2]", Json::parse("[1,2]") },
+        { "not json", Json::object() },
+        { "", Json::object() },
+        { std::string(12, '\0'), Json::object() }, // 12 bytes: sealed data that does not open
+        { std::string(60, 'x'), Json::object() },
     };
     for (auto& c : cases) {
         test::write_file(path, c.content);
@@ -95,11 +95,11 @@ TEST(TokenFile, OpensFilesOfAnIndependentImplementationAndRejectsOtherKeys)
     test::IsolatedEnv env;
     auto path = *token_file_path();
     test::fs::create_directories(test::fs::path(path).parent_path());
-    interop({"seal-token", path, hmac_key()}, "{\n  \"access_token\": \"py\",\n  \"refresh_token\": \"r\"\n}");
+    interop({ "seal-token", path, hmac_key() }, "{\n  \"access_token\": \"py\",\n  \"refresh_token\": \"r\"\n}");
     EXPECT_EQ(dump_json(read_token()), R"({"access_token":"py","refresh_token":"r"})");
-    interop({"seal-token", path, "00000000000000000000000000000000"}, R"({"access_token":"other"})");
+    interop({ "seal-token", path, "00000000000000000000000000000000" }, R"({"access_token":"other"})");
     EXPECT_EQ(read_token(), Json::object());
-    EXPECT_EQ(*ENCRYPTION_KEY(), interop({"machine-key", hmac_key()}));
+    EXPECT_EQ(*ENCRYPTION_KEY(), interop({ "machine-key", hmac_key() }));
 }
 
 TEST(TokenFile, SaveFailsWithItsTextWhenTheFolderCannotBeMade)

@@ -119,7 +119,7 @@ TEST(Navigation, StaysOnThePrivateScheme)
 namespace {
 
 struct NullSink final : EventSink {
-    void emit_all(const std::string&, const Json&) override {}
+    void emit_all(const std::string&, const Json&) override { }
     bool emit_to(const std::string&, const std::string&, const Json&) override { return true; }
 };
 
@@ -141,21 +141,22 @@ TEST(PageMessage, RouterRefusesArgumentsNestedTooDeep)
         const char* name;
         std::string text;
     } cases[] = {
-        {"sync command", head("reset_ping_values") + R"("x":)" + nested(100000) + "}"},
-        {"async command", head("ping") + R"("allowRetry":)" + nested(100000) + "}"},
-        {"unknown name", head("no_such_command") + R"("x":)" + nested(100000) + "}"},
-        {"shell service", head("shell|path.join") + R"("paths":)" + nested(100000) + "}"},
-        {"one level past the limit", head("reset_ping_values") + R"("x":)" + nested(256) + "}"},
-        {"deep member before the others",
-            R"({"x":)" + nested(100000) + R"(,"__key":")" + kKey + R"(","cmd":"ping","callback":1,"error":2})"},
+        { "sync command", head("reset_ping_values") + R"("x":)" + nested(100000) + "}" },
+        { "async command", head("ping") + R"("allowRetry":)" + nested(100000) + "}" },
+        { "unknown name", head("no_such_command") + R"("x":)" + nested(100000) + "}" },
+        { "shell service", head("shell|path.join") + R"("paths":)" + nested(100000) + "}" },
+        { "one level past the limit", head("reset_ping_values") + R"("x":)" + nested(256) + "}" },
+        { "deep member before the others",
+            R"({"x":)" + nested(100000) + R"(,"__key":")" + kKey + R"(","cmd":"ping","callback":1,"error":2})" },
     };
     for (auto& c : cases) {
         auto m = read_page_message(c.text, kKey);
         ASSERT_TRUE(m) << c.name << ": " << m.error();
         std::promise<std::pair<bool, Json>> answered;
         auto f = answered.get_future();
-        core.router.route(m->cmd, std::move(m->args), "main",
-            [&answered](bool ok, Json value) { answered.set_value({ok, std::move(value)}); });
+        core.router.route(m->cmd, std::move(m->args), "main", [&answered](bool ok, Json value) {
+            answered.set_value({ ok, std::move(value) });
+        });
         ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name;
         auto [ok, value] = f.get();
         EXPECT_FALSE(ok) << c.name;

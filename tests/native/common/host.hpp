@@ -24,7 +24,7 @@ inline HostRun run_host(const std::vector<Json>& messages)
     std::string input;
     for (auto& m : messages)
         input += dump_json(m) + "\n";
-    auto r = run_process({host_binary()}, input);
+    auto r = run_process({ host_binary() }, input);
     HostRun run;
     run.exit_code = r.exit_code;
     run.err = r.err;

@@ -31,10 +31,10 @@ public:
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, in[0], 0);
         posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        for (int fd : {in[0], in[1], out[0], out[1]})
+        for (int fd : { in[0], in[1], out[0], out[1] })
             posix_spawn_file_actions_addclose(&fa, fd);
         std::string bin = host_binary();
-        char* argv[] = {bin.data(), nullptr};
+        char* argv[] = { bin.data(), nullptr };
         if (posix_spawn(&m_pid, bin.c_str(), &fa, nullptr, argv, environ) != 0)
             std::abort();
         posix_spawn_file_actions_destroy(&fa);
@@ -61,7 +61,7 @@ public:
     long send(const std::string& cmd, const Json& args = Json::object())
     {
         long id = ++m_next_id;
-        auto line = dump_json(Json{{"id", id}, {"cmd", cmd}, {"args", args}}) + "\n";
+        auto line = dump_json(Json { { "id", id }, { "cmd", cmd }, { "args", args } }) + "\n";
         size_t done = 0;
         while (done < line.size()) {
             ssize_t n = write(m_in, line.data() + done, line.size() - done);
@@ -108,7 +108,7 @@ public:
     std::vector<Json> events()
     {
         std::lock_guard lock(m_mutex);
-        return {m_events.begin(), m_events.end()};
+        return { m_events.begin(), m_events.end() };
     }
 
     void close_stdin()

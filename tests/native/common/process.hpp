@@ -21,8 +21,8 @@ struct ProcessResult {
     std::string err;
 };
 
-inline ProcessResult run_process(const std::vector<std::string>& argv, const std::string& input = {},
-    const std::string& cwd = {})
+inline ProcessResult run_process(
+    const std::vector<std::string>& argv, const std::string& input = {}, const std::string& cwd = {})
 {
     int in_pipe[2], out_pipe[2], err_pipe[2];
     if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe))
@@ -32,7 +32,7 @@ inline ProcessResult run_process(const std::vector<std::string>& argv, const std
     posix_spawn_file_actions_adddup2(&fa, in_pipe[0], 0);
     posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 1);
     posix_spawn_file_actions_adddup2(&fa, err_pipe[1], 2);
-    for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]})
+    for (int fd : { in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1] })
         posix_spawn_file_actions_addclose(&fa, fd);
     if (!cwd.empty())
         posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
@@ -65,11 +65,11 @@ inline ProcessResult run_process(const std::vector<std::string>& argv, const std
     while (out_open || err_open) {
         std::vector<pollfd> fds;
         if (out_open)
-            fds.push_back({out_pipe[0], POLLIN, 0});
+            fds.push_back({ out_pipe[0], POLLIN, 0 });
         if (err_open)
-            fds.push_back({err_pipe[0], POLLIN, 0});
+            fds.push_back({ err_pipe[0], POLLIN, 0 });
         if (in_fd >= 0)
-            fds.push_back({in_fd, POLLOUT, 0});
+            fds.push_back({ in_fd, POLLOUT, 0 });
         if (poll(fds.data(), fds.size(), -1) < 0)
             break;
         for (auto& p : fds) {

@@ -4,8 +4,8 @@
 // git configuration shut out for both the CLI and libgit2.
 #include "common/process.hpp"
 #include "common/test_env.hpp"
-#include "git/gitutils.hpp"
 #include "git/git_handles.hpp"
+#include "git/gitutils.hpp"
 
 #include <git2.h>
 #include <gtest/gtest.h>
@@ -49,13 +49,13 @@ protected:
     }
     static std::string rev(const fs::path& cwd, const std::string& what)
     {
-        auto out = git(cwd, {"rev-parse", what});
+        auto out = git(cwd, { "rev-parse", what });
         return out.substr(0, out.find('\n'));
     }
     static void identity(const fs::path& repo)
     {
-        git(repo, {"config", "user.name", "Test User"});
-        git(repo, {"config", "user.email", "test@example.com"});
+        git(repo, { "config", "user.name", "Test User" });
+        git(repo, { "config", "user.email", "test@example.com" });
     }
 
     // A fresh repository on branch main with an identity; `commit` adds one first commit.
@@ -63,18 +63,18 @@ protected:
     {
         fs::path repo = root() / name;
         fs::create_directories(repo);
-        git(repo, {"init", "-q", "-b", "main"});
+        git(repo, { "init", "-q", "-b", "main" });
         identity(repo);
         if (commit)
             commit_file(repo, "a.txt", "one\n", "first");
         return repo;
     }
-    static void commit_file(const fs::path& repo, const std::string& path, const std::string& content,
-        const std::string& message)
+    static void commit_file(
+        const fs::path& repo, const std::string& path, const std::string& content, const std::string& message)
     {
         write_file(repo / path, content);
-        git(repo, {"add", "--", path});
-        git(repo, {"commit", "-q", "-m", message});
+        git(repo, { "add", "--", path });
+        git(repo, { "commit", "-q", "-m", message });
     }
 
     // A bare remote with main, and a clone of it tracking origin/main.
@@ -86,13 +86,13 @@ protected:
     {
         fs::path seed = init_repo("seed");
         fs::path bare = root() / "remote.git";
-        git(root(), {"clone", "-q", "--bare", seed.string(), bare.string()});
-        return {bare, clone_of(bare, name)};
+        git(root(), { "clone", "-q", "--bare", seed.string(), bare.string() });
+        return { bare, clone_of(bare, name) };
     }
     fs::path clone_of(const fs::path& bare, const std::string& name)
     {
         fs::path dir = root() / name;
-        git(root(), {"clone", "-q", "file://" + bare.string(), dir.string()});
+        git(root(), { "clone", "-q", "file://" + bare.string(), dir.string() });
         identity(dir);
         return dir;
     }

@@ -11,14 +11,12 @@ using namespace kestrion::test;
 TEST(Host, AnswersEveryLineAndExitsAfterStdinCloses)
 {
     IsolatedEnv env;
-    auto input = std::string("{\"id\":1,\"cmd\":\"reset_ping_values\"}\n")
-        + "not json at all\n"
+    auto input = std::string("{\"id\":1,\"cmd\":\"reset_ping_values\"}\n") + "not json at all\n"
         + "{\"id\":2,\"cmd\":\"Ping\",\"args\":{}}\n"
         + "{\"id\":3,\"cmd\":\"kill_process_with_children\",\"args\":{\"pid\":\"7\"}}\n"
         + "{\"id\":4,\"cmd\":\"get_repo_branches\",\"args\":[1,2]}\n"
-        + "{\"id\":5,\"cmd\":\"reset_ping_values\",\"args\":\"ignored\"}\n"
-        + "{\"id\":6}\n";
-    auto r = run_process({host_binary()}, input);
+        + "{\"id\":5,\"cmd\":\"reset_ping_values\",\"args\":\"ignored\"}\n" + "{\"id\":6}\n";
+    auto r = run_process({ host_binary() }, input);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     std::map<std::string, Json> by_id;
     std::istringstream lines(r.out);
@@ -35,8 +33,9 @@ TEST(Host, AnswersEveryLineAndExitsAfterStdinCloses)
     EXPECT_EQ(by_id["3"]["error"].get<std::string>().rfind(
                   "invalid args `pid` for command `kill_process_with_children`: ", 0),
         0u);
-    EXPECT_EQ(by_id["4"]["error"], "invalid args `repoPath` for command `get_repo_branches`: command "
-                                   "get_repo_branches missing required key repoPath");
+    EXPECT_EQ(by_id["4"]["error"],
+        "invalid args `repoPath` for command `get_repo_branches`: command "
+        "get_repo_branches missing required key repoPath");
     EXPECT_EQ(by_id["5"]["value"], nullptr);
     EXPECT_EQ(by_id["6"]["ok"], false);
 }
@@ -46,7 +45,7 @@ TEST(Host, AsyncRepliesArriveBeforeExit)
     IsolatedEnv env;
     std::vector<Json> msgs;
     for (int i = 0; i < 20; ++i)
-        msgs.push_back(Json{{"id", i}, {"cmd", "find_git_repo"}, {"args", Json::object()}});
+        msgs.push_back(Json { { "id", i }, { "cmd", "find_git_repo" }, { "args", Json::object() } });
     auto run = run_host(msgs);
     ASSERT_EQ(run.exit_code, 0);
     EXPECT_EQ(run.replies.size(), 20u);
@@ -73,19 +72,22 @@ TEST(Host, RefusesArgumentsNestedTooDeepWithAReason)
         Json id;
         std::string error;
     } cases[] = {
-        {"sync command", R"({"id":1,"cmd":"reset_ping_values","args":{"x":)" + nested(100000) + "}}", 1, args_refused},
-        {"async command", R"({"id":2,"cmd":"ping","args":{"allowRetry":)" + nested(100000) + "}}", 2, args_refused},
-        {"unknown name", R"({"id":3,"cmd":"no_such_command","args":{"x":)" + nested(100000) + "}}", 3, args_refused},
-        {"shell service", R"({"id":4,"cmd":"shell|path.join","args":{"paths":)" + nested(100000) + "}}", 4, args_refused},
-        {"token its body would dump", R"({"id":5,"cmd":"save_token","args":{"token":)" + nested(60000) + "}}", 5,
-            args_refused},
-        {"arguments themselves", R"({"id":6,"cmd":"reset_ping_values","args":)" + nested(100000) + "}", 6, args_refused},
-        {"one level past the limit", R"({"id":7,"cmd":"reset_ping_values","args":{"x":)" + nested(256) + "}}", 7,
-            args_refused},
-        {"arguments before the other members", R"({"args":{"x":)" + nested(100000) + R"(,"y":1},"id":8,"cmd":"ping"})", 8,
-            args_refused},
-        {"echoed id", R"({"id":)" + nested(100000) + R"(,"cmd":"reset_ping_values"})", nullptr,
-            "message refused: its id nests deeper than 256 levels"},
+        { "sync command", R"({"id":1,"cmd":"reset_ping_values","args":{"x":)" + nested(100000) + "}}", 1,
+            args_refused },
+        { "async command", R"({"id":2,"cmd":"ping","args":{"allowRetry":)" + nested(100000) + "}}", 2, args_refused },
+        { "unknown name", R"({"id":3,"cmd":"no_such_command","args":{"x":)" + nested(100000) + "}}", 3, args_refused },
+        { "shell service", R"({"id":4,"cmd":"shell|path.join","args":{"paths":)" + nested(100000) + "}}", 4,
+            args_refused },
+        { "token its body would dump", R"({"id":5,"cmd":"save_token","args":{"token":)" + nested(60000) + "}}", 5,
+            args_refused },
+        { "arguments themselves", R"({"id":6,"cmd":"reset_ping_values","args":)" + nested(100000) + "}", 6,
+            args_refused },
+        { "one level past the limit", R"({"id":7,"cmd":"reset_ping_values","args":{"x":)" + nested(256) + "}}", 7,
+            args_refused },
+        { "arguments before the other members", R"({"args":{"x":)" + nested(100000) + R"(,"y":1},"id":8,"cmd":"ping"})",
+            8, args_refused },
+        { "echoed id", R"({"id":)" + nested(100000) + R"(,"cmd":"reset_ping_values"})", nullptr,
+            "message refused: its id nests deeper than 256 levels" },
     };
     std::string input;
     for (auto& c : cases)
@@ -93,7 +95,7 @@ TEST(Host, RefusesArgumentsNestedTooDeepWithAReason)
     // The limit itself still passes, and so does a deep member that is not passed on.
     input += R"({"id":100,"cmd":"reset_ping_values","args":{"x":)" + nested(255) + "}}\n";
     input += R"({"other":)" + nested(100000) + R"(,"id":101,"cmd":"reset_ping_values"})" + "\n";
-    auto r = run_process({host_binary()}, input);
+    auto r = run_process({ host_binary() }, input);
     ASSERT_EQ(r.exit_code, 0) << r.err.substr(0, 2000);
     std::vector<Json> replies;
     std::istringstream lines(r.out);
@@ -110,7 +112,7 @@ TEST(Host, RefusesArgumentsNestedTooDeepWithAReason)
         EXPECT_EQ((*it)["ok"], false) << c.name;
         EXPECT_EQ((*it)["error"], c.error) << c.name;
     }
-    for (int id : {100, 101}) {
+    for (int id : { 100, 101 }) {
         auto answered = reply_for(id);
         ASSERT_NE(answered, replies.end()) << id;
         EXPECT_EQ((*answered)["ok"], true) << dump_json(*answered);
@@ -119,7 +121,7 @@ TEST(Host, RefusesArgumentsNestedTooDeepWithAReason)
 
 TEST(Host, CommandsFlagPrintsTheTableInOrder)
 {
-    auto r = run_process({host_binary(), "--commands"});
+    auto r = run_process({ host_binary(), "--commands" });
     ASSERT_EQ(r.exit_code, 0) << r.err;
     auto table = parse_json(r.out);
     ASSERT_TRUE(table.is_array()) << r.out;
@@ -141,8 +143,8 @@ TEST(Host, CommandsFlagPrintsTheTableInOrder)
     EXPECT_EQ(sync, 27u);
     // Every kind of the readers appears somewhere, spelled as the README gives them.
     EXPECT_EQ(kinds,
-        (std::set<std::string>{"string", "bool", "u32", "u64", "option<string>", "option<u32>", "vec<string>",
-            "option<vec<string>>", "map<string,string>", "map<string,json>", "json", "app_handle", "window"}));
+        (std::set<std::string> { "string", "bool", "u32", "u64", "option<string>", "option<u32>", "vec<string>",
+            "option<vec<string>>", "map<string,string>", "map<string,json>", "json", "app_handle", "window" }));
     // Rows keep the order in which the arguments are read.
     auto find = [&](std::string_view name) {
         for (auto& row : table)

@@ -11,13 +11,10 @@ namespace {
 
 Json spawn_args(const std::string& program, const std::string& id, std::vector<std::string> args = {})
 {
-    return Json{{"program", program}, {"id", id}, {"args", args}};
+    return Json { { "program", program }, { "id", id }, { "args", args } };
 }
 
-bool closed(HostSession& host, const std::string& id)
-{
-    return host.wait_event_named("command:" + id + ":close");
-}
+bool closed(HostSession& host, const std::string& id) { return host.wait_event_named("command:" + id + ":close"); }
 
 Json close_payload(HostSession& host, const std::string& id)
 {
@@ -35,15 +32,15 @@ TEST(CommandService, SplitsLinesOfBothStreamsAndClosesAfterTheLast)
     // CRLF, an empty line, invalid UTF-8 and a last line without a line feed on each stream.
     env.program("qzp", "printf 'one\\r\\ntwo\\n\\n\\377x\\ntail' ; printf 'e1\\r\\ne2' >&2\n");
     HostSession host;
-    auto r = host.call("shell|command.spawn", spawn_args("cli", "run1", {"run"}));
+    auto r = host.call("shell|command.spawn", spawn_args("cli", "run1", { "run" }));
     ASSERT_EQ(r["ok"], true) << r;
     EXPECT_GT(r["value"]["pid"].get<int>(), 0);
     EXPECT_EQ(r["value"]["id"], "run1");
     ASSERT_TRUE(closed(host, "run1"));
     auto events = host.events();
     EXPECT_EQ(payloads(events, "command:run1:stdout"),
-        (std::vector<std::string>{"one", "two", "", "\xEF\xBF\xBDx", "tail"}));
-    EXPECT_EQ(payloads(events, "command:run1:stderr"), (std::vector<std::string>{"e1", "e2"}));
+        (std::vector<std::string> { "one", "two", "", "\xEF\xBF\xBDx", "tail" }));
+    EXPECT_EQ(payloads(events, "command:run1:stderr"), (std::vector<std::string> { "e1", "e2" }));
     EXPECT_EQ(events.back()["event"], "command:run1:close");
     EXPECT_EQ(events.back()["payload"], Json::parse(R"({"code":0,"signal":null})"));
     EXPECT_EQ(events.back()["window"], "main");
@@ -53,10 +50,11 @@ TEST(CommandService, TenMegabytesOnBothStreamsArriveWhole)
 {
     ServicesEnv env;
     // 10 MiB of 100-byte lines on stdout while stderr gets 1 MiB: neither pipe may stall the other.
-    env.program("qzp", "line=$(printf '%099d' 7)\n"
-                       "(i=0; while [ $i -lt 10486 ]; do echo $line >&2; i=$((i+1)); done) &\n"
-                       "yes $line | head -c 10485760\n"
-                       "wait\n");
+    env.program("qzp",
+        "line=$(printf '%099d' 7)\n"
+        "(i=0; while [ $i -lt 10486 ]; do echo $line >&2; i=$((i+1)); done) &\n"
+        "yes $line | head -c 10485760\n"
+        "wait\n");
     HostSession host;
     ASSERT_EQ(host.call("shell|command.spawn", spawn_args("cli", "big"))["ok"], true);
     ASSERT_TRUE(closed(host, "big"));
@@ -80,7 +78,7 @@ TEST(CommandService, TenMegabytesOnBothStreamsArriveWhole)
     EXPECT_EQ(out_bytes, 10485760u + 1);
     EXPECT_EQ(err_lines, 10486u);
 
-    auto exec = host.call("shell|command.execute", Json{{"program", "cli"}});
+    auto exec = host.call("shell|command.execute", Json { { "program", "cli" } });
     ASSERT_EQ(exec["ok"], true);
     EXPECT_EQ(exec["value"]["stdout"].get<std::string>().size(), 10485760u);
     EXPECT_EQ(exec["value"]["stderr"].get<std::string>().size(), 10486u * 100);
@@ -89,18 +87,21 @@ TEST(CommandService, TenMegabytesOnBothStreamsArriveWhole)
 TEST(CommandService, WritesReachStdin)
 {
     ServicesEnv env;
-    env.program("qzp-recorder", "while read -r cmd; do\n"
-                                "  [ \"$cmd\" = \"stop_recording::_::\" ] && exit 5\n"
-                                "  echo \"got $cmd\"\n"
-                                "done\n");
+    env.program("qzp-recorder",
+        "while read -r cmd; do\n"
+        "  [ \"$cmd\" = \"stop_recording::_::\" ] && exit 5\n"
+        "  echo \"got $cmd\"\n"
+        "done\n");
     HostSession host;
     ASSERT_EQ(host.call("shell|command.spawn", spawn_args("recorder", "rec"))["ok"], true);
-    ASSERT_EQ(host.call("shell|command.write", Json{{"id", "rec"}, {"data", "page_title::_::\n"}})["ok"], true);
+    ASSERT_EQ(host.call("shell|command.write", Json { { "id", "rec" }, { "data", "page_title::_::\n" } })["ok"], true);
     ASSERT_TRUE(host.wait_event([](const Json& e) { return e["payload"] == "got page_title::_::"; }));
-    ASSERT_EQ(host.call("shell|command.write", Json{{"id", "rec"}, {"data", "c3RvcF9yZWNvcmRpbmc6Ol86Ogo="}, {"encoding", "base64"}})["ok"], true);
+    ASSERT_EQ(host.call("shell|command.write",
+                  Json { { "id", "rec" }, { "data", "c3RvcF9yZWNvcmRpbmc6Ol86Ogo=" }, { "encoding", "base64" } })["ok"],
+        true);
     ASSERT_TRUE(closed(host, "rec"));
     EXPECT_EQ(close_payload(host, "rec")["code"], 5);
-    auto late = host.call("shell|command.write", Json{{"id", "rec"}, {"data", "x\n"}});
+    auto late = host.call("shell|command.write", Json { { "id", "rec" }, { "data", "x\n" } });
     EXPECT_EQ(late["ok"], false);
     EXPECT_NE(late["error"].get<std::string>().find("no running child"), std::string::npos);
 }
@@ -114,7 +115,7 @@ TEST(CommandService, KillStopsTheWholeTree)
     ASSERT_TRUE(host.wait_event([](const Json& e) { return e["event"] == "command:agent:stdout"; }));
     auto line = payloads(host.events(), "command:agent:stdout").front();
     int grandchild = std::stoi(line.substr(line.find(' ') + 1));
-    ASSERT_EQ(host.call("shell|command.kill", Json{{"id", "agent"}})["ok"], true);
+    ASSERT_EQ(host.call("shell|command.kill", Json { { "id", "agent" } })["ok"], true);
     ASSERT_TRUE(closed(host, "agent"));
     EXPECT_EQ(close_payload(host, "agent"), Json::parse(R"({"code":null,"signal":9})"));
     // Gone, or a zombie waiting for a parent that does not reap (some containers' init).
@@ -141,13 +142,14 @@ TEST(CommandService, ExitHookKillsChildrenWhenTheHostEnds)
 TEST(CommandService, ExecuteReportsCodeSignalAndOutput)
 {
     ServicesEnv env;
-    env.program("qzp", "case \"$1\" in\n"
-                       "  ok) echo \"v1.2.3\"; exit 0;;\n"
-                       "  fail) echo 'bad' >&2; exit 42;;\n"
-                       "  term) kill -TERM $$;;\n"
-                       "  cwd) pwd;;\n"
-                       "  env) echo \"$KESTRION_TEST_MARK\";;\n"
-                       "esac\n");
+    env.program("qzp",
+        "case \"$1\" in\n"
+        "  ok) echo \"v1.2.3\"; exit 0;;\n"
+        "  fail) echo 'bad' >&2; exit 42;;\n"
+        "  term) kill -TERM $$;;\n"
+        "  cwd) pwd;;\n"
+        "  env) echo \"$KESTRION_TEST_MARK\";;\n"
+        "esac\n");
     setenv("KESTRION_TEST_MARK", "inherited", 1);
     HostSession host;
     struct Case {
@@ -155,21 +157,22 @@ TEST(CommandService, ExecuteReportsCodeSignalAndOutput)
         Json code, signal;
         std::string out, err;
     } cases[] = {
-        {{"ok"}, 0, nullptr, "v1.2.3\n", ""},
-        {{"fail"}, 42, nullptr, "", "bad\n"},
-        {{"term"}, nullptr, SIGTERM, "", ""},
-        {{"cwd"}, 0, nullptr, env.deps().string() + "\n", ""},
-        {{"env"}, 0, nullptr, "inherited\n", ""},
+        { { "ok" }, 0, nullptr, "v1.2.3\n", "" },
+        { { "fail" }, 42, nullptr, "", "bad\n" },
+        { { "term" }, nullptr, SIGTERM, "", "" },
+        { { "cwd" }, 0, nullptr, env.deps().string() + "\n", "" },
+        { { "env" }, 0, nullptr, "inherited\n", "" },
     };
     for (auto& c : cases) {
-        auto r = host.call("shell|command.execute", Json{{"program", "cli"}, {"args", c.args}});
+        auto r = host.call("shell|command.execute", Json { { "program", "cli" }, { "args", c.args } });
         ASSERT_EQ(r["ok"], true) << r;
         EXPECT_EQ(r["value"]["code"], c.code) << c.args[0];
         EXPECT_EQ(r["value"]["signal"], c.signal) << c.args[0];
         EXPECT_EQ(r["value"]["stdout"], c.out) << c.args[0];
         EXPECT_EQ(r["value"]["stderr"], c.err) << c.args[0];
     }
-    auto in_tmp = host.call("shell|command.execute", Json{{"program", "cli"}, {"args", {"cwd"}}, {"cwd", env.home().string()}});
+    auto in_tmp = host.call(
+        "shell|command.execute", Json { { "program", "cli" }, { "args", { "cwd" } }, { "cwd", env.home().string() } });
     EXPECT_EQ(in_tmp["value"]["stdout"], fs::canonical(env.home()).string() + "\n");
 }
 
@@ -185,22 +188,22 @@ TEST(CommandService, RefusesOtherProgramsAndMissingOnes)
         Json args;
         std::string error_part;
     } cases[] = {
-        {Json{{"program", "bash"}, {"args", {"-c", "id"}}}, "is not allowed"},
-        {Json{{"program", "cmd-windows"}}, "is not allowed"},
-        {Json{{"program", "./qzp"}}, "is not allowed"},
-        {Json{{"program", "/bin/sh"}}, "is not allowed"},
-        {Json{{"program", "qzp-vector-db"}}, "lies outside"},
-        {Json{{"program", "recorder"}}, "not found"},
-        {Json{{"program", "cli"}, {"cwd", "/nonexistent-dir"}}, "invalid working directory"},
-        {Json{{"program", "cli"}, {"args", "not a list"}}, "invalid argument `args`"},
+        { Json { { "program", "bash" }, { "args", { "-c", "id" } } }, "is not allowed" },
+        { Json { { "program", "cmd-windows" } }, "is not allowed" },
+        { Json { { "program", "./qzp" } }, "is not allowed" },
+        { Json { { "program", "/bin/sh" } }, "is not allowed" },
+        { Json { { "program", "qzp-vector-db" } }, "lies outside" },
+        { Json { { "program", "recorder" } }, "not found" },
+        { Json { { "program", "cli" }, { "cwd", "/nonexistent-dir" } }, "invalid working directory" },
+        { Json { { "program", "cli" }, { "args", "not a list" } }, "invalid argument `args`" },
     };
     for (auto& c : cases)
-        for (const char* service : {"shell|command.spawn", "shell|command.execute"}) {
+        for (const char* service : { "shell|command.spawn", "shell|command.execute" }) {
             auto r = host.call(service, c.args);
             ASSERT_EQ(r["ok"], false) << service << " " << c.args;
             EXPECT_NE(r["error"].get<std::string>().find(c.error_part), std::string::npos) << r;
         }
-    auto missing = host.call("shell|command.spawn", Json{{"program", "recorder"}});
+    auto missing = host.call("shell|command.spawn", Json { { "program", "recorder" } });
     EXPECT_NE(missing["error"].get<std::string>().find("(os error 2)"), std::string::npos) << missing;
     ASSERT_EQ(host.call("shell|command.spawn", spawn_args("cli", "same"))["ok"], true);
     auto dup = host.call("shell|command.spawn", spawn_args("cli", "same"));

@@ -9,7 +9,10 @@ using namespace kestrion::test;
 
 namespace {
 
-std::string error_of(const Json& reply) { return reply["ok"] == false ? reply["error"].get<std::string>() : std::string(); }
+std::string error_of(const Json& reply)
+{
+    return reply["ok"] == false ? reply["error"].get<std::string>() : std::string();
+}
 
 } // namespace
 
@@ -20,24 +23,27 @@ TEST(FsService, ReadsWritesAndListsFiles)
     HostSession host;
     auto p = [&](const std::string& rel) { return (root / rel).string(); };
 
-    EXPECT_EQ(host.call("shell|fs.mkdir", Json{{"path", p("a/b")}, {"recursive", true}})["ok"], true);
-    EXPECT_EQ(host.call("shell|fs.writeTextFile", Json{{"path", p("a/b/t.txt")}, {"contents", "héllo"}})["ok"], true);
-    EXPECT_EQ(host.call("shell|fs.writeTextFile", Json{{"path", p("a/b/t.txt")}, {"contents", "!"}, {"append", true}})["ok"], true);
-    EXPECT_EQ(host.call("shell|fs.readTextFile", Json{{"path", p("a/b/t.txt")}})["value"], "héllo!");
-    EXPECT_EQ(host.call("shell|fs.exists", Json{{"path", p("a/b/t.txt")}})["value"], true);
-    EXPECT_EQ(host.call("shell|fs.exists", Json{{"path", p("nope")}})["value"], false);
+    EXPECT_EQ(host.call("shell|fs.mkdir", Json { { "path", p("a/b") }, { "recursive", true } })["ok"], true);
+    EXPECT_EQ(
+        host.call("shell|fs.writeTextFile", Json { { "path", p("a/b/t.txt") }, { "contents", "héllo" } })["ok"], true);
+    EXPECT_EQ(host.call("shell|fs.writeTextFile",
+                  Json { { "path", p("a/b/t.txt") }, { "contents", "!" }, { "append", true } })["ok"],
+        true);
+    EXPECT_EQ(host.call("shell|fs.readTextFile", Json { { "path", p("a/b/t.txt") } })["value"], "héllo!");
+    EXPECT_EQ(host.call("shell|fs.exists", Json { { "path", p("a/b/t.txt") } })["value"], true);
+    EXPECT_EQ(host.call("shell|fs.exists", Json { { "path", p("nope") } })["value"], false);
 
     std::string bytes("\x00\xff\x10text", 7);
     auto b64 = crypto::base64_encode(std::string_view(bytes));
-    EXPECT_EQ(host.call("shell|fs.writeFile", Json{{"path", p("bin.dat")}, {"data", b64}})["ok"], true);
+    EXPECT_EQ(host.call("shell|fs.writeFile", Json { { "path", p("bin.dat") }, { "data", b64 } })["ok"], true);
     EXPECT_EQ(read_file(root / "bin.dat"), bytes);
-    EXPECT_EQ(host.call("shell|fs.readFile", Json{{"path", p("bin.dat")}})["value"], b64);
-    auto not_text = host.call("shell|fs.readTextFile", Json{{"path", p("bin.dat")}});
+    EXPECT_EQ(host.call("shell|fs.readFile", Json { { "path", p("bin.dat") } })["value"], b64);
+    auto not_text = host.call("shell|fs.readTextFile", Json { { "path", p("bin.dat") } });
     EXPECT_NE(error_of(not_text).find("valid UTF-8"), std::string::npos) << not_text;
 
-    EXPECT_EQ(host.call("shell|fs.copyFile", Json{{"from", p("a/b/t.txt")}, {"to", p("copy.txt")}})["ok"], true);
-    EXPECT_EQ(host.call("shell|fs.rename", Json{{"from", p("copy.txt")}, {"to", p("a/moved.txt")}})["ok"], true);
-    auto listing = host.call("shell|fs.readDir", Json{{"path", p("a")}, {"recursive", true}})["value"];
+    EXPECT_EQ(host.call("shell|fs.copyFile", Json { { "from", p("a/b/t.txt") }, { "to", p("copy.txt") } })["ok"], true);
+    EXPECT_EQ(host.call("shell|fs.rename", Json { { "from", p("copy.txt") }, { "to", p("a/moved.txt") } })["ok"], true);
+    auto listing = host.call("shell|fs.readDir", Json { { "path", p("a") }, { "recursive", true } })["value"];
     std::set<std::string> seen;
     std::function<void(const Json&)> walk = [&](const Json& list) {
         for (auto& e : list) {
@@ -47,12 +53,12 @@ TEST(FsService, ReadsWritesAndListsFiles)
         }
     };
     walk(listing);
-    EXPECT_EQ(seen, (std::set<std::string>{p("a/b") + "/", p("a/b/t.txt"), p("a/moved.txt")}));
+    EXPECT_EQ(seen, (std::set<std::string> { p("a/b") + "/", p("a/b/t.txt"), p("a/moved.txt") }));
 
-    EXPECT_EQ(host.call("shell|fs.removeFile", Json{{"path", p("a/moved.txt")}})["ok"], true);
-    auto not_empty = host.call("shell|fs.removeDir", Json{{"path", p("a")}});
+    EXPECT_EQ(host.call("shell|fs.removeFile", Json { { "path", p("a/moved.txt") } })["ok"], true);
+    auto not_empty = host.call("shell|fs.removeDir", Json { { "path", p("a") } });
     EXPECT_NE(error_of(not_empty).find("(os error 39)"), std::string::npos) << not_empty;
-    EXPECT_EQ(host.call("shell|fs.removeDir", Json{{"path", p("a")}, {"recursive", true}})["ok"], true);
+    EXPECT_EQ(host.call("shell|fs.removeDir", Json { { "path", p("a") }, { "recursive", true } })["ok"], true);
     EXPECT_FALSE(fs::exists(root / "a"));
 
     // Errors carry the system message and number.
@@ -61,13 +67,13 @@ TEST(FsService, ReadsWritesAndListsFiles)
         Json args;
         std::string part;
     } errors[] = {
-        {"fs.readTextFile", Json{{"path", p("missing.txt")}}, "No such file or directory (os error 2)"},
-        {"fs.writeTextFile", Json{{"path", p("no/dir/x.txt")}, {"contents", ""}}, "(os error 2)"},
-        {"fs.removeFile", Json{{"path", p("missing.txt")}}, "(os error 2)"},
-        {"fs.removeDir", Json{{"path", p("missing")}, {"recursive", true}}, "(os error 2)"},
-        {"fs.mkdir", Json{{"path", p("x/y")}}, "(os error 2)"},
-        {"fs.readTextFile", Json{{"path", "relative/path"}}, "path must be absolute"},
-        {"fs.readTextFile", Json{{"path", 7}}, "missing or invalid argument `path`"},
+        { "fs.readTextFile", Json { { "path", p("missing.txt") } }, "No such file or directory (os error 2)" },
+        { "fs.writeTextFile", Json { { "path", p("no/dir/x.txt") }, { "contents", "" } }, "(os error 2)" },
+        { "fs.removeFile", Json { { "path", p("missing.txt") } }, "(os error 2)" },
+        { "fs.removeDir", Json { { "path", p("missing") }, { "recursive", true } }, "(os error 2)" },
+        { "fs.mkdir", Json { { "path", p("x/y") } }, "(os error 2)" },
+        { "fs.readTextFile", Json { { "path", "relative/path" } }, "path must be absolute" },
+        { "fs.readTextFile", Json { { "path", 7 } }, "missing or invalid argument `path`" },
     };
     for (auto& c : errors) {
         auto r = host.call("shell|" + c.service, c.args);
@@ -81,7 +87,7 @@ TEST(FsService, CredentialFilesAreNeverReachable)
     auto token = env.cache() / ".qzp-settings.dat";
     auto git_project = env.data() / "p1__gitconfig.json";
     auto git_shared = env.data() / "gitconfig.json";
-    for (auto& f : {token, git_project, git_shared})
+    for (auto& f : { token, git_project, git_shared })
         write_file(f, "secret");
     auto proj = env.home() / "proj";
     fs::create_directories(proj);
@@ -91,17 +97,22 @@ TEST(FsService, CredentialFilesAreNeverReachable)
     HostSession host;
 
     std::vector<std::string> refused_paths = {
-        token.string(), git_project.string(), git_shared.string(), (proj / "link").string(), (proj / "hard").string(),
-        (env.data() / ".dependencies/../gitconfig.json").string(), env.data().string() + "//p1__gitconfig.json",
+        token.string(),
+        git_project.string(),
+        git_shared.string(),
+        (proj / "link").string(),
+        (proj / "hard").string(),
+        (env.data() / ".dependencies/../gitconfig.json").string(),
+        env.data().string() + "//p1__gitconfig.json",
     };
     for (auto& path : refused_paths) {
-        for (const char* service : {"fs.readTextFile", "fs.readFile", "fs.exists", "fs.removeFile"}) {
-            auto r = host.call(std::string("shell|") + service, Json{{"path", path}});
+        for (const char* service : { "fs.readTextFile", "fs.readFile", "fs.exists", "fs.removeFile" }) {
+            auto r = host.call(std::string("shell|") + service, Json { { "path", path } });
             EXPECT_NE(error_of(r).find("forbidden path"), std::string::npos) << service << " " << path << " " << r;
         }
-        auto w = host.call("shell|fs.writeTextFile", Json{{"path", path}, {"contents", "x"}});
+        auto w = host.call("shell|fs.writeTextFile", Json { { "path", path }, { "contents", "x" } });
         EXPECT_NE(error_of(w).find("forbidden path"), std::string::npos) << path;
-        auto c = host.call("shell|fs.copyFile", Json{{"from", path}, {"to", (proj / "out").string()}});
+        auto c = host.call("shell|fs.copyFile", Json { { "from", path }, { "to", (proj / "out").string() } });
         EXPECT_NE(error_of(c).find("forbidden path"), std::string::npos) << path;
     }
     // Writing a new credential file, moving one in or out, or taking its folder away.
@@ -109,12 +120,13 @@ TEST(FsService, CredentialFilesAreNeverReachable)
         std::string service;
         Json args;
     } cases[] = {
-        {"fs.writeTextFile", Json{{"path", (env.data() / "p2__gitconfig.json").string()}, {"contents", "{}"}}},
-        {"fs.copyFile", Json{{"from", (env.data() / "user.preference").string()}, {"to", git_shared.string()}}},
-        {"fs.rename", Json{{"from", (env.data() / "user.preference").string()}, {"to", token.string()}}},
-        {"fs.rename", Json{{"from", env.data().string()}, {"to", (env.home() / "stolen").string()}}},
-        {"fs.removeDir", Json{{"path", env.cache().string()}, {"recursive", true}}},
-        {"fs.removeDir", Json{{"path", env.home().string()}, {"recursive", true}}},
+        { "fs.writeTextFile", Json { { "path", (env.data() / "p2__gitconfig.json").string() }, { "contents", "{}" } } },
+        { "fs.copyFile",
+            Json { { "from", (env.data() / "user.preference").string() }, { "to", git_shared.string() } } },
+        { "fs.rename", Json { { "from", (env.data() / "user.preference").string() }, { "to", token.string() } } },
+        { "fs.rename", Json { { "from", env.data().string() }, { "to", (env.home() / "stolen").string() } } },
+        { "fs.removeDir", Json { { "path", env.cache().string() }, { "recursive", true } } },
+        { "fs.removeDir", Json { { "path", env.home().string() }, { "recursive", true } } },
     };
     for (auto& c : cases) {
         auto r = host.call("shell|" + c.service, c.args);
@@ -125,9 +137,14 @@ TEST(FsService, CredentialFilesAreNeverReachable)
     EXPECT_EQ(read_file(git_shared), "secret");
 
     // Neighbours stay reachable.
-    EXPECT_EQ(host.call("shell|fs.readTextFile", Json{{"path", (env.data() / "user.preference").string()}})["value"], "{}");
-    EXPECT_EQ(host.call("shell|fs.writeTextFile", Json{{"path", (env.data() / "gitconfig.json.bak").string()}, {"contents", ""}})["ok"], true);
-    EXPECT_EQ(host.call("shell|fs.removeDir", Json{{"path", env.deps().string()}, {"recursive", true}})["ok"], true);
+    EXPECT_EQ(
+        host.call("shell|fs.readTextFile", Json { { "path", (env.data() / "user.preference").string() } })["value"],
+        "{}");
+    EXPECT_EQ(host.call("shell|fs.writeTextFile",
+                  Json { { "path", (env.data() / "gitconfig.json.bak").string() }, { "contents", "" } })["ok"],
+        true);
+    EXPECT_EQ(
+        host.call("shell|fs.removeDir", Json { { "path", env.deps().string() }, { "recursive", true } })["ok"], true);
 }
 
 // A link whose credential target does not exist yet is judged by the file a write through it
@@ -153,18 +170,30 @@ TEST(FsService, DanglingLinksCannotCreateCredentialFiles)
         std::string service;
         std::function<Json(const std::string&)> args;
     } services[] = {
-        {"fs.writeTextFile", [](const std::string& p) { return Json{{"path", p}, {"contents", "planted"}}; }},
-        {"fs.writeTextFile", [](const std::string& p) { return Json{{"path", p}, {"contents", "planted"}, {"append", true}}; }},
-        {"fs.writeFile", [&](const std::string& p) { return Json{{"path", p}, {"data", b64}}; }},
-        {"fs.copyFile", [&](const std::string& p) { return Json{{"from", (proj / "plain.txt").string()}, {"to", p}}; }},
+        { "fs.writeTextFile",
+            [](const std::string& p) {
+                return Json { { "path", p }, { "contents", "planted" } };
+            } },
+        { "fs.writeTextFile",
+            [](const std::string& p) {
+                return Json { { "path", p }, { "contents", "planted" }, { "append", true } };
+            } },
+        { "fs.writeFile",
+            [&](const std::string& p) {
+                return Json { { "path", p }, { "data", b64 } };
+            } },
+        { "fs.copyFile",
+            [&](const std::string& p) {
+                return Json { { "from", (proj / "plain.txt").string() }, { "to", p } };
+            } },
     };
-    for (const char* link : {"to-project", "to-shared", "to-token", "chain", "relative"}) {
+    for (const char* link : { "to-project", "to-shared", "to-token", "chain", "relative" }) {
         for (auto& c : services) {
             auto args = c.args((proj / link).string());
             auto r = host.call("shell|" + c.service, args);
             EXPECT_NE(error_of(r).find("forbidden path"), std::string::npos) << c.service << " " << args << " " << r;
             // Each row starts with the targets absent, as the fault needs.
-            for (auto& f : {git_project, git_shared, token}) {
+            for (auto& f : { git_project, git_shared, token }) {
                 EXPECT_FALSE(fs::exists(f)) << c.service << " " << link << " planted " << f;
                 fs::remove(f);
             }
@@ -174,9 +203,12 @@ TEST(FsService, DanglingLinksCannotCreateCredentialFiles)
     // A dangling link to an ordinary place is written through as before, and a copy onto
     // itself leaves the file whole.
     fs::create_symlink(proj / "new.txt", proj / "to-new");
-    EXPECT_EQ(host.call("shell|fs.writeTextFile", Json{{"path", (proj / "to-new").string()}, {"contents", "n"}})["ok"], true);
+    EXPECT_EQ(
+        host.call("shell|fs.writeTextFile", Json { { "path", (proj / "to-new").string() }, { "contents", "n" } })["ok"],
+        true);
     EXPECT_EQ(read_file(proj / "new.txt"), "n");
-    auto self = host.call("shell|fs.copyFile", Json{{"from", (proj / "plain.txt").string()}, {"to", (proj / "plain.txt").string()}});
+    auto self = host.call("shell|fs.copyFile",
+        Json { { "from", (proj / "plain.txt").string() }, { "to", (proj / "plain.txt").string() } });
     EXPECT_EQ(self["ok"], false);
     EXPECT_EQ(read_file(proj / "plain.txt"), "planted");
 }
@@ -185,30 +217,31 @@ TEST(PathService, EmptyPartsDoNotLetAnAbsolutePartReplaceThePath)
 {
     ServicesEnv env;
     HostSession host;
-    const std::vector<std::vector<std::string>> cases = {{"", "/etc"}, {"", "", "/x"}, {"", "/"}, {"", "a", "/b"}};
+    const std::vector<std::vector<std::string>> cases
+        = { { "", "/etc" }, { "", "", "/x" }, { "", "/" }, { "", "a", "/b" } };
     for (auto& parts : cases) {
-        auto r = host.call("shell|path.join", Json{{"paths", parts}});
+        auto r = host.call("shell|path.join", Json { { "paths", parts } });
         EXPECT_NE(error_of(r).find("is absolute"), std::string::npos) << Json(parts) << " " << r;
     }
-    EXPECT_EQ(host.call("shell|path.join", Json{{"paths", {"", "a", "b"}}})["value"], "a/b");
-    EXPECT_EQ(host.call("shell|path.join", Json{{"paths", {"/", "a"}}})["value"], "/a");
+    EXPECT_EQ(host.call("shell|path.join", Json { { "paths", { "", "a", "b" } } })["value"], "a/b");
+    EXPECT_EQ(host.call("shell|path.join", Json { { "paths", { "/", "a" } } })["value"], "/a");
 }
 
 TEST(PathService, JoinsAndNamesPaths)
 {
     ServicesEnv env;
     HostSession host;
-    EXPECT_EQ(host.call("shell|path.join", Json{{"paths", {"/a", "b/", "c.txt"}}})["value"], "/a/b/c.txt");
-    EXPECT_EQ(host.call("shell|path.join", Json{{"paths", {"/a", "../b"}}})["value"], "/b");
-    auto abs = host.call("shell|path.join", Json{{"paths", {"/a", "/etc/passwd"}}});
+    EXPECT_EQ(host.call("shell|path.join", Json { { "paths", { "/a", "b/", "c.txt" } } })["value"], "/a/b/c.txt");
+    EXPECT_EQ(host.call("shell|path.join", Json { { "paths", { "/a", "../b" } } })["value"], "/b");
+    auto abs = host.call("shell|path.join", Json { { "paths", { "/a", "/etc/passwd" } } });
     EXPECT_EQ(abs["ok"], false);
     EXPECT_NE(error_of(abs).find("is absolute"), std::string::npos);
     EXPECT_EQ(host.call("shell|path.sep")["value"], "/");
     EXPECT_EQ(host.call("shell|path.appDataDir")["value"], env.data().string());
     EXPECT_EQ(host.call("shell|path.appCacheDir")["value"], env.cache().string());
-    EXPECT_EQ(host.call("shell|path.dirname", Json{{"path", "/a/b/c.txt"}})["value"], "/a/b");
-    EXPECT_EQ(host.call("shell|path.basename", Json{{"path", "/a/b/c.txt"}})["value"], "c.txt");
-    EXPECT_EQ(host.call("shell|path.basename", Json{{"path", "/a/b/"}})["value"], "b");
+    EXPECT_EQ(host.call("shell|path.dirname", Json { { "path", "/a/b/c.txt" } })["value"], "/a/b");
+    EXPECT_EQ(host.call("shell|path.basename", Json { { "path", "/a/b/c.txt" } })["value"], "c.txt");
+    EXPECT_EQ(host.call("shell|path.basename", Json { { "path", "/a/b/" } })["value"], "b");
     EXPECT_EQ(host.call("shell|os.platform")["value"], "linux");
     EXPECT_EQ(host.call("shell|app.getName")["value"], "Kestrion");
     EXPECT_EQ(host.call("shell|app.getVersion")["value"], "1.4.33");

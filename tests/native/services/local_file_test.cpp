@@ -25,15 +25,15 @@ TEST(LocalFile, AnswersRangesOfAFile)
         std::string content_range;
         std::string body;
     } cases[] = {
-        {std::nullopt, 200, "", content},
-        {"bytes=0-9", 206, "bytes 0-9/1000", content.substr(0, 10)},
-        {"bytes=990-", 206, "bytes 990-999/1000", content.substr(990)},
-        {"bytes=-5", 206, "bytes 995-999/1000", content.substr(995)},
-        {"bytes=500-2000", 206, "bytes 500-999/1000", content.substr(500)},
-        {"bytes=5-6, 10-20", 206, "bytes 5-6/1000", content.substr(5, 2)},
-        {"bytes=1000-", 416, "bytes */1000", ""},
-        {"bytes=9-3", 200, "", content},
-        {"items=0-1", 200, "", content},
+        { std::nullopt, 200, "", content },
+        { "bytes=0-9", 206, "bytes 0-9/1000", content.substr(0, 10) },
+        { "bytes=990-", 206, "bytes 990-999/1000", content.substr(990) },
+        { "bytes=-5", 206, "bytes 995-999/1000", content.substr(995) },
+        { "bytes=500-2000", 206, "bytes 500-999/1000", content.substr(500) },
+        { "bytes=5-6, 10-20", 206, "bytes 5-6/1000", content.substr(5, 2) },
+        { "bytes=1000-", 416, "bytes */1000", "" },
+        { "bytes=9-3", 200, "", content },
+        { "items=0-1", 200, "", content },
     };
     for (auto& c : cases) {
         auto r = serve_local_file(uri + "?t=123#frag", c.range);
@@ -73,13 +73,13 @@ TEST(LocalFile, RefusesWhatTheFsScopeRefuses)
         std::string uri;
         int status;
     } cases[] = {
-        {"kestrion-file://localhost" + (env.cache() / ".qzp-settings.dat").string(), 403},
-        {"kestrion-file://localhost" + env.data().string() + "/.dependencies/%2E%2E/gitconfig.json", 403},
-        {"kestrion-file://localhost" + env.home().string() + "/missing.png", 404},
-        {"kestrion-file://localhost" + env.home().string(), 404},
-        {"kestrion-file://localhost" + env.home().string() + "/bad%zzescape", 400},
-        {"kestrion-file://localhost" + env.home().string() + "/nul%00.png", 400},
-        {"kestrion-file://localhost" + env.home().string() + "/page.html", 200},
+        { "kestrion-file://localhost" + (env.cache() / ".qzp-settings.dat").string(), 403 },
+        { "kestrion-file://localhost" + env.data().string() + "/.dependencies/%2E%2E/gitconfig.json", 403 },
+        { "kestrion-file://localhost" + env.home().string() + "/missing.png", 404 },
+        { "kestrion-file://localhost" + env.home().string(), 404 },
+        { "kestrion-file://localhost" + env.home().string() + "/bad%zzescape", 400 },
+        { "kestrion-file://localhost" + env.home().string() + "/nul%00.png", 400 },
+        { "kestrion-file://localhost" + env.home().string() + "/page.html", 200 },
     };
     for (auto& c : cases) {
         auto r = serve_local_file(c.uri);
@@ -87,6 +87,9 @@ TEST(LocalFile, RefusesWhatTheFsScopeRefuses)
         if (c.status != 200)
             EXPECT_EQ(r.body.find("secret"), std::string::npos);
     }
-    EXPECT_EQ(serve_local_file("kestrion-file://localhost" + env.home().string() + "/page.html").content_type, "text/html");
-    EXPECT_EQ(serve_local_file("kestrion-file://localhost" + env.home().string() + "/page.html", std::nullopt, "POST").status, 405);
+    EXPECT_EQ(
+        serve_local_file("kestrion-file://localhost" + env.home().string() + "/page.html").content_type, "text/html");
+    EXPECT_EQ(
+        serve_local_file("kestrion-file://localhost" + env.home().string() + "/page.html", std::nullopt, "POST").status,
+        405);
 }

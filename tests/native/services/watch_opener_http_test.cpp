@@ -26,25 +26,29 @@ TEST(FileWatch, ReportsNestedChangesUntilUnwatched)
     auto root = env.home() / "repo";
     fs::create_directories(root / "src");
     HostSession host;
-    auto r = host.call("shell|fileWatch.watch", Json{{"path", root.string()}, {"recursive", true}, {"debounceMs", 50}, {"id", "git"}});
+    auto r = host.call("shell|fileWatch.watch",
+        Json { { "path", root.string() }, { "recursive", true }, { "debounceMs", 50 }, { "id", "git" } });
     ASSERT_EQ(r["value"], "git") << r;
     // A folder made after the watch started, with more inside it made at once.
     fs::create_directories(root / "src/a/b/c");
     write_file(root / "src/a/b/c/deep.txt", "1");
-    ASSERT_TRUE(host.wait_event([&](const Json& e) { return event_has_path(e, "fileWatch:git", (root / "src/a/b/c/deep.txt").string()); }));
+    ASSERT_TRUE(host.wait_event(
+        [&](const Json& e) { return event_has_path(e, "fileWatch:git", (root / "src/a/b/c/deep.txt").string()); }));
     // The new folders are watched too.
     write_file(root / "src/a/b/c/later.txt", "2");
-    ASSERT_TRUE(host.wait_event([&](const Json& e) { return event_has_path(e, "fileWatch:git", (root / "src/a/b/c/later.txt").string()); }));
+    ASSERT_TRUE(host.wait_event(
+        [&](const Json& e) { return event_has_path(e, "fileWatch:git", (root / "src/a/b/c/later.txt").string()); }));
 
-    auto flat = host.call("shell|fileWatch.watch", Json{{"path", root.string()}, {"id", "flat"}});
+    auto flat = host.call("shell|fileWatch.watch", Json { { "path", root.string() }, { "id", "flat" } });
     ASSERT_EQ(flat["ok"], true);
-    EXPECT_EQ(host.call("shell|fileWatch.watch", Json{{"path", root.string()}, {"id", "flat"}})["ok"], false);
+    EXPECT_EQ(host.call("shell|fileWatch.watch", Json { { "path", root.string() }, { "id", "flat" } })["ok"], false);
     write_file(root / "top.txt", "3");
-    ASSERT_TRUE(host.wait_event([&](const Json& e) { return event_has_path(e, "fileWatch:flat", (root / "top.txt").string()); }));
+    ASSERT_TRUE(host.wait_event(
+        [&](const Json& e) { return event_has_path(e, "fileWatch:flat", (root / "top.txt").string()); }));
 
-    EXPECT_EQ(host.call("shell|fileWatch.unwatch", Json{{"id", "git"}})["ok"], true);
-    EXPECT_EQ(host.call("shell|fileWatch.unwatch", Json{{"id", "git"}})["ok"], false);
-    auto missing = host.call("shell|fileWatch.watch", Json{{"path", (root / "nope").string()}});
+    EXPECT_EQ(host.call("shell|fileWatch.unwatch", Json { { "id", "git" } })["ok"], true);
+    EXPECT_EQ(host.call("shell|fileWatch.unwatch", Json { { "id", "git" } })["ok"], false);
+    auto missing = host.call("shell|fileWatch.watch", Json { { "path", (root / "nope").string() } });
     EXPECT_NE(missing["error"].get<std::string>().find("(os error 2)"), std::string::npos);
 }
 
@@ -55,7 +59,7 @@ TEST(Opener, OpensOnlyAddressesFoldersAndDocuments)
     auto fake = probe.home() / "fake-open";
     write_file(fake, "#!/bin/sh\necho \"$1\" >> '" + log.string() + "'\n");
     chmod(fake.c_str(), 0755);
-    probe.set_settings(Json{{"urlOpener", fake.string()}}.dump());
+    probe.set_settings(Json { { "urlOpener", fake.string() } }.dump());
     auto docs = probe.home() / "reports";
     write_file(docs / "report.html", "<p>");
     write_file(docs / "video.webm", "v");
@@ -70,25 +74,25 @@ TEST(Opener, OpensOnlyAddressesFoldersAndDocuments)
         std::string value;
         bool ok;
     } cases[] = {
-        {"opener.openUrl", "url", "https://docs.kestrion.dev/x?a=1", true},
-        {"opener.openUrl", "url", "mailto:support@kestrion.dev", true},
-        {"opener.openUrl", "url", "file:///etc/passwd", false},
-        {"opener.openUrl", "url", "javascript:alert(1)", false},
-        {"opener.openUrl", "url", "https://x.dev/a b", false},
-        {"opener.openUrl", "url", "--help", false},
-        {"opener.openPath", "path", docs.string(), true},
-        {"opener.openPath", "path", (docs / "report.html").string(), true},
-        {"opener.openPath", "path", (docs / "video.webm").string(), true},
-        {"opener.openPath", "path", (docs / "run.sh").string(), false},
-        {"opener.openPath", "path", (docs / "app.desktop").string(), false},
-        {"opener.openPath", "path", (docs / "fake.pdf").string(), false},
-        {"opener.openPath", "path", "/bin/ls", false},
-        {"opener.openPath", "path", (docs / "missing.pdf").string(), false},
-        {"opener.revealItemInDir", "path", (docs / "run.sh").string(), true},
+        { "opener.openUrl", "url", "https://docs.kestrion.dev/x?a=1", true },
+        { "opener.openUrl", "url", "mailto:support@kestrion.dev", true },
+        { "opener.openUrl", "url", "file:///etc/passwd", false },
+        { "opener.openUrl", "url", "javascript:alert(1)", false },
+        { "opener.openUrl", "url", "https://x.dev/a b", false },
+        { "opener.openUrl", "url", "--help", false },
+        { "opener.openPath", "path", docs.string(), true },
+        { "opener.openPath", "path", (docs / "report.html").string(), true },
+        { "opener.openPath", "path", (docs / "video.webm").string(), true },
+        { "opener.openPath", "path", (docs / "run.sh").string(), false },
+        { "opener.openPath", "path", (docs / "app.desktop").string(), false },
+        { "opener.openPath", "path", (docs / "fake.pdf").string(), false },
+        { "opener.openPath", "path", "/bin/ls", false },
+        { "opener.openPath", "path", (docs / "missing.pdf").string(), false },
+        { "opener.revealItemInDir", "path", (docs / "run.sh").string(), true },
     };
     std::vector<std::string> expected;
     for (auto& c : cases) {
-        auto r = host.call("shell|" + c.service, Json{{c.key, c.value}});
+        auto r = host.call("shell|" + c.service, Json { { c.key, c.value } });
         EXPECT_EQ(r["ok"], c.ok) << c.value << " " << r;
         if (c.ok)
             expected.push_back(c.service == "opener.revealItemInDir" ? docs.string() : c.value);
@@ -120,10 +124,10 @@ struct ScopeServer {
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_adddup2(&fa, to_server[0], 0);
         posix_spawn_file_actions_adddup2(&fa, from_server[1], 1);
-        for (int fd : {to_server[0], to_server[1], from_server[0], from_server[1]})
+        for (int fd : { to_server[0], to_server[1], from_server[0], from_server[1] })
             posix_spawn_file_actions_addclose(&fa, fd);
         std::string script = std::string(KESTRION_TEST_DIR) + "/fakes/http_scope_server.py";
-        char* argv[] = {const_cast<char*>("/usr/bin/python3"), script.data(), nullptr};
+        char* argv[] = { const_cast<char*>("/usr/bin/python3"), script.data(), nullptr };
         if (posix_spawn(&pid, argv[0], &fa, nullptr, argv, environ) != 0)
             std::abort();
         posix_spawn_file_actions_destroy(&fa);
@@ -155,20 +159,23 @@ TEST(HttpService, DotSegmentsDoNotLeaveAPathScope)
 {
     ScopeServer server;
     auto base = fmt::format("http://127.0.0.1:{}", server.port);
-    ServicesEnv env(Json{{"httpScopePattern", fmt::format("^http://127\\.0\\.0\\.1:{}/(ok(/.*)?|__log)$", server.port)}}.dump());
+    ServicesEnv env(
+        Json { { "httpScopePattern", fmt::format("^http://127\\.0\\.0\\.1:{}/(ok(/.*)?|__log)$", server.port) } }
+            .dump());
     HostSession host;
-    for (const char* path : {"/ok/../other", "/ok/%2e%2e/other", "/ok/.%2E/other", "/ok/./sub/../../other",
-             "/ok/%2E%2e/%2e%2E/other", "/ok/a/../../other?x=1", "/ok/hop-encoded"}) {
-        auto r = host.call("shell|http.fetch", Json{{"url", base + path}});
+    for (const char* path : { "/ok/../other", "/ok/%2e%2e/other", "/ok/.%2E/other", "/ok/./sub/../../other",
+             "/ok/%2E%2e/%2e%2E/other", "/ok/a/../../other?x=1", "/ok/hop-encoded" }) {
+        auto r = host.call("shell|http.fetch", Json { { "url", base + path } });
         EXPECT_EQ(r["ok"], false) << path << " " << r;
-        EXPECT_NE(r.value("error", "").find("not allowed on the configured scope"), std::string::npos) << path << " " << r;
+        EXPECT_NE(r.value("error", "").find("not allowed on the configured scope"), std::string::npos)
+            << path << " " << r;
     }
     // Inside the scope the normalised address is what is requested and reported.
-    auto inside = host.call("shell|http.fetch", Json{{"url", base + "/ok/a/../%62#frag"}});
+    auto inside = host.call("shell|http.fetch", Json { { "url", base + "/ok/a/../%62#frag" } });
     EXPECT_EQ(inside["value"]["status"], 200) << inside;
     EXPECT_EQ(inside["value"]["url"], base + "/ok/b");
     EXPECT_EQ(inside["value"]["data"], "/ok/b");
-    auto seen = host.call("shell|http.fetch", Json{{"url", base + "/__log"}, {"responseType", "json"}});
+    auto seen = host.call("shell|http.fetch", Json { { "url", base + "/__log" }, { "responseType", "json" } });
     ASSERT_EQ(seen["value"]["status"], 200) << seen;
     for (auto& p : seen["value"]["data"])
         EXPECT_EQ(p.get<std::string>().find("other"), std::string::npos) << seen;
@@ -179,20 +186,23 @@ TEST(HttpService, FetchesOnlyInsideTheScope)
     ScopeServer server;
     auto base = fmt::format("http://127.0.0.1:{}", server.port);
 
-    ServicesEnv env(Json{{"httpScopePattern", "^http://127\\.0\\.0\\.1:[0-9]+(/.*)?$"}}.dump());
+    ServicesEnv env(Json { { "httpScopePattern", "^http://127\\.0\\.0\\.1:[0-9]+(/.*)?$" } }.dump());
     HostSession host;
-    auto json = host.call("shell|http.fetch", Json{{"url", base + "/json"}, {"headers", {{"X-Token", "t1"}}}, {"responseType", "json"}});
+    auto json = host.call("shell|http.fetch",
+        Json { { "url", base + "/json" }, { "headers", { { "X-Token", "t1" } } }, { "responseType", "json" } });
     EXPECT_EQ(json["value"]["status"], 200) << json;
     EXPECT_EQ(json["value"]["data"], Json::parse(R"({"issues":[1,2]})"));
     EXPECT_EQ(json["value"]["headers"]["x-seen"], "t1");
-    auto echo = host.call("shell|http.fetch", Json{{"url", base + "/echo"}, {"method", "POST"}, {"body", "ping"}});
+    auto echo
+        = host.call("shell|http.fetch", Json { { "url", base + "/echo" }, { "method", "POST" }, { "body", "ping" } });
     EXPECT_EQ(echo["value"]["data"], "ping");
-    auto hop = host.call("shell|http.fetch", Json{{"url", base + "/hop"}, {"responseType", "binary"}});
+    auto hop = host.call("shell|http.fetch", Json { { "url", base + "/hop" }, { "responseType", "binary" } });
     EXPECT_EQ(hop["value"]["url"], base + "/json");
     EXPECT_EQ(hop["value"]["data"], "eyJpc3N1ZXMiOlsxLDJdfQ==");
 
-    for (const std::string& url : std::vector<std::string>{"https://example.com/", base + "/away", "http://127.0.0.1.evil.dev:80/"}) {
-        auto r = host.call("shell|http.fetch", Json{{"url", url}});
+    for (const std::string& url :
+        std::vector<std::string> { "https://example.com/", base + "/away", "http://127.0.0.1.evil.dev:80/" }) {
+        auto r = host.call("shell|http.fetch", Json { { "url", url } });
         EXPECT_EQ(r["ok"], false) << url;
         EXPECT_NE(r["error"].get<std::string>().find("not allowed on the configured scope"), std::string::npos) << r;
     }

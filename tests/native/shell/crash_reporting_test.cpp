@@ -21,18 +21,18 @@ TEST(CrashPreference, DecisionTable)
         bool expected;
     };
     const Case cases[] = {
-        {"missing", std::nullopt, true},
-        {"empty object", "{}", true},
-        {"false", R"({"disableHealthCheck": false})", true},
-        {"true", R"({"disableHealthCheck": true, "theme": "dark"})", false},
-        {"string true", R"({"disableHealthCheck": "true"})", true},
-        {"null", R"({"disableHealthCheck": null})", true},
-        {"number", R"({"disableHealthCheck": 1})", true},
-        {"array document", "[true]", true},
-        {"string document", "\"x\"", true},
-        {"empty file", "", false},
-        {"syntax error", "{\"disableHealthCheck\": tru", false},
-        {"not utf-8", "{\"a\": \"\xff\xfe\"}", false},
+        { "missing", std::nullopt, true },
+        { "empty object", "{}", true },
+        { "false", R"({"disableHealthCheck": false})", true },
+        { "true", R"({"disableHealthCheck": true, "theme": "dark"})", false },
+        { "string true", R"({"disableHealthCheck": "true"})", true },
+        { "null", R"({"disableHealthCheck": null})", true },
+        { "number", R"({"disableHealthCheck": 1})", true },
+        { "array document", "[true]", true },
+        { "string document", "\"x\"", true },
+        { "empty file", "", false },
+        { "syntax error", "{\"disableHealthCheck\": tru", false },
+        { "not utf-8", "{\"a\": \"\xff\xfe\"}", false },
     };
     for (auto& c : cases) {
         auto path = dir / (std::string(c.name) + ".preference");
@@ -77,7 +77,8 @@ public:
             std::getline(in, i);
             std::getline(in, p);
             std::lock_guard lock(m_mutex);
-            m_envelopes.push_back({Json::parse(h), Json::parse(i), Json::parse(p), req.get_header_value("X-Sentry-Auth")});
+            m_envelopes.push_back(
+                { Json::parse(h), Json::parse(i), Json::parse(p), req.get_header_value("X-Sentry-Auth") });
             EXPECT_EQ(m_envelopes.back().item["length"].get<size_t>(), p.size());
             res.set_content("{}", "application/json");
         });
@@ -91,7 +92,10 @@ public:
         m_server.stop();
         m_thread.join();
     }
-    std::string dsn() const { return "http://0123456789abcdef0123456789abcdef@127.0.0.1:" + std::to_string(m_port) + "/42"; }
+    std::string dsn() const
+    {
+        return "http://0123456789abcdef0123456789abcdef@127.0.0.1:" + std::to_string(m_port) + "/42";
+    }
     std::vector<Envelope> envelopes()
     {
         std::lock_guard lock(m_mutex);

@@ -10,8 +10,16 @@ using namespace kestrion::test;
 TEST(MachineFacts, NormalizesArchitectures)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"arm", "arm64"}, {"arm64", "arm64"}, {"aarch64", "arm64"}, {"i386", "x86"}, {"i686", "x86"},
-        {"amd64", "x86_64"}, {"x86_64", "x86_64"}, {"sparc", "sparc"}, {"", ""}, {"ARM64", "ARM64"},
+        { "arm", "arm64" },
+        { "arm64", "arm64" },
+        { "aarch64", "arm64" },
+        { "i386", "x86" },
+        { "i686", "x86" },
+        { "amd64", "x86_64" },
+        { "x86_64", "x86_64" },
+        { "sparc", "sparc" },
+        { "", "" },
+        { "ARM64", "ARM64" },
     };
     for (auto& [in, out] : cases)
         EXPECT_EQ(normalize_architecture(in), out) << in;
@@ -20,12 +28,12 @@ TEST(MachineFacts, NormalizesArchitectures)
 TEST(MachineFacts, RuntimeValueIsTheSecondPiece)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"hw.machine: arm64\n", "arm64"},
-        {"  hw.machine: x86_64  ", "x86_64"},
-        {"a: b: c", "b"},
-        {"hw.machine:arm64", "unknown"},
-        {"", "unknown"},
-        {"hw.machine: ", "unknown"},
+        { "hw.machine: arm64\n", "arm64" },
+        { "  hw.machine: x86_64  ", "x86_64" },
+        { "a: b: c", "b" },
+        { "hw.machine:arm64", "unknown" },
+        { "", "unknown" },
+        { "hw.machine: ", "unknown" },
     };
     for (auto& [in, out] : cases)
         EXPECT_EQ(runtime_value_of(in), out) << in;
@@ -35,7 +43,11 @@ namespace {
 // Puts fake `sysctl`/`arch` programs first on PATH for the life of the object.
 class FakePath {
 public:
-    FakePath() : m_old(getenv("PATH") ? getenv("PATH") : "") { setenv("PATH", m_dir.str().c_str(), 1); }
+    FakePath()
+        : m_old(getenv("PATH") ? getenv("PATH") : "")
+    {
+        setenv("PATH", m_dir.str().c_str(), 1);
+    }
     ~FakePath() { setenv("PATH", m_old.c_str(), 1); }
     void program(const std::string& name, const std::string& script)
     {
@@ -62,14 +74,14 @@ TEST(MachineFacts, SystemArchitectureAsksSysctlAndArch)
         const char* expected_calls;
     };
     const Case cases[] = {
-        {"", "hw.machine: arm64\n", true, "arm64", "sysctl sysctl.proc_translated\nsysctl hw.machine\n"},
-        {"  sysctl.proc_translated: 1 \n", "hw.machine: arm64", true, "arm64",
-            "sysctl sysctl.proc_translated\narch -arm64 sysctl hw.machine\n"},
-        {"sysctl.proc_translated: 1", "hw.machine: aarch64", false, "arm64",
-            "sysctl sysctl.proc_translated\nsysctl hw.machine\n"},
-        {"sysctl.proc_translated: 0", "hw.machine: i686", true, "x86",
-            "sysctl sysctl.proc_translated\nsysctl hw.machine\n"},
-        {"", "", true, "unknown", "sysctl sysctl.proc_translated\nsysctl hw.machine\n"},
+        { "", "hw.machine: arm64\n", true, "arm64", "sysctl sysctl.proc_translated\nsysctl hw.machine\n" },
+        { "  sysctl.proc_translated: 1 \n", "hw.machine: arm64", true, "arm64",
+            "sysctl sysctl.proc_translated\narch -arm64 sysctl hw.machine\n" },
+        { "sysctl.proc_translated: 1", "hw.machine: aarch64", false, "arm64",
+            "sysctl sysctl.proc_translated\nsysctl hw.machine\n" },
+        { "sysctl.proc_translated: 0", "hw.machine: i686", true, "x86",
+            "sysctl sysctl.proc_translated\nsysctl hw.machine\n" },
+        { "", "", true, "unknown", "sysctl sysctl.proc_translated\nsysctl hw.machine\n" },
     };
     for (auto& c : cases) {
         FakePath path;

@@ -7,8 +7,8 @@
 #include <httplib.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <chrono>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -80,7 +80,7 @@ TEST(ProcessTree, TermsEveryDescendantAndSparesTermIgnorers)
         auto snap = process_util::snapshot();
         // parent, 2 children, grandchild, sleeps
         int below = 0;
-        std::vector<pid_t> frontier{parent};
+        std::vector<pid_t> frontier { parent };
         while (!frontier.empty()) {
             auto p = frontier.back();
             frontier.pop_back();
@@ -94,7 +94,7 @@ TEST(ProcessTree, TermsEveryDescendantAndSparesTermIgnorers)
     auto snap = process_util::snapshot();
     std::vector<pid_t> kids = process_util::child_pids(snap, parent);
     std::vector<pid_t> everyone;
-    for (std::vector<pid_t> frontier{parent}; !frontier.empty();) {
+    for (std::vector<pid_t> frontier { parent }; !frontier.empty();) {
         auto p = frontier.back();
         frontier.pop_back();
         for (auto c : process_util::child_pids(snap, p)) {
@@ -127,11 +127,11 @@ TEST(ProcessTree, TermsEveryDescendantAndSparesTermIgnorers)
 TEST(ProcessTree, SignalsNothingOutsideOwnTree)
 {
     // An orphaned sleep is reparented away from us: it is not ours to stop.
-    auto r = run_process({"/bin/bash", "-c", "sleep 30 >/dev/null 2>&1 & echo $!"});
+    auto r = run_process({ "/bin/bash", "-c", "sleep 30 >/dev/null 2>&1 & echo $!" });
     pid_t foreign = static_cast<pid_t>(std::stol(r.out));
     ASSERT_TRUE(alive(foreign));
     pid_t own = spawn("sleep 30");
-    for (std::uint32_t pid : {static_cast<std::uint32_t>(foreign), 0u, 4294967295u, 2147483648u, 999999999u})
+    for (std::uint32_t pid : { static_cast<std::uint32_t>(foreign), 0u, 4294967295u, 2147483648u, 999999999u })
         process_util::kill_process_with_children(pid);
     std::this_thread::sleep_for(200ms);
     EXPECT_TRUE(alive(foreign));
@@ -171,7 +171,7 @@ struct SilentListener {
     SilentListener()
     {
         fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
+        sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
@@ -208,13 +208,13 @@ TEST(Probe, AnyStatusIsAnAnswerAndTransportFailuresAreNot)
         bool expected;
     };
     const Case cases[] = {
-        {server.url("/500"), true},
-        {server.url("/404"), true},
-        {server.url("/slow-body"), true},
-        {"http://127.0.0.1:" + std::to_string(silent.port) + "/", false},
-        {"http://127.0.0.1:" + std::to_string(closed_port) + "/", false},
-        {"not a url", false},
-        {"ftp://127.0.0.1/", false},
+        { server.url("/500"), true },
+        { server.url("/404"), true },
+        { server.url("/slow-body"), true },
+        { "http://127.0.0.1:" + std::to_string(silent.port) + "/", false },
+        { "http://127.0.0.1:" + std::to_string(closed_port) + "/", false },
+        { "not a url", false },
+        { "ftp://127.0.0.1/", false },
     };
     for (auto& c : cases) {
         auto start = std::chrono::steady_clock::now();

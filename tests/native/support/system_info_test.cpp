@@ -13,11 +13,11 @@ TEST(SystemInfo, RendersTheUserAgentFromOsRelease)
         std::string expected;
     };
     const Case cases[] = {
-        {"ID=ubuntu\nVERSION_ID=\"22.04\"\n", "Kestrion-DeskTop/0.0.0 (Unknown OS 22.4.0; x86_64)"},
-        {"ID=debian\nVERSION_ID=\"12\"\n", "Kestrion-DeskTop/0.0.0 (Unknown OS 12.0.0; x86_64)"},
-        {"ID=someos\nVERSION_ID=3.1.4\n", "Kestrion-DeskTop/0.0.0 (Linux 3.1.4; x86_64)"},
-        {"ID=someos\nVERSION_ID=rolling\n", "Kestrion-DeskTop/0.0.0 (Linux rolling; x86_64)"},
-        {"ID=someos\n", "Kestrion-DeskTop/0.0.0 (Linux Unknown; x86_64)"},
+        { "ID=ubuntu\nVERSION_ID=\"22.04\"\n", "Kestrion-DeskTop/0.0.0 (Unknown OS 22.4.0; x86_64)" },
+        { "ID=debian\nVERSION_ID=\"12\"\n", "Kestrion-DeskTop/0.0.0 (Unknown OS 12.0.0; x86_64)" },
+        { "ID=someos\nVERSION_ID=3.1.4\n", "Kestrion-DeskTop/0.0.0 (Linux 3.1.4; x86_64)" },
+        { "ID=someos\nVERSION_ID=rolling\n", "Kestrion-DeskTop/0.0.0 (Linux rolling; x86_64)" },
+        { "ID=someos\n", "Kestrion-DeskTop/0.0.0 (Linux Unknown; x86_64)" },
     };
     for (auto& c : cases) {
         test::write_file(dir / "os-release", c.os_release);
@@ -29,9 +29,8 @@ TEST(SystemInfo, RendersTheUserAgentFromOsRelease)
 
 TEST(SystemInfo, RendersVersionsLikeTheSystemFacility)
 {
-    const std::pair<const char*, const char*> cases[] = {
-        {"12", "12.0.0"}, {"22.04", "22.4.0"}, {"1.2.3", "1.2.3"}, {"1.2.3.4", "1.2.3.4"}, {"11-beta", "11-beta"},
-        {"", "Unknown"}};
+    const std::pair<const char*, const char*> cases[] = { { "12", "12.0.0" }, { "22.04", "22.4.0" },
+        { "1.2.3", "1.2.3" }, { "1.2.3.4", "1.2.3.4" }, { "11-beta", "11-beta" }, { "", "Unknown" } };
     for (auto& [in, out] : cases)
         EXPECT_EQ(render_os_version(in), out) << in;
 }

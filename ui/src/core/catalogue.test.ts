@@ -15,12 +15,32 @@ import {
 } from "./catalogue";
 import { STEP_PART_TYPES } from "./steps";
 
-const ALL = [...WebStepTemplates, ...ApiStepTemplates, ...CommonStepTemplates, ...DatabaseStepTemplates, ...MobileStepTemplates, ...LibraryStepTemplates()];
+const ALL = [
+  ...WebStepTemplates,
+  ...ApiStepTemplates,
+  ...CommonStepTemplates,
+  ...DatabaseStepTemplates,
+  ...MobileStepTemplates,
+  ...LibraryStepTemplates(),
+];
 
 describe("step catalogue", () => {
   it("has the list sizes", () => {
-    expect([WebOwnStepTemplates, NetworkLogStepTemplates, ConsoleLogStepTemplates, DownloadStepTemplates].map((l) => l.length)).toEqual([96, 22, 9, 5]);
-    expect([WebStepTemplates, ApiStepTemplates, CommonStepTemplates, DatabaseStepTemplates, MobileStepTemplates, LibraryStepTemplates()].map((l) => l.length)).toEqual([132, 11, 20, 3, 60, 50]);
+    expect(
+      [WebOwnStepTemplates, NetworkLogStepTemplates, ConsoleLogStepTemplates, DownloadStepTemplates].map(
+        (l) => l.length,
+      ),
+    ).toEqual([96, 22, 9, 5]);
+    expect(
+      [
+        WebStepTemplates,
+        ApiStepTemplates,
+        CommonStepTemplates,
+        DatabaseStepTemplates,
+        MobileStepTemplates,
+        LibraryStepTemplates(),
+      ].map((l) => l.length),
+    ).toEqual([132, 11, 20, 3, 60, 50]);
     expect(ALL.length + advancedTemplatesFor().length).toBe(287);
   });
 
@@ -41,8 +61,13 @@ describe("step catalogue", () => {
 
   it("keeps the catalogue's own texts", () => {
     const byKey = new Map(ALL.map((t) => [t.key, t]));
-    expect(byKey.get("networkLog.verify_last_network_log_status")?.parts[0].content).toBe("Verify last network logs status");
-    expect(byKey.get("verify_db_query_response")?.parts[1]).toMatchObject({ type: "response_from_db", placeholder: "Database query reponse" });
+    expect(byKey.get("networkLog.verify_last_network_log_status")?.parts[0].content).toBe(
+      "Verify last network logs status",
+    );
+    expect(byKey.get("verify_db_query_response")?.parts[1]).toMatchObject({
+      type: "response_from_db",
+      placeholder: "Database query reponse",
+    });
     expect(byKey.get("call_api_with_json")?.parts[2]).toMatchObject({ type: "json", defaultValue: "{}" });
     expect(byKey.get("call_api")?.parts[1]).toMatchObject({ type: "api", isCustomFunction: true });
     expect(byKey.get("verify_number")?.parts[2].definedValues).toEqual(["==", "!=", ">", "<", ">=", "<="]);
@@ -62,13 +87,25 @@ describe("step catalogue", () => {
 
   it("selects advanced templates by test type", () => {
     expect(advancedTemplatesFor().map((t) => t.key)).toEqual([
-      "advanced_visual_comparison", "run_js_script", "select_date_in_date_picker", "networkLog.query_netwrok_logs",
-      "consoleLog.query_console_logs", "csv.advanced_csv_read", "csv.advanced_csv_write", "excel.advanced_excel_read",
-      "math.advanced_number_format", "math.custom_formula", "math.custom_formula_with_format",
+      "advanced_visual_comparison",
+      "run_js_script",
+      "select_date_in_date_picker",
+      "networkLog.query_netwrok_logs",
+      "consoleLog.query_console_logs",
+      "csv.advanced_csv_read",
+      "csv.advanced_csv_write",
+      "excel.advanced_excel_read",
+      "math.advanced_number_format",
+      "math.custom_formula",
+      "math.custom_formula_with_format",
     ]);
     expect(advancedTemplatesFor(["mobile"]).length).toBe(6);
     expect(advancedTemplatesFor(["web"]).length).toBe(11);
     expect(advancedTemplateByKey(" ")).toBeUndefined();
-    expect(advancedTemplateByKey("run_js_script")?.blockData).toEqual({ name: "javascript", label: "JavaScript code", dataType: "js" });
+    expect(advancedTemplateByKey("run_js_script")?.blockData).toEqual({
+      name: "javascript",
+      label: "JavaScript code",
+      dataType: "js",
+    });
   });
 });

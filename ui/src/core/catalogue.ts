@@ -11,14 +11,17 @@ import {
   returnStepTemplate,
 } from "./steps";
 
-const PART_RE = /--(.*?)--|\[\[(.*?)\]\]|\{\{(.*?)\}\}|\{\[(.*?)\]\}|\{\$(.*?)\$\}|\{:(.*?):\}|::(.*?)::|\((comparator)\|(\w+)\)/g;
+const PART_RE =
+  /--(.*?)--|\[\[(.*?)\]\]|\{\{(.*?)\}\}|\{\[(.*?)\]\}|\{\$(.*?)\$\}|\{:(.*?):\}|::(.*?)::|\((comparator)\|(\w+)\)/g;
 
 function typed(written: string): { placeholder: string; type: string; defaultValue?: string } {
   const bar = written.lastIndexOf("|");
   const placeholder = written.slice(0, bar);
   const rest = written.slice(bar + 1);
   const eq = rest.indexOf("=");
-  return eq < 0 ? { placeholder, type: rest } : { placeholder, type: rest.slice(0, eq), defaultValue: rest.slice(eq + 1) };
+  return eq < 0
+    ? { placeholder, type: rest }
+    : { placeholder, type: rest.slice(0, eq), defaultValue: rest.slice(eq + 1) };
 }
 
 function parseParts(body: string): StepPart[] {
@@ -26,9 +29,17 @@ function parseParts(body: string): StepPart[] {
   for (const m of body.matchAll(PART_RE)) {
     const [, action, value, ref, array, query, dbResponse, variable, comparator, comparatorKind] = m;
     if (action !== undefined) {
-      parts.push(parts.length === 0 ? { type: "action", placeholder: "Choose action", content: action } : { type: "action", content: action, readonly: true });
+      parts.push(
+        parts.length === 0
+          ? { type: "action", placeholder: "Choose action", content: action }
+          : { type: "action", content: action, readonly: true },
+      );
     } else if (comparator !== undefined) {
-      parts.push({ type: "comparator", placeholder: "comparator", definedValues: [...(comparatorKind === "number" ? NUMBER_COMPARATORS : TEXT_COMPARATORS)] });
+      parts.push({
+        type: "comparator",
+        placeholder: "comparator",
+        definedValues: [...(comparatorKind === "number" ? NUMBER_COMPARATORS : TEXT_COMPARATORS)],
+      });
     } else if (array !== undefined) {
       const t = typed(array);
       parts.push({ type: "array", placeholder: t.placeholder, arrayType: t.type as StepPartType });
@@ -78,7 +89,10 @@ function parseBlock(block: Data.CatalogueBlock): StepTemplate[] {
     let returnData: StepTemplate["returnData"];
     const arrow = body.indexOf(" → ");
     if (arrow >= 0) {
-      const [type, placeHolder] = body.slice(arrow + 3).trim().split(" ");
+      const [type, placeHolder] = body
+        .slice(arrow + 3)
+        .trim()
+        .split(" ");
       returnData = { type, placeHolder };
       body = body.slice(0, arrow);
     }
@@ -97,16 +111,32 @@ export const WebOwnStepTemplates = parseBlock(Data.WEB_OWN);
 export const NetworkLogStepTemplates = parseBlock(Data.NETWORK_LOG);
 export const ConsoleLogStepTemplates = parseBlock(Data.CONSOLE_LOG);
 export const DownloadStepTemplates = parseBlock(Data.DOWNLOADS);
-export const WebStepTemplates: readonly StepTemplate[] = [...WebOwnStepTemplates, ...NetworkLogStepTemplates, ...ConsoleLogStepTemplates, ...DownloadStepTemplates];
+export const WebStepTemplates: readonly StepTemplate[] = [
+  ...WebOwnStepTemplates,
+  ...NetworkLogStepTemplates,
+  ...ConsoleLogStepTemplates,
+  ...DownloadStepTemplates,
+];
 export const ApiStepTemplates: readonly StepTemplate[] = parseBlock(Data.API);
 export const SoftAssertStepTemplates = parseBlock(Data.SOFT_ASSERT);
-export const CommonStepTemplates: readonly StepTemplate[] = [...parseBlock(Data.COMMON_OWN), ...SoftAssertStepTemplates];
+export const CommonStepTemplates: readonly StepTemplate[] = [
+  ...parseBlock(Data.COMMON_OWN),
+  ...SoftAssertStepTemplates,
+];
 export const DatabaseStepTemplates: readonly StepTemplate[] = parseBlock(Data.DATABASE);
 export const MobileStepTemplates: readonly StepTemplate[] = parseBlock(Data.MOBILE);
 
 const LIBRARY_LISTS = [
-  Data.LIB_EMAIL, Data.LIB_AUTHENTICATOR, Data.LIB_FILE, Data.LIB_CSV, Data.LIB_EXCEL, Data.LIB_PPT_PDF,
-  Data.LIB_JSON, Data.LIB_MATH, Data.LIB_TEXT, Data.LIB_DATE,
+  Data.LIB_EMAIL,
+  Data.LIB_AUTHENTICATOR,
+  Data.LIB_FILE,
+  Data.LIB_CSV,
+  Data.LIB_EXCEL,
+  Data.LIB_PPT_PDF,
+  Data.LIB_JSON,
+  Data.LIB_MATH,
+  Data.LIB_TEXT,
+  Data.LIB_DATE,
 ].map(parseBlock);
 
 export function LibraryStepTemplates(): StepTemplate[] {
@@ -125,7 +155,11 @@ export function actionCandidates(testType: string, returnType?: string): StepTem
 }
 
 /** The templates whose default labels drive the test-case tags. */
-export const LabelledTemplates: readonly StepTemplate[] = [...WebStepTemplates, ...ApiStepTemplates, ...CommonStepTemplates];
+export const LabelledTemplates: readonly StepTemplate[] = [
+  ...WebStepTemplates,
+  ...ApiStepTemplates,
+  ...CommonStepTemplates,
+];
 
 export const StepCatalogue = {
   web: WebStepTemplates,
@@ -137,8 +171,13 @@ export const StepCatalogue = {
   returnStep: returnStepTemplate,
 };
 
-const p = (name: string, type: StepPartType, extra: Partial<AdvancedParam> = {}): AdvancedParam => ({ name, type, ...extra });
-const opt = (name: string, type: StepPartType, extra: Partial<AdvancedParam> = {}): AdvancedParam => p(name, type, { optional: true, ...extra });
+const p = (name: string, type: StepPartType, extra: Partial<AdvancedParam> = {}): AdvancedParam => ({
+  name,
+  type,
+  ...extra,
+});
+const opt = (name: string, type: StepPartType, extra: Partial<AdvancedParam> = {}): AdvancedParam =>
+  p(name, type, { optional: true, ...extra });
 
 const FORMAT_PARAMS: AdvancedParam[] = [
   opt("absoluteValue", "boolean", { defaultValue: false }),
@@ -150,7 +189,9 @@ const FORMAT_PARAMS: AdvancedParam[] = [
   opt("suffix", "text", { description: ["Text added after the result."] }),
 ];
 const READ_HELP = {
-  getRowsAsObjects: ['Builds objects with field names "column_i", or the first row\'s cells when isFirstRowHeader is set.'],
+  getRowsAsObjects: [
+    'Builds objects with field names "column_i", or the first row\'s cells when isFirstRowHeader is set.',
+  ],
   ignoreMissingData: ["Returns empty data instead of failing."],
 };
 
@@ -164,12 +205,17 @@ const ADVANCED: readonly AdvancedTemplate[] = [
     description: ["Gives more control on visual comparison testing."],
     data: [
       p("label", "text"),
-      opt("element", "element", { description: ["Limits the comparison to this element; else the whole page is compared."] }),
+      opt("element", "element", {
+        description: ["Limits the comparison to this element; else the whole page is compared."],
+      }),
       opt("maskLocators", "array", { description: ["Elements hidden under a pink box."] }),
       opt("timeout", "number", { defaultValue: 20000 }),
       opt("fullPage", "boolean", { defaultValue: false, description: ["Uses the full scrollable page."] }),
       opt("ignoreBackground", "boolean", { defaultValue: false, description: ["Removes the background."] }),
-      opt("threshold", "number", { defaultValue: 0.2, description: ["Accepted colour difference per pixel, 0 to 1 (0: every difference fails, 1: always passes)."] }),
+      opt("threshold", "number", {
+        defaultValue: 0.2,
+        description: ["Accepted colour difference per pixel, 0 to 1 (0: every difference fails, 1: always passes)."],
+      }),
       opt("ignoreFailure", "boolean", { defaultValue: false, description: ["Lets the test continue."] }),
     ],
   },
@@ -211,7 +257,10 @@ const ADVANCED: readonly AdvancedTemplate[] = [
     testTypes: ["web"],
     returnType: "network_log",
     summary: "Gives more flexibility to query browser network logs.",
-    description: ["The comparators compare the given URL or status with the log's url or status.", "limit takes the last n entries."],
+    description: [
+      "The comparators compare the given URL or status with the log's url or status.",
+      "limit takes the last n entries.",
+    ],
     data: [
       opt("url", "text"),
       opt("urlComparator", "comparator", { definedValues: [...TEXT_COMPARATORS] }),
@@ -228,7 +277,10 @@ const ADVANCED: readonly AdvancedTemplate[] = [
     testTypes: ["web"],
     returnType: "console_log",
     summary: "Gives more flexibility to query browser console logs.",
-    description: ["The comparators compare the given text or URL with the log's text or sourceUrl.", "limit takes the last n entries."],
+    description: [
+      "The comparators compare the given text or URL with the log's text or sourceUrl.",
+      "limit takes the last n entries.",
+    ],
     data: [
       opt("searchText", "text"),
       opt("textComparator", "comparator", { definedValues: [...TEXT_COMPARATORS] }),
@@ -264,10 +316,15 @@ const ADVANCED: readonly AdvancedTemplate[] = [
     data: [
       p("filePath", "text"),
       p("data", "json", { description: ["A list of rows: arrays of texts, or objects when isRowsAsObjects is set."] }),
-      opt("createMissingFile", "boolean", { defaultValue: false, description: ["Creates a missing file instead of failing."] }),
+      opt("createMissingFile", "boolean", {
+        defaultValue: false,
+        description: ["Creates a missing file instead of failing."],
+      }),
       opt("isRowsAsObjects", "boolean", { defaultValue: false }),
       opt("isFirstRowHeader", "boolean", { defaultValue: false }),
-      opt("headers", "json", { description: ['The header row; else the first object\'s keys ("column_i" otherwise).'] }),
+      opt("headers", "json", {
+        description: ['The header row; else the first object\'s keys ("column_i" otherwise).'],
+      }),
     ],
   },
   {

@@ -428,4 +428,3 @@ export const LIB_DATE: CatalogueBlock = {
 date.relative_date_from_current_date: --Date.Get date-- [[days|number]] --days from current date in format-- [[format|text]] → text relativeDate
 `,
 };
-

@@ -18,7 +18,8 @@ export const COMPANION_PROGRAMS: readonly CompanionProgram[] = [
   CompanionProgram.KESTRION_AGENT,
 ];
 
-export const isCompanionProgram = (value: unknown): value is CompanionProgram => COMPANION_PROGRAMS.includes(value as CompanionProgram);
+export const isCompanionProgram = (value: unknown): value is CompanionProgram =>
+  COMPANION_PROGRAMS.includes(value as CompanionProgram);
 
 export interface CompanionFiles {
   /** Keys the download's progress events. */
@@ -32,9 +33,24 @@ export interface CompanionFiles {
 
 export const COMPANION_FILES: Readonly<Record<CompanionProgram, CompanionFiles>> = {
   [CompanionProgram.CLI]: { downloadId: "KE", sourceName: "KE", installedName: "qzp", archive: "Kestrion.zip" },
-  [CompanionProgram.RECORDER]: { downloadId: "qzp-recorder", sourceName: "qzp-recorder", installedName: "qzp-recorder", archive: "Kestrion.zip" },
-  [CompanionProgram.VECTOR_DB]: { downloadId: "qzp-vector-db", sourceName: "qzp-vector-db", installedName: "qzp-vector-db", archive: "Kestrion.zip" },
-  [CompanionProgram.KESTRION_AGENT]: { downloadId: "kestrion-agent", sourceName: "kestrion-agent", installedName: "kestrion-agent", archive: "Kestrion-Agent.zip" },
+  [CompanionProgram.RECORDER]: {
+    downloadId: "qzp-recorder",
+    sourceName: "qzp-recorder",
+    installedName: "qzp-recorder",
+    archive: "Kestrion.zip",
+  },
+  [CompanionProgram.VECTOR_DB]: {
+    downloadId: "qzp-vector-db",
+    sourceName: "qzp-vector-db",
+    installedName: "qzp-vector-db",
+    archive: "Kestrion.zip",
+  },
+  [CompanionProgram.KESTRION_AGENT]: {
+    downloadId: "kestrion-agent",
+    sourceName: "kestrion-agent",
+    installedName: "kestrion-agent",
+    archive: "Kestrion-Agent.zip",
+  },
 };
 
 /** Folders a program keeps beside its file; they go with it on a reinstall. */

@@ -1,14 +1,26 @@
 import { spawnSync } from "node:child_process";
 import path from "node:path";
 import { describe, expect, test } from "vitest";
-import { DebugLog, type DebugLogFiles, REDACTED, decryptLogLine, encryptLogLine, evpBytesToKey, isPathSegment, redactLogText } from "./debugLog";
+import {
+  DebugLog,
+  type DebugLogFiles,
+  REDACTED,
+  decryptLogLine,
+  encryptLogLine,
+  evpBytesToKey,
+  isPathSegment,
+  redactLogText,
+} from "./debugLog";
 import { MemoryFileSystem } from "./memoryFileSystem";
 
 const PASS = "3f9a0c7d21be";
 const interop = path.resolve(__dirname, "../../../tests/interop/openssl_enc.py");
 
 function python(mode: "encrypt" | "decrypt", passphrase: string, input: string[]): string[] {
-  const run = spawnSync("/usr/bin/python3", [interop, mode, passphrase], { input: JSON.stringify(input), encoding: "utf-8" });
+  const run = spawnSync("/usr/bin/python3", [interop, mode, passphrase], {
+    input: JSON.stringify(input),
+    encoding: "utf-8",
+  });
   if (run.status !== 0) throw new Error(run.stderr);
   return JSON.parse(run.stdout) as string[];
 }
@@ -30,22 +42,35 @@ function memoryFiles(fs = new MemoryFileSystem()) {
   return { fs, files, appends };
 }
 
-const makeLog = (files: DebugLogFiles, passphrase = PASS) => new DebugLog({ files, appDataDir: "/data/kestrion", appCacheDir: "/cache/kestrion", passphrase: () => passphrase, yieldToLoop: async () => undefined });
+const makeLog = (files: DebugLogFiles, passphrase = PASS) =>
+  new DebugLog({
+    files,
+    appDataDir: "/data/kestrion",
+    appCacheDir: "/cache/kestrion",
+    passphrase: () => passphrase,
+    yieldToLoop: async () => undefined,
+  });
 
 describe("line encryption", () => {
   test("EVP_BytesToKey matches OpenSSL's known answer", () => {
     // openssl enc -aes-256-cbc -md md5 -pass pass:password -S 0001020304050607 -P
     const { key, iv } = evpBytesToKey(new TextEncoder().encode("password"), Uint8Array.from([0, 1, 2, 3, 4, 5, 6, 7]));
-    const hex = (b: Uint8Array) => Array.from(b, (x) => x.toString(16).padStart(2, "0")).join("").toUpperCase();
+    const hex = (b: Uint8Array) =>
+      Array.from(b, (x) => x.toString(16).padStart(2, "0"))
+        .join("")
+        .toUpperCase();
     expect(hex(key)).toBe("B03096345E805D3AA4392D2E72791DFB13E12D3F61094A3FC347ACE86B99ADA6");
     expect(hex(iv)).toBe("ACDE38B46073EEF81840283E44A4B22A");
   });
 
-  test.each([["plain words"], [""], ["üñïçødé ✓ and 日本語"], ["x".repeat(16)], ["y".repeat(10_000)], ["line\nbreak"]])("round trip %#", (text) => {
-    const line = encryptLogLine(text, PASS);
-    expect(line.startsWith("U2FsdGVkX1")).toBe(true); // Base64 of "Salted__"
-    expect(decryptLogLine(line, PASS)).toBe(text);
-  });
+  test.each([["plain words"], [""], ["üñïçødé ✓ and 日本語"], ["x".repeat(16)], ["y".repeat(10_000)], ["line\nbreak"]])(
+    "round trip %#",
+    (text) => {
+      const line = encryptLogLine(text, PASS);
+      expect(line.startsWith("U2FsdGVkX1")).toBe(true); // Base64 of "Salted__"
+      expect(decryptLogLine(line, PASS)).toBe(text);
+    },
+  );
 
   test("two encryptions of one text differ by their salt", () => {
     expect(encryptLogLine("same", PASS)).not.toBe(encryptLogLine("same", PASS));
@@ -67,7 +92,13 @@ describe("line encryption", () => {
 
   test("interop with an independent implementation, both ways", () => {
     const texts = ["hello", "", "ünïcode ✓", "z".repeat(33)];
-    expect(python("decrypt", PASS, texts.map((t) => encryptLogLine(t, PASS)))).toEqual(texts);
+    expect(
+      python(
+        "decrypt",
+        PASS,
+        texts.map((t) => encryptLogLine(t, PASS)),
+      ),
+    ).toEqual(texts);
     expect(python("encrypt", PASS, texts).map((l) => decryptLogLine(l, PASS))).toEqual(texts);
   }, 30_000);
 });
@@ -116,8 +147,18 @@ describe("the log file", () => {
 
   test("a line whose encryption fails is dropped, never written in clear", async () => {
     const { fs, files } = memoryFiles();
-    const badPass = { toString: () => { throw new Error("no key"); } } as unknown as string;
-    const log = new DebugLog({ files, appDataDir: "/data/kestrion", appCacheDir: "", passphrase: () => badPass, yieldToLoop: async () => undefined });
+    const badPass = {
+      toString: () => {
+        throw new Error("no key");
+      },
+    } as unknown as string;
+    const log = new DebugLog({
+      files,
+      appDataDir: "/data/kestrion",
+      appCacheDir: "",
+      passphrase: () => badPass,
+      yieldToLoop: async () => undefined,
+    });
     await log.append(["visible?"]);
     expect(fs.text("/data/kestrion/.debug-logs") ?? "").not.toContain("visible");
   });
@@ -200,15 +241,23 @@ describe("collectDebugLogs", () => {
     const log = makeLog(files);
     await log.append(["one", "two"]);
     const report = await log.collect('{"os":"linux"}', id);
-    expect(report).toBe(`${sep}SYSTEM INFO${sep}\n{"os":"linux"}\n` + `${sep}FOLDER INFO${sep}\n${folders.join("\n")}\n` + `${sep}LOGS${sep}\none\ntwo\n`);
+    expect(report).toBe(
+      `${sep}SYSTEM INFO${sep}\n{"os":"linux"}\n` +
+        `${sep}FOLDER INFO${sep}\n${folders.join("\n")}\n` +
+        `${sep}LOGS${sep}\none\ntwo\n`,
+    );
     expect(decryptLogLine(await log.collectEncrypted('{"os":"linux"}', id), PASS)).toBe(report);
   });
 });
 
-test.each([[0], [15], [16], [17], [1000], [70_000]])("a large text encrypted in pieces is one enc text (%i bytes)", async (n) => {
-  const { encryptLargeText } = await import("./debugLog");
-  const text = "é".repeat(Math.floor(n / 2)) + "x".repeat(n % 2);
-  const line = await encryptLargeText(text, PASS, async () => undefined, 64);
-  expect(decryptLogLine(line, PASS)).toBe(text);
-  if (n === 1000) expect(python("decrypt", PASS, [line])).toEqual([text]);
-}, 30_000);
+test.each([[0], [15], [16], [17], [1000], [70_000]])(
+  "a large text encrypted in pieces is one enc text (%i bytes)",
+  async (n) => {
+    const { encryptLargeText } = await import("./debugLog");
+    const text = "é".repeat(Math.floor(n / 2)) + "x".repeat(n % 2);
+    const line = await encryptLargeText(text, PASS, async () => undefined, 64);
+    expect(decryptLogLine(line, PASS)).toBe(text);
+    if (n === 1000) expect(python("decrypt", PASS, [line])).toEqual([text]);
+  },
+  30_000,
+);

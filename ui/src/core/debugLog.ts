@@ -15,7 +15,8 @@ export const REDACTED = "[redacted]";
 
 function bytesToBase64(bytes: Uint8Array): string {
   let binary = "";
-  for (let i = 0; i < bytes.length; i += 0x8000) binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000) as unknown as number[]);
+  for (let i = 0; i < bytes.length; i += 0x8000)
+    binary += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000) as unknown as number[]);
   return btoa(binary);
 }
 
@@ -73,7 +74,12 @@ export function encryptLogLine(text: string, passphrase: string, salt: Uint8Arra
  * `encryptLogLine` for a large text, in CBC pieces with a yield to the event loop between them, so a
  * report of many megabytes never blocks the page for long. The result is the same "enc" form.
  */
-export async function encryptLargeText(text: string, passphrase: string, yieldToLoop: () => Promise<void>, pieceBytes = 1 << 18): Promise<string> {
+export async function encryptLargeText(
+  text: string,
+  passphrase: string,
+  yieldToLoop: () => Promise<void>,
+  pieceBytes = 1 << 18,
+): Promise<string> {
   const salt = freshSalt();
   const { key, iv } = evpBytesToKey(encoder.encode(passphrase), salt);
   const plain = encoder.encode(text);
@@ -264,7 +270,11 @@ export class DebugLog {
       this.folderPart(projectDir, projectDir ?? this.targetDir + "/" + projectId),
       this.folderPart(appCacheDir || undefined, appCacheDir),
     ]);
-    return section("SYSTEM INFO", systemInfo) + section("FOLDER INFO", folders.join("\n")) + section("LOGS", lines.join("\n"));
+    return (
+      section("SYSTEM INFO", systemInfo) +
+      section("FOLDER INFO", folders.join("\n")) +
+      section("LOGS", lines.join("\n"))
+    );
   }
 
   /** The report as one encrypted text, as "Share Debug Logs" attaches it; empty without a log file. */

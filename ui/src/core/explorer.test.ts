@@ -4,11 +4,26 @@ import type { FileEntry } from "./fileTypes";
 import { NavigationModel } from "./project";
 import type { FileNode } from "./projectFs";
 
-const file = (path: string, type = ""): FileNode => ({ name: path.slice(path.lastIndexOf("/") + 1), path, key: path, links: [], type, isExpanded: false });
-const dir = (path: string, links: FileNode[], isExpanded = false): FileNode => ({ ...file(path, "DIR"), links, isExpanded });
+const file = (path: string, type = ""): FileNode => ({
+  name: path.slice(path.lastIndexOf("/") + 1),
+  path,
+  key: path,
+  links: [],
+  type,
+  isExpanded: false,
+});
+const dir = (path: string, links: FileNode[], isExpanded = false): FileNode => ({
+  ...file(path, "DIR"),
+  links,
+  isExpanded,
+});
 
 const tree = [
-  dir("/p/test/a", [file("/p/test/a/x.web.tc.vqmx", "WEB_TEST_CASE"), dir("/p/test/a/deep", [file("/p/test/a/deep/y.api.tc.vqmx")])], true),
+  dir(
+    "/p/test/a",
+    [file("/p/test/a/x.web.tc.vqmx", "WEB_TEST_CASE"), dir("/p/test/a/deep", [file("/p/test/a/deep/y.api.tc.vqmx")])],
+    true,
+  ),
   dir("/p/test/b", [file("/p/test/b/z.web.tc.vqmx", "WEB_TEST_CASE")]),
   file("/p/test/top.web.tc.vqmx", "WEB_TEST_CASE"),
   file("/p/test/notes.txt"),
@@ -16,10 +31,30 @@ const tree = [
 
 describe("visible rows", () => {
   test.each([
-    { what: "the tree's own flags", expanded: undefined, all: false, rows: ["a", "x.web.tc.vqmx", "deep", "b", "top.web.tc.vqmx"] },
-    { what: "a toggled set", expanded: new Set(["/p/test/b", "/p/test/a/deep"]), all: false, rows: ["a", "b", "z.web.tc.vqmx", "top.web.tc.vqmx"] },
-    { what: "nested folders below an expanded one", expanded: new Set(["/p/test/a", "/p/test/a/deep"]), all: false, rows: ["a", "x.web.tc.vqmx", "deep", "y.api.tc.vqmx", "b", "top.web.tc.vqmx"] },
-    { what: "unmatched files when all files are allowed", expanded: new Set<string>(), all: true, rows: ["a", "b", "top.web.tc.vqmx", "notes.txt"] },
+    {
+      what: "the tree's own flags",
+      expanded: undefined,
+      all: false,
+      rows: ["a", "x.web.tc.vqmx", "deep", "b", "top.web.tc.vqmx"],
+    },
+    {
+      what: "a toggled set",
+      expanded: new Set(["/p/test/b", "/p/test/a/deep"]),
+      all: false,
+      rows: ["a", "b", "z.web.tc.vqmx", "top.web.tc.vqmx"],
+    },
+    {
+      what: "nested folders below an expanded one",
+      expanded: new Set(["/p/test/a", "/p/test/a/deep"]),
+      all: false,
+      rows: ["a", "x.web.tc.vqmx", "deep", "y.api.tc.vqmx", "b", "top.web.tc.vqmx"],
+    },
+    {
+      what: "unmatched files when all files are allowed",
+      expanded: new Set<string>(),
+      all: true,
+      rows: ["a", "b", "top.web.tc.vqmx", "notes.txt"],
+    },
   ])("$what", ({ expanded, all, rows }) => {
     expect(visibleRows(tree, expanded, all).map((r) => r.node.name)).toEqual(rows);
   });
@@ -27,13 +62,24 @@ describe("visible rows", () => {
   test("depths and kinds", () => {
     const rows = visibleRows(tree, new Set(["/p/test/a", "/p/test/a/deep"]));
     expect(rows.map((r) => [r.depth, r.type])).toEqual([
-      [0, "DIR"], [1, "WEB_TEST_CASE"], [1, "DIR"], [2, "API_TEST_CASE"], [0, "DIR"], [0, "WEB_TEST_CASE"],
+      [0, "DIR"],
+      [1, "WEB_TEST_CASE"],
+      [1, "DIR"],
+      [2, "API_TEST_CASE"],
+      [0, "DIR"],
+      [0, "WEB_TEST_CASE"],
     ]);
     expect([...expandedPathsOf(tree)]).toEqual(["/p/test/a"]);
   });
 
   test("40,000 files flatten quickly enough to do on each toggle", () => {
-    const big = [dir("/p/t", Array.from({ length: 40000 }, (_, i) => file(`/p/t/f${i}.web.tc.vqmx`, "WEB_TEST_CASE")), true)];
+    const big = [
+      dir(
+        "/p/t",
+        Array.from({ length: 40000 }, (_, i) => file(`/p/t/f${i}.web.tc.vqmx`, "WEB_TEST_CASE")),
+        true,
+      ),
+    ];
     expect(visibleRows(big, undefined).length).toBe(40001);
   });
 });
@@ -59,16 +105,24 @@ describe("navigation filtering", () => {
     { types: ["web", "mobile"], kinds: ["WEB_TEST_CASE", "MOBILE_TEST_CASE"] },
     { types: ["api"], kinds: ["API_TEST_CASE"] },
   ] as const)("test kinds of $types", ({ types, kinds }) => {
-    expect(adaptNavItem(NavigationModel.TEST_CASE, { automationTypes: [...types], mode: "native" }).fileTypes).toEqual(kinds);
+    expect(adaptNavItem(NavigationModel.TEST_CASE, { automationTypes: [...types], mode: "native" }).fileTypes).toEqual(
+      kinds,
+    );
   });
 
   test("sections follow the project", () => {
-    const web = adaptNavItem(NavigationModel.ENVIRONMENTS, { automationTypes: ["web"], mode: "native" }).sections?.map((s) => s.id);
+    const web = adaptNavItem(NavigationModel.ENVIRONMENTS, { automationTypes: ["web"], mode: "native" }).sections?.map(
+      (s) => s.id,
+    );
     expect(web).not.toContain("device_manager");
     expect(web).toContain("storage_states");
-    const agent = adaptNavItem(NavigationModel.ENVIRONMENTS, { automationTypes: ["web"], mode: "agent" }).sections?.map((s) => s.id);
+    const agent = adaptNavItem(NavigationModel.ENVIRONMENTS, { automationTypes: ["web"], mode: "agent" }).sections?.map(
+      (s) => s.id,
+    );
     expect(agent).not.toContain("storage_states");
-    expect(adaptNavItem(NavigationModel.TEST_DATA, { automationTypes: ["web"], mode: "agent" }).sections?.map((s) => s.id)).toEqual(["test_data"]);
+    expect(
+      adaptNavItem(NavigationModel.TEST_DATA, { automationTypes: ["web"], mode: "agent" }).sections?.map((s) => s.id),
+    ).toEqual(["test_data"]);
   });
 });
 

@@ -25,7 +25,13 @@ export function nodeType(node: FileNode, allowAllFiles: boolean): FileType | und
  * The rows the tree shows: every node below an expanded folder, depth first. Nodes without a
  * kind or a name are left out. `expanded` overrides the tree's own flags once the user toggles.
  */
-export function visibleRows(nodes: readonly FileNode[], expanded: ReadonlySet<string> | undefined, allowAllFiles = false, depth = 0, out: TreeRow[] = []): TreeRow[] {
+export function visibleRows(
+  nodes: readonly FileNode[],
+  expanded: ReadonlySet<string> | undefined,
+  allowAllFiles = false,
+  depth = 0,
+  out: TreeRow[] = [],
+): TreeRow[] {
   for (const node of nodes) {
     const type = nodeType(node, allowAllFiles);
     if (type === undefined || !node.name) continue;
@@ -52,20 +58,28 @@ export function rowLabel(name: string): string {
   return at < 0 ? name : name.slice(0, at) + name.slice(at + 5);
 }
 
-const hasAny = (a: readonly string[] | undefined, b: readonly string[]) => a === undefined || a.some((t) => b.includes(t));
+const hasAny = (a: readonly string[] | undefined, b: readonly string[]) =>
+  a === undefined || a.some((t) => b.includes(t));
 
 /** The navigation items a project shows, in the model's order. */
 export function navigationItems(project: Pick<ProjectConfig, "automationTypes" | "mode">): NavItem[] {
   const agent = project.mode === "agent";
-  return Object.values(NavigationModel).filter((item) => !(agent && item.hideForAgentMode) && hasAny(item.supportedTypes, project.automationTypes));
+  return Object.values(NavigationModel).filter(
+    (item) => !(agent && item.hideForAgentMode) && hasAny(item.supportedTypes, project.automationTypes),
+  );
 }
 
-const TEST_KIND_OF: Record<string, FileType> = { web: FileType.WEB_TEST_CASE, api: FileType.API_TEST_CASE, mobile: FileType.MOBILE_TEST_CASE };
+const TEST_KIND_OF: Record<string, FileType> = {
+  web: FileType.WEB_TEST_CASE,
+  api: FileType.API_TEST_CASE,
+  mobile: FileType.MOBILE_TEST_CASE,
+};
 
 /** An item adapted to the project: its kinds and sections as the project uses them. */
 export function adaptNavItem(item: NavItem, project: Pick<ProjectConfig, "automationTypes" | "mode">): NavItem {
   const types = project.automationTypes;
-  if (item.id === "test_case") return { ...item, fileTypes: types.map((t) => TEST_KIND_OF[t]).filter((t): t is FileType => t !== undefined) };
+  if (item.id === "test_case")
+    return { ...item, fileTypes: types.map((t) => TEST_KIND_OF[t]).filter((t): t is FileType => t !== undefined) };
   if (item.id === "test_page") {
     const kinds: FileType[] = [];
     if (types.includes("web")) kinds.push(FileType.PAGE, FileType.COMPONENT);
@@ -74,7 +88,8 @@ export function adaptNavItem(item: NavItem, project: Pick<ProjectConfig, "automa
   }
   let sections: NavSection[] | undefined = item.sections?.filter((s) => hasAny(s.supportedTypes, types));
   if (project.mode === "agent") {
-    if (item.id === "test_data") sections = sections?.filter((s) => s.id === "test_data").map((s) => ({ ...s, fileTypes: [FileType.TEST_DATA] }));
+    if (item.id === "test_data")
+      sections = sections?.filter((s) => s.id === "test_data").map((s) => ({ ...s, fileTypes: [FileType.TEST_DATA] }));
     if (item.id === "environments") sections = sections?.filter((s) => s.id !== "storage_states");
   }
   return sections ? { ...item, sections } : item;
@@ -82,7 +97,14 @@ export function adaptNavItem(item: NavItem, project: Pick<ProjectConfig, "automa
 
 /** Kinds quick-open lists: those with an extension, except plain tests, CSV, JSON and images. */
 export const QUICK_OPEN_TYPES: readonly FileType[] = FILE_TYPES.filter(
-  (t) => extensionOf(t) !== "" && t !== FileType.TEST_CASE && t !== FileType.CSV && t !== FileType.JSON && t !== FileType.PNG && t !== FileType.COOKIES && t !== FileType.RESOURCES,
+  (t) =>
+    extensionOf(t) !== "" &&
+    t !== FileType.TEST_CASE &&
+    t !== FileType.CSV &&
+    t !== FileType.JSON &&
+    t !== FileType.PNG &&
+    t !== FileType.COOKIES &&
+    t !== FileType.RESOURCES,
 );
 
 /** The quick-open matches: path contains the text ignoring case, never a test's data file. */

@@ -94,7 +94,8 @@ describe("the editing contract", () => {
     let readable = false;
     const writes: Doc[] = [];
     const session = new FileEditSession<Doc>({
-      read: async () => (readable ? { success: true, data: { items: ["x"] } } : { success: false, error: "Unexpected token < in JSON" }),
+      read: async () =>
+        readable ? { success: true, data: { items: ["x"] } } : { success: false, error: "Unexpected token < in JSON" },
       write: async (c) => {
         writes.push(c);
         return { success: true, path: "/p" };

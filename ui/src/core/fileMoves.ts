@@ -14,8 +14,18 @@ export interface PathMove {
   isDir: boolean;
 }
 
-const TEST_KINDS: readonly FileType[] = [FileType.WEB_TEST_CASE, FileType.API_TEST_CASE, FileType.MOBILE_TEST_CASE, FileType.TEST_CASE];
-const PAGE_KINDS: readonly FileType[] = [FileType.PAGE, FileType.COMPONENT, FileType.MOBILE_PAGE, FileType.MOBILE_COMPONENT];
+const TEST_KINDS: readonly FileType[] = [
+  FileType.WEB_TEST_CASE,
+  FileType.API_TEST_CASE,
+  FileType.MOBILE_TEST_CASE,
+  FileType.TEST_CASE,
+];
+const PAGE_KINDS: readonly FileType[] = [
+  FileType.PAGE,
+  FileType.COMPONENT,
+  FileType.MOBILE_PAGE,
+  FileType.MOBILE_COMPONENT,
+];
 
 /** The companions of a file, whether or not they exist. */
 export function companionsOf(path: string, type: FileType): Companion[] {

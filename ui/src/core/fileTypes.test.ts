@@ -14,7 +14,15 @@ import {
   testTypeOfFileType,
 } from "./fileTypes";
 import { MemoryFileSystem } from "./memoryFileSystem";
-import { baseName, dirName, isDataFileOfTestType, randomId, sanitizeFileName, uniquePath, validateFileName } from "./names";
+import {
+  baseName,
+  dirName,
+  isDataFileOfTestType,
+  randomId,
+  sanitizeFileName,
+  uniquePath,
+  validateFileName,
+} from "./names";
 
 describe("file types", () => {
   it("has 40 kinds in order and a table row for each plus preferences", () => {
@@ -69,12 +77,21 @@ describe("file types", () => {
     expect(automationTypeOfFileType(FileType.MOBILE_COMPONENT)).toBe("mobile");
     expect(automationTypeOfFileType(FileType.API_TEST_CASE)).toBe("web");
     expect(testTypeOfFileType(FileType.API_TEST_CASE)).toBe("api");
-    expect([FileType.APIS, FileType.MOBILE_TEST_CASE, FileType.COMPONENT, FileType.FEATURE, FileType.HOOKS].map(creationDirectoryOf)).toEqual(["api", "test", "page", "feature", ""]);
+    expect(
+      [FileType.APIS, FileType.MOBILE_TEST_CASE, FileType.COMPONENT, FileType.FEATURE, FileType.HOOKS].map(
+        creationDirectoryOf,
+      ),
+    ).toEqual(["api", "test", "page", "feature", ""]);
   });
 
   it("maps the shell's platform", () => {
     expect([currentOs("win32"), currentOs("darwin"), currentOs("linux")]).toEqual(["WINDOWS", "MAC", "UBUNTU"]);
-    expect([downloadOs("win32", ""), downloadOs("darwin", "x86_64"), downloadOs("darwin", "aarch64"), downloadOs("linux", "x86")]).toEqual(["windows", "macos_intel", "macos", "linux"]);
+    expect([
+      downloadOs("win32", ""),
+      downloadOs("darwin", "x86_64"),
+      downloadOs("darwin", "aarch64"),
+      downloadOs("linux", "x86"),
+    ]).toEqual(["windows", "macos_intel", "macos", "linux"]);
   });
 });
 

@@ -58,8 +58,17 @@ export interface FileTypeRow {
   navItem?: string;
 }
 
-const row = (extension: string, icon: string, iconColor: string, label: string, key: string, navItem?: string): FileTypeRow =>
-  navItem === undefined ? { extension, icon, iconColor, label, key } : { extension, icon, iconColor, label, key, navItem };
+const row = (
+  extension: string,
+  icon: string,
+  iconColor: string,
+  label: string,
+  key: string,
+  navItem?: string,
+): FileTypeRow =>
+  navItem === undefined
+    ? { extension, icon, iconColor, label, key }
+    : { extension, icon, iconColor, label, key, navItem };
 
 /** One row per kind plus preference files, in the table's own order. */
 export const FileTypeTable: Readonly<Record<FileTypeRowKey, FileTypeRow>> = {
@@ -69,21 +78,63 @@ export const FileTypeTable: Readonly<Record<FileTypeRowKey, FileTypeRow>> = {
   MOBILE_TEST_CASE: row(".mobile.tc.vqmx", "file-mobile", "iconTcFile", "Mobile Test Case", "mobile_test", "TEST_CASE"),
   TEST_CASE: row(".tc.vqmx", "file-tc", "iconTcFile", "Test Case", "test", "TEST_CASE"),
   MOBILE_PAGE: row(".mpage.vqmx", "file-mobile-page", "iconPageFile", "Mobile Page", "mobile_page", "PAGE"),
-  MOBILE_COMPONENT: row(".mcomponent.vqmx", "file-mobile-page", "iconComponentFile", "Mobile Component", "mobile_component", "PAGE"),
+  MOBILE_COMPONENT: row(
+    ".mcomponent.vqmx",
+    "file-mobile-page",
+    "iconComponentFile",
+    "Mobile Component",
+    "mobile_component",
+    "PAGE",
+  ),
   PAGE: row(".page.vqmx", "file-page", "iconPageFile", "Page", "page", "PAGE"),
   COMPONENT: row(".component.vqmx", "file-page", "iconComponentFile", "Component", "component", "PAGE"),
   TEST_SUITE: row(".suite.vqmx", "file-suite", "iconSuiteFile", "Test Suites", "test_suite", "PROFILES"),
-  RUN_PROFILE: row(".profile.vqmx", "file-run-profile", "iconRunProfileFile", "Run Profiles", "run_profile", "PROFILES"),
+  RUN_PROFILE: row(
+    ".profile.vqmx",
+    "file-run-profile",
+    "iconRunProfileFile",
+    "Run Profiles",
+    "run_profile",
+    "PROFILES",
+  ),
   TEST_DATA: row(".td.vqmx", "file-test-data", "iconTestDataFile", "Test Data", "test_data", "TEST_DATA"),
-  TEST_DATA_GROUP: row(".tdg.vqmx", "file-test-data-group", "codeTurquoise", "Test Data Group", "test_data_group", "TEST_DATA"),
+  TEST_DATA_GROUP: row(
+    ".tdg.vqmx",
+    "file-test-data-group",
+    "codeTurquoise",
+    "Test Data Group",
+    "test_data_group",
+    "TEST_DATA",
+  ),
   DATABASE: row(".db.vqmx", "file-database", "iconComponentFile", "DB Connection", "database", "TEST_DATA"),
-  DATABASE_QUERY: row(".db.query.vqmx", "file-database", "iconComponentFile", "Database Query", "database_query", "TEST_DATA"),
+  DATABASE_QUERY: row(
+    ".db.query.vqmx",
+    "file-database",
+    "iconComponentFile",
+    "Database Query",
+    "database_query",
+    "TEST_DATA",
+  ),
   CSV_DATA: row(".csv.vqmx", "file-csv", "iconSuiteFile", "CSV", "csv_data", "TEST_DATA"),
   EXCEL_DATA: row(".xls.vqmx", "brand-excel", "iconSuiteFile", "Excel", "excel_data", "TEST_DATA"),
-  ENVIRONMENT: row(".env.vqmx", "object-cloud", "iconComponentFile", "Environment config", "environment", "ENVIRONMENT"),
+  ENVIRONMENT: row(
+    ".env.vqmx",
+    "object-cloud",
+    "iconComponentFile",
+    "Environment config",
+    "environment",
+    "ENVIRONMENT",
+  ),
   WHITE_BOARD: row(".wb.vqmx", "nav-white-board", "iconSuiteFile", "Test Orvane", "whiteboard", "WHITE_BOARD"),
   MOBILE_APPS: row(".apps.vqmx", "object-apps", "iconTcFile", "Mobile Apps", "mobile_apps", "ENVIRONMENT"),
-  DEVICE_CLOUD: row(".dc.config.vqmx", "object-device-cloud", "iconSuiteFile", "Device Cloud", "device_cloud", "ENVIRONMENT"),
+  DEVICE_CLOUD: row(
+    ".dc.config.vqmx",
+    "object-device-cloud",
+    "iconSuiteFile",
+    "Device Cloud",
+    "device_cloud",
+    "ENVIRONMENT",
+  ),
   CONSTANTS: row(".const.vqmx", "file-database", "iconComponentFile", "Constants", "constants", "ENVIRONMENT"),
   COOKIES: row(".json", "object-cookie", "iconComponentFile", "Storage states", "cookies", "ENVIRONMENT"),
   URL_CONSTANTS: row(".const.vqmx", "action-hash", "iconComponentFile", "URLs", "url_constants", "ENVIRONMENT"),
@@ -92,10 +143,31 @@ export const FileTypeTable: Readonly<Record<FileTypeRowKey, FileTypeRow>> = {
   FEATURE: row(".feature.vqmx", "file-feature", "iconFeatureFile", "Feature", "feature", "FEATURE"),
   MANAGE_LOCATOR: row("", "file-manage-locator", "iconActive", "Manage Locators", "manage_locator"),
   ENV_SCRIPT: row("", "action-code", "codePurple", "Scripts", "script"),
-  PREFERENCE: row(".preference.vqmx", "nav-project-pref", "codePurple", "Pereference", "pereference", "PROJECT_PREFERENCES"),
+  PREFERENCE: row(
+    ".preference.vqmx",
+    "nav-project-pref",
+    "codePurple",
+    "Pereference",
+    "pereference",
+    "PROJECT_PREFERENCES",
+  ),
   API_AUTH: row(".auth.vqmx", "file-auth", "iconAuth", "Authorization", "authorization"),
-  IMPORT_CONFIG: row(".jira.import.vqmx", "brand-jira", "codePurple", "Jira Import", "importconfig", "IMPORT_TEST_CASES"),
-  CSV_IMPORT_CONFIG: row(".csv.import.vqmx", "object-import", "codePurple", "Csv Import", "csvconfig", "IMPORT_TEST_CASES"),
+  IMPORT_CONFIG: row(
+    ".jira.import.vqmx",
+    "brand-jira",
+    "codePurple",
+    "Jira Import",
+    "importconfig",
+    "IMPORT_TEST_CASES",
+  ),
+  CSV_IMPORT_CONFIG: row(
+    ".csv.import.vqmx",
+    "object-import",
+    "codePurple",
+    "Csv Import",
+    "csvconfig",
+    "IMPORT_TEST_CASES",
+  ),
   GIT_DIFF: row("", "nav-diff", "codePurple", "Git Diff", "gitDiff", "GIT"),
   FUNCTION: row(".fn.vqmx", "file-fns", "codeTurquoise", "Custom Functions", "custom_functions"),
   HOOKS: row(".hook.vqmx", "file-hook", "codeYellow", "Hooks", "hooks"),
@@ -110,9 +182,18 @@ export const extensionOf = (type: FileTypeRowKey): string => FileTypeTable[type]
 
 /** Kinds edited as data in the environment and test-data editors. */
 export const PreferenceFileTypes: readonly FileType[] = [
-  FileType.TEST_DATA, FileType.TEST_DATA_GROUP, FileType.DATABASE, FileType.DATABASE_QUERY, FileType.CSV_DATA,
-  FileType.EXCEL_DATA, FileType.ENVIRONMENT, FileType.CONSTANTS, FileType.URL_CONSTANTS, FileType.SECRETS,
-  FileType.MOBILE_APPS, FileType.DEVICE_CLOUD,
+  FileType.TEST_DATA,
+  FileType.TEST_DATA_GROUP,
+  FileType.DATABASE,
+  FileType.DATABASE_QUERY,
+  FileType.CSV_DATA,
+  FileType.EXCEL_DATA,
+  FileType.ENVIRONMENT,
+  FileType.CONSTANTS,
+  FileType.URL_CONSTANTS,
+  FileType.SECRETS,
+  FileType.MOBILE_APPS,
+  FileType.DEVICE_CLOUD,
 ];
 
 /** A file entry as passed between explorer, tabs and editors. */
@@ -184,10 +265,22 @@ export const BrowserDisplayName: Readonly<Record<Browser, string>> = {
 };
 
 const OF_PATH_ORDER: readonly FileType[] = [
-  FileType.API_TEST_CASE, FileType.WEB_TEST_CASE, FileType.MOBILE_TEST_CASE, FileType.MOBILE_PAGE,
-  FileType.MOBILE_COMPONENT, FileType.PAGE, FileType.COMPONENT, FileType.APIS, FileType.FEATURE,
-  FileType.MOBILE_TEST_CASE, FileType.WEB_TEST_CASE, FileType.TEST_DATA, FileType.TEST_CASE, FileType.FUNCTION,
-  FileType.CONSTANTS, FileType.HOOKS,
+  FileType.API_TEST_CASE,
+  FileType.WEB_TEST_CASE,
+  FileType.MOBILE_TEST_CASE,
+  FileType.MOBILE_PAGE,
+  FileType.MOBILE_COMPONENT,
+  FileType.PAGE,
+  FileType.COMPONENT,
+  FileType.APIS,
+  FileType.FEATURE,
+  FileType.MOBILE_TEST_CASE,
+  FileType.WEB_TEST_CASE,
+  FileType.TEST_DATA,
+  FileType.TEST_CASE,
+  FileType.FUNCTION,
+  FileType.CONSTANTS,
+  FileType.HOOKS,
 ];
 
 /** The kind of a path among the authored kinds; anything else is a git-diff entry. */
@@ -221,7 +314,8 @@ const MOBILE_KINDS: readonly FileType[] = [FileType.MOBILE_PAGE, FileType.MOBILE
 export function automationTypeOfFileType(type: FileType | undefined): AutomationType {
   return type !== undefined && MOBILE_KINDS.includes(type) ? AutomationType.MOBILE : AutomationType.WEB;
 }
-export const automationTypeOfEntry = (entry: { type: FileType }): AutomationType => automationTypeOfFileType(entry.type);
+export const automationTypeOfEntry = (entry: { type: FileType }): AutomationType =>
+  automationTypeOfFileType(entry.type);
 export const automationTypeOfPath = (path: string): AutomationType => automationTypeOfFileType(fileTypeOfPath(path));
 
 export function testTypeOfFileType(type: FileType | undefined): AutomationType {
@@ -252,12 +346,24 @@ export function creationDirectoryOf(type: FileType): string {
 }
 
 const EMPTY_LIST_KINDS: readonly FileType[] = [
-  FileType.CONSTANTS, FileType.SECRETS, FileType.URL_CONSTANTS, FileType.DATABASE, FileType.TEST_DATA,
-  FileType.TEST_DATA_GROUP, FileType.DEVICE_CLOUD,
+  FileType.CONSTANTS,
+  FileType.SECRETS,
+  FileType.URL_CONSTANTS,
+  FileType.DATABASE,
+  FileType.TEST_DATA,
+  FileType.TEST_DATA_GROUP,
+  FileType.DEVICE_CLOUD,
 ];
 const TYPE_LINE_KINDS: readonly FileType[] = [
-  FileType.TEST_CASE, FileType.WEB_TEST_CASE, FileType.API_TEST_CASE, FileType.MOBILE_TEST_CASE, FileType.COMPONENT,
-  FileType.PAGE, FileType.APIS, FileType.HOOKS, FileType.FUNCTION,
+  FileType.TEST_CASE,
+  FileType.WEB_TEST_CASE,
+  FileType.API_TEST_CASE,
+  FileType.MOBILE_TEST_CASE,
+  FileType.COMPONENT,
+  FileType.PAGE,
+  FileType.APIS,
+  FileType.HOOKS,
+  FileType.FUNCTION,
 ];
 
 /** What a new file of the kind holds. */

@@ -25,7 +25,11 @@ export function parseGitReply<T = unknown>(value: unknown): GitCommandReply<T> {
   }
   if (v && typeof v === "object" && typeof (v as GitCommandReply).code === "number") {
     const r = v as GitCommandReply<T>;
-    return { code: r.code, message: typeof r.message === "string" ? r.message : "", ...(r.data !== undefined ? { data: r.data } : {}) };
+    return {
+      code: r.code,
+      message: typeof r.message === "string" ? r.message : "",
+      ...(r.data !== undefined ? { data: r.data } : {}),
+    };
   }
   return { code: -1, message: "Unexpected reply" };
 }
@@ -58,7 +62,8 @@ export const CHECKOUT_CONFLICT_CODE = -13;
 export const CHECKOUT_CONFLICT_HINT = ". Stash or Discard changes in index and working tree";
 
 /** The text of the "Git Alert" for a failed reply. */
-export const gitAlertText = (reply: GitCommandReply): string => (reply.code === CHECKOUT_CONFLICT_CODE ? reply.message + CHECKOUT_CONFLICT_HINT : reply.message);
+export const gitAlertText = (reply: GitCommandReply): string =>
+  reply.code === CHECKOUT_CONFLICT_CODE ? reply.message + CHECKOUT_CONFLICT_HINT : reply.message;
 
 // ---- status entries ----
 
@@ -145,7 +150,8 @@ export function statusEntry(root: string, relativePath: string, code: number): G
   if (!statusName) return undefined;
   const status = statusName.split(" ").map((w) => w.charAt(0));
   // By code, not by letter: "Ignored" and "Current" would otherwise pass for index and conflict.
-  const side: GitSide | undefined = code >= 1 && code <= 5 ? "I" : code >= 8 && code <= 13 ? "W" : code === 16 ? "C" : undefined;
+  const side: GitSide | undefined =
+    code >= 1 && code <= 5 ? "I" : code >= 8 && code <= 13 ? "W" : code === 16 ? "C" : undefined;
   if (!side) return undefined;
   const base = lastComponent(relativePath);
   return {
@@ -204,7 +210,12 @@ export function parseCommitRecords(list: unknown): CommitRecord[] {
   for (const item of list) {
     const v = parseJsonValue(item) as Partial<CommitRecord> | undefined;
     if (!v || typeof v !== "object" || typeof v.commit_id !== "string") continue;
-    out.push({ commit_id: v.commit_id, commit_message: String(v.commit_message ?? ""), commit_time: String(v.commit_time ?? ""), commit_author: String(v.commit_author ?? "") });
+    out.push({
+      commit_id: v.commit_id,
+      commit_message: String(v.commit_message ?? ""),
+      commit_time: String(v.commit_time ?? ""),
+      commit_author: String(v.commit_author ?? ""),
+    });
   }
   return out;
 }
@@ -225,8 +236,10 @@ export const NOTHING_TO_SHOW = "Nothing to show here";
 
 export function buildGroups(lists: StatusLists, outgoing: OutgoingCommitEntry[]): GitGroup[] {
   const groups: GitGroup[] = [];
-  if (lists.conflictFiles.length > 0) groups.push({ kind: "conflict", name: "Conflict", isExpanded: true, entries: lists.conflictFiles });
-  if (outgoing.length > 0) groups.push({ kind: "outgoing", name: "Outgoing Commits", isExpanded: false, entries: outgoing });
+  if (lists.conflictFiles.length > 0)
+    groups.push({ kind: "conflict", name: "Conflict", isExpanded: true, entries: lists.conflictFiles });
+  if (outgoing.length > 0)
+    groups.push({ kind: "outgoing", name: "Outgoing Commits", isExpanded: false, entries: outgoing });
   groups.push({ kind: "staged", name: "Staged Files", isExpanded: true, entries: lists.stagedFiles });
   groups.push({ kind: "unstaged", name: "Unstaged Files", isExpanded: true, entries: lists.unstagedFiles });
   return groups;
@@ -276,9 +289,13 @@ export function mergeStep(state: MergeState, event: MergeEvent): { state: MergeS
       return { state };
     case "continueDone":
       if (state.kind !== "continuing") return { state };
-      return event.ok ? { state: { kind: "idle" } } : { state: { kind: "failed", message: state.message, error: event.error ?? "" } };
+      return event.ok
+        ? { state: { kind: "idle" } }
+        : { state: { kind: "failed", message: state.message, error: event.error ?? "" } };
     case "retry":
-      return state.kind === "failed" ? { state: { kind: "continuing", message: state.message }, continueWith: state.message } : { state };
+      return state.kind === "failed"
+        ? { state: { kind: "continuing", message: state.message }, continueWith: state.message }
+        : { state };
   }
 }
 

@@ -38,9 +38,25 @@ describe("line diff", () => {
 describe("splitConflictMarkers", () => {
   test.each([
     ["no markers", "a\nb", { lhs: "a\nb", rhs: "a\nb", conflicts: 0 }],
-    ["one block", "top\n<<<<<<< HEAD\nmine\n=======\ntheirs\nmore\n>>>>>>> origin/main\nend", { lhs: "top\nmine\nend", rhs: "top\ntheirs\nmore\nend", conflicts: 1 }],
-    ["two blocks", "<<<<<<< HEAD\na\n=======\nb\n>>>>>>> 1234abc\nx\n<<<<<<< HEAD\n=======\nc\n>>>>>>> 1234abc", { lhs: "a\nx", rhs: "b\nx\nc", conflicts: 2 }],
-    ["a ruler line outside a conflict is text", "=======\n>>>>>>> x", { lhs: "=======\n>>>>>>> x", rhs: "=======\n>>>>>>> x", conflicts: 0 }],
-    ["a closing marker without a word stays on the right", "<<<<<<< HEAD\na\n=======\n>>>>>>> \nb\n>>>>>>> w", { lhs: "a", rhs: ">>>>>>> \nb", conflicts: 1 }],
+    [
+      "one block",
+      "top\n<<<<<<< HEAD\nmine\n=======\ntheirs\nmore\n>>>>>>> origin/main\nend",
+      { lhs: "top\nmine\nend", rhs: "top\ntheirs\nmore\nend", conflicts: 1 },
+    ],
+    [
+      "two blocks",
+      "<<<<<<< HEAD\na\n=======\nb\n>>>>>>> 1234abc\nx\n<<<<<<< HEAD\n=======\nc\n>>>>>>> 1234abc",
+      { lhs: "a\nx", rhs: "b\nx\nc", conflicts: 2 },
+    ],
+    [
+      "a ruler line outside a conflict is text",
+      "=======\n>>>>>>> x",
+      { lhs: "=======\n>>>>>>> x", rhs: "=======\n>>>>>>> x", conflicts: 0 },
+    ],
+    [
+      "a closing marker without a word stays on the right",
+      "<<<<<<< HEAD\na\n=======\n>>>>>>> \nb\n>>>>>>> w",
+      { lhs: "a", rhs: ">>>>>>> \nb", conflicts: 1 },
+    ],
   ])("%s", (_n, text, expected) => expect(splitConflictMarkers(text)).toEqual(expected));
 });

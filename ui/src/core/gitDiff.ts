@@ -61,7 +61,10 @@ export function alignDiff({ lhs, rhs }: LineDiff): DiffRow[] {
     for (let k = 0; k < Math.max(del.length, add.length); k++) {
       const l = del[k];
       const r = add[k];
-      rows.push({ left: l === undefined ? undefined : { ...lhs[l], no: l + 1 }, right: r === undefined ? undefined : { ...rhs[r], no: r + 1 } });
+      rows.push({
+        left: l === undefined ? undefined : { ...lhs[l], no: l + 1 },
+        right: r === undefined ? undefined : { ...rhs[r], no: r + 1 },
+      });
     }
     if (del.length === 0 && add.length === 0) {
       // Only reached when one side ended while the other still has unchanged lines: cannot happen

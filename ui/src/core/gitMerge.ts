@@ -27,7 +27,12 @@ export function diffChunks(lhsText: string, rhsText: string): MergeLeaf[] {
   let j = 0;
   while (i < lhs.length || j < rhs.length) {
     if (i >= lhs.length || j >= rhs.length) {
-      chunks.push(conflict(lhs.slice(i).map((l) => l.text), rhs.slice(j).map((l) => l.text)));
+      chunks.push(
+        conflict(
+          lhs.slice(i).map((l) => l.text),
+          rhs.slice(j).map((l) => l.text),
+        ),
+      );
       break;
     }
     if (lhs[i].mark === "U" && rhs[j].mark === "U") {

@@ -1,12 +1,37 @@
 import { describe, expect, test } from "vitest";
-import { type PrFile, buildPrTree, filterPrTree, flattenPrTree, parsePrFiles, parsePullRequests, prFileIcon, prFileTooltip, remoteBranchNames } from "./gitPullRequests";
+import {
+  type PrFile,
+  buildPrTree,
+  filterPrTree,
+  flattenPrTree,
+  parsePrFiles,
+  parsePullRequests,
+  prFileIcon,
+  prFileTooltip,
+  remoteBranchNames,
+} from "./gitPullRequests";
 
-const file = (filename: string, status = "modified"): PrFile => ({ filename, status, additions: 3, deletions: 1, blobUrl: "" });
-const rows = (nodes: ReturnType<typeof buildPrTree>) => flattenPrTree(nodes).map(({ node, depth }) => `${"  ".repeat(depth)}${node.isFolder ? node.path + "/" : node.shownName}`);
+const file = (filename: string, status = "modified"): PrFile => ({
+  filename,
+  status,
+  additions: 3,
+  deletions: 1,
+  blobUrl: "",
+});
+const rows = (nodes: ReturnType<typeof buildPrTree>) =>
+  flattenPrTree(nodes).map(
+    ({ node, depth }) => `${"  ".repeat(depth)}${node.isFolder ? node.path + "/" : node.shownName}`,
+  );
 
 describe("pull-request files", () => {
   test("folders from path segments, files under them", () => {
-    expect(rows(buildPrTree([file("a/b/c.tc"), file("a/d.page"), file("top.txt")]))).toEqual(["a/", "  a/b/", "    c.tc", "  d.page", "top.txt"]);
+    expect(rows(buildPrTree([file("a/b/c.tc"), file("a/d.page"), file("top.txt")]))).toEqual([
+      "a/",
+      "  a/b/",
+      "    c.tc",
+      "  d.page",
+      "top.txt",
+    ]);
   });
 
   test.each([
@@ -34,12 +59,24 @@ describe("pull-request files", () => {
   test("tooltip", () => expect(prFileTooltip(file("x", "added"))).toBe("added: +3, -1"));
 
   test("records keep only what they can read", () => {
-    expect(parsePrFiles([{ filename: "a", status: "added", additions: 2 }, { status: "x" }, null])).toEqual([{ filename: "a", status: "added", additions: 2, deletions: 0, blobUrl: "" }]);
+    expect(parsePrFiles([{ filename: "a", status: "added", additions: 2 }, { status: "x" }, null])).toEqual([
+      { filename: "a", status: "added", additions: 2, deletions: 0, blobUrl: "" },
+    ]);
     expect(parsePullRequests("nope")).toEqual([]);
-    expect(parsePullRequests([{ number: 4, title: "<b>t</b>", user: "octo" }])[0]).toMatchObject({ number: 4, title: "<b>t</b>", user: "octo", head: "" });
+    expect(parsePullRequests([{ number: 4, title: "<b>t</b>", user: "octo" }])[0]).toMatchObject({
+      number: 4,
+      title: "<b>t</b>",
+      user: "octo",
+      head: "",
+    });
   });
 
-  test("remote branches without origin/", () => expect(remoteBranchNames(["origin/HEAD", "origin/main", "origin/feature/x", "up/main"])).toEqual(["main", "feature/x", "up/main"]));
+  test("remote branches without origin/", () =>
+    expect(remoteBranchNames(["origin/HEAD", "origin/main", "origin/feature/x", "up/main"])).toEqual([
+      "main",
+      "feature/x",
+      "up/main",
+    ]));
 
   test("3,000 files build and filter quickly enough for a keystroke", () => {
     const files = Array.from({ length: 3000 }, (_, i) => file(`dir${i % 30}/sub${i % 7}/file-${i}.web.tc.vqmx`));

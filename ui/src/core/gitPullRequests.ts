@@ -36,7 +36,13 @@ export function parsePrFiles(value: unknown): PrFile[] {
   if (!Array.isArray(value)) return [];
   return value
     .filter((v): v is Record<string, unknown> => !!v && typeof v === "object" && typeof v.filename === "string")
-    .map((v) => ({ filename: text(v.filename), status: text(v.status), additions: count(v.additions), deletions: count(v.deletions), blobUrl: text(v.blobUrl) }));
+    .map((v) => ({
+      filename: text(v.filename),
+      status: text(v.status),
+      additions: count(v.additions),
+      deletions: count(v.deletions),
+      blobUrl: text(v.blobUrl),
+    }));
 }
 
 export interface PrTreeNode {
@@ -71,7 +77,14 @@ export function buildPrTree(files: readonly PrFile[]): PrTreeNode[] {
       parent = folder;
     }
     const name = parts[parts.length - 1];
-    parent.children.push({ path: file.filename, name, shownName: cutName(name, PR_NAME_LIMIT), isFolder: false, file, children: [] });
+    parent.children.push({
+      path: file.filename,
+      name,
+      shownName: cutName(name, PR_NAME_LIMIT),
+      isFolder: false,
+      file,
+      children: [],
+    });
   }
   return root.children;
 }
@@ -96,7 +109,11 @@ export function filterPrTree(nodes: readonly PrTreeNode[], filter: string): PrTr
 }
 
 /** Rows of a tree in display order with their depth (every folder expanded). */
-export function flattenPrTree(nodes: readonly PrTreeNode[], depth = 0, out: { node: PrTreeNode; depth: number }[] = []): { node: PrTreeNode; depth: number }[] {
+export function flattenPrTree(
+  nodes: readonly PrTreeNode[],
+  depth = 0,
+  out: { node: PrTreeNode; depth: number }[] = [],
+): { node: PrTreeNode; depth: number }[] {
   for (const node of nodes) {
     out.push({ node, depth });
     if (node.isFolder) flattenPrTree(node.children, depth + 1, out);
@@ -107,7 +124,8 @@ export function flattenPrTree(nodes: readonly PrTreeNode[], depth = 0, out: { no
 export const prFileTooltip = (f: PrFile): string => `${f.status}: +${f.additions}, -${f.deletions}`;
 
 /** The icon by change kind: "added", "removed", anything else. */
-export const prFileIcon = (status: string): "added" | "removed" | "modified" => (status === "added" ? "added" : status === "removed" ? "removed" : "modified");
+export const prFileIcon = (status: string): "added" | "removed" | "modified" =>
+  status === "added" ? "added" : status === "removed" ? "removed" : "modified";
 
 /** Remote branch names without the "origin/" prefix, origin/HEAD left out. */
 export const remoteBranchNames = (remote: readonly string[]): string[] =>

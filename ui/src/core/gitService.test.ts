@@ -15,7 +15,9 @@ function harness(answers: Record<string, Result<unknown>>) {
     (n) => notices.push(n),
     async (path, text) => {
       writes.push(`${path}=${text}`);
-      return path.includes("readonly") ? { success: false, error: "permission denied" } : { success: true, data: undefined };
+      return path.includes("readonly")
+        ? { success: false, error: "permission denied" }
+        : { success: true, data: undefined };
     },
   );
   return { svc, calls, notices, writes };
@@ -51,13 +53,19 @@ describe("notification rule of each function", () => {
     await run(refused.svc);
     expect(good.notices.length > 0).toBe(rule === "toast" || rule === "success");
     expect(failed.notices.length > 0).toBe(rule === "toast" || rule === "errors");
-    if (rule === "toast" || rule === "errors") expect(refused.notices).toEqual([{ type: "error", title: `no answer for ${cmd}` }]);
+    if (rule === "toast" || rule === "errors")
+      expect(refused.notices).toEqual([{ type: "error", title: `no answer for ${cmd}` }]);
     if (good.notices.length) expect(good.notices[0]).toEqual({ type: "success", title: "fine" });
   });
 
   test("store_creds replies with an object and sends only the given members", async () => {
-    const h = harness({ store_creds: { success: true, data: { code: 0, message: "Git Credentials added Successfully" } } });
-    expect(await h.svc.storeCreds("p", { username: "u", password: "pw", apiToken: undefined })).toEqual({ code: 0, message: "Git Credentials added Successfully" });
+    const h = harness({
+      store_creds: { success: true, data: { code: 0, message: "Git Credentials added Successfully" } },
+    });
+    expect(await h.svc.storeCreds("p", { username: "u", password: "pw", apiToken: undefined })).toEqual({
+      code: 0,
+      message: "Git Credentials added Successfully",
+    });
     expect(h.calls[0]).toEqual(["store_creds", { projId: "p", username: "u", password: "pw" }]);
   });
 });
@@ -83,7 +91,10 @@ describe("commands without a reply frame", () => {
 
   test("the branch diff is an object", async () => {
     const h = harness({ get_diff_from_branch_file: { success: true, data: { head: "h", base: "b" } } });
-    expect(await h.svc.getDiffFromBranchFile("p", "/r", "main", "feature", "a.txt")).toEqual({ success: true, data: { base: "b", head: "h" } });
+    expect(await h.svc.getDiffFromBranchFile("p", "/r", "main", "feature", "a.txt")).toEqual({
+      success: true,
+      data: { base: "b", head: "h" },
+    });
     expect(h.calls[0][1]).toEqual({ projId: "p", repoPath: "/r", base: "main", head: "feature", filePath: "a.txt" });
   });
 });
@@ -105,7 +116,10 @@ describe("saveAndStage", () => {
 
   test("a failed write stages nothing", async () => {
     const h = harness({});
-    expect(await h.svc.saveAndStage("/r", "/readonly/a.txt", "a.txt", "x")).toEqual({ code: -1, message: "permission denied" });
+    expect(await h.svc.saveAndStage("/r", "/readonly/a.txt", "a.txt", "x")).toEqual({
+      code: -1,
+      message: "permission denied",
+    });
     expect(h.calls).toEqual([]);
   });
 });

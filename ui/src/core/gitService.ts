@@ -1,12 +1,21 @@
 // One function per native git command, each with its notification rule. Replies given as JSON
 // text are parsed into GitCommandReply; calls that fail in the shell become code -1 replies.
-import { type CommandCall, type GitCommandReply, type GitNotice, type NotifyRule, type RepoStatus, noticeFor, parseGitReply, parseJsonValue, parseRepoStatus } from "./git";
+import {
+  type CommandCall,
+  type GitCommandReply,
+  type GitNotice,
+  type NotifyRule,
+  type RepoStatus,
+  noticeFor,
+  parseGitReply,
+  parseJsonValue,
+  parseRepoStatus,
+} from "./git";
 import { type PrFile, type PullRequest, parsePrFiles, parsePullRequests } from "./gitPullRequests";
 import type { BranchLists, GitCredentials } from "./commands";
 import type { Result } from "./result";
 
 export type { BranchLists };
-
 
 export type StoredGitCreds = GitCredentials;
 
@@ -40,10 +49,19 @@ export const GitNotifyRules = {
 
 export type FileStatusAction = "stage" | "unstage" | "discard";
 
-const stringList = (v: unknown): string[] => (Array.isArray(v) ? v.filter((s): s is string => typeof s === "string") : []);
+const stringList = (v: unknown): string[] =>
+  Array.isArray(v) ? v.filter((s): s is string => typeof s === "string") : [];
 
-export function createGitService(call: CommandCall, notify: (n: GitNotice) => void, writeFile: (path: string, text: string) => Promise<Result<void>>) {
-  const reply = async <T = unknown>(cmd: string, args: Record<string, unknown>, rule: NotifyRule): Promise<GitCommandReply<T>> => {
+export function createGitService(
+  call: CommandCall,
+  notify: (n: GitNotice) => void,
+  writeFile: (path: string, text: string) => Promise<Result<void>>,
+) {
+  const reply = async <T = unknown>(
+    cmd: string,
+    args: Record<string, unknown>,
+    rule: NotifyRule,
+  ): Promise<GitCommandReply<T>> => {
     const res = await call(cmd, args);
     const r: GitCommandReply<T> = res.success ? parseGitReply<T>(res.data) : { code: -1, message: res.error };
     const n = noticeFor(rule, r);
@@ -66,7 +84,12 @@ export function createGitService(call: CommandCall, notify: (n: GitNotice) => vo
       return res.success ? parseRepoStatus(res.data) : [];
     },
     /** `quiet` for the status refresh, which would otherwise repeat the error on every change of a detached HEAD. */
-    findCurrentBranch: (repoPath: string, quiet = false) => reply<{ branch: string; hasUpstream: boolean }>("find_current_branch", { repoPath }, quiet ? "none" : R.findCurrentBranch),
+    findCurrentBranch: (repoPath: string, quiet = false) =>
+      reply<{ branch: string; hasUpstream: boolean }>(
+        "find_current_branch",
+        { repoPath },
+        quiet ? "none" : R.findCurrentBranch,
+      ),
     async getRepoBranches(repoPath: string): Promise<BranchLists> {
       const res = await value("get_repo_branches", { repoPath });
       const v = (res.success ? res.data : undefined) as Partial<BranchLists> | undefined;
@@ -77,19 +100,35 @@ export function createGitService(call: CommandCall, notify: (n: GitNotice) => vo
       const logs = res.success ? (res.data as { commit_logs?: unknown } | undefined)?.commit_logs : undefined;
       return Array.isArray(logs) ? logs : [];
     },
-    checkoutBranch: (repoPath: string, targetBranchName: string, targetBranchType: "local" | "remote", projId: string) =>
-      reply("checkout_branch", { repoPath, targetBranchName, targetBranchType, projId }, R.checkoutBranch),
-    createBranch: (repoPath: string, branchName: string) => reply("create_branch", { repoPath, branchName }, R.createBranch),
-    modifyFileStatus: (repoPath: string, filePath: string, action: FileStatusAction) => reply("modify_file_status", { repoPath, filePath, action }, R.modifyFileStatus),
-    createCommit: (repoPath: string, commitMessage: string) => reply("create_commit", { repoPath, commitMessage }, R.createCommit),
-    getOutgoingCommits: (repoPath: string, branchName: string) => reply<unknown[]>("get_outgoing_commits", { repoPath, branchName }, R.getOutgoingCommits),
-    pushChanges: (projId: string, repoPath: string, branchName: string) => reply("push_changes", { projId, repoPath, branchName }, R.pushChanges),
+    checkoutBranch: (
+      repoPath: string,
+      targetBranchName: string,
+      targetBranchType: "local" | "remote",
+      projId: string,
+    ) => reply("checkout_branch", { repoPath, targetBranchName, targetBranchType, projId }, R.checkoutBranch),
+    createBranch: (repoPath: string, branchName: string) =>
+      reply("create_branch", { repoPath, branchName }, R.createBranch),
+    modifyFileStatus: (repoPath: string, filePath: string, action: FileStatusAction) =>
+      reply("modify_file_status", { repoPath, filePath, action }, R.modifyFileStatus),
+    createCommit: (repoPath: string, commitMessage: string) =>
+      reply("create_commit", { repoPath, commitMessage }, R.createCommit),
+    getOutgoingCommits: (repoPath: string, branchName: string) =>
+      reply<unknown[]>("get_outgoing_commits", { repoPath, branchName }, R.getOutgoingCommits),
+    pushChanges: (projId: string, repoPath: string, branchName: string) =>
+      reply("push_changes", { projId, repoPath, branchName }, R.pushChanges),
     pullChanges: (projId: string, repoPath: string, branchName: string) =>
-      reply<{ conflict?: { path: string }[]; commitMessage?: string }>("pull_changes", { projId, repoPath, branchName }, R.pullChanges),
-    gitShow: (repoPath: string, filePath: string, option: "I" | "W" | "H") => reply<{ fileContent: string }>("git_show", { repoPath, filePath, option }, R.gitShow),
+      reply<{ conflict?: { path: string }[]; commitMessage?: string }>(
+        "pull_changes",
+        { projId, repoPath, branchName },
+        R.pullChanges,
+      ),
+    gitShow: (repoPath: string, filePath: string, option: "I" | "W" | "H") =>
+      reply<{ fileContent: string }>("git_show", { repoPath, filePath, option }, R.gitShow),
     abortMerge: (repoPath: string) => reply("abort_merge", { repoPath }, R.abortMerge),
-    continueMerge: (repoPath: string, commitMessage: string) => reply("continue_merge", { repoPath, commitMessage }, R.continueMerge),
-    checkAuth: (projId: string, repoPath: string) => reply<{ versionControlProvider?: string; type?: string }>("check_auth", { projId, repoPath }, R.checkAuth),
+    continueMerge: (repoPath: string, commitMessage: string) =>
+      reply("continue_merge", { repoPath, commitMessage }, R.continueMerge),
+    checkAuth: (projId: string, repoPath: string) =>
+      reply<{ versionControlProvider?: string; type?: string }>("check_auth", { projId, repoPath }, R.checkAuth),
     storeCreds(projId: string, creds: CredsInput) {
       const args: Record<string, unknown> = { projId };
       for (const [k, v] of Object.entries(creds)) if (v !== undefined) args[k] = v;
@@ -105,7 +144,12 @@ export function createGitService(call: CommandCall, notify: (n: GitNotice) => vo
      * Writes a resolved file and stages it. A failed staging is reported and the written file
      * kept; the merge is not aborted (that would reset every file already resolved).
      */
-    async saveAndStage(repoPath: string, filePath: string, relativePath: string, text: string): Promise<GitCommandReply> {
+    async saveAndStage(
+      repoPath: string,
+      filePath: string,
+      relativePath: string,
+      text: string,
+    ): Promise<GitCommandReply> {
       const written = await writeFile(filePath, text);
       if (!written.success) {
         const r = { code: -1, message: written.error };
@@ -122,11 +166,20 @@ export function createGitService(call: CommandCall, notify: (n: GitNotice) => vo
       const res = await value("get_pr_files", { projId, repoPath, pullNumber });
       return res.success ? { success: true, data: parsePrFiles(res.data) } : res;
     },
-    async getDiffFromBranchFile(projId: string, repoPath: string, base: string, head: string, filePath: string): Promise<Result<{ base: string; head: string }>> {
+    async getDiffFromBranchFile(
+      projId: string,
+      repoPath: string,
+      base: string,
+      head: string,
+      filePath: string,
+    ): Promise<Result<{ base: string; head: string }>> {
       const res = await value("get_diff_from_branch_file", { projId, repoPath, base, head, filePath });
       if (!res.success) return res;
       const v = res.data as { base?: unknown; head?: unknown } | undefined;
-      return { success: true, data: { base: typeof v?.base === "string" ? v.base : "", head: typeof v?.head === "string" ? v.head : "" } };
+      return {
+        success: true,
+        data: { base: typeof v?.base === "string" ? v.base : "", head: typeof v?.head === "string" ? v.head : "" },
+      };
     },
     async decryptSecret(text: string): Promise<string> {
       if (!text) return "";

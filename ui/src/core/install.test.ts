@@ -30,7 +30,12 @@ import { ok } from "./result";
 
 const DATA = "/data/app";
 const DEPS = "/data/app/.dependencies";
-const FILE: Record<CompanionProgram, string> = { cli: "qzp", recorder: "qzp-recorder", "qzp-vector-db": "qzp-vector-db", "kestrion-agent": "kestrion-agent" };
+const FILE: Record<CompanionProgram, string> = {
+  cli: "qzp",
+  recorder: "qzp-recorder",
+  "qzp-vector-db": "qzp-vector-db",
+  "kestrion-agent": "kestrion-agent",
+};
 const VERSIONS: ExpectedVersion[] = [
   { dependency: P.RECORDER, version: "2.0.1" },
   { dependency: P.CLI, version: "1.0.5" },
@@ -39,7 +44,12 @@ const VERSIONS: ExpectedVersion[] = [
 ];
 
 describe("version reply", () => {
-  const full = { recorder: { version: "2.0.1" }, cli: { version: "1.0.5" }, "qzp-vector-db": { version: "0.9.0" }, "kestrion-agent": { version: "2.3.4" } };
+  const full = {
+    recorder: { version: "2.0.1" },
+    cli: { version: "1.0.5" },
+    "qzp-vector-db": { version: "0.9.0" },
+    "kestrion-agent": { version: "2.3.4" },
+  };
   test("gives the four in walk order", () => {
     expect(expectedVersionsFrom(full)).toEqual(ok(VERSIONS));
   });
@@ -70,14 +80,22 @@ describe("version reply", () => {
     expect(answer.success).toBe(false);
     expect(seen).toEqual([["/s3/dependency_version", { ide_version: "1.4.33" }]]);
     expect((await fetchExpectedVersions(async () => ({ exception: "connection_error" }), "1")).success).toBe(false);
-    expect((await fetchExpectedVersions(async () => ({ status: 200, data: full, headers: {} }), "1")).success).toBe(true);
+    expect((await fetchExpectedVersions(async () => ({ status: 200, data: full, headers: {} }), "1")).success).toBe(
+      true,
+    );
   });
 });
 
 describe("download address", () => {
   test.each([
     ["https://store.example/", DownloadOs.LINUX, P.CLI, "1.0.5", "https://store.example/linux/cli/1.0.5/Kestrion.zip"],
-    ["https://store.example", DownloadOs.MACOS, P.KESTRION_AGENT, undefined, "https://store.example/macos/kestrion-agent/Kestrion-Agent.zip"],
+    [
+      "https://store.example",
+      DownloadOs.MACOS,
+      P.KESTRION_AGENT,
+      undefined,
+      "https://store.example/macos/kestrion-agent/Kestrion-Agent.zip",
+    ],
     ["https://s/base", DownloadOs.LINUX, P.VECTOR_DB, "0.9", "https://s/base/linux/qzp-vector-db/0.9/Kestrion.zip"],
   ])("%s %s %s %s", (base, os, program, version, url) => {
     expect(companionDownloadUrl(base, os, program, version)).toBe(url);
@@ -102,11 +120,31 @@ describe("version output", () => {
 describe("setup output", () => {
   const ESC = "\x1b";
   test.each([
-    ["plain", "[[QZP-MISSING-DEPENDENCIES]] Chromium is missing", "[[QZP-MISSING-DEPENDENCIES]]", "Chromium is missing"],
-    ["colours and stamp", `${ESC}[31m[[2024-05-01T10:00:01.123456+02:00]] [[QZP-MISSING-DEPENDENCIES]] libnss3 ${ESC}[0m`, "[[QZP-MISSING-DEPENDENCIES]]", "libnss3"],
+    [
+      "plain",
+      "[[QZP-MISSING-DEPENDENCIES]] Chromium is missing",
+      "[[QZP-MISSING-DEPENDENCIES]]",
+      "Chromium is missing",
+    ],
+    [
+      "colours and stamp",
+      `${ESC}[31m[[2024-05-01T10:00:01.123456+02:00]] [[QZP-MISSING-DEPENDENCIES]] libnss3 ${ESC}[0m`,
+      "[[QZP-MISSING-DEPENDENCIES]]",
+      "libnss3",
+    ],
     ["combined colour", `${ESC}[1;33m[[QZP-DEPENDENCY-FAIL]] ffmpeg${ESC}[0m`, "[[QZP-DEPENDENCY-FAIL]]", "ffmpeg"],
-    ["only the first stamp goes", "[[2024-05-01T10:00:01.123456-05:00]] [[QZP-DEPENDENCY-FAIL]] at [[2024-05-01T10:00:02.000000-05:00]]", "[[QZP-DEPENDENCY-FAIL]]", "at [[2024-05-01T10:00:02.000000-05:00]]"],
-    ["a stamp with three digits stays", "[[2024-05-01T10:00:01.123+02:00]] [[QZP-DEPENDENCY-FAIL]] x", "[[QZP-DEPENDENCY-FAIL]]", "[[2024-05-01T10:00:01.123+02:00]]  x"],
+    [
+      "only the first stamp goes",
+      "[[2024-05-01T10:00:01.123456-05:00]] [[QZP-DEPENDENCY-FAIL]] at [[2024-05-01T10:00:02.000000-05:00]]",
+      "[[QZP-DEPENDENCY-FAIL]]",
+      "at [[2024-05-01T10:00:02.000000-05:00]]",
+    ],
+    [
+      "a stamp with three digits stays",
+      "[[2024-05-01T10:00:01.123+02:00]] [[QZP-DEPENDENCY-FAIL]] x",
+      "[[QZP-DEPENDENCY-FAIL]]",
+      "[[2024-05-01T10:00:01.123+02:00]]  x",
+    ],
   ])("%s", (_, line, marker, message) => {
     expect(markerMessage(line, marker)).toBe(message);
   });
@@ -117,15 +155,27 @@ describe("setup output", () => {
     ["killed", { code: null, stdout: "", stderr: "" }, { success: false, errors: [] }],
     [
       "missing lines win over fail lines, on stdout only",
-      { code: 0, stdout: "[[QZP-DEPENDENCY-FAIL]] a\r\n[[QZP-MISSING-DEPENDENCIES]] b\n[[QZP-MISSING-DEPENDENCIES]] c", stderr: "[[QZP-MISSING-DEPENDENCIES]] d" },
+      {
+        code: 0,
+        stdout: "[[QZP-DEPENDENCY-FAIL]] a\r\n[[QZP-MISSING-DEPENDENCIES]] b\n[[QZP-MISSING-DEPENDENCIES]] c",
+        stderr: "[[QZP-MISSING-DEPENDENCIES]] d",
+      },
       { success: false, errors: ["b", "c"] },
     ],
     [
       "at most two fail lines, stdout before stderr",
-      { code: 0, stdout: "x\n[[QZP-DEPENDENCY-FAIL]] one", stderr: "[[QZP-DEPENDENCY-FAIL]] two\n[[QZP-DEPENDENCY-FAIL]] three" },
+      {
+        code: 0,
+        stdout: "x\n[[QZP-DEPENDENCY-FAIL]] one",
+        stderr: "[[QZP-DEPENDENCY-FAIL]] two\n[[QZP-DEPENDENCY-FAIL]] three",
+      },
       { success: false, errors: ["one", "two"] },
     ],
-    ["a missing line on stderr alone counts nothing", { code: 0, stdout: "", stderr: "[[QZP-MISSING-DEPENDENCIES]] d" }, { success: true, errors: [] }],
+    [
+      "a missing line on stderr alone counts nothing",
+      { code: 0, stdout: "", stderr: "[[QZP-MISSING-DEPENDENCIES]] d" },
+      { success: true, errors: [] },
+    ],
   ])("%s", (_, run, result) => {
     expect(parseSetupOutput(run)).toEqual(result);
   });
@@ -142,8 +192,18 @@ describe("setup message", () => {
   const r = (dependency: CompanionProgram, extra: object) => ({ dependency, completed: false, version: "1", ...extra });
   test.each([
     ["all completed", [{ dependency: P.CLI, completed: true }], true, undefined],
-    ["texts first", [{ dependency: P.RECORDER, completed: true }, r(P.CLI, { downloadFailed: true, hasError: ["a", "b"] })], true, "Error setting up dependencies:<br><br>a\n\nb"],
-    ["download", [r(P.VECTOR_DB, { downloadFailed: true }), r(P.CLI, { hasError: ["x"] })], true, SetupMessage.DOWNLOAD_FAILED],
+    [
+      "texts first",
+      [{ dependency: P.RECORDER, completed: true }, r(P.CLI, { downloadFailed: true, hasError: ["a", "b"] })],
+      true,
+      "Error setting up dependencies:<br><br>a\n\nb",
+    ],
+    [
+      "download",
+      [r(P.VECTOR_DB, { downloadFailed: true }), r(P.CLI, { hasError: ["x"] })],
+      true,
+      SetupMessage.DOWNLOAD_FAILED,
+    ],
     ["runner blocked", [r(P.CLI, { hasError: [] })], false, SetupMessage.BLOCKED],
     ["runner present", [r(P.CLI, { hasError: [] })], true, SetupMessage.GENERIC],
     ["other program, runner missing", [r(P.RECORDER, {})], false, SetupMessage.GENERIC],
@@ -170,19 +230,93 @@ describe("status list", () => {
   type Ev = ["status", string, string] | ["progress", string, number];
   const run = (events: Ev[]) =>
     events.reduce(
-      (v, e) => (e[0] === "status" ? applyDownloadStatus(v, { status: e[2], id: e[1] }) : applyDownloadProgress(v, { percentage: e[2], id: e[1] })),
+      (v, e) =>
+        e[0] === "status"
+          ? applyDownloadStatus(v, { status: e[2], id: e[1] })
+          : applyDownloadProgress(v, { percentage: e[2], id: e[1] }),
       emptyDownloadView(),
     );
   test.each<[string, Ev[], string, number | undefined]>([
     ["progress before in-progress is ignored", [["progress", "KE", 10]], P.CLI, undefined],
-    ["rounded to two decimals", [["status", "KE", "in-progress"], ["progress", "KE", 12.3456]], P.CLI, 12.35],
-    ["0 % changes nothing", [["status", "KE", "in-progress"], ["progress", "KE", 0]], P.CLI, undefined],
-    ["never backwards", [["status", "KE", "in-progress"], ["progress", "KE", 40], ["progress", "KE", 30]], P.CLI, 40],
-    ["completed drops it", [["status", "KE", "in-progress"], ["progress", "KE", 40], ["status", "KE", "completed"], ["progress", "KE", 50]], P.CLI, undefined],
-    ["failed drops it", [["status", "KE", "in-progress"], ["progress", "KE", 40], ["status", "KE", "failed"]], P.CLI, undefined],
-    ["a row finds its download id", [["status", "qzp-recorder", "in-progress"], ["progress", "qzp-recorder", 5]], P.RECORDER, 5],
-    ["the runner's row does not read its own name", [["status", "cli", "in-progress"], ["progress", "cli", 5]], P.CLI, undefined],
-    ["a second download starts from nothing", [["status", "KE", "in-progress"], ["progress", "KE", 90], ["status", "KE", "failed"], ["status", "KE", "in-progress"], ["progress", "KE", 3]], P.CLI, 3],
+    [
+      "rounded to two decimals",
+      [
+        ["status", "KE", "in-progress"],
+        ["progress", "KE", 12.3456],
+      ],
+      P.CLI,
+      12.35,
+    ],
+    [
+      "0 % changes nothing",
+      [
+        ["status", "KE", "in-progress"],
+        ["progress", "KE", 0],
+      ],
+      P.CLI,
+      undefined,
+    ],
+    [
+      "never backwards",
+      [
+        ["status", "KE", "in-progress"],
+        ["progress", "KE", 40],
+        ["progress", "KE", 30],
+      ],
+      P.CLI,
+      40,
+    ],
+    [
+      "completed drops it",
+      [
+        ["status", "KE", "in-progress"],
+        ["progress", "KE", 40],
+        ["status", "KE", "completed"],
+        ["progress", "KE", 50],
+      ],
+      P.CLI,
+      undefined,
+    ],
+    [
+      "failed drops it",
+      [
+        ["status", "KE", "in-progress"],
+        ["progress", "KE", 40],
+        ["status", "KE", "failed"],
+      ],
+      P.CLI,
+      undefined,
+    ],
+    [
+      "a row finds its download id",
+      [
+        ["status", "qzp-recorder", "in-progress"],
+        ["progress", "qzp-recorder", 5],
+      ],
+      P.RECORDER,
+      5,
+    ],
+    [
+      "the runner's row does not read its own name",
+      [
+        ["status", "cli", "in-progress"],
+        ["progress", "cli", 5],
+      ],
+      P.CLI,
+      undefined,
+    ],
+    [
+      "a second download starts from nothing",
+      [
+        ["status", "KE", "in-progress"],
+        ["progress", "KE", 90],
+        ["status", "KE", "failed"],
+        ["status", "KE", "in-progress"],
+        ["progress", "KE", 3],
+      ],
+      P.CLI,
+      3,
+    ],
   ])("%s", (_, events, dependency, percentage) => {
     expect(rowPercentage(run(events), dependency)).toBe(percentage);
   });
@@ -213,8 +347,17 @@ const exec = (code: number, stdout = "", stderr = ""): ProgramRun => ({ code, st
 
 function world(setup: (w: World) => void = () => undefined): World {
   const fs = new MemoryFileSystem();
-  const w: World = { fs, runs: [], downloads: [], scripts: {}, storeFails: new Set(), versions: VERSIONS, installer: undefined as unknown as CompanionInstaller };
-  const programOf = (file: string) => (Object.keys(FILE) as CompanionProgram[]).find((p) => FILE[p] === file) as CompanionProgram;
+  const w: World = {
+    fs,
+    runs: [],
+    downloads: [],
+    scripts: {},
+    storeFails: new Set(),
+    versions: VERSIONS,
+    installer: undefined as unknown as CompanionInstaller,
+  };
+  const programOf = (file: string) =>
+    (Object.keys(FILE) as CompanionProgram[]).find((p) => FILE[p] === file) as CompanionProgram;
   w.installer = new CompanionInstaller({
     fs,
     appDataDir: DATA,
@@ -242,7 +385,8 @@ function world(setup: (w: World) => void = () => undefined): World {
       if (scripted === "throw") throw new Error("spawn failed");
       if (scripted) return scripted;
       const version = fs.text(file) ?? "";
-      if (args.includes("version") || args.includes("--version")) return exec(0, program === P.KESTRION_AGENT ? `Kestrion Agent ${version}\n` : `${version}\r\n`);
+      if (args.includes("version") || args.includes("--version"))
+        return exec(0, program === P.KESTRION_AGENT ? `Kestrion Agent ${version}\n` : `${version}\r\n`);
       return exec(0, "setup done\n");
     },
   });
@@ -274,7 +418,11 @@ describe("checkCompanions", () => {
     expect(await w.installer.checkCompanions()).toEqual({ success: false, error: SetupIssue.ERROR_READING_VERSIONS });
   });
   test("no .dependencies is a first setup", async () => {
-    expect(await world().installer.checkCompanions()).toEqual({ success: false, error: SetupIssue.FIRST_SETUP, expectedVersions: VERSIONS });
+    expect(await world().installer.checkCompanions()).toEqual({
+      success: false,
+      error: SetupIssue.FIRST_SETUP,
+      expectedVersions: VERSIONS,
+    });
   });
   test.each([["[]"], [""], ["not json"]])("a history of %j wipes the folder", async (history) => {
     const w = world();
@@ -287,7 +435,12 @@ describe("checkCompanions", () => {
     const w = world();
     installAll(w);
     expect(await w.installer.checkCompanions()).toEqual({ success: true });
-    expect(json(w, "current-version.json")).toEqual({ recorder: "2.0.1", cli: "1.0.5", "qzp-vector-db": "0.9.0", "kestrion-agent": "2.3.4" });
+    expect(json(w, "current-version.json")).toEqual({
+      recorder: "2.0.1",
+      cli: "1.0.5",
+      "qzp-vector-db": "0.9.0",
+      "kestrion-agent": "2.3.4",
+    });
     expect(w.runs.map((r) => [r.program, r.args, r.cwd])).toEqual([
       [P.RECORDER, ["version"], DEPS],
       [P.CLI, ["version"], DEPS],
@@ -308,7 +461,12 @@ describe("checkCompanions", () => {
     await w.fs.remove(`${DEPS}/qzp-vector-db`);
     w.fs.put(`${DEPS}/current-version.json`, JSON.stringify({ "qzp-vector-db": "0.9.0" }));
     w.scripts[P.KESTRION_AGENT] = () => exec(2, "Kestrion Agent 2.3.4");
-    expect(await w.installer.checkCompanions()).toEqual({ success: false, error: SetupIssue.UPDATE_VERSION, dependencies: [P.RECORDER, P.VECTOR_DB, P.KESTRION_AGENT], expectedVersions: VERSIONS });
+    expect(await w.installer.checkCompanions()).toEqual({
+      success: false,
+      error: SetupIssue.UPDATE_VERSION,
+      dependencies: [P.RECORDER, P.VECTOR_DB, P.KESTRION_AGENT],
+      expectedVersions: VERSIONS,
+    });
     expect(json(w, "current-version.json")).toEqual({ "qzp-vector-db": "0.9.0", recorder: "1.9", cli: "1.0.5" });
   });
   test("with no agent version named, an agent that answers is current", async () => {
@@ -317,7 +475,10 @@ describe("checkCompanions", () => {
     expect(await w.installer.checkCompanions()).toEqual({ success: true });
     w.scripts[P.KESTRION_AGENT] = () => "throw";
     await w.fs.remove(`${DEPS}/current-version.json`);
-    expect(await w.installer.checkCompanions()).toMatchObject({ error: SetupIssue.UPDATE_VERSION, dependencies: [P.KESTRION_AGENT] });
+    expect(await w.installer.checkCompanions()).toMatchObject({
+      error: SetupIssue.UPDATE_VERSION,
+      dependencies: [P.KESTRION_AGENT],
+    });
   });
 });
 
@@ -325,18 +486,44 @@ describe("setupCompanions", () => {
   test("a first start installs all four with one history entry", async () => {
     const w = world();
     const { updates, rows, notice } = await setup(w);
-    expect(updates[0]).toEqual({ rows: ["recorder", "cli", "qzp-vector-db", "kestrion-agent"].map((d) => ({ dependency: d, status: "Checking", completed: false })), notice: { message: SetupMessage.CHECKING } });
+    expect(updates[0]).toEqual({
+      rows: ["recorder", "cli", "qzp-vector-db", "kestrion-agent"].map((d) => ({
+        dependency: d,
+        status: "Checking",
+        completed: false,
+      })),
+      notice: { message: SetupMessage.CHECKING },
+    });
     expect(updates[1].notice).toEqual({ message: SetupMessage.FIRST_SETUP });
     expect(rows.every((r) => r.completed && r.status === "Installed")).toBe(true);
     expect(notice).toEqual({ message: SetupMessage.FIRST_SETUP });
     expect(w.downloads.map((d) => [d.id, d.url, d.targetPath, d.sourceName, d.targetName])).toEqual([
       ["qzp-recorder", "https://store.example/linux/recorder/2.0.1/Kestrion.zip", DEPS, "qzp-recorder", "qzp-recorder"],
       ["KE", "https://store.example/linux/cli/1.0.5/Kestrion.zip", DEPS, "KE", "qzp"],
-      ["qzp-vector-db", "https://store.example/linux/qzp-vector-db/0.9.0/Kestrion.zip", DEPS, "qzp-vector-db", "qzp-vector-db"],
-      ["kestrion-agent", "https://store.example/linux/kestrion-agent/2.3.4/Kestrion-Agent.zip", DEPS, "kestrion-agent", "kestrion-agent"],
+      [
+        "qzp-vector-db",
+        "https://store.example/linux/qzp-vector-db/0.9.0/Kestrion.zip",
+        DEPS,
+        "qzp-vector-db",
+        "qzp-vector-db",
+      ],
+      [
+        "kestrion-agent",
+        "https://store.example/linux/kestrion-agent/2.3.4/Kestrion-Agent.zip",
+        DEPS,
+        "kestrion-agent",
+        "kestrion-agent",
+      ],
     ]);
-    expect(json(w, "history.json")).toEqual([{ time: 1700000000000, updated: ["recorder", "cli", "qzp-vector-db", "kestrion-agent"], version: "1.4.33" }]);
-    expect(json(w, "current-version.json")).toEqual({ recorder: "2.0.1", cli: "1.0.5", "qzp-vector-db": "0.9.0", "kestrion-agent": "2.3.4" });
+    expect(json(w, "history.json")).toEqual([
+      { time: 1700000000000, updated: ["recorder", "cli", "qzp-vector-db", "kestrion-agent"], version: "1.4.33" },
+    ]);
+    expect(json(w, "current-version.json")).toEqual({
+      recorder: "2.0.1",
+      cli: "1.0.5",
+      "qzp-vector-db": "0.9.0",
+      "kestrion-agent": "2.3.4",
+    });
     expect(w.fs.text(`${DEPS}/history.json`)).toContain('\n    {\n        "time"');
     expect(w.runs.filter((r) => r.args.includes("setup")).map((r) => [r.program, r.args])).toEqual([
       [P.RECORDER, ['"chromiumDir=/data/app/.dependencies"', "setup"]],
@@ -344,7 +531,12 @@ describe("setupCompanions", () => {
     ]);
     // Rows pass Downloading and Installing and stay open until every install has ended.
     const cliStates = updates.map((u) => u.rows.find((r) => r.dependency === P.CLI));
-    expect(cliStates.map((r) => r?.status).filter((s, i, a) => s !== a[i - 1])).toEqual(["Checking", "Downloading", "Installing", "Installed"]);
+    expect(cliStates.map((r) => r?.status).filter((s, i, a) => s !== a[i - 1])).toEqual([
+      "Checking",
+      "Downloading",
+      "Installing",
+      "Installed",
+    ]);
     expect(updates.slice(0, -1).every((u) => u.rows.some((r) => !r.completed))).toBe(true);
   });
 
@@ -379,24 +571,41 @@ describe("setupCompanions", () => {
     ["a failed download", (w) => w.storeFails.add(P.CLI), { cli: "Download failed" }, SetupMessage.DOWNLOAD_FAILED],
     [
       "a setup that lists missing dependencies",
-      (w) => (w.scripts[P.RECORDER] = (a) => (a.includes("setup") ? exec(0, "\x1b[31m[[QZP-MISSING-DEPENDENCIES]] libgbm1 <b>x</b>\x1b[0m\n") : undefined) as ProgramRun),
+      (w) =>
+        (w.scripts[P.RECORDER] = (a) =>
+          (a.includes("setup")
+            ? exec(0, "\x1b[31m[[QZP-MISSING-DEPENDENCIES]] libgbm1 <b>x</b>\x1b[0m\n")
+            : undefined) as ProgramRun),
       { recorder: "Install failed" },
       "Error setting up dependencies:<br><br>libgbm1 <b>x</b>",
     ],
-    ["a setup that exits non-zero", (w) => (w.scripts[P.CLI] = (a) => (a.includes("setup") ? exec(3) : undefined) as ProgramRun), { cli: "Install failed" }, SetupMessage.GENERIC],
-    ["a setup that cannot start", (w) => (w.scripts[P.KESTRION_AGENT] = () => "throw"), { "kestrion-agent": "Install failed" }, "Error setting up dependencies:<br><br>An error occurred during setup."],
+    [
+      "a setup that exits non-zero",
+      (w) => (w.scripts[P.CLI] = (a) => (a.includes("setup") ? exec(3) : undefined) as ProgramRun),
+      { cli: "Install failed" },
+      SetupMessage.GENERIC,
+    ],
+    [
+      "a setup that cannot start",
+      (w) => (w.scripts[P.KESTRION_AGENT] = () => "throw"),
+      { "kestrion-agent": "Install failed" },
+      "Error setting up dependencies:<br><br>An error occurred during setup.",
+    ],
   ])("%s shows its message and records no version", async (_, arrange, failed, message) => {
     const w = world(arrange);
     const { rows, notice } = await setup(w);
     expect(notice?.error).toBe(message);
     for (const row of rows) {
-      if (failed[row.dependency]) expect(row).toEqual({ dependency: row.dependency, status: failed[row.dependency], completed: false });
+      if (failed[row.dependency])
+        expect(row).toEqual({ dependency: row.dependency, status: failed[row.dependency], completed: false });
       else expect(row.completed).toBe(true);
     }
     const current = json(w, "current-version.json") ?? {};
     for (const program of Object.keys(failed)) expect(current[program]).toBeUndefined();
     expect(Object.keys(current)).toHaveLength(4 - Object.keys(failed).length);
-    expect(json(w, "history.json")[0].updated).toEqual(["recorder", "cli", "qzp-vector-db", "kestrion-agent"].filter((p) => !failed[p]));
+    expect(json(w, "history.json")[0].updated).toEqual(
+      ["recorder", "cli", "qzp-vector-db", "kestrion-agent"].filter((p) => !failed[p]),
+    );
   });
 
   test("a program being reinstalled loses its version entry even when its install fails", async () => {
@@ -407,7 +616,10 @@ describe("setupCompanions", () => {
     await setup(w);
     expect(json(w, "current-version.json").cli).toBeUndefined();
     expect(await w.fs.exists(`${DEPS}/qzp`)).toBe(false);
-    expect(await w.installer.checkCompanions()).toMatchObject({ error: SetupIssue.UPDATE_VERSION, dependencies: [P.CLI] });
+    expect(await w.installer.checkCompanions()).toMatchObject({
+      error: SetupIssue.UPDATE_VERSION,
+      dependencies: [P.CLI],
+    });
   });
 
   test("the blocked-runner message when the runner's file is gone after setup", async () => {

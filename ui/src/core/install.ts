@@ -66,7 +66,12 @@ export type CheckResult =
   | { success: true }
   | { success: false; error: typeof SetupIssue.ERROR_READING_VERSIONS }
   | { success: false; error: typeof SetupIssue.FIRST_SETUP; expectedVersions: ExpectedVersion[] }
-  | { success: false; error: typeof SetupIssue.UPDATE_VERSION; dependencies: CompanionProgram[]; expectedVersions: ExpectedVersion[] };
+  | {
+      success: false;
+      error: typeof SetupIssue.UPDATE_VERSION;
+      dependencies: CompanionProgram[];
+      expectedVersions: ExpectedVersion[];
+    };
 
 export const HISTORY_FILE = "history.json";
 export const CURRENT_VERSION_FILE = "current-version.json";
@@ -136,7 +141,12 @@ export async function fetchExpectedVersions(get: WebGet, appVersion: string): Pr
 }
 
 /** store / os / program [/ version] / archive */
-export function companionDownloadUrl(storeBase: string, os: DownloadOs, program: CompanionProgram, version: string | undefined): string {
+export function companionDownloadUrl(
+  storeBase: string,
+  os: DownloadOs,
+  program: CompanionProgram,
+  version: string | undefined,
+): string {
   const parts = [storeBase.replace(/\/+$/, ""), os, program];
   if (version) parts.push(version);
   parts.push(COMPANION_FILES[program].archive);
@@ -185,7 +195,10 @@ export function markerMessage(line: string, marker: string): string {
 const linesOf = (text: string) => text.split(/\r?\n/);
 
 /** Reads a finished setup run: missing-dependency lines win, then at most two failure lines, then the exit code. */
-export function parseSetupOutput(run: { code: number | null; stdout: string; stderr: string }): { success: boolean; errors: string[] } {
+export function parseSetupOutput(run: { code: number | null; stdout: string; stderr: string }): {
+  success: boolean;
+  errors: string[];
+} {
   const missing = linesOf(run.stdout)
     .filter((l) => l.includes(MISSING_DEPENDENCIES_MARKER))
     .map((l) => markerMessage(l, MISSING_DEPENDENCIES_MARKER));
@@ -200,14 +213,19 @@ export function parseSetupOutput(run: { code: number | null; stdout: string; std
 
 /** Replaces the status of the program's row, or appends a row for it. */
 export function setRow(rows: readonly CompanionStatus[], dependency: string, status: string): CompanionStatus[] {
-  if (rows.some((r) => r.dependency === dependency)) return rows.map((r) => (r.dependency === dependency ? { ...r, status } : r));
+  if (rows.some((r) => r.dependency === dependency))
+    return rows.map((r) => (r.dependency === dependency ? { ...r, status } : r));
   return [...rows, { dependency, status, completed: status === InstallState.COMPLETED }];
 }
 
-export const initialRows = (): CompanionStatus[] => COMPANION_PROGRAMS.map((dependency) => ({ dependency, status: InstallState.CHECKING, completed: false }));
+export const initialRows = (): CompanionStatus[] =>
+  COMPANION_PROGRAMS.map((dependency) => ({ dependency, status: InstallState.CHECKING, completed: false }));
 
 /** The error of the first install that did not complete, or none. */
-export function setupErrorMessage(results: readonly CompanionInstallResult[], runnerFileExists: boolean): string | undefined {
+export function setupErrorMessage(
+  results: readonly CompanionInstallResult[],
+  runnerFileExists: boolean,
+): string | undefined {
   const first = results.find((r) => !r.completed);
   if (!first) return undefined;
   if (first.hasError && first.hasError.length > 0) return SetupMessage.SETUP_ERRORS + first.hasError.join("\n\n");
@@ -259,10 +277,15 @@ export function rowPercentage(view: DownloadView, dependency: string): number | 
   return view.running.has(id) ? view.percentages[id] : undefined;
 }
 
-export const rowStatusText = (row: CompanionStatus): string => row.status || (row.completed ? InstallState.COMPLETED : InstallState.CHECKING);
+export const rowStatusText = (row: CompanionStatus): string =>
+  row.status || (row.completed ? InstallState.COMPLETED : InstallState.CHECKING);
 
 export type RowIcon = "done" | "failed" | "busy";
-const FAILED_STATES: readonly string[] = [InstallState.DOWNLOAD_FAIL, InstallState.INSTALL_FAIL, InstallState.VERSION_CHECK_FAIL];
+const FAILED_STATES: readonly string[] = [
+  InstallState.DOWNLOAD_FAIL,
+  InstallState.INSTALL_FAIL,
+  InstallState.VERSION_CHECK_FAIL,
+];
 export function rowIcon(row: CompanionStatus): RowIcon {
   const text = rowStatusText(row);
   if (text === InstallState.COMPLETED) return "done";
@@ -397,7 +420,11 @@ export class CompanionInstaller {
     const answers = await Promise.all(
       COMPANION_PROGRAMS.map(async (program) => {
         try {
-          const run = await this.deps.execute(program, [program === CompanionProgram.RECORDER ? "version" : "--version"], this.dependenciesDir);
+          const run = await this.deps.execute(
+            program,
+            [program === CompanionProgram.RECORDER ? "version" : "--version"],
+            this.dependenciesDir,
+          );
           return run.code === 0 && run.stdout.trim() !== "";
         } catch {
           return false;
@@ -412,23 +439,32 @@ export class CompanionInstaller {
     if (!expected.success) return { success: false, error: SetupIssue.ERROR_READING_VERSIONS };
     const expectedVersions = expected.data;
     const { fs } = this.deps;
-    if (!(await fs.exists(this.dependenciesDir))) return { success: false, error: SetupIssue.FIRST_SETUP, expectedVersions };
+    if (!(await fs.exists(this.dependenciesDir)))
+      return { success: false, error: SetupIssue.FIRST_SETUP, expectedVersions };
     if ((await this.readHistory()).length === 0) {
       await fs.removeDir(this.dependenciesDir).catch(() => undefined);
       return { success: false, error: SetupIssue.FIRST_SETUP, expectedVersions };
     }
     const outdated: CompanionProgram[] = [];
     for (const program of COMPANION_PROGRAMS) {
-      const installed = (await fs.exists(this.executablePath(program))) ? await this.probeInstalledVersion(program) : "error";
+      const installed = (await fs.exists(this.executablePath(program)))
+        ? await this.probeInstalledVersion(program)
+        : "error";
       const want = expectedVersions.find((e) => e.dependency === program)?.version;
       // With no version named (the agent may have none), an answering program is current.
       if (installed === "error" || (want !== undefined && installed !== want)) outdated.push(program);
     }
-    if (outdated.length > 0) return { success: false, error: SetupIssue.UPDATE_VERSION, dependencies: outdated, expectedVersions };
+    if (outdated.length > 0)
+      return { success: false, error: SetupIssue.UPDATE_VERSION, dependencies: outdated, expectedVersions };
     return { success: true };
   }
 
-  async downloadCompanion(os: DownloadOs, program: CompanionProgram, targetDir: string, version: string | undefined): Promise<boolean> {
+  async downloadCompanion(
+    os: DownloadOs,
+    program: CompanionProgram,
+    targetDir: string,
+    version: string | undefined,
+  ): Promise<boolean> {
     try {
       if (!(await this.deps.fs.exists(targetDir))) await this.deps.fs.mkdir(targetDir);
       const files = COMPANION_FILES[program];
@@ -456,7 +492,11 @@ export class CompanionInstaller {
     }
   }
 
-  async installCompanion(program: CompanionProgram, setRowStatus: RowSetter, version: string | undefined): Promise<CompanionInstallResult> {
+  async installCompanion(
+    program: CompanionProgram,
+    setRowStatus: RowSetter,
+    version: string | undefined,
+  ): Promise<CompanionInstallResult> {
     const { fs } = this.deps;
     // A program on its way out must not answer for the one that replaces it.
     await this.forgetVersion(program);
@@ -479,8 +519,14 @@ export class CompanionInstaller {
   }
 
   /** Installs the programs side by side; one history entry lists those that completed. */
-  async installCompanions(programs: readonly CompanionProgram[], expected: readonly ExpectedVersion[], setRowStatus: RowSetter): Promise<CompanionInstallResult[]> {
-    const results = await Promise.all(programs.map((p) => this.installCompanion(p, setRowStatus, expected.find((e) => e.dependency === p)?.version)));
+  async installCompanions(
+    programs: readonly CompanionProgram[],
+    expected: readonly ExpectedVersion[],
+    setRowStatus: RowSetter,
+  ): Promise<CompanionInstallResult[]> {
+    const results = await Promise.all(
+      programs.map((p) => this.installCompanion(p, setRowStatus, expected.find((e) => e.dependency === p)?.version)),
+    );
     const entry: HistoryEntry = {
       time: (this.deps.now ?? Date.now)(),
       updated: results.filter((r) => r.completed).map((r) => r.dependency),
@@ -506,12 +552,18 @@ export class CompanionInstaller {
       return;
     }
     if (check.error === SetupIssue.ERROR_READING_VERSIONS) {
-      update([{ dependency: ALL_DEPENDENCIES, status: InstallState.VERSION_CHECK_FAIL, completed: false }], { error: SetupMessage.VERSIONS_FAILED });
+      update([{ dependency: ALL_DEPENDENCIES, status: InstallState.VERSION_CHECK_FAIL, completed: false }], {
+        error: SetupMessage.VERSIONS_FAILED,
+      });
       return;
     }
     const toInstall = check.error === SetupIssue.FIRST_SETUP ? [...COMPANION_PROGRAMS] : check.dependencies;
     notice = { message: check.error === SetupIssue.FIRST_SETUP ? SetupMessage.FIRST_SETUP : SetupMessage.UPDATE };
-    rows = rows.map((r) => (toInstall.includes(r.dependency as CompanionProgram) ? r : { ...r, status: InstallState.COMPLETED, completed: true }));
+    rows = rows.map((r) =>
+      toInstall.includes(r.dependency as CompanionProgram)
+        ? r
+        : { ...r, status: InstallState.COMPLETED, completed: true },
+    );
     update(rows, notice);
 
     const results = await this.installCompanions(toInstall, check.expectedVersions, (dependency, status) => {
@@ -528,8 +580,13 @@ export class CompanionInstaller {
       }).catch((e) => (this.deps.warn ?? console.error)(`Error setting current versions: ${String(e)}`));
     }
     const completed = new Set(results.filter((r) => r.completed).map((r) => r.dependency as string));
-    rows = rows.map((r) => (completed.has(r.dependency) ? { ...r, status: InstallState.COMPLETED, completed: true } : r));
-    const error = setupErrorMessage(results, await this.deps.fs.exists(this.executablePath(CompanionProgram.CLI)).catch(() => false));
+    rows = rows.map((r) =>
+      completed.has(r.dependency) ? { ...r, status: InstallState.COMPLETED, completed: true } : r,
+    );
+    const error = setupErrorMessage(
+      results,
+      await this.deps.fs.exists(this.executablePath(CompanionProgram.CLI)).catch(() => false),
+    );
     update(rows, error ? { ...notice, error } : notice);
   }
 }

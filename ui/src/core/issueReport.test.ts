@@ -1,11 +1,23 @@
 import { describe, expect, test } from "vitest";
-import { type CommandCall, type IssueReport, createIssueTicket, isReportEmail, issueRequest, reportComment, requesterOf } from "./issueReport";
+import {
+  type CommandCall,
+  type IssueReport,
+  createIssueTicket,
+  isReportEmail,
+  issueRequest,
+  reportComment,
+  requesterOf,
+} from "./issueReport";
 import { MemoryFileSystem } from "./memoryFileSystem";
 
 const requester = { name: "Ann", email: "ann@shop.test", organization_name: "Shop Works Ltd" };
 
 test("the issue request, byte for byte", () => {
-  const data = issueRequest({ summary: "Crash on run", comment: "Steps here", requester, issueType: "Bug Report" }, "/d/.target/debug_logs/1.log", "acc-7");
+  const data = issueRequest(
+    { summary: "Crash on run", comment: "Steps here", requester, issueType: "Bug Report" },
+    "/d/.target/debug_logs/1.log",
+    "acc-7",
+  );
   const expectedText =
     "\n" +
     " ".repeat(36) +
@@ -20,7 +32,11 @@ test("the issue request, byte for byte", () => {
     JSON.stringify({
       fields: {
         summary: "[Bug Report] Crash on run",
-        description: { type: "doc", version: 1, content: [{ type: "paragraph", content: [{ type: "text", text: expectedText }] }] },
+        description: {
+          type: "doc",
+          version: 1,
+          content: [{ type: "paragraph", content: [{ type: "text", text: expectedText }] }],
+        },
         project: { id: "10000" },
         assignee: { id: "acc-7" },
         issuetype: { id: "10004" },
@@ -45,7 +61,11 @@ test.each([
 });
 
 test.each([
-  [{ name: "Ann", email: "a@b.c", organization: { name: "Org One" } }, "typed@x.y", { name: "Ann", email: "a@b.c", organization_name: "Org One" }],
+  [
+    { name: "Ann", email: "a@b.c", organization: { name: "Org One" } },
+    "typed@x.y",
+    { name: "Ann", email: "a@b.c", organization_name: "Org One" },
+  ],
   [undefined, "typed@x.y", { name: "host-1", email: "typed@x.y", organization_name: "NO_ORGANISATION" }],
   [undefined, "", { name: "host-1", email: "NO_EMAIL", organization_name: "NO_ORGANISATION" }],
   [{ id: 1, organization: null }, "", { name: "host-1", email: "NO_EMAIL", organization_name: "NO_ORGANISATION" }],
@@ -77,7 +97,13 @@ test.each([
 });
 
 describe("createIssueTicket over id × upload", () => {
-  const report = (logContent: string): IssueReport => ({ summary: "t", comment: "c", requester, issueType: "Bug Report", logContent });
+  const report = (logContent: string): IssueReport => ({
+    summary: "t",
+    comment: "c",
+    requester,
+    issueType: "Bug Report",
+    logContent,
+  });
   const setup = (reply: unknown | Error) => {
     const fs = new MemoryFileSystem();
     const calls: [string, Record<string, unknown>][] = [];
@@ -85,19 +111,36 @@ describe("createIssueTicket over id × upload", () => {
       calls.push([name, args]);
       return reply instanceof Error ? { success: false, error: reply.message } : { success: true, data: reply };
     };
-    const deps = { call, mkdir: (p: string) => fs.mkdir(p), writeTextFile: (p: string, t: string) => fs.writeTextFile(p, t), appDataDir: "/data", assigneeId: "a", now: () => 1700000000123 };
+    const deps = {
+      call,
+      mkdir: (p: string) => fs.mkdir(p),
+      writeTextFile: (p: string, t: string) => fs.writeTextFile(p, t),
+      appDataDir: "/data",
+      assigneeId: "a",
+      now: () => 1700000000123,
+    };
     return { fs, calls, deps };
   };
 
   test.each([
     ["created, no log", { id: "10001", upload: "na" }, "", { success: true }],
     ["created, log uploaded", { id: "10001", upload: "true" }, "ENC", { success: true }],
-    ["created, upload failed", { id: "10001", upload: "false" }, "ENC", { success: false, error: "Issue reported but failed to upload log!" }],
+    [
+      "created, upload failed",
+      { id: "10001", upload: "false" },
+      "ENC",
+      { success: false, error: "Issue reported but failed to upload log!" },
+    ],
     ["refused, no log", { id: "", upload: "na" }, "", { success: false, error: "Unable to report issue!" }],
     ["refused, log", { id: "", upload: "false" }, "ENC", { success: false, error: "Unable to report issue!" }],
     ["empty reply", {}, "ENC", { success: false, error: "Unable to report issue!" }],
     ["numeric id", { id: 10001, upload: "na" }, "", { success: false, error: "Unable to report issue!" }],
-    ["command failed", new Error("command create_jira_ticket not found"), "", { success: false, error: "Unable to report issue!" }],
+    [
+      "command failed",
+      new Error("command create_jira_ticket not found"),
+      "",
+      { success: false, error: "Unable to report issue!" },
+    ],
   ])("%s", async (_name, reply, log, expected) => {
     const { fs, calls, deps } = setup(reply);
     expect(await createIssueTicket(report(log), deps)).toEqual(expected);
@@ -114,7 +157,10 @@ describe("createIssueTicket over id × upload", () => {
   test("a log that cannot be written: the issue is filed and the reporter told the log is missing", async () => {
     const { fs, calls, deps } = setup({ id: "10001", upload: "na" });
     fs.failWrites.set("/data/.target/debug_logs/1700000000123.log", "No space left on device");
-    expect(await createIssueTicket(report("ENC"), deps)).toEqual({ success: false, error: "Issue reported but failed to upload log!" });
+    expect(await createIssueTicket(report("ENC"), deps)).toEqual({
+      success: false,
+      error: "Issue reported but failed to upload log!",
+    });
     expect(calls[0][1].logFile).toBe("");
   });
 });

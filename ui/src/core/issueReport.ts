@@ -3,9 +3,17 @@
 import { joinPath } from "./fileSystem";
 import type { SessionUser } from "./web/client";
 
-export const IssueType = { BUG_REPORT: "Bug Report", FEATURE_REQUEST: "Feature Request", PERFORMANCE_ISSUE: "Performance Issue" } as const;
+export const IssueType = {
+  BUG_REPORT: "Bug Report",
+  FEATURE_REQUEST: "Feature Request",
+  PERFORMANCE_ISSUE: "Performance Issue",
+} as const;
 export type IssueType = (typeof IssueType)[keyof typeof IssueType];
-export const ISSUE_TYPES: readonly IssueType[] = [IssueType.BUG_REPORT, IssueType.FEATURE_REQUEST, IssueType.PERFORMANCE_ISSUE];
+export const ISSUE_TYPES: readonly IssueType[] = [
+  IssueType.BUG_REPORT,
+  IssueType.FEATURE_REQUEST,
+  IssueType.PERFORMANCE_ISSUE,
+];
 export const DEBUG_LOGS_ISSUE_TYPE = "DEBUG_LOGS";
 
 export interface Requester {
@@ -24,7 +32,10 @@ export interface IssueReport {
 }
 
 /** A command of the native side as a result record (the shape of the command port). */
-export type CommandCall = (name: string, args: Record<string, unknown>) => Promise<{ success: true; data: unknown } | { success: false; error: string }>;
+export type CommandCall = (
+  name: string,
+  args: Record<string, unknown>,
+) => Promise<{ success: true; data: unknown } | { success: false; error: string }>;
 
 export interface IssueReportDeps {
   call: CommandCall;
@@ -40,7 +51,22 @@ const SPACES_36 = " ".repeat(36);
 
 export function issueDescriptionText(comment: string, requester: Requester, logPath: string): string {
   return (
-    "\n" + SPACES_36 + comment + "\n" + SPACES_36 + "\n\n" + "User Details: " + "\n" + JSON.stringify(requester, null, 4) + "\n" + SPACES_36 + "\n\n" + "Logs Attachment: " + (logPath || "N/A") + "\n" + " ".repeat(32)
+    "\n" +
+    SPACES_36 +
+    comment +
+    "\n" +
+    SPACES_36 +
+    "\n\n" +
+    "User Details: " +
+    "\n" +
+    JSON.stringify(requester, null, 4) +
+    "\n" +
+    SPACES_36 +
+    "\n\n" +
+    "Logs Attachment: " +
+    (logPath || "N/A") +
+    "\n" +
+    " ".repeat(32)
   );
 }
 
@@ -49,7 +75,16 @@ export function issueRequest(report: Omit<IssueReport, "logContent">, logPath: s
   return {
     fields: {
       summary: `[${report.issueType}] ${report.summary}`,
-      description: { type: "doc", version: 1, content: [{ type: "paragraph", content: [{ type: "text", text: issueDescriptionText(report.comment, report.requester, logPath) }] }] },
+      description: {
+        type: "doc",
+        version: 1,
+        content: [
+          {
+            type: "paragraph",
+            content: [{ type: "text", text: issueDescriptionText(report.comment, report.requester, logPath) }],
+          },
+        ],
+      },
       project: { id: "10000" },
       assignee: { id: assigneeId },
       issuetype: { id: report.issueType === IssueType.FEATURE_REQUEST ? "10000" : "10004" },
@@ -64,7 +99,10 @@ const text = (v: unknown): string => (typeof v === "string" ? v : "");
 
 /** Who reports: the signed-in user, else the machine and the typed address. */
 export function requesterOf(user: SessionUser | undefined, typedEmail: string, machineName: string): Requester {
-  const organization = user && typeof user.organization === "object" && user.organization !== null ? (user.organization as Record<string, unknown>) : undefined;
+  const organization =
+    user && typeof user.organization === "object" && user.organization !== null
+      ? (user.organization as Record<string, unknown>)
+      : undefined;
   return {
     name: text(user?.name) || machineName,
     email: text(user?.email) || typedEmail || "NO_EMAIL",
@@ -85,7 +123,10 @@ export function ticketOutcome(reply: unknown, hadLog: boolean): { success: true 
   return { success: false, error: id !== "" ? "Issue reported but failed to upload log!" : "Unable to report issue!" };
 }
 
-export async function createIssueTicket(report: IssueReport, deps: IssueReportDeps): Promise<{ success: true } | { success: false; error: string }> {
+export async function createIssueTicket(
+  report: IssueReport,
+  deps: IssueReportDeps,
+): Promise<{ success: true } | { success: false; error: string }> {
   let logFile = "";
   let logLost = false;
   if (report.logContent) {
@@ -102,7 +143,9 @@ export async function createIssueTicket(report: IssueReport, deps: IssueReportDe
     }
   }
   const data = issueRequest(report, logFile, deps.assigneeId);
-  const reply = await deps.call("create_jira_ticket", { data, logFile }).catch((e: unknown) => ({ success: false as const, error: String(e) }));
+  const reply = await deps
+    .call("create_jira_ticket", { data, logFile })
+    .catch((e: unknown) => ({ success: false as const, error: String(e) }));
   if (!reply.success) return { success: false, error: "Unable to report issue!" };
   const outcome = ticketOutcome(reply.data, logFile !== "");
   if (outcome.success && logLost) return { success: false, error: "Issue reported but failed to upload log!" };

@@ -20,18 +20,47 @@ import { PROJECT, fixtureProject } from "./testing/fixtureProject";
 
 const f = (key: string, name = key): JiraFieldRef => ({ id: key, key, name });
 const site = { endpoint: "https://acme.atlassian.net", email: "qa@acme.test", apiToken: "tok" };
-const doc = (...paras: string[]) => ({ type: "doc", version: 1, content: paras.map((t) => ({ type: "paragraph", content: [{ type: "text", text: t }] })) });
+const doc = (...paras: string[]) => ({
+  type: "doc",
+  version: 1,
+  content: paras.map((t) => ({ type: "paragraph", content: [{ type: "text", text: t }] })),
+});
 
-const mapping: JiraMapping = { summary: f("summary"), priority: f("priority"), precondition: f("customfield_pre"), teststeps: f("customfield_steps"), expected: f("customfield_exp"), labels: f("labels") };
+const mapping: JiraMapping = {
+  summary: f("summary"),
+  priority: f("priority"),
+  precondition: f("customfield_pre"),
+  teststeps: f("customfield_steps"),
+  expected: f("customfield_exp"),
+  labels: f("labels"),
+};
 
 describe("configuration file", () => {
   const enc = async (s: string) => `ENC(${s})`;
   const dec = async (s: string) => (s.startsWith("ENC(") ? s.slice(4, -1) : s);
 
   test("written in member order with the token protected, read back", async () => {
-    const config = { ...defaultJiraImportConfig(), api_token: "tok", email: "a@b.c", endpoint: "https://x.atlassian.net", jql: "project = K", summary: f("summary", "Summary") };
+    const config = {
+      ...defaultJiraImportConfig(),
+      api_token: "tok",
+      email: "a@b.c",
+      endpoint: "https://x.atlassian.net",
+      jql: "project = K",
+      summary: f("summary", "Summary"),
+    };
     const text = await serializeJiraImportConfig(config, enc);
-    expect(Object.keys(JSON.parse(text))).toEqual(["api_token", "email", "endpoint", "expected", "jql", "labels", "precondition", "priority", "summary", "test_steps"]);
+    expect(Object.keys(JSON.parse(text))).toEqual([
+      "api_token",
+      "email",
+      "endpoint",
+      "expected",
+      "jql",
+      "labels",
+      "precondition",
+      "priority",
+      "summary",
+      "test_steps",
+    ]);
     expect(text).toContain('    "api_token": "ENC(tok)"');
     expect(text).not.toContain('"tok"');
     expect(await parseJiraImportConfig(text, dec)).toEqual({ success: true, data: config });
@@ -47,7 +76,10 @@ describe("configuration file", () => {
 
   test("a clear-text token of an older file is read as it is; a broken file is an error", async () => {
     const read = await parseJiraImportConfig(JSON.stringify({ api_token: "plain", email: "a@b.c" }), dec);
-    expect(read).toMatchObject({ success: true, data: { api_token: "plain", email: "a@b.c", summary: unmappedField() } });
+    expect(read).toMatchObject({
+      success: true,
+      data: { api_token: "plain", email: "a@b.c", summary: unmappedField() },
+    });
     expect((await parseJiraImportConfig("{not json", dec)).success).toBe(false);
   });
 });
@@ -65,10 +97,18 @@ describe("REST calls", () => {
   }
 
   test("fields: Basic authentication of e-mail and token, the path joined as typed", async () => {
-    const { http, sent } = scripted([() => ({ status: 200, data: [{ id: "summary", key: "summary", name: "Summary", custom: false }] })]);
-    expect(await fetchJiraFields(http, { ...site, endpoint: "https://acme.atlassian.net/" })).toEqual({ success: true, data: [{ id: "summary", key: "summary", name: "Summary", custom: false }] });
+    const { http, sent } = scripted([
+      () => ({ status: 200, data: [{ id: "summary", key: "summary", name: "Summary", custom: false }] }),
+    ]);
+    expect(await fetchJiraFields(http, { ...site, endpoint: "https://acme.atlassian.net/" })).toEqual({
+      success: true,
+      data: [{ id: "summary", key: "summary", name: "Summary", custom: false }],
+    });
     expect(sent[0].url).toBe("https://acme.atlassian.net//rest/api/3/field");
-    expect(sent[0].headers).toEqual({ Authorization: "Basic " + btoa("qa@acme.test:tok"), "Content-Type": "application/json" });
+    expect(sent[0].headers).toEqual({
+      Authorization: "Basic " + btoa("qa@acme.test:tok"),
+      "Content-Type": "application/json",
+    });
   });
 
   test.each([
@@ -80,18 +120,26 @@ describe("REST calls", () => {
   });
 
   const issues = (n: number) => Array.from({ length: n }, (_, i) => ({ key: `K-${i + 1}`, fields: {} }));
-  const pages = (all: JiraIssue[], total = all.length) => (url: string) => {
-    const start = Number(new URL(url).searchParams.get("startAt"));
-    return { status: 200, data: { startAt: start, total, issues: all.slice(start, start + 100) } };
-  };
+  const pages =
+    (all: JiraIssue[], total = all.length) =>
+    (url: string) => {
+      const start = Number(new URL(url).searchParams.get("startAt"));
+      return { status: 200, data: { startAt: start, total, issues: all.slice(start, start + 100) } };
+    };
 
   test("250 issues take three requests; the JQL and field keys are URL-encoded", async () => {
     const all = issues(250);
     const { http, sent } = scripted([pages(all), pages(all), pages(all), pages(all)]);
-    const found = await searchJiraIssues(http, site, 'project = "K&B" ORDER BY key', ["summary", "customfield_10&1", ""]);
+    const found = await searchJiraIssues(http, site, 'project = "K&B" ORDER BY key', [
+      "summary",
+      "customfield_10&1",
+      "",
+    ]);
     expect(found.success && found.data.length).toBe(250);
     expect(sent.map((s) => new URL(s.url).searchParams.get("startAt"))).toEqual(["0", "100", "200"]);
-    expect(sent[0].url).toBe("https://acme.atlassian.net/rest/api/3/search?jql=project%20%3D%20%22K%26B%22%20ORDER%20BY%20key&fields=summary,customfield_10%261,&fieldsByKeys=true&maxResults=100&startAt=0");
+    expect(sent[0].url).toBe(
+      "https://acme.atlassian.net/rest/api/3/search?jql=project%20%3D%20%22K%26B%22%20ORDER%20BY%20key&fields=summary,customfield_10%261,&fieldsByKeys=true&maxResults=100&startAt=0",
+    );
   });
 
   test("a total that overstates the issues stops at the first empty page", async () => {
@@ -104,7 +152,10 @@ describe("REST calls", () => {
 
   test("a failing page fails the search", async () => {
     const all = issues(150);
-    expect(await searchJiraIssues(scripted([pages(all), () => ({ status: 503 })]).http, site, "x", [])).toEqual({ success: false, error: "Error fetching fields: HTTP error! Status: 503" });
+    expect(await searchJiraIssues(scripted([pages(all), () => ({ status: 503 })]).http, site, "x", [])).toEqual({
+      success: false,
+      error: "Error fetching fields: HTTP error! Status: 503",
+    });
   });
 });
 
@@ -112,7 +163,14 @@ describe("issuesToTestCases", () => {
   test.each([
     {
       name: "rich-text documents, priority object, labels",
-      fields: { summary: "Login works", priority: { id: "2", name: "High" }, customfield_pre: doc("User exists"), customfield_steps: doc("Open page", "Type name", "Press login"), customfield_exp: "Dashboard shows", labels: ["smoke", "auth"] },
+      fields: {
+        summary: "Login works",
+        priority: { id: "2", name: "High" },
+        customfield_pre: doc("User exists"),
+        customfield_steps: doc("Open page", "Type name", "Press login"),
+        customfield_exp: "Dashboard shows",
+        labels: ["smoke", "auth"],
+      },
       detailed: [
         { action: "", expectedResult: "", preCondition: "User exists" },
         { action: "Open page" },
@@ -125,30 +183,71 @@ describe("issuesToTestCases", () => {
     {
       name: "missing fields: one empty row each",
       fields: {},
-      detailed: [{ action: "", expectedResult: "", preCondition: "" }, { action: "" }, { action: "", expectedResult: "" }],
+      detailed: [
+        { action: "", expectedResult: "", preCondition: "" },
+        { action: "" },
+        { action: "", expectedResult: "" },
+      ],
       meta: { summary: "", priority: undefined, tags: [] },
     },
     {
       name: "lists kept, line breaks flattened, objects by their value",
-      fields: { summary: "S", priority: "3", customfield_steps: ["a\nb", { value: "c" }], customfield_exp: 7, labels: "one" },
-      detailed: [{ action: "", expectedResult: "", preCondition: "" }, { action: "a b" }, { action: "c" }, { action: "", expectedResult: "7" }],
+      fields: {
+        summary: "S",
+        priority: "3",
+        customfield_steps: ["a\nb", { value: "c" }],
+        customfield_exp: 7,
+        labels: "one",
+      },
+      detailed: [
+        { action: "", expectedResult: "", preCondition: "" },
+        { action: "a b" },
+        { action: "c" },
+        { action: "", expectedResult: "7" },
+      ],
       meta: { summary: "S", priority: 3, tags: ["one"] },
     },
   ])("$name", ({ fields, detailed, meta }) => {
     const [tc] = issuesToTestCases([{ key: "KES-12", fields }], mapping, "https://acme.atlassian.net");
     expect(tc.ticketId).toBe("KES-12");
-    expect(tc.testCase).toEqual({ type: "web", steps: [], detailedSteps: detailed, metaData: { importSource: "jira", ticketId: "KES-12", ticketUrl: "acme.atlassian.net/browse/KES-12", ...meta } });
+    expect(tc.testCase).toEqual({
+      type: "web",
+      steps: [],
+      detailedSteps: detailed,
+      metaData: { importSource: "jira", ticketId: "KES-12", ticketUrl: "acme.atlassian.net/browse/KES-12", ...meta },
+    });
   });
 
   test("an unmapped field reads nothing even when the issue has a member of that name", () => {
-    const [tc] = issuesToTestCases([{ key: "K-1", fields: { "": "x", summary: "S" } }], { ...mapping, summary: unmappedField() }, "https://a");
+    const [tc] = issuesToTestCases(
+      [{ key: "K-1", fields: { "": "x", summary: "S" } }],
+      { ...mapping, summary: unmappedField() },
+      "https://a",
+    );
     expect(tc.testCase.metaData.summary).toBe("");
   });
 
   test("the dialog's rows and counts", () => {
-    const [tc] = issuesToTestCases([{ key: "K-1", fields: { priority: { id: "1" }, customfield_steps: doc("a", "b"), labels: ["x", "y"] } }], mapping, "https://a.net");
-    expect(importRow(tc)).toEqual({ id: "K-1", url: "a.net/browse/K-1", summary: "", priority: "P1", precondition: "", teststeps: "a\nb", expected: "", labels: "x\ny" });
-    expect([0, 1, 5].map(importCountText)).toEqual(["No Test Cases to import from Jira.", "1 Test Case will be imported from Jira.", "5 Test Cases will be imported from Jira."]);
+    const [tc] = issuesToTestCases(
+      [{ key: "K-1", fields: { priority: { id: "1" }, customfield_steps: doc("a", "b"), labels: ["x", "y"] } }],
+      mapping,
+      "https://a.net",
+    );
+    expect(importRow(tc)).toEqual({
+      id: "K-1",
+      url: "a.net/browse/K-1",
+      summary: "",
+      priority: "P1",
+      precondition: "",
+      teststeps: "a\nb",
+      expected: "",
+      labels: "x\ny",
+    });
+    expect([0, 1, 5].map(importCountText)).toEqual([
+      "No Test Cases to import from Jira.",
+      "1 Test Case will be imported from Jira.",
+      "5 Test Cases will be imported from Jira.",
+    ]);
   });
 });
 
@@ -165,7 +264,12 @@ test.each([
 });
 
 describe("importJiraTestCases", () => {
-  const jiraCase = (key: string, steps: string[]) => issuesToTestCases([{ key, fields: { summary: `From Jira ${key}`, customfield_steps: steps } }], mapping, "https://a.net")[0];
+  const jiraCase = (key: string, steps: string[]) =>
+    issuesToTestCases(
+      [{ key, fields: { summary: `From Jira ${key}`, customfield_steps: steps } }],
+      mapping,
+      "https://a.net",
+    )[0];
 
   test("new files, then a second import keeps the steps and test-data kind the user wrote", async () => {
     const { fs, pfs } = fixtureProject();
@@ -178,7 +282,10 @@ describe("importJiraTestCases", () => {
     expect(written).toContain("^^detailed_steps\n --> \none\n --> \n^^");
 
     // The user adds a step and picks a test-data kind.
-    fs.put(path, written.replace(">>testDataType: NONE", ">>testDataType: CSV") + "--Open URL-- [[https://shop.test]] \n");
+    fs.put(
+      path,
+      written.replace(">>testDataType: NONE", ">>testDataType: CSV") + "--Open URL-- [[https://shop.test]] \n",
+    );
     const second = await importJiraTestCases(pfs, PROJECT, [jiraCase("K-1", ["one", "two"])]);
     expect(second).toMatchObject({ imported: 1, failedPaths: [] });
     const again = fs.text(path)!;
@@ -194,7 +301,11 @@ describe("importJiraTestCases", () => {
       return new TextDecoder().decode(fs.files.get(p));
     };
     fs.failWrites.set(`${PROJECT}/test/K-4.web.tc.vqmx`, "Read-only file system (os error 30)");
-    const outcome = await importJiraTestCases(pfs, PROJECT, [jiraCase("K-3", ["s"]), jiraCase("K-4", ["s"]), jiraCase("K-5", ["s"])]);
+    const outcome = await importJiraTestCases(pfs, PROJECT, [
+      jiraCase("K-3", ["s"]),
+      jiraCase("K-4", ["s"]),
+      jiraCase("K-5", ["s"]),
+    ]);
     expect(outcome.imported).toBe(1);
     expect(outcome.failedPaths.sort()).toEqual([`${PROJECT}/test/K-3.web.tc.vqmx`, `${PROJECT}/test/K-4.web.tc.vqmx`]);
     expect(fs.text(`${PROJECT}/test/K-3.web.tc.vqmx`)).toBe("keep me");

@@ -6,7 +6,14 @@ import type { ProjectFs } from "./projectFs";
 import type { Result } from "./result";
 import { type DetailedStep, type TestCase, parseTestCase, serializeTestCase } from "./testCase";
 
-export const JiraField = { SUMMARY: "summary", PRIORITY: "priority", PRECONDITION: "precondition", TESTSTEPS: "teststeps", EXPECTED: "expected", LABELS: "labels" } as const;
+export const JiraField = {
+  SUMMARY: "summary",
+  PRIORITY: "priority",
+  PRECONDITION: "precondition",
+  TESTSTEPS: "teststeps",
+  EXPECTED: "expected",
+  LABELS: "labels",
+} as const;
 export type JiraField = (typeof JiraField)[keyof typeof JiraField];
 
 /** One element of the site's field list; an unmapped field has empty members. */
@@ -69,7 +76,10 @@ function fieldOf(v: unknown): JiraFieldRef {
  * Reads a configuration file's text; the token is opened with `decrypt` (clear-text tokens of older
  * files come back unchanged). A file without site, token or e-mail opens as the default.
  */
-export async function parseJiraImportConfig(text: string, decrypt: (secret: string) => Promise<string>): Promise<Result<JiraImportConfig>> {
+export async function parseJiraImportConfig(
+  text: string,
+  decrypt: (secret: string) => Promise<string>,
+): Promise<Result<JiraImportConfig>> {
   if (text.trim() === "") return { success: true, data: defaultJiraImportConfig() };
   let raw: unknown;
   try {
@@ -77,7 +87,8 @@ export async function parseJiraImportConfig(text: string, decrypt: (secret: stri
   } catch (e) {
     return { success: false, error: e instanceof Error ? e.message : String(e) };
   }
-  if (!isRecord(raw) || (str(raw.api_token) === "" && str(raw.email) === "" && str(raw.endpoint) === "")) return { success: true, data: defaultJiraImportConfig() };
+  if (!isRecord(raw) || (str(raw.api_token) === "" && str(raw.email) === "" && str(raw.endpoint) === ""))
+    return { success: true, data: defaultJiraImportConfig() };
   let token = str(raw.api_token);
   if (token !== "") {
     try {
@@ -104,7 +115,10 @@ export async function parseJiraImportConfig(text: string, decrypt: (secret: stri
 }
 
 /** The file text, members in the file's order, the token protected with `encrypt`. */
-export async function serializeJiraImportConfig(config: JiraImportConfig, encrypt: (secret: string) => Promise<string>): Promise<string> {
+export async function serializeJiraImportConfig(
+  config: JiraImportConfig,
+  encrypt: (secret: string) => Promise<string>,
+): Promise<string> {
   const record: JiraImportConfig = {
     api_token: config.api_token === "" ? "" : await encrypt(config.api_token),
     email: config.email,
@@ -152,7 +166,10 @@ const messageOf = (e: unknown) => (e instanceof Error ? e.message : typeof e ===
 
 /** GET of the end point followed by the path (joined as typed), with Basic authentication. */
 export async function jiraRequest(http: JiraHttp, site: JiraSite, path: string): Promise<unknown> {
-  const answer = await http(site.endpoint + path, { Authorization: "Basic " + base64Utf8(`${site.email}:${site.apiToken}`), "Content-Type": "application/json" });
+  const answer = await http(site.endpoint + path, {
+    Authorization: "Basic " + base64Utf8(`${site.email}:${site.apiToken}`),
+    "Content-Type": "application/json",
+  });
   if (answer.status !== 200) throw new Error(`HTTP error! Status: ${answer.status}`);
   return answer.data;
 }
@@ -172,11 +189,17 @@ export const JIRA_PAGE_SIZE = 100;
 export type JiraIssue = { key?: unknown; fields?: unknown; [member: string]: unknown };
 
 /** Every issue the query finds, 100 per request; stops at `total` or at a page without issues. */
-export async function searchJiraIssues(http: JiraHttp, site: JiraSite, jql: string, fieldKeys: readonly string[], onPage?: (fetched: number, total: number) => void): Promise<Result<JiraIssue[]>> {
+export async function searchJiraIssues(
+  http: JiraHttp,
+  site: JiraSite,
+  jql: string,
+  fieldKeys: readonly string[],
+  onPage?: (fetched: number, total: number) => void,
+): Promise<Result<JiraIssue[]>> {
   const issues: JiraIssue[] = [];
   const fields = fieldKeys.map(encodeURIComponent).join(",");
   try {
-    for (let start = 0; ; ) {
+    for (let start = 0; ;) {
       const path = `/rest/api/3/search?jql=${encodeURIComponent(jql)}&fields=${fields}&fieldsByKeys=true&maxResults=${JIRA_PAGE_SIZE}&startAt=${start}`;
       const data = await jiraRequest(http, site, path);
       const page = isRecord(data) && Array.isArray(data.issues) ? (data.issues as unknown[]).filter(isRecord) : [];
@@ -213,7 +236,8 @@ export const mappingOf = (c: JiraImportConfig): JiraMapping => ({
 });
 
 /** The field keys the search asks for, in the mapping's order (unmapped ones give ""). */
-export const mappedFieldKeys = (m: JiraMapping): string[] => [m.summary, m.priority, m.precondition, m.teststeps, m.expected, m.labels].map((f) => f.key);
+export const mappedFieldKeys = (m: JiraMapping): string[] =>
+  [m.summary, m.priority, m.precondition, m.teststeps, m.expected, m.labels].map((f) => f.key);
 
 function docTexts(node: unknown, out: string[]): string[] {
   if (Array.isArray(node)) {
@@ -228,7 +252,8 @@ function docTexts(node: unknown, out: string[]): string[] {
 /** A mapped field's value: missing is "", a rich-text document its texts, a priority object its id. */
 export function fieldValue(issue: JiraIssue, field: JiraFieldRef, isPriority = false): unknown {
   const fields = isRecord(issue.fields) ? issue.fields : {};
-  if (field.key === "" || !(field.key in fields) || fields[field.key] === undefined || fields[field.key] === null) return "";
+  if (field.key === "" || !(field.key in fields) || fields[field.key] === undefined || fields[field.key] === null)
+    return "";
   const v = fields[field.key];
   if (isPriority && isRecord(v)) return v.id ?? "";
   if (isRecord(v) && v.type === "doc") return docTexts(v.content, []);
@@ -257,7 +282,11 @@ export interface JiraTestCase {
   testCase: TestCase;
 }
 
-export function issuesToTestCases(issues: readonly JiraIssue[], mapping: JiraMapping, endpoint: string): JiraTestCase[] {
+export function issuesToTestCases(
+  issues: readonly JiraIssue[],
+  mapping: JiraMapping,
+  endpoint: string,
+): JiraTestCase[] {
   const site = endpoint.replace("https://", "");
   return issues.map((issue) => {
     const key = asText(issue.key);
@@ -266,7 +295,11 @@ export function issuesToTestCases(issues: readonly JiraIssue[], mapping: JiraMap
     const priority = priorityValue === "" ? undefined : Number(priorityValue);
     const labels = fieldValue(issue, mapping.labels);
     const detailedSteps: DetailedStep[] = [
-      ...asList(fieldValue(issue, mapping.precondition)).map((p) => ({ action: "", expectedResult: "", preCondition: p })),
+      ...asList(fieldValue(issue, mapping.precondition)).map((p) => ({
+        action: "",
+        expectedResult: "",
+        preCondition: p,
+      })),
       ...asList(fieldValue(issue, mapping.teststeps)).map((action) => ({ action })),
       ...asList(fieldValue(issue, mapping.expected)).map((e) => ({ action: "", expectedResult: e })),
     ];
@@ -298,9 +331,18 @@ export function importRow(tc: JiraTestCase) {
     url: m.ticketUrl ?? "",
     summary: m.summary ?? "",
     priority: m.priority === undefined ? "" : `P${m.priority}`,
-    precondition: d.filter((s) => s.preCondition !== undefined).map((s) => s.preCondition).join("\n"),
-    teststeps: d.filter((s) => s.preCondition === undefined && s.action !== "").map((s) => s.action).join("\n"),
-    expected: d.filter((s) => s.preCondition === undefined && s.action === "").map((s) => s.expectedResult ?? "").join("\n"),
+    precondition: d
+      .filter((s) => s.preCondition !== undefined)
+      .map((s) => s.preCondition)
+      .join("\n"),
+    teststeps: d
+      .filter((s) => s.preCondition === undefined && s.action !== "")
+      .map((s) => s.action)
+      .join("\n"),
+    expected: d
+      .filter((s) => s.preCondition === undefined && s.action === "")
+      .map((s) => s.expectedResult ?? "")
+      .join("\n"),
     labels: (m.tags ?? []).join("\n"),
   };
 }
@@ -331,7 +373,11 @@ export function jiraTestPath(projectDir: string, ticketId: string): string | und
 }
 
 /** Writes every test case at once; an existing file keeps its steps and its test-data kind. */
-export async function importJiraTestCases(pfs: ProjectFs, projectDir: string, testCases: readonly JiraTestCase[]): Promise<JiraImportOutcome> {
+export async function importJiraTestCases(
+  pfs: ProjectFs,
+  projectDir: string,
+  testCases: readonly JiraTestCase[],
+): Promise<JiraImportOutcome> {
   const outcome: JiraImportOutcome = { imported: 0, total: testCases.length, failedPaths: [], notImported: [] };
   const lookup = new ProjectStepLookup(pfs.fs, projectDir);
   await Promise.all(
@@ -350,7 +396,11 @@ export async function importJiraTestCases(pfs: ProjectFs, projectDir: string, te
           return;
         }
         const existing = await parseTestCase(read.data, { testType: "web", lookup, filePath: path });
-        merged = { ...testCase, steps: existing.steps, metaData: { ...testCase.metaData, testDataType: existing.metaData.testDataType || "NONE" } };
+        merged = {
+          ...testCase,
+          steps: existing.steps,
+          metaData: { ...testCase.metaData, testDataType: existing.metaData.testDataType || "NONE" },
+        };
       }
       const written = await pfs.writeTextInDir(serializeTestCase(merged), path, undefined, true);
       if (written.success) outcome.imported++;

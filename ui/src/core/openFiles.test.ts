@@ -1,9 +1,22 @@
 import { describe, expect, test } from "vitest";
 import type { FileEntry } from "./fileTypes";
-import { applyTabMenu, closeFile, moveExpandedPaths, openFile, removeOpenPaths, renameOpenPaths, setActiveFile, tabLabel } from "./openFiles";
+import {
+  applyTabMenu,
+  closeFile,
+  moveExpandedPaths,
+  openFile,
+  removeOpenPaths,
+  renameOpenPaths,
+  setActiveFile,
+  tabLabel,
+} from "./openFiles";
 import type { ProjectSessionPreferences } from "./preferences";
 
-const f = (name: string, type: FileEntry["type"] = "WEB_TEST_CASE", dir = "/p/test"): FileEntry => ({ name, path: `${dir}/${name}`, type });
+const f = (name: string, type: FileEntry["type"] = "WEB_TEST_CASE", dir = "/p/test"): FileEntry => ({
+  name,
+  path: `${dir}/${name}`,
+  type,
+});
 const A = f("a.web.tc.vqmx");
 const B = f("b.web.tc.vqmx");
 const C = f("c.page.vqmx", "PAGE", "/p/page");
@@ -12,10 +25,42 @@ const names = (p: ProjectSessionPreferences) => (p.openFiles ?? []).map((e) => e
 
 describe("open and close", () => {
   test.each([
-    { what: "new file gets a tab and becomes active", prefs: { openFiles: [A], lastActiveFile: A }, entry: B, open: ["a.web.tc.vqmx", "b.web.tc.vqmx"], active: B.path, nav: "test_case", changed: true },
-    { what: "open file only activates", prefs: { openFiles: [A, B], lastActiveFile: B, activeNavTab: "test_case" }, entry: A, open: ["a.web.tc.vqmx", "b.web.tc.vqmx"], active: A.path, nav: "test_case", changed: true },
-    { what: "the active file again changes nothing", prefs: { openFiles: [A], lastActiveFile: A, activeNavTab: "test_case" }, entry: A, open: ["a.web.tc.vqmx"], active: A.path, nav: "test_case", changed: false },
-    { what: "a page selects its navigation item", prefs: { openFiles: [A], lastActiveFile: A, activeNavTab: "test_case" }, entry: C, open: ["a.web.tc.vqmx", "c.page.vqmx"], active: C.path, nav: "test_page", changed: true },
+    {
+      what: "new file gets a tab and becomes active",
+      prefs: { openFiles: [A], lastActiveFile: A },
+      entry: B,
+      open: ["a.web.tc.vqmx", "b.web.tc.vqmx"],
+      active: B.path,
+      nav: "test_case",
+      changed: true,
+    },
+    {
+      what: "open file only activates",
+      prefs: { openFiles: [A, B], lastActiveFile: B, activeNavTab: "test_case" },
+      entry: A,
+      open: ["a.web.tc.vqmx", "b.web.tc.vqmx"],
+      active: A.path,
+      nav: "test_case",
+      changed: true,
+    },
+    {
+      what: "the active file again changes nothing",
+      prefs: { openFiles: [A], lastActiveFile: A, activeNavTab: "test_case" },
+      entry: A,
+      open: ["a.web.tc.vqmx"],
+      active: A.path,
+      nav: "test_case",
+      changed: false,
+    },
+    {
+      what: "a page selects its navigation item",
+      prefs: { openFiles: [A], lastActiveFile: A, activeNavTab: "test_case" },
+      entry: C,
+      open: ["a.web.tc.vqmx", "c.page.vqmx"],
+      active: C.path,
+      nav: "test_page",
+      changed: true,
+    },
   ])("$what", ({ prefs, entry, open, active, nav, changed }) => {
     const r = openFile(prefs, entry);
     expect(names(r.next)).toEqual(open);
@@ -34,9 +79,27 @@ describe("open and close", () => {
   });
 
   test.each([
-    { what: "closing the active tab activates the last remaining", prefs: { openFiles: [A, B, C], lastActiveFile: B }, entry: B, open: ["a.web.tc.vqmx", "c.page.vqmx"], active: C.path },
-    { what: "closing another tab keeps the active one", prefs: { openFiles: [A, B, C], lastActiveFile: B }, entry: A, open: ["b.web.tc.vqmx", "c.page.vqmx"], active: B.path },
-    { what: "closing the last tab leaves none active", prefs: { openFiles: [A], lastActiveFile: A }, entry: A, open: [], active: undefined },
+    {
+      what: "closing the active tab activates the last remaining",
+      prefs: { openFiles: [A, B, C], lastActiveFile: B },
+      entry: B,
+      open: ["a.web.tc.vqmx", "c.page.vqmx"],
+      active: C.path,
+    },
+    {
+      what: "closing another tab keeps the active one",
+      prefs: { openFiles: [A, B, C], lastActiveFile: B },
+      entry: A,
+      open: ["b.web.tc.vqmx", "c.page.vqmx"],
+      active: B.path,
+    },
+    {
+      what: "closing the last tab leaves none active",
+      prefs: { openFiles: [A], lastActiveFile: A },
+      entry: A,
+      open: [],
+      active: undefined,
+    },
   ])("$what", ({ prefs, entry, open, active }) => {
     const r = closeFile(prefs, entry);
     expect(names(r.next)).toEqual(open);
@@ -45,7 +108,9 @@ describe("open and close", () => {
 
   test("closing a whiteboard selects the test cases", () => {
     const wb = f("x.wb.vqmx", "WHITE_BOARD", "/p/wb");
-    expect(closeFile({ openFiles: [wb], lastActiveFile: wb, activeNavTab: "whiteboard" }, wb).next.activeNavTab).toBe("test_case");
+    expect(closeFile({ openFiles: [wb], lastActiveFile: wb, activeNavTab: "whiteboard" }, wb).next.activeNavTab).toBe(
+      "test_case",
+    );
   });
 
   test("setActiveFile writes the entry and its navigation item", () => {
@@ -72,7 +137,12 @@ describe("renames and deletes below a folder", () => {
   const move = (e: FileEntry, path: string): FileEntry => ({ ...e, path, name: path.slice(path.lastIndexOf("/") + 1) });
   test("a folder rename moves every tab inside it and no sibling with the same prefix", () => {
     const sibling = f("e.web.tc.vqmx", "WEB_TEST_CASE", "/p/test/subway");
-    const next = renameOpenPaths({ openFiles: [A, D, sibling], lastActiveFile: D }, "/p/test/sub", "/p/test/renamed", move);
+    const next = renameOpenPaths(
+      { openFiles: [A, D, sibling], lastActiveFile: D },
+      "/p/test/sub",
+      "/p/test/renamed",
+      move,
+    );
     expect(next.openFiles?.map((e) => e.path)).toEqual([A.path, "/p/test/renamed/d.web.tc.vqmx", sibling.path]);
     expect(next.lastActiveFile?.path).toBe("/p/test/renamed/d.web.tc.vqmx");
   });

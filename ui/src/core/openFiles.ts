@@ -28,20 +28,30 @@ export function setActiveFile(prefs: ProjectSessionPreferences, entry: FileEntry
 export function openFile(prefs: ProjectSessionPreferences, entry: FileEntry): OpenFilesChange {
   const open = prefs.openFiles ?? [];
   let next = prefs;
-  if (prefs.lastActiveFile?.path !== entry.path || prefs.lastActiveFile?.name !== entry.name) next = { ...next, lastActiveFile: entry };
+  if (prefs.lastActiveFile?.path !== entry.path || prefs.lastActiveFile?.name !== entry.name)
+    next = { ...next, lastActiveFile: entry };
   const nav = navTabOf(entry);
   if (nav !== undefined && nav !== next.activeNavTab) next = { ...next, activeNavTab: nav };
   // Diff tabs all share one pseudo path, so they are told apart by name.
-  const present = entry.type === FileType.GIT_DIFF ? open.some((f) => f.name === entry.name) : open.some((f) => f.path === entry.path);
+  const present =
+    entry.type === FileType.GIT_DIFF
+      ? open.some((f) => f.name === entry.name)
+      : open.some((f) => f.path === entry.path);
   if (!present) next = { ...next, openFiles: [...open, entry] };
   return { next, changed: next !== prefs, scrollTo: entry.path };
 }
 
 export function closeFile(prefs: ProjectSessionPreferences, entry: FileEntry): OpenFilesChange {
   const open = prefs.openFiles ?? [];
-  const remaining = entry.type === FileType.GIT_DIFF ? open.filter((f) => !(f.path === entry.path && f.name === entry.name)) : open.filter((f) => f.path !== entry.path);
+  const remaining =
+    entry.type === FileType.GIT_DIFF
+      ? open.filter((f) => !(f.path === entry.path && f.name === entry.name))
+      : open.filter((f) => f.path !== entry.path);
   const active = prefs.lastActiveFile;
-  const wasActive = active !== undefined && active.path === entry.path && (entry.type !== FileType.GIT_DIFF || active.name === entry.name);
+  const wasActive =
+    active !== undefined &&
+    active.path === entry.path &&
+    (entry.type !== FileType.GIT_DIFF || active.name === entry.name);
   let next: ProjectSessionPreferences = { ...prefs, openFiles: remaining };
   if (wasActive) next = { ...next, lastActiveFile: remaining.length > 0 ? remaining[remaining.length - 1] : undefined };
   if (entry.type === FileType.WHITE_BOARD) next = { ...next, activeNavTab: DEFAULT_NAV_TAB };
@@ -51,7 +61,11 @@ export function closeFile(prefs: ProjectSessionPreferences, entry: FileEntry): O
 export type TabMenuAction = "closeAll" | "closeOthers" | "closeToRight";
 
 /** The three entries of a tab's options menu. */
-export function applyTabMenu(prefs: ProjectSessionPreferences, action: TabMenuAction, selected: FileEntry): ProjectSessionPreferences {
+export function applyTabMenu(
+  prefs: ProjectSessionPreferences,
+  action: TabMenuAction,
+  selected: FileEntry,
+): ProjectSessionPreferences {
   const open = prefs.openFiles ?? [];
   switch (action) {
     case "closeAll":
@@ -69,13 +83,22 @@ export function applyTabMenu(prefs: ProjectSessionPreferences, action: TabMenuAc
  * After a rename on disk: every tab at or below the old path points below the new one. A
  * folder's rename moves all tabs inside it.
  */
-export function renameOpenPaths(prefs: ProjectSessionPreferences, oldPath: string, newPath: string, rename: (entry: FileEntry, path: string) => FileEntry): ProjectSessionPreferences {
+export function renameOpenPaths(
+  prefs: ProjectSessionPreferences,
+  oldPath: string,
+  newPath: string,
+  rename: (entry: FileEntry, path: string) => FileEntry,
+): ProjectSessionPreferences {
   const move = (entry: FileEntry): FileEntry => {
     if (entry.path === oldPath) return rename(entry, newPath);
     if (entry.path.startsWith(oldPath + "/")) return rename(entry, newPath + entry.path.slice(oldPath.length));
     return entry;
   };
-  return { ...prefs, openFiles: (prefs.openFiles ?? []).map(move), lastActiveFile: prefs.lastActiveFile && move(prefs.lastActiveFile) };
+  return {
+    ...prefs,
+    openFiles: (prefs.openFiles ?? []).map(move),
+    lastActiveFile: prefs.lastActiveFile && move(prefs.lastActiveFile),
+  };
 }
 
 /** After a delete: tabs at or below the path go; a removed active tab gives way to the first one left. */
@@ -93,7 +116,11 @@ export function tabLabel(entry: FileEntry): string {
 }
 
 /** After a folder rename or delete: the remembered expanded folders at or below it move or go. */
-export function moveExpandedPaths(prefs: ProjectSessionPreferences, oldPath: string, newPath: string | undefined): ProjectSessionPreferences {
+export function moveExpandedPaths(
+  prefs: ProjectSessionPreferences,
+  oldPath: string,
+  newPath: string | undefined,
+): ProjectSessionPreferences {
   const all = prefs.expandPreferences;
   if (!all) return prefs;
   const next: Record<string, Record<string, string[]>> = {};

@@ -28,7 +28,11 @@ const opts = (testType = "web", filePath = `${PROJECT}/page/Login.page.vqmx`) =>
 
 const ROUND_TRIPS: [string, string, string][] = [
   ["metadata only", "web", ">>summary: \n\n"],
-  ["recorder name", "web", ">>summary: Checkout\n>>recorderName: shop checkout\n\n==pay;CSS;#pay;Button;[];[rec a^^rec b];[p1];;==\n"],
+  [
+    "recorder name",
+    "web",
+    ">>summary: Checkout\n>>recorderName: shop checkout\n\n==pay;CSS;#pay;Button;[];[rec a^^rec b];[p1];;==\n",
+  ],
   ["page with functions", "web", LOGIN_PAGE],
   [
     "element escapes and backups",
@@ -97,7 +101,8 @@ const ROUND_TRIPS: [string, string, string][] = [
 describe("page round trip", () => {
   it.each(ROUND_TRIPS)("%s", async (_name, type, text) => {
     const page = await parsePage(text, opts(type));
-    for (const fn of page.functions) for (const s of fn.steps) expect(s.parts.filter((p) => p.type === "error")).toEqual([]);
+    for (const fn of page.functions)
+      for (const s of fn.steps) expect(s.parts.filter((p) => p.type === "error")).toEqual([]);
     expect(serializePage(page, type)).toBe(text);
   });
 });
@@ -124,7 +129,10 @@ describe("element lines", () => {
   });
 
   it("keeps a line that is not an element line as an error", () => {
-    expect(parseElementLine("==broken")).toEqual({ name: "", error: "**Syntax error!! Error Line will be replaced on save! ==broken" });
+    expect(parseElementLine("==broken")).toEqual({
+      name: "",
+      error: "**Syntax error!! Error Line will be replaced on save! ==broken",
+    });
   });
 
   it("splits the OS from the name", () => {
@@ -137,7 +145,14 @@ describe("page functions", () => {
   it("reads a function head with comment, parameters and return type", async () => {
     const page = await parsePage(LOGIN_PAGE, opts());
     expect(page.functions.map((f) => [f.name, f.params, f.returnData])).toEqual([
-      ["login", [{ name: "name", type: "text" }, { name: "pass", type: "text" }], undefined],
+      [
+        "login",
+        [
+          { name: "name", type: "text" },
+          { name: "pass", type: "text" },
+        ],
+        undefined,
+      ],
       ["getToken", [], { type: "text" }],
     ]);
   });
@@ -157,7 +172,9 @@ describe("page files", () => {
   const entry = { name: "Login.page.vqmx", path: `${PROJECT}/page/Login.page.vqmx`, type: FileType.PAGE };
 
   it("keeps function bodies verbatim from the first block when updating elements", async () => {
-    const text = LOGIN_PAGE.replace("^^login(", "#logs in\n^^login(") + "\n^^run_js_script::s()\n>>text block<<\n  raw ;text\n^^\n";
+    const text =
+      LOGIN_PAGE.replace("^^login(", "#logs in\n^^login(") +
+      "\n^^run_js_script::s()\n>>text block<<\n  raw ;text\n^^\n";
     const { pfs, fs } = fixtureProject({ [entry.path]: text });
     const page = await parsePage(text, opts());
     page.elements[0].locator = "#user2";
@@ -184,14 +201,23 @@ describe("page files", () => {
     const files = { pfs, projectDir: PROJECT };
     const r = await addPageElement(files, entry, { name: "submit", locatorType: "CSS", locator: "#go" });
     expect(r).toMatchObject({ success: true, label: "Login > submit" });
-    expect(await readElementDisplayNames(files, entry)).toEqual(["Login > user", "Login > password", "Login > row (n)", "Login > submit"]);
+    expect(await readElementDisplayNames(files, entry)).toEqual([
+      "Login > user",
+      "Login > password",
+      "Login > row (n)",
+      "Login > submit",
+    ]);
   });
 
   it("finds display names and paths", async () => {
     const { fs } = fixtureProject();
     expect(pageDisplayName(`${PROJECT}/page/Shop/Cart.mpage.vqmx`, `${PROJECT}/page`)).toBe("Shop > Cart");
-    expect(await pagePathOfDisplayName(fs, "Shop > Cart", `${PROJECT}/page`)).toBe(`${PROJECT}/page/Shop/Cart.mpage.vqmx`);
-    expect(await pagePathOfDisplayName(fs, "Shop > None", `${PROJECT}/page`)).toBe(`${PROJECT}/page/Shop/None.component.vqmx`);
+    expect(await pagePathOfDisplayName(fs, "Shop > Cart", `${PROJECT}/page`)).toBe(
+      `${PROJECT}/page/Shop/Cart.mpage.vqmx`,
+    );
+    expect(await pagePathOfDisplayName(fs, "Shop > None", `${PROJECT}/page`)).toBe(
+      `${PROJECT}/page/Shop/None.component.vqmx`,
+    );
   });
 });
 
@@ -211,10 +237,17 @@ describe("locator check", () => {
 
 describe("recorder pages and autoheal snapshots", () => {
   it("finds a page by file name or by recorder name", async () => {
-    const { pfs } = fixtureProject({ [`${PROJECT}/page/Checkout.page.vqmx`]: ">>summary: \n>>recorderName: Shop Checkout\n\n==pay;CSS;#p;;[];[];[];;==\n" });
+    const { pfs } = fixtureProject({
+      [`${PROJECT}/page/Checkout.page.vqmx`]:
+        ">>summary: \n>>recorderName: Shop Checkout\n\n==pay;CSS;#p;;[];[];[];;==\n",
+    });
     const files = { pfs, projectDir: PROJECT };
-    expect((await findPageByRecorderName(files, "Login", [PROJECT, "page"], "web", (n) => n))?.fileName).toBe("Login.page.vqmx");
-    const found = await findPageByRecorderName(files, "shop_checkout", [PROJECT, "page"], "web", (n) => n.toLowerCase().replace(/ /g, "_"));
+    expect((await findPageByRecorderName(files, "Login", [PROJECT, "page"], "web", (n) => n))?.fileName).toBe(
+      "Login.page.vqmx",
+    );
+    const found = await findPageByRecorderName(files, "shop_checkout", [PROJECT, "page"], "web", (n) =>
+      n.toLowerCase().replace(/ /g, "_"),
+    );
     expect(found).toMatchObject({ fileName: "Checkout.page.vqmx", elements: [{ name: "pay" }] });
   });
 
@@ -222,10 +255,20 @@ describe("recorder pages and autoheal snapshots", () => {
     const snaps = "/data/app.kestrion/.target/p1/autoheal_snaps";
     const { pfs, fs } = fixtureProject({ [`${snaps}/s1.png`]: "img" });
     const files = { pfs, projectDir: PROJECT };
-    const pages = [{ filePath: `${PROJECT}/page/Login.page.vqmx`, elements: [{ name: "user", screenshot: "s1" }, { name: "password", screenshot: "gone" }] }];
+    const pages = [
+      {
+        filePath: `${PROJECT}/page/Login.page.vqmx`,
+        elements: [
+          { name: "user", screenshot: "s1" },
+          { name: "password", screenshot: "gone" },
+        ],
+      },
+    ];
     await saveAutohealImages(files, pages, "/data/app.kestrion", "p1", "t1", true);
     const store = `${PROJECT}/page/ke__autoheal/Login/ke__snaps.json`;
-    expect(JSON.parse(fs.text(store) ?? "")).toEqual({ user: [{ snapshot: "s1.png", label: "Login > user", testLabel: "t1" }] });
+    expect(JSON.parse(fs.text(store) ?? "")).toEqual({
+      user: [{ snapshot: "s1.png", label: "Login > user", testLabel: "t1" }],
+    });
     expect(fs.text(`${PROJECT}/page/ke__autoheal/Login/s1.png`)).toBe("img");
     expect(await fs.exists(snaps)).toBe(false);
   });

@@ -7,7 +7,15 @@ import type { Step, StepPart, StepTemplate } from "./steps";
 import { type BreakpointStore, type ParseContext, type StepLookup, parseSteps, serializeSteps } from "./testCase";
 
 export const PageSyntax = {
-  element: { start: "==", end: "==", fieldSeparator: ";", escapedSeparator: "\\;", errorPrefix: "**", backupSeparator: ":", arraySeparator: "^^" },
+  element: {
+    start: "==",
+    end: "==",
+    fieldSeparator: ";",
+    escapedSeparator: "\\;",
+    errorPrefix: "**",
+    backupSeparator: ":",
+    arraySeparator: "^^",
+  },
   function: {
     start: "^^",
     end: "^^",
@@ -23,7 +31,13 @@ export const PageSyntax = {
   },
 } as const;
 
-export const ElementField = { name: "name", locatorType: "locatorType", locator: "locator", elementType: "elementType", error: "error" } as const;
+export const ElementField = {
+  name: "name",
+  locatorType: "locatorType",
+  locator: "locator",
+  elementType: "elementType",
+  error: "error",
+} as const;
 
 export const ElementFieldTable = {
   name: { label: "Name", width: "200px" },
@@ -143,7 +157,8 @@ function paramsOfLocator(locator: string): { key: string; value: string }[] {
 export function parseElementLine(raw: string): PageElement | null {
   const line = raw.trim();
   if (line === "") return null;
-  if (line.length < 4 || !line.startsWith("==") || !line.endsWith("==")) return { name: "", error: SYNTAX_ERROR_PREFIX + line };
+  if (line.length < 4 || !line.startsWith("==") || !line.endsWith("=="))
+    return { name: "", error: SYNTAX_ERROR_PREFIX + line };
   const fields = splitFields(line.slice(2, -2));
   const el: PageElement = { name: fields[0] ?? "" };
   const sep = el.name.indexOf("::");
@@ -171,11 +186,15 @@ export function parseElementLine(raw: string): PageElement | null {
       continue;
     }
     if (!f.startsWith("[")) continue;
-    const items = listOf(f).map((s) => s.trim()).filter((s) => s !== "");
+    const items = listOf(f)
+      .map((s) => s.trim())
+      .filter((s) => s !== "");
     if (i === 4) {
       el.backupLocators = items.map((item) => {
         const colon = item.indexOf(":");
-        return colon < 0 ? { locatorType: item, locator: "" } : { locatorType: item.slice(0, colon), locator: item.slice(colon + 1) };
+        return colon < 0
+          ? { locatorType: item, locator: "" }
+          : { locatorType: item.slice(0, colon), locator: item.slice(colon + 1) };
       });
     } else if (i === 5) el.recorderLabels = items;
     else if (i === 6) el.pageLabels = items;
@@ -193,7 +212,9 @@ export function serializeElementLine(el: PageElement): string {
     el.locatorType ?? "",
     escapeField(el.locator ?? ""),
     el.elementType ?? "",
-    backups.length === 0 ? "[]" : "[" + backups.map((b) => `${b.locatorType}:${escapeField(b.locator)}`).join("^^") + "]",
+    backups.length === 0
+      ? "[]"
+      : "[" + backups.map((b) => `${b.locatorType}:${escapeField(b.locator)}`).join("^^") + "]",
     "[" + unique(el.recorderLabels).join("^^") + "]",
     "[" + unique(el.pageLabels).join("^^") + "]",
     el.hasSecondary ? "true" : "",
@@ -223,7 +244,13 @@ export function parseFunctionHead(line: string): FunctionHead {
   }
   const paren = text.indexOf("(");
   let name = (paren < 0 ? text : text.slice(0, paren)).trim();
-  const paramText = paren < 0 ? "" : text.slice(paren + 1).replace(")", "").trim();
+  const paramText =
+    paren < 0
+      ? ""
+      : text
+          .slice(paren + 1)
+          .replace(")", "")
+          .trim();
   let customType: string | undefined;
   const sep = name.indexOf("::");
   if (sep >= 0) {
@@ -235,7 +262,9 @@ export function parseFunctionHead(line: string): FunctionHead {
     .filter((item) => item.trim() !== "")
     .map((item) => {
       const colon = item.indexOf(":");
-      return colon < 0 ? { name: item.trim(), type: "" } : { name: item.slice(0, colon).trim(), type: item.slice(colon + 1).trim() };
+      return colon < 0
+        ? { name: item.trim(), type: "" }
+        : { name: item.slice(0, colon).trim(), type: item.slice(colon + 1).trim() };
     });
   const head: FunctionHead = { name, params };
   if (customType !== undefined) head.customType = customType;
@@ -298,7 +327,11 @@ function readPageMeta(lines: string[]): PageMetaData {
     const colon = body.indexOf(":");
     const key = (colon < 0 ? body : body.slice(0, colon)).trim();
     const value = colon < 0 ? "" : body.slice(colon + 1).trim();
-    if (key === "mobileOs") meta.mobileOs = value.split(",").map((s) => s.trim()).filter((s) => s !== "");
+    if (key === "mobileOs")
+      meta.mobileOs = value
+        .split(",")
+        .map((s) => s.trim())
+        .filter((s) => s !== "");
     else meta[key] = value;
   }
   return meta;
@@ -347,7 +380,12 @@ async function readFunction(block: RawBlock, opts: PageParseOptions): Promise<Pa
     }
     return fn;
   }
-  const ctx: ParseContext = { testType: opts.testType ?? "web", filePath: opts.filePath, lookup: opts.lookup, returnType: fn.returnData?.type ?? "none" };
+  const ctx: ParseContext = {
+    testType: opts.testType ?? "web",
+    filePath: opts.filePath,
+    lookup: opts.lookup,
+    returnType: fn.returnData?.type ?? "none",
+  };
   const hasOs = body.some((l) => l.includes("<<os:")) && body.some((l) => l.includes("<<>>"));
   if (!hasOs) {
     fn.steps = await parseSteps(body, ctx);
@@ -373,7 +411,8 @@ async function readFunction(block: RawBlock, opts: PageParseOptions): Promise<Pa
   }
   if (opts.breakpoints && opts.filePath) {
     await opts.breakpoints.applyBreakpoints(opts.filePath, fn.steps, fn.name);
-    if (fn.secondary) await opts.breakpoints.applyBreakpoints(opts.filePath, fn.secondary.steps, fn.name + "__secondary");
+    if (fn.secondary)
+      await opts.breakpoints.applyBreakpoints(opts.filePath, fn.secondary.steps, fn.name + "__secondary");
   }
   return fn;
 }
@@ -388,7 +427,10 @@ export async function parsePage(text: string, opts: PageParseOptions = {}): Prom
   return { metaData: readPageMeta(scanned.metaLines), elements: readElements(scanned.elementLines), functions };
 }
 
-const stepsText = (steps: readonly Step[]) => serializeSteps(steps, "\t").map((s) => s + "\n").join("");
+const stepsText = (steps: readonly Step[]) =>
+  serializeSteps(steps, "\t")
+    .map((s) => s + "\n")
+    .join("");
 
 function serializeFunction(fn: PageFunction): string {
   let out = "";
@@ -402,7 +444,16 @@ function serializeFunction(fn: PageFunction): string {
     if (typeof fn.advancedData === "string") out += PageSyntax.function.textBlock + "\n" + fn.advancedData;
     else out += JSON.stringify(fn.advancedData ?? {}, null, 4);
   } else if (fn.mobileOs && fn.secondary) {
-    out += "\n<<os:" + fn.mobileOs + ">>\n" + stepsText(fn.steps) + "\n<<>>\n\n\n<<os:" + (fn.secondary.mobileOs ?? "") + ">>\n" + stepsText(fn.secondary.steps) + "\n<<>>\n\n";
+    out +=
+      "\n<<os:" +
+      fn.mobileOs +
+      ">>\n" +
+      stepsText(fn.steps) +
+      "\n<<>>\n\n\n<<os:" +
+      (fn.secondary.mobileOs ?? "") +
+      ">>\n" +
+      stepsText(fn.secondary.steps) +
+      "\n<<>>\n\n";
   } else out += stepsText(fn.steps);
   return out + "\n^^\n";
 }
@@ -411,7 +462,8 @@ function serializeHeader(page: Page, testType: string): string {
   const meta = page.metaData ?? {};
   let out = ">>summary: " + (meta.summary ?? "");
   if (meta.recorderName) out += "\n>>recorderName: " + meta.recorderName;
-  if (testType === "mobile" && meta.mobileOs && meta.mobileOs.length > 0) out += "\n>>mobileOs: " + meta.mobileOs.join(",");
+  if (testType === "mobile" && meta.mobileOs && meta.mobileOs.length > 0)
+    out += "\n>>mobileOs: " + meta.mobileOs.join(",");
   out += "\n\n";
   for (const el of page.elements ?? []) {
     out += serializeElementLine(el) + "\n";
@@ -449,7 +501,14 @@ export async function pageExists(fs: FileSystem, base: string): Promise<boolean>
   return false;
 }
 
-const DISPLAY_EXTENSIONS = [".page.vqmx", ".component.vqmx", ".mpage.vqmx", ".mcomponent.vqmx", ".fn.vqmx", ".api.vqmx"];
+const DISPLAY_EXTENSIONS = [
+  ".page.vqmx",
+  ".component.vqmx",
+  ".mpage.vqmx",
+  ".mcomponent.vqmx",
+  ".fn.vqmx",
+  ".api.vqmx",
+];
 
 export function pageDisplayName(path: string, baseFolder: string): string {
   const base = baseFolder.endsWith(SEP) ? baseFolder : baseFolder + SEP;
@@ -459,12 +518,20 @@ export function pageDisplayName(path: string, baseFolder: string): string {
   return rel;
 }
 
-export const elementDisplayName = (el: PageElement, pagePath: string, base: string) => pageDisplayName(pagePath, base) + " > " + el.name;
+export const elementDisplayName = (el: PageElement, pagePath: string, base: string) =>
+  pageDisplayName(pagePath, base) + " > " + el.name;
 
-export async function pagePathOfDisplayName(fs: FileSystem, display: string, base: string, type?: FileType, extensionOfType?: (t: FileType) => string): Promise<string> {
+export async function pagePathOfDisplayName(
+  fs: FileSystem,
+  display: string,
+  base: string,
+  type?: FileType,
+  extensionOfType?: (t: FileType) => string,
+): Promise<string> {
   const stem = joinPath(base, display.split(" > ").join(SEP));
   if (type !== undefined && extensionOfType) return stem + extensionOfType(type);
-  for (const ext of [".page.vqmx", ".mpage.vqmx", ".mcomponent.vqmx"]) if (await fs.exists(stem + ext)) return stem + ext;
+  for (const ext of [".page.vqmx", ".mpage.vqmx", ".mcomponent.vqmx"])
+    if (await fs.exists(stem + ext)) return stem + ext;
   return stem + ".component.vqmx";
 }
 
@@ -473,9 +540,15 @@ export function queryDisplayName(path: string, base: string): string {
   return rel.split(SEP).join(" > ").replace(".db.query.vqmx", "");
 }
 
-export function resolveQueryDisplayName(display: string, baseParts: readonly string[]): { entry: FileEntry; objectName: string } {
+export function resolveQueryDisplayName(
+  display: string,
+  baseParts: readonly string[],
+): { entry: FileEntry; objectName: string } {
   const path = joinPath(...baseParts, display.split(" > ").join(SEP)) + ".db.query.vqmx";
-  return { entry: { name: lastComponent(path), path, type: FileType.DATABASE_QUERY }, objectName: display.split(" > ").pop() ?? "" };
+  return {
+    entry: { name: lastComponent(path), path, type: FileType.DATABASE_QUERY },
+    objectName: display.split(" > ").pop() ?? "",
+  };
 }
 
 /** Catalogue entries of a file's functions. */
@@ -520,7 +593,10 @@ export function queryTemplate(display: string, json: { params?: { name: string; 
 async function listFiles(fs: FileSystem, dir: string, extensions: readonly string[]): Promise<string[]> {
   if (!(await fs.exists(dir))) return [];
   const entries = await fs.readDir(dir, true);
-  return entries.filter((e) => !e.isDir && extensions.some((x) => e.name.endsWith(x))).map((e) => e.path).sort();
+  return entries
+    .filter((e) => !e.isDir && extensions.some((x) => e.name.endsWith(x)))
+    .map((e) => e.path)
+    .sort();
 }
 
 /** The reader's view of a project: cached reads of pages, custom functions, APIs and queries. */
@@ -529,7 +605,10 @@ export class ProjectStepLookup implements StepLookup {
   private scans = new Map<string, { heads: FunctionHead[]; elements: Set<string> }>();
   private all = new Map<string, Promise<StepTemplate[]>>();
 
-  constructor(readonly fs: FileSystem, readonly projectDir: string) {}
+  constructor(
+    readonly fs: FileSystem,
+    readonly projectDir: string,
+  ) {}
 
   get pageDir() {
     return joinPath(this.projectDir, "page");
@@ -538,7 +617,10 @@ export class ProjectStepLookup implements StepLookup {
   private read(path: string): Promise<string | null> {
     let p = this.texts.get(path);
     if (!p) {
-      p = this.fs.exists(path).then((ok) => (ok ? this.fs.readTextFile(path) : null)).catch(() => null);
+      p = this.fs
+        .exists(path)
+        .then((ok) => (ok ? this.fs.readTextFile(path) : null))
+        .catch(() => null);
       this.texts.set(path, p);
     }
     return p;
@@ -556,7 +638,10 @@ export class ProjectStepLookup implements StepLookup {
     const text = await this.read(path);
     if (text === null) return null;
     const scanned = scanPage(text);
-    const entry = { heads: scanned.blocks.map((b) => b.head), elements: new Set(readElements(scanned.elementLines).map((e) => e.name)) };
+    const entry = {
+      heads: scanned.blocks.map((b) => b.head),
+      elements: new Set(readElements(scanned.elementLines).map((e) => e.name)),
+    };
     this.scans.set(path, entry);
     return entry;
   }
@@ -570,7 +655,11 @@ export class ProjectStepLookup implements StepLookup {
     const path = await this.firstExisting(joinPath(this.pageDir, display.split(" > ").join(SEP)), PAGE_EXTENSIONS);
     if (!path) return null;
     const mobile = path.endsWith(".mpage.vqmx") || path.endsWith(".mcomponent.vqmx");
-    return this.templatesOf(path, pageDisplayName(path, this.pageDir) + " > ", mobile || testType === "mobile" ? "Mobile Page" : "Page");
+    return this.templatesOf(
+      path,
+      pageDisplayName(path, this.pageDir) + " > ",
+      mobile || testType === "mobile" ? "Mobile Page" : "Page",
+    );
   }
 
   async localFunctions(filePath: string, testType: string): Promise<StepTemplate[] | null> {
@@ -585,10 +674,17 @@ export class ProjectStepLookup implements StepLookup {
         const exts = testType === "mobile" ? [".mpage.vqmx", ".mcomponent.vqmx"] : [".page.vqmx", ".component.vqmx"];
         const out: StepTemplate[] = [];
         for (const path of await listFiles(this.fs, this.pageDir, exts)) {
-          out.push(...(await this.templatesOf(path, pageDisplayName(path, this.pageDir) + " > ", testType === "mobile" ? "Mobile Page" : "Page")));
+          out.push(
+            ...(await this.templatesOf(
+              path,
+              pageDisplayName(path, this.pageDir) + " > ",
+              testType === "mobile" ? "Mobile Page" : "Page",
+            )),
+          );
         }
         const fnDir = joinPath(this.projectDir, "custom-functions", "functions");
-        for (const path of await listFiles(this.fs, fnDir, [".fn.vqmx"])) out.push(...(await this.templatesOf(path, pageDisplayName(path, fnDir) + " > ", "Custom")));
+        for (const path of await listFiles(this.fs, fnDir, [".fn.vqmx"]))
+          out.push(...(await this.templatesOf(path, pageDisplayName(path, fnDir) + " > ", "Custom")));
         return out;
       })();
       this.all.set(testType, p);
@@ -621,7 +717,11 @@ export class ProjectStepLookup implements StepLookup {
     let path: string | null;
     if (at < 0) path = filePath !== undefined && (await this.read(filePath)) !== null ? filePath : null;
     else {
-      const pagePath = reference.slice(0, at).split(">").map((s) => s.trim()).join(SEP);
+      const pagePath = reference
+        .slice(0, at)
+        .split(">")
+        .map((s) => s.trim())
+        .join(SEP);
       path = await this.firstExisting(joinPath(this.pageDir, pagePath), ELEMENT_LOOKUP_ORDER);
     }
     if (!path) return false;
@@ -640,7 +740,15 @@ export async function readPageFile(files: PageFiles, entry: FileEntry): Promise<
   const read = await files.pfs.readText(entry.path);
   if (!read.success) return { success: false, error: FILE_NOT_PRESENT };
   const lookup = files.lookup ?? new ProjectStepLookup(files.pfs.fs, files.projectDir);
-  return { success: true, data: await parsePage(read.data, { testType: pageTestTypeOf(entry.type), filePath: entry.path, lookup, breakpoints: files.breakpoints }) };
+  return {
+    success: true,
+    data: await parsePage(read.data, {
+      testType: pageTestTypeOf(entry.type),
+      filePath: entry.path,
+      lookup,
+      breakpoints: files.breakpoints,
+    }),
+  };
 }
 
 export async function readPageElements(files: PageFiles, entry: FileEntry): Promise<PageElement[]> {
@@ -668,14 +776,20 @@ export async function savePage(files: PageFiles, page: Page, entry: FileEntry): 
   if (files.breakpoints) {
     for (const fn of page.functions) {
       if (fn.steps.length > 0) await files.breakpoints.saveBreakpoints(entry.path, fn.steps, fn.name);
-      if (fn.secondary) await files.breakpoints.saveBreakpoints(entry.path, fn.secondary.steps, fn.name + "__secondary");
+      if (fn.secondary)
+        await files.breakpoints.saveBreakpoints(entry.path, fn.secondary.steps, fn.name + "__secondary");
     }
   }
   return files.pfs.writeTextInDir(text, entry.path, undefined, true);
 }
 
 /** Rewrites metadata and elements; the function blocks stay verbatim as they are on disk. */
-export async function updatePageKeepingBody(files: PageFiles, page: Page, entry: FileEntry, testType: string): Promise<WriteResult> {
+export async function updatePageKeepingBody(
+  files: PageFiles,
+  page: Page,
+  entry: FileEntry,
+  testType: string,
+): Promise<WriteResult> {
   const current = await files.pfs.readText(entry.path, undefined, true);
   const text = current.success ? current.data : "";
   let out = serializeHeader(page, testType);
@@ -686,7 +800,11 @@ export async function updatePageKeepingBody(files: PageFiles, page: Page, entry:
 
 type PageFailure = { success: false; label?: string; errorCode: "UNKNOWN"; path: string };
 
-async function editPage(files: PageFiles, entry: FileEntry, edit: (page: Page) => boolean): Promise<WriteResult | PageFailure> {
+async function editPage(
+  files: PageFiles,
+  entry: FileEntry,
+  edit: (page: Page) => boolean,
+): Promise<WriteResult | PageFailure> {
   const read = await readPageFile(files, entry);
   if (!read.success) return { success: false, label: "", errorCode: "UNKNOWN", path: entry.path };
   if (!edit(read.data)) return { success: false, errorCode: "UNKNOWN", path: entry.path };
@@ -710,24 +828,35 @@ export async function addPageElement(files: PageFiles, entry: FileEntry, element
   return { ...result, label: elementDisplayName(element, entry.path, joinPath(files.projectDir, "page")) };
 }
 
-export function applyLocatorFix(files: PageFiles, entry: FileEntry, fix: { element: string; locator: string; locatorType: string }) {
+export function applyLocatorFix(
+  files: PageFiles,
+  entry: FileEntry,
+  fix: { element: string; locator: string; locatorType: string },
+) {
   return editPage(files, entry, (page) => {
     const el = page.elements.find((e) => e.name === fix.element);
     if (!el) return false;
     el.locator = fix.locator;
     el.locatorType = fix.locatorType;
-    el.backupLocators = (el.backupLocators ?? []).filter((b) => !(b.locator === fix.locator && b.locatorType === fix.locatorType));
+    el.backupLocators = (el.backupLocators ?? []).filter(
+      (b) => !(b.locator === fix.locator && b.locatorType === fix.locatorType),
+    );
     return true;
   });
 }
 
-export function applyFallbackLocator(files: PageFiles, entry: FileEntry, fix: { element: string; fallback: PageElement }) {
+export function applyFallbackLocator(
+  files: PageFiles,
+  entry: FileEntry,
+  fix: { element: string; fallback: PageElement },
+) {
   return editPage(files, entry, (page) => {
     const el = page.elements.find((e) => e.name === fix.element);
     if (!el) return false;
     el.locator = fix.fallback.locator;
     el.locatorType = fix.fallback.locatorType;
-    if (fix.fallback.backupLocators && fix.fallback.backupLocators.length > 0) el.backupLocators = fix.fallback.backupLocators;
+    if (fix.fallback.backupLocators && fix.fallback.backupLocators.length > 0)
+      el.backupLocators = fix.fallback.backupLocators;
     return true;
   });
 }
@@ -735,10 +864,24 @@ export function applyFallbackLocator(files: PageFiles, entry: FileEntry, fix: { 
 export async function listPages(fs: FileSystem, baseParts: readonly string[], testType: string): Promise<FileEntry[]> {
   const mobile = testType === "mobile";
   const kinds: [string, FileType][] = mobile
-    ? [[".mpage.vqmx", FileType.MOBILE_PAGE], [".mcomponent.vqmx", FileType.MOBILE_COMPONENT]]
-    : [[".page.vqmx", FileType.PAGE], [".component.vqmx", FileType.COMPONENT]];
-  const paths = await listFiles(fs, joinPath(...baseParts), kinds.map((k) => k[0]));
-  return paths.map((path) => ({ name: lastComponent(path), path, type: kinds.find((k) => path.endsWith(k[0]))?.[1] ?? FileType.PAGE }));
+    ? [
+        [".mpage.vqmx", FileType.MOBILE_PAGE],
+        [".mcomponent.vqmx", FileType.MOBILE_COMPONENT],
+      ]
+    : [
+        [".page.vqmx", FileType.PAGE],
+        [".component.vqmx", FileType.COMPONENT],
+      ];
+  const paths = await listFiles(
+    fs,
+    joinPath(...baseParts),
+    kinds.map((k) => k[0]),
+  );
+  return paths.map((path) => ({
+    name: lastComponent(path),
+    path,
+    type: kinds.find((k) => path.endsWith(k[0]))?.[1] ?? FileType.PAGE,
+  }));
 }
 
 /** Function candidates: page functions of the test type and the custom functions. */
@@ -746,11 +889,20 @@ export async function listPageFunctions(fs: FileSystem, projectDir: string, test
   return new ProjectStepLookup(fs, projectDir).allFunctions(testType);
 }
 
-export async function resolveDisplayName(fs: FileSystem, display: string, baseParts: readonly string[], type?: FileType, extensionOfType?: (t: FileType) => string) {
+export async function resolveDisplayName(
+  fs: FileSystem,
+  display: string,
+  baseParts: readonly string[],
+  type?: FileType,
+  extensionOfType?: (t: FileType) => string,
+) {
   const at = display.lastIndexOf(">");
   const pageName = (at < 0 ? "" : display.slice(0, at)).trim();
   const objectName = display.slice(at + 1).trim();
-  return { pagePath: await pagePathOfDisplayName(fs, pageName, joinPath(...baseParts), type, extensionOfType), objectName };
+  return {
+    pagePath: await pagePathOfDisplayName(fs, pageName, joinPath(...baseParts), type, extensionOfType),
+    objectName,
+  };
 }
 
 export function elementMatches(a: PageElement, b: PageElement): boolean {
@@ -825,18 +977,29 @@ export async function findPageByRecorderName(
   pageNameOf: (recorderName: string) => string,
 ): Promise<(Omit<Page, "functions"> & { fileName: string; filePath: string }) | undefined> {
   const pages = await listPages(files.pfs.fs, baseParts, testType);
-  const wanted = new Set([`${name}.page.vqmx`, `${name}.component.vqmx`, `${name}.mpage.vqmx`, `${name}.mcomponent.vqmx`]);
+  const wanted = new Set([
+    `${name}.page.vqmx`,
+    `${name}.component.vqmx`,
+    `${name}.mpage.vqmx`,
+    `${name}.mcomponent.vqmx`,
+  ]);
   const result = async (entry: FileEntry) => {
     const read = await files.pfs.readText(entry.path);
     if (!read.success) return undefined;
     const scanned = scanPage(read.data);
-    return { metaData: readPageMeta(scanned.metaLines), elements: readElements(scanned.elementLines), fileName: entry.name, filePath: entry.path };
+    return {
+      metaData: readPageMeta(scanned.metaLines),
+      elements: readElements(scanned.elementLines),
+      fileName: entry.name,
+      filePath: entry.path,
+    };
   };
   const direct = pages.find((p) => wanted.has(p.name));
   if (direct) return result(direct);
   for (const entry of pages) {
     const meta = await readPageMetaData(files, entry);
-    if (typeof meta.recorderName === "string" && meta.recorderName !== "" && pageNameOf(meta.recorderName) === name) return result(entry);
+    if (typeof meta.recorderName === "string" && meta.recorderName !== "" && pageNameOf(meta.recorderName) === name)
+      return result(entry);
   }
   return undefined;
 }
@@ -874,11 +1037,17 @@ export async function saveAutohealImages(
     await pfs.ensureDir(folder);
     const storePath = joinPath(folder, "ke__snaps.json");
     const read = await pfs.readJsonFile<Record<string, AutohealSnapshot[]>>(storePath, undefined, true);
-    const store: Record<string, AutohealSnapshot[]> = read.success && read.data && typeof read.data === "object" ? read.data : {};
+    const store: Record<string, AutohealSnapshot[]> =
+      read.success && read.data && typeof read.data === "object" ? read.data : {};
     for (const { el, image } of withShots) {
       const list = (store[el.name] ??= []);
       if (list.some((s) => s.testLabel === testLabel)) continue;
-      list.push({ snapshot: `${el.screenshot}.png`, label: elementDisplayName(el, page.filePath, pageBase), testLabel, attrs: el.attrs });
+      list.push({
+        snapshot: `${el.screenshot}.png`,
+        label: elementDisplayName(el, page.filePath, pageBase),
+        testLabel,
+        attrs: el.attrs,
+      });
       await pfs.copyPath(image, joinPath(folder, `${el.screenshot}.png`));
     }
     if (Object.keys(store).length > 0) await pfs.writeJsonFile(store, storePath, true);

@@ -45,8 +45,25 @@ export const defaultUserPreferences = (): UserPreferences => ({
   behaviourTracking: { firstTime: true, runTooltipShown: false, firstTimeRecording: true },
 });
 
-const USER_MEMBERS = ["theme", "lastOpenProject", "projects", "zoomLevel", "hideLoginInstructions", "disableHealthCheck", "disableTrackEvents", "behaviourTracking"] as const;
-const SESSION_MEMBERS = ["lastActiveFile", "openFiles", "environment", "tabPreferences", "appPaths", "activeNavTab", "expandPreferences"] as const;
+const USER_MEMBERS = [
+  "theme",
+  "lastOpenProject",
+  "projects",
+  "zoomLevel",
+  "hideLoginInstructions",
+  "disableHealthCheck",
+  "disableTrackEvents",
+  "behaviourTracking",
+] as const;
+const SESSION_MEMBERS = [
+  "lastActiveFile",
+  "openFiles",
+  "environment",
+  "tabPreferences",
+  "appPaths",
+  "activeNavTab",
+  "expandPreferences",
+] as const;
 
 function pick(record: object, keys: readonly string[]): Record<string, unknown> {
   const src = record as Record<string, unknown>;
@@ -107,13 +124,20 @@ export class PreferenceStore implements BreakpointStore {
     }
     const prefs = { ...defaultUserPreferences(), ...parsed } as UserPreferences;
     if (prefs.lastOpenProject) {
-      const session = await this.pfs.readJsonFile<ProjectSessionPreferences>(this.sessionFile(prefs.lastOpenProject), undefined, true);
+      const session = await this.pfs.readJsonFile<ProjectSessionPreferences>(
+        this.sessionFile(prefs.lastOpenProject),
+        undefined,
+        true,
+      );
       if (session.success && isRecord(session.data)) Object.assign(prefs, session.data);
     }
     return prefs;
   }
 
-  async writeUserPreferences(record: UserPreferences, reload: boolean): Promise<{ success: true; data: UserPreferences } | WriteResult> {
+  async writeUserPreferences(
+    record: UserPreferences,
+    reload: boolean,
+  ): Promise<{ success: true; data: UserPreferences } | WriteResult> {
     const written = await this.pfs.writeJsonFile(pick(record, USER_MEMBERS), this.userFile, true);
     if (!written.success) return written;
     if (record.lastOpenProject) {
@@ -136,7 +160,11 @@ export class PreferenceStore implements BreakpointStore {
     return this.pfs.writeJsonFile(prefs, joinPath(this.dir, "editor.preference"), true);
   }
   async readTestExecutionPreferences(): Promise<TestExecutionPreferences> {
-    const r = await this.pfs.readJsonFile<TestExecutionPreferences>(joinPath(this.dir, "test-execution.preference"), undefined, true);
+    const r = await this.pfs.readJsonFile<TestExecutionPreferences>(
+      joinPath(this.dir, "test-execution.preference"),
+      undefined,
+      true,
+    );
     return r.success && isRecord(r.data) ? r.data : {};
   }
   writeTestExecutionPreferences(prefs: TestExecutionPreferences): Promise<WriteResult> {
@@ -179,13 +207,24 @@ export class PreferenceStore implements BreakpointStore {
   }
 }
 
-export function setTabPreference(record: ProjectSessionPreferences, filePath: string, value: unknown): ProjectSessionPreferences {
+export function setTabPreference(
+  record: ProjectSessionPreferences,
+  filePath: string,
+  value: unknown,
+): ProjectSessionPreferences {
   record.tabPreferences = { ...(record.tabPreferences ?? {}), [filePath]: value };
   return record;
 }
-export const tabPreferenceOf = (record: ProjectSessionPreferences, filePath: string): unknown => record.tabPreferences?.[filePath];
+export const tabPreferenceOf = (record: ProjectSessionPreferences, filePath: string): unknown =>
+  record.tabPreferences?.[filePath];
 
-export function setExpandPreference(record: ProjectSessionPreferences, explorerId: string, path: string, treeId = "default", limit?: number): ProjectSessionPreferences {
+export function setExpandPreference(
+  record: ProjectSessionPreferences,
+  explorerId: string,
+  path: string,
+  treeId = "default",
+  limit?: number,
+): ProjectSessionPreferences {
   const all = (record.expandPreferences ??= {});
   const explorer = (all[explorerId] ??= {});
   const list = (explorer[treeId] ??= []);
@@ -194,13 +233,21 @@ export function setExpandPreference(record: ProjectSessionPreferences, explorerI
   return record;
 }
 
-export function clearExpandPreference(record: ProjectSessionPreferences, explorerId: string, path: string, treeId = "default"): ProjectSessionPreferences {
+export function clearExpandPreference(
+  record: ProjectSessionPreferences,
+  explorerId: string,
+  path: string,
+  treeId = "default",
+): ProjectSessionPreferences {
   const list = record.expandPreferences?.[explorerId]?.[treeId];
   if (list) record.expandPreferences![explorerId][treeId] = list.filter((p) => p !== path);
   return record;
 }
 
-export function expandPreferencesOf(record: ProjectSessionPreferences, explorerId: string): Record<string, string[]> | [] {
+export function expandPreferencesOf(
+  record: ProjectSessionPreferences,
+  explorerId: string,
+): Record<string, string[]> | [] {
   return record.expandPreferences?.[explorerId] ?? [];
 }
 
@@ -219,11 +266,18 @@ export class TestCaseCache {
   }
 
   folderOf(projectDir: string, featurePath: string, projectId: string): string {
-    const rel = (relativePath(featurePath, projectDir) ?? featurePath).replace(".feature.vqmx", "").replace("feature", "");
+    const rel = (relativePath(featurePath, projectDir) ?? featurePath)
+      .replace(".feature.vqmx", "")
+      .replace("feature", "");
     return joinPath(this.root, projectId, "test_cases", rel);
   }
 
-  async readCachedTests(projectDir: string, featurePath: string, projectId: string, automationTypes: readonly string[]): Promise<CachedTest[]> {
+  async readCachedTests(
+    projectDir: string,
+    featurePath: string,
+    projectId: string,
+    automationTypes: readonly string[],
+  ): Promise<CachedTest[]> {
     const folder = this.folderOf(projectDir, featurePath, projectId);
     if (!(await this.pfs.exists(folder))) return [];
     const out: CachedTest[] = [];
@@ -250,10 +304,16 @@ export class TestCaseCache {
 function featureStem(featurePath: string): string {
   return splitAtFirstDot(lastComponent(featurePath))[0];
 }
-export const attachmentsFolder = (featurePath: string) => joinPath(parentDir(featurePath), ReservedNames.ATTACHMENTS_PREFIX + featureStem(featurePath));
-export const imagesFolder = (featurePath: string) => joinPath(parentDir(featurePath), ReservedNames.IMAGES_PREFIX + featureStem(featurePath));
+export const attachmentsFolder = (featurePath: string) =>
+  joinPath(parentDir(featurePath), ReservedNames.ATTACHMENTS_PREFIX + featureStem(featurePath));
+export const imagesFolder = (featurePath: string) =>
+  joinPath(parentDir(featurePath), ReservedNames.IMAGES_PREFIX + featureStem(featurePath));
 
-export async function copyAttachments(pfs: ProjectFs, featurePath: string, filePaths: readonly string[]): Promise<string[]> {
+export async function copyAttachments(
+  pfs: ProjectFs,
+  featurePath: string,
+  filePaths: readonly string[],
+): Promise<string[]> {
   const folder = attachmentsFolder(featurePath);
   await pfs.ensureDir(folder);
   const names: string[] = [];
@@ -300,7 +360,10 @@ export interface ImageLink {
 
 export interface ImageSources {
   imageToBase64(url: string): Promise<string | undefined>;
-  figmaImageUrl(payload: { parentId: string; imageId: string }, connectionId: string | undefined): Promise<string | undefined>;
+  figmaImageUrl(
+    payload: { parentId: string; imageId: string },
+    connectionId: string | undefined,
+  ): Promise<string | undefined>;
 }
 
 export async function collectImagesAsBase64(

@@ -14,7 +14,14 @@ export interface ProjectConfig {
   setupComplete?: boolean;
 }
 
-export const emptyProjectConfig = (): ProjectConfig => ({ id: "", path: "", name: "", automationTypes: [], testCaseManagementConfig: {}, mode: "native" });
+export const emptyProjectConfig = (): ProjectConfig => ({
+  id: "",
+  path: "",
+  name: "",
+  automationTypes: [],
+  testCaseManagementConfig: {},
+  mode: "native",
+});
 
 export const PROJECT_FILE = "qzp.json";
 
@@ -33,7 +40,12 @@ export const ProjectLayout = {
   flowGraphDatabase: "database.db",
 } as const;
 
-export const NavSectionKind = { GROUP_HEADER: "group_header", APP_DIR: "APP_DIR", MODAL: "modal", SINGLE_FILE: "single_file" } as const;
+export const NavSectionKind = {
+  GROUP_HEADER: "group_header",
+  APP_DIR: "APP_DIR",
+  MODAL: "modal",
+  SINGLE_FILE: "single_file",
+} as const;
 
 export interface NavSection {
   id: string;
@@ -57,12 +69,20 @@ export interface NavItem {
   hideForAgentMode?: boolean;
 }
 
-export const NavigationActions = { MANAGE_LOCATOR: { id: "MANAGE_LOCATOR", label: "Manage Locators", type: FileType.MANAGE_LOCATOR } } as const;
+export const NavigationActions = {
+  MANAGE_LOCATOR: { id: "MANAGE_LOCATOR", label: "Manage Locators", type: FileType.MANAGE_LOCATOR },
+} as const;
 
 const F = FileType;
 export const NavigationModel: Readonly<Record<string, NavItem>> = {
   FEATURE: { id: "feature", icon: "file-feature", label: "Feature", directory: "feature", fileTypes: [F.FEATURE] },
-  TEST_CASE: { id: "test_case", icon: "nav-test-case", label: "Test Cases", directory: "test", fileTypes: [F.WEB_TEST_CASE, F.API_TEST_CASE, F.MOBILE_TEST_CASE] },
+  TEST_CASE: {
+    id: "test_case",
+    icon: "nav-test-case",
+    label: "Test Cases",
+    directory: "test",
+    fileTypes: [F.WEB_TEST_CASE, F.API_TEST_CASE, F.MOBILE_TEST_CASE],
+  },
   PAGE: {
     id: "test_page",
     icon: "nav-page",
@@ -105,7 +125,13 @@ export const NavigationModel: Readonly<Record<string, NavItem>> = {
       { id: "test_suite", label: "Test Suites", directory: "test-suite", fileTypes: [F.TEST_SUITE] },
       { id: "run_profile_header", label: "Run Profiles", type: "group_header", fileTypes: [] },
       { id: "run_profile", label: "Shared Profiles", directory: "run-profile", fileTypes: [F.RUN_PROFILE] },
-      { id: "local_run_profile", label: "My Profiles(visible only to you)", type: "APP_DIR", directory: "run-profile", fileTypes: [F.RUN_PROFILE] },
+      {
+        id: "local_run_profile",
+        label: "My Profiles(visible only to you)",
+        type: "APP_DIR",
+        directory: "run-profile",
+        fileTypes: [F.RUN_PROFILE],
+      },
     ],
   },
   TEST_DATA: {
@@ -114,7 +140,13 @@ export const NavigationModel: Readonly<Record<string, NavItem>> = {
     label: "Test Data",
     fileTypes: [F.TEST_DATA, F.CSV_DATA, F.DATABASE, F.DATABASE_QUERY],
     sections: [
-      { id: "resources", label: "Manage Resource Files", type: "modal", file: "resources_temp.temp.vqmx", fileTypes: [F.RESOURCES] },
+      {
+        id: "resources",
+        label: "Manage Resource Files",
+        type: "modal",
+        file: "resources_temp.temp.vqmx",
+        fileTypes: [F.RESOURCES],
+      },
       { id: "db_config", label: "DB Configuration", directory: "db-config", fileTypes: [F.DATABASE] },
       { id: "data_store", label: "Data Store", directory: "data-store", fileTypes: [F.CSV_DATA, F.DATABASE_QUERY] },
       { id: "test_data", label: "Test Data", directory: "test-data", fileTypes: [F.TEST_DATA, F.TEST_DATA_GROUP] },
@@ -126,12 +158,52 @@ export const NavigationModel: Readonly<Record<string, NavItem>> = {
     label: "Environments",
     fileTypes: [F.ENVIRONMENT, F.CONSTANTS, F.URL_CONSTANTS],
     sections: [
-      { id: "environments", label: "Environments", type: "single_file", file: ProjectLayout.environmentsFile, fileTypes: [F.ENVIRONMENT] },
-      { id: "device_manager", label: "Device Manager", type: "modal", file: "device_manager_temp.temp.vqmx", fileTypes: [], supportedTypes: ["mobile"] },
-      { id: "device_cloud", label: "Device Cloud", type: "single_file", file: ProjectLayout.deviceCloudFile, fileTypes: [F.DEVICE_CLOUD], supportedTypes: ["mobile"] },
-      { id: "mobile_apps", label: "Mobile Apps", type: "single_file", file: ProjectLayout.mobileAppsFile, fileTypes: [F.MOBILE_APPS], supportedTypes: ["mobile"] },
-      { id: "urls", label: "URLs", type: "single_file", file: ProjectLayout.urlConstantsFile, fileTypes: [F.URL_CONSTANTS] },
-      { id: "storage_states", label: "Manage Storage States", type: "modal", file: "cookies_temp.temp.vqmx", fileTypes: [F.COOKIES], supportedTypes: ["web"] },
+      {
+        id: "environments",
+        label: "Environments",
+        type: "single_file",
+        file: ProjectLayout.environmentsFile,
+        fileTypes: [F.ENVIRONMENT],
+      },
+      {
+        id: "device_manager",
+        label: "Device Manager",
+        type: "modal",
+        file: "device_manager_temp.temp.vqmx",
+        fileTypes: [],
+        supportedTypes: ["mobile"],
+      },
+      {
+        id: "device_cloud",
+        label: "Device Cloud",
+        type: "single_file",
+        file: ProjectLayout.deviceCloudFile,
+        fileTypes: [F.DEVICE_CLOUD],
+        supportedTypes: ["mobile"],
+      },
+      {
+        id: "mobile_apps",
+        label: "Mobile Apps",
+        type: "single_file",
+        file: ProjectLayout.mobileAppsFile,
+        fileTypes: [F.MOBILE_APPS],
+        supportedTypes: ["mobile"],
+      },
+      {
+        id: "urls",
+        label: "URLs",
+        type: "single_file",
+        file: ProjectLayout.urlConstantsFile,
+        fileTypes: [F.URL_CONSTANTS],
+      },
+      {
+        id: "storage_states",
+        label: "Manage Storage States",
+        type: "modal",
+        file: "cookies_temp.temp.vqmx",
+        fileTypes: [F.COOKIES],
+        supportedTypes: ["web"],
+      },
       { id: "constants", label: "Constants", directory: ProjectLayout.constantsFolder, fileTypes: [F.CONSTANTS] },
       { id: "secrets", label: "Secrets", directory: ProjectLayout.secretsFolder, fileTypes: [F.SECRETS] },
     ],
@@ -142,7 +214,12 @@ export const NavigationModel: Readonly<Record<string, NavItem>> = {
     label: "Import Test Cases",
     fileTypes: [F.IMPORT_CONFIG, F.CSV_IMPORT_CONFIG],
     sections: [
-      { id: "csv_config", label: "CSV Import Configuration", directory: "csv-config", fileTypes: [F.CSV_IMPORT_CONFIG] },
+      {
+        id: "csv_config",
+        label: "CSV Import Configuration",
+        directory: "csv-config",
+        fileTypes: [F.CSV_IMPORT_CONFIG],
+      },
       { id: "jira_config", label: "Import from Jira", directory: "jira-config", fileTypes: [F.IMPORT_CONFIG] },
     ],
   },
@@ -150,12 +227,23 @@ export const NavigationModel: Readonly<Record<string, NavItem>> = {
 };
 
 export const NavigationFooterItems = {
-  PROJECT_PREFERENCES: { id: "project-preferences", icon: "nav-project-pref", label: "Project Preferences", needProject: true },
+  PROJECT_PREFERENCES: {
+    id: "project-preferences",
+    icon: "nav-project-pref",
+    label: "Project Preferences",
+    needProject: true,
+  },
   SETTINGS: { id: "settings", icon: "nav-settings", label: "Settings" },
   ACCOUNT: { id: "account", icon: "nav-user", label: "Account" },
 } as const;
 
-export const ProjectPreferenceKind = { LOCATOR: "locator", WEBAPP: "web-app", MOBILEAPP: "mobile-app", API: "api", LIBRARY: "library" } as const;
+export const ProjectPreferenceKind = {
+  LOCATOR: "locator",
+  WEBAPP: "web-app",
+  MOBILEAPP: "mobile-app",
+  API: "api",
+  LIBRARY: "library",
+} as const;
 export type ProjectPreferenceKind = (typeof ProjectPreferenceKind)[keyof typeof ProjectPreferenceKind];
 
 export interface ProjectRules {
@@ -180,9 +268,11 @@ export async function projectIdOf(pfs: ProjectFs, dir: string): Promise<string |
 
 export async function validateProjectFile(pfs: ProjectFs, path: string): Promise<Result<ProjectConfig>> {
   if (path === "") return { success: false, error: "No file is picked! Pick the qzp.json inside your project" };
-  if (!path.endsWith(PROJECT_FILE)) return { success: false, error: `${path} is wrong file! Pick the qzp.json inside your project` };
+  if (!path.endsWith(PROJECT_FILE))
+    return { success: false, error: `${path} is wrong file! Pick the qzp.json inside your project` };
   const r = await pfs.readJsonFile<Partial<ProjectConfig>>(path);
-  if (!r.success || typeof r.data !== "object" || r.data === null || !r.data.id) return { success: false, error: `${path} is not a valid qzp.json file!!` };
+  if (!r.success || typeof r.data !== "object" || r.data === null || !r.data.id)
+    return { success: false, error: `${path} is not a valid qzp.json file!!` };
   return { success: true, data: { ...emptyProjectConfig(), ...r.data, path: parentDir(path) } };
 }
 
@@ -201,7 +291,9 @@ export async function createProject(
     const r = await createWebProject(config);
     if (!r.success) return r;
   }
-  const record = localOnly ? { id: config.id, name: config.name, automationTypes: config.automationTypes } : { id: config.id };
+  const record = localOnly
+    ? { id: config.id, name: config.name, automationTypes: config.automationTypes }
+    : { id: config.id };
   const written = await pfs.writeJsonFile(record, joinPath(config.path, PROJECT_FILE), true);
   if (!written.success) return { success: false, error: written.error };
   await createProjectFolders(pfs, config.path);
@@ -209,13 +301,29 @@ export async function createProject(
 }
 
 export function saveProjectConfig(pfs: ProjectFs, config: ProjectConfig, dir: string): Promise<WriteResult> {
-  return pfs.writeJsonFile({ id: config.id, name: config.name, automationTypes: config.automationTypes }, joinPath(dir, PROJECT_FILE), true);
+  return pfs.writeJsonFile(
+    { id: config.id, name: config.name, automationTypes: config.automationTypes },
+    joinPath(dir, PROJECT_FILE),
+    true,
+  );
 }
 
-export const projectFolderExists = (pfs: ProjectFs, config: ProjectConfig, parent: string) => pfs.exists(joinPath(parent, config.name));
+export const projectFolderExists = (pfs: ProjectFs, config: ProjectConfig, parent: string) =>
+  pfs.exists(joinPath(parent, config.name));
 
 export const PROJECT_FOLDERS = [
-  ["test", "feature", "test-suite", "run-profile", "test-data", "environment", "global-data", "data-store", "db-config", "resources"],
+  [
+    "test",
+    "feature",
+    "test-suite",
+    "run-profile",
+    "test-data",
+    "environment",
+    "global-data",
+    "data-store",
+    "db-config",
+    "resources",
+  ],
   ["global-data/constants", "global-data/secrets", "global-data/storage-states"],
   ["page", "api"],
 ] as const;
@@ -224,9 +332,14 @@ export async function createProjectFolders(pfs: ProjectFs, dir: string): Promise
   for (const group of PROJECT_FOLDERS) await Promise.all(group.map((f) => pfs.ensureDir(joinPath(dir, f))));
 }
 
-export const projectPreferencePath = (kind: string, dir: string) => joinPath(dir, ProjectLayout.projectPreference(kind));
+export const projectPreferencePath = (kind: string, dir: string) =>
+  joinPath(dir, ProjectLayout.projectPreference(kind));
 
-export async function readProjectPreference(pfs: ProjectFs, kind: string, dir: string): Promise<Record<string, unknown>> {
+export async function readProjectPreference(
+  pfs: ProjectFs,
+  kind: string,
+  dir: string,
+): Promise<Record<string, unknown>> {
   const r = await pfs.readJsonFile<Record<string, unknown>>(projectPreferencePath(kind, dir), undefined, true);
   return r.success && typeof r.data === "object" && r.data !== null && !Array.isArray(r.data) ? r.data : {};
 }
@@ -234,7 +347,11 @@ export async function readProjectPreference(pfs: ProjectFs, kind: string, dir: s
 export const writeProjectPreference = (pfs: ProjectFs, kind: string, value: unknown, dir: string) =>
   pfs.writeJsonFile(value, projectPreferencePath(kind, dir), true);
 
-export async function projectPreferencePathIfExists(pfs: ProjectFs, kind: string, dir: string): Promise<string | undefined> {
+export async function projectPreferencePathIfExists(
+  pfs: ProjectFs,
+  kind: string,
+  dir: string,
+): Promise<string | undefined> {
   const path = projectPreferencePath(kind, dir);
   return (await pfs.exists(path)) ? path : undefined;
 }
@@ -268,7 +385,11 @@ export function writeProjectRules(pfs: ProjectFs, rules: ProjectRules, dir: stri
 }
 
 /** Run targets of a run profile: view profiles of browser profiles that name a browser, within OS profiles that name an OS. */
-export function countRunTargets(profile: { desktopOsProfiles?: { os?: string; browserProfiles?: { browser?: string; viewProfiles?: unknown[] }[] }[] } | undefined): number {
+export function countRunTargets(
+  profile:
+    | { desktopOsProfiles?: { os?: string; browserProfiles?: { browser?: string; viewProfiles?: unknown[] }[] }[] }
+    | undefined,
+): number {
   if (!profile) return 0;
   let n = 0;
   for (const os of profile.desktopOsProfiles ?? []) {

@@ -1,7 +1,13 @@
 import { describe, expect, it } from "vitest";
 import { FileType } from "./fileTypes";
 import { FileWriteError, fileWriteErrorMessage } from "./projectFs";
-import { PreferenceStore, clearExpandPreference, defaultUserPreferences, expandPreferencesOf, setExpandPreference } from "./preferences";
+import {
+  PreferenceStore,
+  clearExpandPreference,
+  defaultUserPreferences,
+  expandPreferencesOf,
+  setExpandPreference,
+} from "./preferences";
 import { createProject, readProjectRules, validateProjectFile, writeProjectRules } from "./project";
 import { APP_DATA, PROJECT, fixtureProject } from "./testing/fixtureProject";
 
@@ -18,8 +24,15 @@ describe("ProjectFs reads and writes", () => {
 
   it("writes JSON with 4 spaces and refuses a missing folder unless asked to create it", async () => {
     const { pfs, fs } = fixtureProject();
-    expect(await pfs.writeJsonFile({ a: 1 }, "/new/dir/a.json")).toEqual({ success: false, path: "/new/dir/a.json", errorCode: "UNKNOWN" });
-    expect(await pfs.writeJsonFile({ a: 1 }, "/new/dir/a.json", true)).toEqual({ success: true, path: "/new/dir/a.json" });
+    expect(await pfs.writeJsonFile({ a: 1 }, "/new/dir/a.json")).toEqual({
+      success: false,
+      path: "/new/dir/a.json",
+      errorCode: "UNKNOWN",
+    });
+    expect(await pfs.writeJsonFile({ a: 1 }, "/new/dir/a.json", true)).toEqual({
+      success: true,
+      path: "/new/dir/a.json",
+    });
     expect(fs.text("/new/dir/a.json")).toBe('{\n    "a": 1\n}');
   });
 
@@ -60,10 +73,18 @@ describe("ProjectFs reads and writes", () => {
   it("maps write errors", async () => {
     const { pfs, fs } = fixtureProject({ "/x/locked.txt": "" });
     fs.failWrites.set("/x/locked.txt", "The process cannot access the file (OS error 32)");
-    expect(await pfs.writeText("/x/locked.txt", "a")).toMatchObject({ success: false, errorCode: FileWriteError.USED_BY_OTHER_PROCESS });
+    expect(await pfs.writeText("/x/locked.txt", "a")).toMatchObject({
+      success: false,
+      errorCode: FileWriteError.USED_BY_OTHER_PROCESS,
+    });
     fs.failWrites.set("/x/locked.txt", "disk full");
-    expect(await pfs.writeText("/x/locked.txt", "a")).toMatchObject({ success: false, errorCode: FileWriteError.UNKNOWN });
-    expect(fileWriteErrorMessage("UNKNOWN", "/f").message).toBe("Error writing to file! Check if file /f is corrupt or being used by other process.");
+    expect(await pfs.writeText("/x/locked.txt", "a")).toMatchObject({
+      success: false,
+      errorCode: FileWriteError.UNKNOWN,
+    });
+    expect(fileWriteErrorMessage("UNKNOWN", "/f").message).toBe(
+      "Error writing to file! Check if file /f is corrupt or being used by other process.",
+    );
   });
 
   it("deletes, copies bytes and duplicates", async () => {
@@ -79,7 +100,10 @@ describe("ProjectFs reads and writes", () => {
     expect(await pfs.copyPath("/img/a.png", "/img/b.png")).toEqual({ success: true });
     expect(fs.files.get("/img/b.png")).toEqual(bytes);
     expect(await pfs.copyPath("/img/none.png", "/img/c.png")).toEqual({ success: false, error: "File not present" });
-    expect(await pfs.duplicateFile(`${PROJECT}/test/a.web.tc.vqmx`)).toEqual({ name: "a_copy_1.web.tc.vqmx", path: `${PROJECT}/test/a_copy_1.web.tc.vqmx` });
+    expect(await pfs.duplicateFile(`${PROJECT}/test/a.web.tc.vqmx`)).toEqual({
+      name: "a_copy_1.web.tc.vqmx",
+      path: `${PROJECT}/test/a_copy_1.web.tc.vqmx`,
+    });
     expect(fs.text(`${PROJECT}/test/a_copy_1.web.td.vqmx`)).toBe("td");
     expect(fs.text(`${PROJECT}/test/snapshots/a_copy_1/s.png`)).toBe("png");
   });
@@ -97,18 +121,39 @@ describe("ProjectFs reads and writes", () => {
   });
 
   it("types listed files by the requested kinds", async () => {
-    const { pfs, calls } = fixtureProject({ [`${PROJECT}/test-suite/s.suite.vqmx`]: "{}", [`${PROJECT}/run-profile/r.profile.vqmx`]: "{}" });
+    const { pfs, calls } = fixtureProject({
+      [`${PROJECT}/test-suite/s.suite.vqmx`]: "{}",
+      [`${PROJECT}/run-profile/r.profile.vqmx`]: "{}",
+    });
     const files = await pfs.listFilesOfTypes([FileType.TEST_SUITE, FileType.RUN_PROFILE], [PROJECT]);
-    expect(files.map((f) => [f.name, f.type])).toEqual([["r.profile.vqmx", "RUN_PROFILE"], ["s.suite.vqmx", "TEST_SUITE"]]);
-    expect(calls[0]).toEqual({ cmd: "search_text_in_files", args: { text: "", basePath: PROJECT, fileExtensions: [".suite.vqmx", ".profile.vqmx"], matchContent: false } });
+    expect(files.map((f) => [f.name, f.type])).toEqual([
+      ["r.profile.vqmx", "RUN_PROFILE"],
+      ["s.suite.vqmx", "TEST_SUITE"],
+    ]);
+    expect(calls[0]).toEqual({
+      cmd: "search_text_in_files",
+      args: { text: "", basePath: PROJECT, fileExtensions: [".suite.vqmx", ".profile.vqmx"], matchContent: false },
+    });
   });
 
   it("loads trees under the application data folder", async () => {
     const { pfs, calls, fs } = fixtureProject();
-    expect(await pfs.loadTree([FileType.RUN_PROFILE], [], false, false, false, ["APP_DIR", "run-profile", "p1"])).toEqual({ success: false, files: [], root: `${APP_DATA}/run-profile/p1` });
+    expect(
+      await pfs.loadTree([FileType.RUN_PROFILE], [], false, false, false, ["APP_DIR", "run-profile", "p1"]),
+    ).toEqual({ success: false, files: [], root: `${APP_DATA}/run-profile/p1` });
     await fs.mkdir(`${APP_DATA}/run-profile/p1`);
-    expect((await pfs.loadTree([FileType.RUN_PROFILE], ["/a"], false, true, false, ["APP_DIR", "run-profile", "p1"])).success).toBe(true);
-    expect(calls.at(-1)?.args).toEqual({ dirPath: `${APP_DATA}/run-profile/p1`, fileTypes: { RUN_PROFILE: ".profile.vqmx" }, expandPreferences: ["/a"], allowAllFiles: false, hideEmptyDir: true, expandAll: false });
+    expect(
+      (await pfs.loadTree([FileType.RUN_PROFILE], ["/a"], false, true, false, ["APP_DIR", "run-profile", "p1"]))
+        .success,
+    ).toBe(true);
+    expect(calls.at(-1)?.args).toEqual({
+      dirPath: `${APP_DATA}/run-profile/p1`,
+      fileTypes: { RUN_PROFILE: ".profile.vqmx" },
+      expandPreferences: ["/a"],
+      allowAllFiles: false,
+      hideEmptyDir: true,
+      expandAll: false,
+    });
   });
 });
 
@@ -132,7 +177,14 @@ describe("user preferences", () => {
     const prefs = { ...defaultUserPreferences(), lastOpenProject: PROJECT, environment: "qa", extra: 1 } as never;
     const r = await store.writeUserPreferences(prefs, false);
     expect(r).toEqual({ success: true, data: prefs });
-    expect(Object.keys(JSON.parse(fs.text(userFile) ?? ""))).toEqual(["theme", "lastOpenProject", "projects", "disableHealthCheck", "disableTrackEvents", "behaviourTracking"]);
+    expect(Object.keys(JSON.parse(fs.text(userFile) ?? ""))).toEqual([
+      "theme",
+      "lastOpenProject",
+      "projects",
+      "disableHealthCheck",
+      "disableTrackEvents",
+      "behaviourTracking",
+    ]);
     expect(JSON.parse(fs.text(session) ?? "")).toEqual({ environment: "qa" });
     expect((await store.readUserPreferences()).environment).toBe("qa");
   });
@@ -142,11 +194,17 @@ describe("user preferences", () => {
     const store = new PreferenceStore(pfs);
     const other = "/work/other";
     const session = `${APP_DATA}/.preferences/_work_other.preference`;
-    const r1 = await store.writeUserPreferences({ ...defaultUserPreferences(), lastOpenProject: other, environment: "stale" }, true);
+    const r1 = await store.writeUserPreferences(
+      { ...defaultUserPreferences(), lastOpenProject: other, environment: "stale" },
+      true,
+    );
     expect(fs.text(session)).toBe("{}");
     expect(r1.success && "data" in r1 && r1.data.environment).toBeUndefined();
     fs.put(session, '{"environment":"prod"}');
-    const r2 = await store.writeUserPreferences({ ...defaultUserPreferences(), lastOpenProject: other, environment: "stale" }, true);
+    const r2 = await store.writeUserPreferences(
+      { ...defaultUserPreferences(), lastOpenProject: other, environment: "stale" },
+      true,
+    );
     expect(fs.text(session)).toBe('{"environment":"prod"}');
     expect(r2.success && "data" in r2 && r2.data.environment).toBe("prod");
   });
@@ -174,7 +232,9 @@ describe("user preferences", () => {
     const tc = `${PROJECT}/test/a.web.tc.vqmx`;
     fs.put(tc, "keep me");
     expect(store.breakpointFile(tc)).toBe(`${APP_DATA}/.preferences/breakpoints/work/proj/test/a.web.tc.vqmx`);
-    expect(store.breakpointFile("C:\\proj\\a.page.vqmx", "login")).toBe(`${APP_DATA}/.preferences/breakpoints/C_/proj/a.page.vqmx.fn__login`);
+    expect(store.breakpointFile("C:\\proj\\a.page.vqmx", "login")).toBe(
+      `${APP_DATA}/.preferences/breakpoints/C_/proj/a.page.vqmx.fn__login`,
+    );
     await store.saveBreakpoints(tc, [{ key: "k", name: "k", parts: [], index: 1, breakpoint: true }]);
     await store.saveBreakpoints(tc, []);
     expect(fs.text(tc)).toBe("keep me");
@@ -194,11 +254,21 @@ describe("project file", () => {
 
   it("creates a local project with its folders", async () => {
     const { pfs, fs } = fixtureProject();
-    const config = { id: "i1", path: "", name: "demo", automationTypes: ["web" as const], testCaseManagementConfig: {}, mode: "native" as const };
+    const config = {
+      id: "i1",
+      path: "",
+      name: "demo",
+      automationTypes: ["web" as const],
+      testCaseManagementConfig: {},
+      mode: "native" as const,
+    };
     expect(await createProject(pfs, config, "/home/u", true, false)).toEqual({ success: true });
     expect(config.path).toBe("/home/u/demo/");
-    expect(fs.text("/home/u/demo/qzp.json")).toBe('{\n    "id": "i1",\n    "name": "demo",\n    "automationTypes": [\n        "web"\n    ]\n}');
-    for (const f of ["test", "page", "api", "global-data/storage-states", "resources"]) expect(await fs.isDir(`/home/u/demo/${f}`)).toBe(true);
+    expect(fs.text("/home/u/demo/qzp.json")).toBe(
+      '{\n    "id": "i1",\n    "name": "demo",\n    "automationTypes": [\n        "web"\n    ]\n}',
+    );
+    for (const f of ["test", "page", "api", "global-data/storage-states", "resources"])
+      expect(await fs.isDir(`/home/u/demo/${f}`)).toBe(true);
     const v = await validateProjectFile(pfs, "/home/u/demo/qzp.json");
     expect(v.success && v.data.path).toBe("/home/u/demo");
   });

@@ -1,6 +1,14 @@
 import type { Commands, FileNode } from "./commands";
 import { type FileSystem, joinPath, lastComponent, parentDir } from "./fileSystem";
-import { type FileEntry, FileType, type FileTypeRowKey, FileTypeTable, emptyFileContent, extensionOf, fileTypeOfPath } from "./fileTypes";
+import {
+  type FileEntry,
+  FileType,
+  type FileTypeRowKey,
+  FileTypeTable,
+  emptyFileContent,
+  extensionOf,
+  fileTypeOfPath,
+} from "./fileTypes";
 import { ReservedNames, splitAtFirstDot } from "./names";
 import type { Result } from "./result";
 
@@ -12,27 +20,34 @@ export const FileWriteError = { USED_BY_OTHER_PROCESS: "USED_BY_OTHER_PROCESS", 
 export type FileWriteError = (typeof FileWriteError)[keyof typeof FileWriteError];
 
 export type WriteResult =
-  | { success: true; path: string }
-  | { success: false; path: string; errorCode: FileWriteError; error?: unknown };
+  { success: true; path: string } | { success: false; path: string; errorCode: FileWriteError; error?: unknown };
 
 export function fileWriteErrorOf(error: unknown): FileWriteError {
-  return errorText(error).toLowerCase().includes("os error 32") ? FileWriteError.USED_BY_OTHER_PROCESS : FileWriteError.UNKNOWN;
+  return errorText(error).toLowerCase().includes("os error 32")
+    ? FileWriteError.USED_BY_OTHER_PROCESS
+    : FileWriteError.UNKNOWN;
 }
 
 /** How the editor host shows a write failure. */
-export function fileWriteErrorMessage(code: FileWriteError, path: string): { severity: "error" | "severeWarning"; message: string } {
+export function fileWriteErrorMessage(
+  code: FileWriteError,
+  path: string,
+): { severity: "error" | "severeWarning"; message: string } {
   if (code === FileWriteError.USED_BY_OTHER_PROCESS) {
     return {
       severity: "error",
       message: `Error writing to file! File ${path} is being used by other process. Close the file opened in other applications to continue editing it.`,
     };
   }
-  return { severity: "severeWarning", message: `Error writing to file! Check if file ${path} is corrupt or being used by other process.` };
+  return {
+    severity: "severeWarning",
+    message: `Error writing to file! Check if file ${path} is corrupt or being used by other process.`,
+  };
 }
 
 export function errorText(error: unknown): string {
   if (error instanceof Error) return error.message;
-  return typeof error === "string" ? error : JSON.stringify(error) ?? String(error);
+  return typeof error === "string" ? error : (JSON.stringify(error) ?? String(error));
 }
 
 export type { FileNode };
@@ -45,7 +60,12 @@ export interface ProjectFsEnv {
   openPath?: (path: string) => Promise<void>;
 }
 
-const PAGE_KINDS: readonly FileType[] = [FileType.PAGE, FileType.COMPONENT, FileType.MOBILE_PAGE, FileType.MOBILE_COMPONENT];
+const PAGE_KINDS: readonly FileType[] = [
+  FileType.PAGE,
+  FileType.COMPONENT,
+  FileType.MOBILE_PAGE,
+  FileType.MOBILE_COMPONENT,
+];
 
 /**
  * Runs operations on one path in the order they were asked for. The shell answers calls from a
@@ -93,10 +113,17 @@ export class ProjectFs {
     if (!(await this.exists(path))) await this.fs.mkdir(path);
   }
 
-  async readJsonFile<T = unknown>(path: string, baseParts?: readonly string[], missingIsEmpty = false, asList = false): Promise<ReadResult<T>> {
+  async readJsonFile<T = unknown>(
+    path: string,
+    baseParts?: readonly string[],
+    missingIsEmpty = false,
+    asList = false,
+  ): Promise<ReadResult<T>> {
     const full = this.resolve(path, baseParts);
     if (!(await this.exists(full))) {
-      return missingIsEmpty ? { success: true, data: (asList ? [] : {}) as T } : { success: false, error: FILE_NOT_PRESENT };
+      return missingIsEmpty
+        ? { success: true, data: (asList ? [] : {}) as T }
+        : { success: false, error: FILE_NOT_PRESENT };
     }
     try {
       const text = await this.queue.run(full, () => this.fs.readTextFile(full));
@@ -109,7 +136,8 @@ export class ProjectFs {
 
   async readText(path: string, baseParts?: readonly string[], missingIsEmpty = false): Promise<ReadResult<string>> {
     const full = this.resolve(path, baseParts);
-    if (!(await this.exists(full))) return missingIsEmpty ? { success: true, data: "" } : { success: false, error: FILE_NOT_PRESENT };
+    if (!(await this.exists(full)))
+      return missingIsEmpty ? { success: true, data: "" } : { success: false, error: FILE_NOT_PRESENT };
     try {
       return { success: true, data: await this.queue.run(full, () => this.fs.readTextFile(full)) };
     } catch (e) {
@@ -126,7 +154,12 @@ export class ProjectFs {
     }
   }
 
-  async writeTextInDir(text: string, path: string, baseParts?: readonly string[], createParent = false): Promise<WriteResult> {
+  async writeTextInDir(
+    text: string,
+    path: string,
+    baseParts?: readonly string[],
+    createParent = false,
+  ): Promise<WriteResult> {
     const full = this.resolve(path, baseParts);
     const parent = parentDir(full);
     if (!(await this.exists(parent))) {
@@ -140,11 +173,19 @@ export class ProjectFs {
     return this.writeText(full, text);
   }
 
-  async writeJsonFile(value: unknown, path: string, createParent = false, baseParts?: readonly string[]): Promise<WriteResult> {
+  async writeJsonFile(
+    value: unknown,
+    path: string,
+    createParent = false,
+    baseParts?: readonly string[],
+  ): Promise<WriteResult> {
     return this.writeTextInDir(JSON.stringify(value ?? {}, null, 4), path, baseParts, createParent);
   }
 
-  async renamePath(fromParts: readonly string[], toParts: readonly string[]): Promise<{ success: true; newPath: string } | { success: false }> {
+  async renamePath(
+    fromParts: readonly string[],
+    toParts: readonly string[],
+  ): Promise<{ success: true; newPath: string } | { success: false }> {
     const to = joinPath(...toParts);
     try {
       await this.fs.rename(joinPath(...fromParts), to);
@@ -205,9 +246,15 @@ export class ProjectFs {
     const dir = parentDir(path);
     const [stem] = splitAtFirstDot(lastComponent(path));
     const [copyStem] = splitAtFirstDot(lastComponent(copy));
-    if (type === FileType.WEB_TEST_CASE || type === FileType.API_TEST_CASE || type === FileType.MOBILE_TEST_CASE || type === FileType.TEST_CASE) {
+    if (
+      type === FileType.WEB_TEST_CASE ||
+      type === FileType.API_TEST_CASE ||
+      type === FileType.MOBILE_TEST_CASE ||
+      type === FileType.TEST_CASE
+    ) {
       const data = path.replace(/\.tc\.vqmx$/, ".td.vqmx");
-      if (data !== path && (await this.exists(data))) await this.fs.copyFile(data, copy.replace(/\.tc\.vqmx$/, ".td.vqmx"));
+      if (data !== path && (await this.exists(data)))
+        await this.fs.copyFile(data, copy.replace(/\.tc\.vqmx$/, ".td.vqmx"));
       const snaps = joinPath(dir, ReservedNames.SNAPSHOTS, stem);
       if (await this.exists(snaps)) await this.copyFolder(snaps, joinPath(dir, ReservedNames.SNAPSHOTS, copyStem));
     } else if (PAGE_KINDS.includes(type)) {
@@ -217,7 +264,11 @@ export class ProjectFs {
     return { name: lastComponent(copy), path: copy };
   }
 
-  async createFile(name: string, type: FileType, folderParts: readonly string[]): Promise<{ success: true; name: string; path: string } | { success: false; error: string }> {
+  async createFile(
+    name: string,
+    type: FileType,
+    folderParts: readonly string[],
+  ): Promise<{ success: true; name: string; path: string } | { success: false; error: string }> {
     const fileName = name + extensionOf(type);
     const folder = joinPath(...folderParts);
     const path = joinPath(folder, fileName);
@@ -228,7 +279,8 @@ export class ProjectFs {
       }
       await this.ensureDir(folder);
       const written = await this.writeText(path, emptyFileContent(type));
-      if (!written.success) return { success: false, error: written.error !== undefined ? errorText(written.error) : "Error adding file" };
+      if (!written.success)
+        return { success: false, error: written.error !== undefined ? errorText(written.error) : "Error adding file" };
       return { success: true, name: fileName, path };
     } catch (e) {
       const text = errorText(e);
@@ -268,7 +320,8 @@ export class ProjectFs {
     const folder = joinPath(...folderParts);
     if (await this.exists(joinPath(folder, name + extensionOf(type)))) return true;
     if (!PAGE_KINDS.includes(type)) return false;
-    for (const other of PAGE_KINDS) if (other !== type && (await this.exists(joinPath(folder, name + extensionOf(other))))) return true;
+    for (const other of PAGE_KINDS)
+      if (other !== type && (await this.exists(joinPath(folder, name + extensionOf(other))))) return true;
     return false;
   }
 
@@ -277,8 +330,18 @@ export class ProjectFs {
   }
 
   /** Empty when the search fails (a file that cannot be read fails the whole search). */
-  async searchTextInFiles(text: string, basePath: string, fileExtensions: readonly string[], matchContent: boolean): Promise<string[]> {
-    const reply = await this.env.commands.call("search_text_in_files", { text, basePath, fileExtensions, matchContent });
+  async searchTextInFiles(
+    text: string,
+    basePath: string,
+    fileExtensions: readonly string[],
+    matchContent: boolean,
+  ): Promise<string[]> {
+    const reply = await this.env.commands.call("search_text_in_files", {
+      text,
+      basePath,
+      fileExtensions,
+      matchContent,
+    });
     return reply.success && Array.isArray(reply.data) ? reply.data : [];
   }
 
@@ -292,8 +355,14 @@ export class ProjectFs {
   ): Promise<FileNode | undefined> {
     const fileTypes: Record<string, string> = {};
     for (const t of types) fileTypes[t] = FileTypeTable[t as FileTypeRowKey].extension;
-    const reply = await this.env.commands.call("get_file_tree", { dirPath, fileTypes, expandPreferences: [...expandPreferences], allowAllFiles, hideEmptyDir, expandAll });
+    const reply = await this.env.commands.call("get_file_tree", {
+      dirPath,
+      fileTypes,
+      expandPreferences: [...expandPreferences],
+      allowAllFiles,
+      hideEmptyDir,
+      expandAll,
+    });
     return reply.success ? reply.data : undefined;
   }
 }
-

@@ -36,7 +36,12 @@ export function locatorPreferenceError(pref: LocatorPreference): string | undefi
 /** Slow-down toggles: on gives 100 ms, off 0. */
 export const slowDownOf = (on: boolean) => (on ? 100 : 0);
 
-export const SettingsCategory = { APPEARANCE: "Appearance", TEST_EXECUTION: "Test Execution", EDITOR: "Editor", TRACKING: "Tracking" } as const;
+export const SettingsCategory = {
+  APPEARANCE: "Appearance",
+  TEST_EXECUTION: "Test Execution",
+  EDITOR: "Editor",
+  TRACKING: "Tracking",
+} as const;
 export const ProjectPreferenceCategory = {
   GENERAL: "General",
   RECORDER: "Recorder",
@@ -55,11 +60,16 @@ export function settingsCategories(agent: boolean): string[] {
 }
 
 /** The project preference categories and the first page shown. */
-export function projectPreferenceCategories(project: { mode?: string; automationTypes: readonly string[] }): { categories: ProjectPreferenceCategory[]; first: ProjectPreferenceCategory } {
+export function projectPreferenceCategories(project: { mode?: string; automationTypes: readonly string[] }): {
+  categories: ProjectPreferenceCategory[];
+  first: ProjectPreferenceCategory;
+} {
   const C = ProjectPreferenceCategory;
   if (project.mode === "agent") return { categories: [C.GENERAL, C.PROJECT_RULES], first: C.GENERAL };
   const web = project.automationTypes.includes("web");
   const mobile = project.automationTypes.includes("mobile");
-  const categories = Object.values(C).filter((c) => !((c === C.WEBAPP || c === C.PROJECT_RULES) && !web) && !(c === C.MOBILEAPP && !mobile));
+  const categories = Object.values(C).filter(
+    (c) => !((c === C.WEBAPP || c === C.PROJECT_RULES) && !web) && !(c === C.MOBILEAPP && !mobile),
+  );
   return { categories, first: web ? C.RECORDER : C.GENERAL };
 }

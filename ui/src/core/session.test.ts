@@ -1,5 +1,16 @@
 import { describe, expect, test } from "vitest";
-import { CONNECT_ERROR_TEXT, NO_INTERNET_TEXT, applyLoginComplete, applySessionCheck, chooseScreen, initialSession, parseArchitecture, zoomAfterKey, type ScreenFacts, type Session } from "./session";
+import {
+  CONNECT_ERROR_TEXT,
+  NO_INTERNET_TEXT,
+  applyLoginComplete,
+  applySessionCheck,
+  chooseScreen,
+  initialSession,
+  parseArchitecture,
+  zoomAfterKey,
+  type ScreenFacts,
+  type Session,
+} from "./session";
 
 const held: Session = { state: "logged_in", message: "", user: { id: 7, email: "a@b.c" } };
 
@@ -44,16 +55,30 @@ describe("session check", () => {
 
   test("the same user is not identified again", () => {
     expect(applySessionCheck(held, { status: "success", user: { id: 7 } }).identify).toBeUndefined();
-    expect(applySessionCheck(held, { status: "success", user: { id: 8 } })).toMatchObject({ identify: "8", session: { user: { id: 8 } } });
+    expect(applySessionCheck(held, { status: "success", user: { id: 8 } })).toMatchObject({
+      identify: "8",
+      session: { user: { id: 8 } },
+    });
   });
 });
 
 describe("screen choice", () => {
-  const base: ScreenFacts = { architectureMismatch: false, hasPreferences: true, preferencesLoading: false, offline: false, sessionState: "logged_in", dependenciesComplete: true, lastOpenProject: "" };
+  const base: ScreenFacts = {
+    architectureMismatch: false,
+    hasPreferences: true,
+    preferencesLoading: false,
+    offline: false,
+    sessionState: "logged_in",
+    dependenciesComplete: true,
+    lastOpenProject: "",
+  };
   test.each<[Partial<ScreenFacts>, ReturnType<typeof chooseScreen>]>([
     [{ architectureMismatch: true, hasPreferences: false }, { kind: "architecture" }],
     [{ hasPreferences: false }, { kind: "spinner" }],
-    [{ sessionState: "connect_error", offline: true }, { kind: "loading", error: CONNECT_ERROR_TEXT }],
+    [
+      { sessionState: "connect_error", offline: true },
+      { kind: "loading", error: CONNECT_ERROR_TEXT },
+    ],
     [{ offline: true }, { kind: "loading", error: NO_INTERNET_TEXT }],
     [{ sessionState: "loading" }, { kind: "loading" }],
     [{ preferencesLoading: true }, { kind: "loading" }],
@@ -85,6 +110,10 @@ describe("zoom", () => {
 });
 
 test("architecture reply", () => {
-  expect(parseArchitecture("Build Architecture: x86_64, Runtime Architecture: arm64")).toEqual({ appArch: "x86_64", systemArch: "arm64", mismatch: true });
+  expect(parseArchitecture("Build Architecture: x86_64, Runtime Architecture: arm64")).toEqual({
+    appArch: "x86_64",
+    systemArch: "arm64",
+    mismatch: true,
+  });
   expect(parseArchitecture("Build Architecture: arm64, Runtime Architecture: arm64").mismatch).toBe(false);
 });

@@ -43,7 +43,8 @@ export function applySessionCheck(session: Session, check: SessionCheck): Sessio
 }
 
 export function applyLoginComplete(session: Session, payload: unknown): SessionStep {
-  const text = typeof payload === "string" ? payload : payload === null || payload === undefined ? "" : JSON.stringify(payload);
+  const text =
+    typeof payload === "string" ? payload : payload === null || payload === undefined ? "" : JSON.stringify(payload);
   switch (text) {
     case "skip":
       return { session };

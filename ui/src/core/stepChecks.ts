@@ -102,7 +102,10 @@ export function markStepErrors(step: Step): Step {
   step.error = false;
   const isCode = step.key === "code";
   if (isCode) {
-    const code = step.parts.filter((p) => p.type === StepPartType.code_block).map((p) => p.content ?? "").join("\n");
+    const code = step.parts
+      .filter((p) => p.type === StepPartType.code_block)
+      .map((p) => p.content ?? "")
+      .join("\n");
     if (checkJavaScript(code).length > 0) {
       step.error = true;
       return step;
@@ -209,13 +212,20 @@ function scanParts(parts: StepPart[], oldText: string, newText: string, exact: b
 }
 
 /** Replaces references in a step (and the nested calls of a code step); returns the count replaced. */
-export function StepReferenceScan(step: Step, oldText: string, newText: string, exact: boolean, anyType = false): number {
+export function StepReferenceScan(
+  step: Step,
+  oldText: string,
+  newText: string,
+  exact: boolean,
+  anyType = false,
+): number {
   if (!step.parts) return 0;
   if (step.key !== "code") return scanParts(step.parts, oldText, newText, exact, anyType);
   let changed = 0;
   for (const part of step.parts) {
     const nested = part.customFunction;
-    if (part.type === StepPartType.custom_function && nested?.parts) changed += scanParts(nested.parts, oldText, newText, exact, anyType);
+    if (part.type === StepPartType.custom_function && nested?.parts)
+      changed += scanParts(nested.parts, oldText, newText, exact, anyType);
   }
   return changed;
 }
@@ -272,7 +282,8 @@ export function validateName(name: unknown, label?: string): Validation {
   if (name.startsWith("__")) return { error: true, reason: `__ denotes system generated name. Assign a ${labelText}` };
   if (RESERVED_WORDS.has(name)) return { error: true, reason: `${name} is a reserved keyword` };
   if (!/^[A-Za-z_$]/.test(name)) return { error: true, reason: `${labelText} should start with alphabets OR _` };
-  if (!/^.[A-Za-z0-9_$]*$/su.test(name)) return { error: true, reason: `${labelText} should not contain special characters / spaces` };
+  if (!/^.[A-Za-z0-9_$]*$/su.test(name))
+    return { error: true, reason: `${labelText} should not contain special characters / spaces` };
   return { error: false };
 }
 
@@ -323,7 +334,8 @@ export function variableScope(steps: readonly Step[], localVars: readonly Variab
   const entries: { line: number; variable: Variable }[] = [];
   for (const s of steps) {
     if (s.disabled || s.index === undefined) continue;
-    if (s.returnData?.varName) entries.push({ line: s.index, variable: { name: s.returnData.varName, type: s.returnData.type || "text" } });
+    if (s.returnData?.varName)
+      entries.push({ line: s.index, variable: { name: s.returnData.varName, type: s.returnData.type || "text" } });
     if (s.key === "code") {
       for (const p of s.parts ?? []) {
         const rd = p.type === StepPartType.custom_function ? p.customFunction?.returnData : undefined;

@@ -19,7 +19,10 @@ import type { StepTemplate } from "./steps";
 import { PROJECT, fixtureProject } from "./testing/fixtureProject";
 
 // Stand-in selector engines: CSS is anything without "[[", XPath starts with "/".
-const engines = { isCss: (s: string) => s.trim() !== "" && !s.includes("[[") && !s.startsWith("/"), isXPath: (s: string) => s.startsWith("/") };
+const engines = {
+  isCss: (s: string) => s.trim() !== "" && !s.includes("[[") && !s.startsWith("/"),
+  isXPath: (s: string) => s.startsWith("/"),
+};
 
 describe("checkTypedEntry", () => {
   const cases: [string, string, { type: string; optional?: boolean }, Record<string, unknown>, string | undefined][] = [
@@ -27,7 +30,13 @@ describe("checkTypedEntry", () => {
     ["src before everything, even a variable", '::a <img src="x">', { type: "text" }, {}, SRC_TAG_ERROR],
     ["empty optional", "", { type: "number", optional: true }, {}, undefined],
     ["a variable", "::count", { type: "number" }, {}, undefined],
-    ["a variable name", "my var", { type: "text" }, { noKeywords: true }, "Variable name should not contain special characters / spaces"],
+    [
+      "a variable name",
+      "my var",
+      { type: "text" },
+      { noKeywords: true },
+      "Variable name should not contain special characters / spaces",
+    ],
     ["a good variable name", "total", { type: "text" }, { noKeywords: true }, undefined],
     ["a whole ${} expression", "${a + 1}", { type: "number" }, {}, undefined],
     ["a bad url", "ftp://x", { type: "url" }, {}, "Only htpp, https protocols supported"],
@@ -36,8 +45,20 @@ describe("checkTypedEntry", () => {
     ["a bad locator", "a[[b", { type: "locator" }, { engines }, NOT_A_LOCATOR],
     ["an xpath", "//div[1]", { type: "locator" }, { engines }, undefined],
     ["a variable in a locator", "//tr[${n}]", { type: "locator" }, { engines }, undefined],
-    ["an android id on mobile", "com.app:id/login", { type: "locator" }, { engines: { isCss: () => false, isXPath: () => false }, testType: "mobile" }, undefined],
-    ["an android id on web", "com.app:id/login", { type: "locator" }, { engines: { isCss: () => false, isXPath: () => false } }, NOT_A_LOCATOR],
+    [
+      "an android id on mobile",
+      "com.app:id/login",
+      { type: "locator" },
+      { engines: { isCss: () => false, isXPath: () => false }, testType: "mobile" },
+      undefined,
+    ],
+    [
+      "an android id on web",
+      "com.app:id/login",
+      { type: "locator" },
+      { engines: { isCss: () => false, isXPath: () => false } },
+      NOT_A_LOCATOR,
+    ],
     ["not a number", "12a", { type: "number" }, {}, NOT_A_NUMBER],
     ["an empty number", "", { type: "number" }, {}, NOT_A_NUMBER],
     ["a number", "-1.5", { type: "number" }, {}, undefined],
@@ -47,7 +68,13 @@ describe("checkTypedEntry", () => {
     ["an element with its end key", "P > a}}", { type: "element" }, {}, endKeyError("}}")],
     ["a call argument with a comma", "a, b", { type: "text" }, { paramNested: true }, NESTED_VALUE_ERROR],
     ["a comma outside a call", "a, b", { type: "text" }, {}, undefined],
-    ["an editable element name", "1st", { type: "element" }, { elementNameEditable: true }, "Element name should start with alphabets OR _"],
+    [
+      "an editable element name",
+      "1st",
+      { type: "element" },
+      { elementNameEditable: true },
+      "Element name should start with alphabets OR _",
+    ],
     ["a plain element reference", "Login > user", { type: "element" }, {}, undefined],
   ];
   it.each(cases)("%s", (_, text, part, ctx, reason) => {
@@ -56,8 +83,16 @@ describe("checkTypedEntry", () => {
 });
 
 describe("suggestion sources", () => {
-  const fn = (key: string, customFnType?: string): StepTemplate => ({ key, name: key, parts: [{ type: "custom_function", content: key, customFnType }] });
-  const data = { ...emptyPageData(), functions: [fn("Login > login")], customFunctions: [fn("utils > add", "Common"), fn("utils > open", "Web")] };
+  const fn = (key: string, customFnType?: string): StepTemplate => ({
+    key,
+    name: key,
+    parts: [{ type: "custom_function", content: key, customFnType }],
+  });
+  const data = {
+    ...emptyPageData(),
+    functions: [fn("Login > login")],
+    customFunctions: [fn("utils > add", "Common"), fn("utils > open", "Web")],
+  };
   const has = (list: StepTemplate[], key: string) => list.some((t) => t.key === key);
 
   it.each([
@@ -77,7 +112,12 @@ describe("suggestion sources", () => {
     { name: "e", type: "element" },
     { name: "j", type: "json" },
   ];
-  const pd = { ...emptyPageData(), elements: ["Login > user", "Login > row (n)"], apis: ["Auth > getUser"], queries: ["users"] };
+  const pd = {
+    ...emptyPageData(),
+    elements: ["Login > user", "Login > row (n)"],
+    apis: ["Auth > getUser"],
+    queries: ["users"],
+  };
   it.each([
     [{ type: "text" }, undefined, ["::t", "::n"]],
     [{ type: "text", definedValues: ["GET", "POST"] }, undefined, ["GET", "POST"]],
@@ -97,7 +137,11 @@ describe("suggestion sources", () => {
     const part = parametrisedElementPart({ type: "element", error: "stale" }, "Login > row (n, m)");
     expect(part.content).toBe("Login > row");
     expect(part.error).toBeUndefined();
-    expect(part.customFunction?.parts.map((p) => [p.type, p.placeholder ?? p.content])).toEqual([["element", "Login > row"], ["text", "n"], ["text", "m"]]);
+    expect(part.customFunction?.parts.map((p) => [p.type, p.placeholder ?? p.content])).toEqual([
+      ["element", "Login > row"],
+      ["text", "n"],
+      ["text", "m"],
+    ]);
     expect(parametrisedElementPart(part, "Login > user").customFunction).toBeUndefined();
   });
 });

@@ -1,5 +1,12 @@
 // What a step part accepts when typed, and what it offers to pick, per part type and test type.
-import { ApiStepTemplates, CommonStepTemplates, DatabaseStepTemplates, LibraryStepTemplates, MobileStepTemplates, WebStepTemplates } from "./catalogue";
+import {
+  ApiStepTemplates,
+  CommonStepTemplates,
+  DatabaseStepTemplates,
+  LibraryStepTemplates,
+  MobileStepTemplates,
+  WebStepTemplates,
+} from "./catalogue";
 import { type FileSystem, joinPath } from "./fileSystem";
 import { ProjectStepLookup, isValidLocator, pageDisplayName, parsePage, queryDisplayName } from "./page";
 import { type Variable, validateName } from "./stepChecks";
@@ -18,7 +25,9 @@ export function validateUrl(text: string): string | undefined {
   try {
     url = new URL(text);
   } catch {
-    return text.startsWith("http://") || text.startsWith("https://") ? "Invalid Url entered!" : "Url should start with http:// or https://";
+    return text.startsWith("http://") || text.startsWith("https://")
+      ? "Invalid Url entered!"
+      : "Url should start with http:// or https://";
   }
   if (url.protocol === "http:" || url.protocol === "https:") return undefined;
   return "Only htpp, https protocols supported";
@@ -47,7 +56,11 @@ export interface EntryContext {
 }
 
 /** The first reason a typed entry cannot be committed, in the order the editor checks them. */
-export function checkTypedEntry(text: string, part: Pick<StepPart, "type" | "optional">, ctx: EntryContext): string | undefined {
+export function checkTypedEntry(
+  text: string,
+  part: Pick<StepPart, "type" | "optional">,
+  ctx: EntryContext,
+): string | undefined {
   if (SRC_TAG.test(text)) return SRC_TAG_ERROR;
   if (text === "" && part.optional) return undefined;
   if (text.startsWith("::")) return undefined;
@@ -93,14 +106,30 @@ export interface PageData {
   queries: string[];
 }
 
-export const emptyPageData = (): PageData => ({ functions: [], customFunctions: [], elements: [], apis: [], queries: [] });
+export const emptyPageData = (): PageData => ({
+  functions: [],
+  customFunctions: [],
+  elements: [],
+  apis: [],
+  queries: [],
+});
 
 const isCommon = (t: StepTemplate) => t.parts[0]?.customFnType === "Common";
 
 /** The templates an action or function part offers, by test type. */
-export function templateSuggestions(testType: string, data: Pick<PageData, "functions" | "customFunctions">): StepTemplate[] {
+export function templateSuggestions(
+  testType: string,
+  data: Pick<PageData, "functions" | "customFunctions">,
+): StepTemplate[] {
   const library = LibraryStepTemplates();
-  if (testType === "api") return [...ApiStepTemplates, ...data.customFunctions.filter(isCommon), ...CommonStepTemplates, ...DatabaseStepTemplates, ...library];
+  if (testType === "api")
+    return [
+      ...ApiStepTemplates,
+      ...data.customFunctions.filter(isCommon),
+      ...CommonStepTemplates,
+      ...DatabaseStepTemplates,
+      ...library,
+    ];
   if (testType === "mobile") {
     return [
       ...MobileStepTemplates,
@@ -112,7 +141,15 @@ export function templateSuggestions(testType: string, data: Pick<PageData, "func
       ...library,
     ];
   }
-  return [...WebStepTemplates, ...ApiStepTemplates, ...CommonStepTemplates, ...DatabaseStepTemplates, ...data.functions, ...data.customFunctions, ...library];
+  return [
+    ...WebStepTemplates,
+    ...ApiStepTemplates,
+    ...CommonStepTemplates,
+    ...DatabaseStepTemplates,
+    ...data.functions,
+    ...data.customFunctions,
+    ...library,
+  ];
 }
 
 const TEXT_VARIABLE_TYPES = ["text", "number", "url"];
@@ -128,10 +165,16 @@ const TYPED_VARIABLE_PARTS = new Set<string>([
   StepPartType.response_from_db,
 ]);
 
-const asRef = (vars: readonly Variable[], types: readonly string[]) => vars.filter((v) => types.includes(v.type)).map((v) => "::" + v.name);
+const asRef = (vars: readonly Variable[], types: readonly string[]) =>
+  vars.filter((v) => types.includes(v.type)).map((v) => "::" + v.name);
 
 /** The texts a value, element, API or query part offers. `elements` is the edited page's list when given. */
-export function valueSuggestions(part: Pick<StepPart, "type" | "definedValues">, variables: readonly Variable[], data: PageData, elements?: readonly string[]): string[] {
+export function valueSuggestions(
+  part: Pick<StepPart, "type" | "definedValues">,
+  variables: readonly Variable[],
+  data: PageData,
+  elements?: readonly string[],
+): string[] {
   switch (part.type) {
     case StepPartType.element:
       return [...asRef(variables, ["element"]), ...(elements ?? data.elements)];
@@ -140,7 +183,9 @@ export function valueSuggestions(part: Pick<StepPart, "type" | "definedValues">,
     case StepPartType.db_query_function:
       return [...data.queries];
     case StepPartType.text:
-      return part.definedValues && part.definedValues.length > 0 ? [...part.definedValues] : asRef(variables, TEXT_VARIABLE_TYPES);
+      return part.definedValues && part.definedValues.length > 0
+        ? [...part.definedValues]
+        : asRef(variables, TEXT_VARIABLE_TYPES);
     case StepPartType.boolean:
       return [...asRef(variables, ["boolean"]), "true", "false"];
     case StepPartType.comparator:
@@ -154,7 +199,13 @@ export function valueSuggestions(part: Pick<StepPart, "type" | "definedValues">,
 export function parseElementSuggestion(text: string): { name: string; params: string[] } {
   const m = /^(.*?)\s*\(([^()]*)\)$/s.exec(text);
   if (!m) return { name: text, params: [] };
-  return { name: m[1].trim(), params: m[2].split(",").map((p) => p.trim()).filter((p) => p !== "") };
+  return {
+    name: m[1].trim(),
+    params: m[2]
+      .split(",")
+      .map((p) => p.trim())
+      .filter((p) => p !== ""),
+  };
 }
 
 /** The element part a parametrised suggestion makes: its name and one labelled text per parameter. */
@@ -169,7 +220,10 @@ export function parametrisedElementPart(part: StepPart, suggestion: string): Ste
   const call: Step = {
     key: "element",
     name,
-    parts: [{ type: StepPartType.element, content: name }, ...params.map((p) => ({ type: StepPartType.text, placeholder: p, content: "", showLabel: true }))],
+    parts: [
+      { type: StepPartType.element, content: name },
+      ...params.map((p) => ({ type: StepPartType.text, placeholder: p, content: "", showLabel: true })),
+    ],
   };
   next.customFunction = call;
   return next;
@@ -185,14 +239,18 @@ export async function isElementReferenceValid(
   pageFile?: string,
 ): Promise<boolean> {
   if (!reference || reference.startsWith("::")) return true;
-  if (pageFile !== undefined) return lookup.elementExists(reference.slice(reference.lastIndexOf(">") + 1).trim(), pageFile, "web");
+  if (pageFile !== undefined)
+    return lookup.elementExists(reference.slice(reference.lastIndexOf(">") + 1).trim(), pageFile, "web");
   return lookup.elementExists(reference, undefined, "web");
 }
 
 async function filesUnder(fs: FileSystem, dir: string, extensions: readonly string[]): Promise<string[]> {
   try {
     if (!(await fs.exists(dir))) return [];
-    return (await fs.readDir(dir, true)).filter((e) => !e.isDir && extensions.some((x) => e.name.endsWith(x))).map((e) => e.path).sort();
+    return (await fs.readDir(dir, true))
+      .filter((e) => !e.isDir && extensions.some((x) => e.name.endsWith(x)))
+      .map((e) => e.path)
+      .sort();
   } catch {
     return [];
   }
@@ -210,7 +268,12 @@ async function pageOf(fs: FileSystem, path: string, testType: string) {
  * The suggestions a step list reads once: page functions of the test type (with the bare
  * functions of the page being edited), custom functions, elements, APIs and queries.
  */
-export async function loadPageData(fs: FileSystem, projectDir: string, testType: string, currentPage?: string): Promise<PageData> {
+export async function loadPageData(
+  fs: FileSystem,
+  projectDir: string,
+  testType: string,
+  currentPage?: string,
+): Promise<PageData> {
   const lookup = new ProjectStepLookup(fs, projectDir);
   const all = await lookup.allFunctions(testType);
   const local = currentPage ? ((await lookup.localFunctions(currentPage, testType)) ?? []) : [];

@@ -19,7 +19,12 @@ import {
 } from "./stepList";
 import type { Step } from "./steps";
 
-const s = (key: string, extra: Partial<Step> = {}): Step => ({ key, name: key, parts: [{ type: "action", content: key }], ...extra });
+const s = (key: string, extra: Partial<Step> = {}): Step => ({
+  key,
+  name: key,
+  parts: [{ type: "action", content: key }],
+  ...extra,
+});
 const keys = (steps: Step[] | null) => steps?.map((x) => `${x.key}${x.index ?? "#"}`);
 const list = () => renumber([s("a"), s("comment"), s("b"), s("c")]);
 const fn = () => renumber([s("a"), s("b"), s("return", { returnStep: true })]);
@@ -63,7 +68,12 @@ describe("step list operations", () => {
     const steps = [s("a"), s("code", { type: "code" }), s("comment"), s("b", { disabled: true })];
     const off = setStepsDisabled(steps, new Set([0, 1, 2]), true);
     expect(off.map((x) => !!x.disabled)).toEqual([true, false, false, true]);
-    expect(setStepsDisabled(off, new Set([0, 3]), false).map((x) => !!x.disabled)).toEqual([false, false, false, false]);
+    expect(setStepsDisabled(off, new Set([0, 3]), false).map((x) => !!x.disabled)).toEqual([
+      false,
+      false,
+      false,
+      false,
+    ]);
   });
 
   it("pastes copies of steps of the same test type only", () => {
@@ -80,22 +90,59 @@ describe("step list operations", () => {
   it("commits a changed step marked, and nothing when equal", () => {
     const steps = list();
     expect(commitStep(steps, 0, { ...steps[0] })).toBeNull();
-    const out = commitStep(steps, 0, { ...steps[0], parts: [{ type: "action", content: "a" }, { type: "text", content: "" }] });
+    const out = commitStep(steps, 0, {
+      ...steps[0],
+      parts: [
+        { type: "action", content: "a" },
+        { type: "text", content: "" },
+      ],
+    });
     expect(out?.[0].error).toBe(true);
     expect(out?.[2]).toBe(steps[2]);
   });
 
   it("clears the fixed element error", async () => {
-    const plain = await clearFixedElementError(s("click", { parts: [{ type: "action", content: "Click on" }, { type: "element", content: "P > a", error: "not found" }] }), async () => false);
+    const plain = await clearFixedElementError(
+      s("click", {
+        parts: [
+          { type: "action", content: "Click on" },
+          { type: "element", content: "P > a", error: "not found" },
+        ],
+      }),
+      async () => false,
+    );
     expect(plain.parts[1].error).toBeUndefined();
-    const call = (ref: string): Step => s("click", { parts: [{ type: "action", content: "Click on" }, { type: "element", content: ref, error: "not found" }] });
-    const code: Step = { key: "code", name: "code", type: "code", parts: [{ type: "custom_function", customFunction: call("P > bad") }, { type: "custom_function", customFunction: call("P > good") }] };
+    const call = (ref: string): Step =>
+      s("click", {
+        parts: [
+          { type: "action", content: "Click on" },
+          { type: "element", content: ref, error: "not found" },
+        ],
+      });
+    const code: Step = {
+      key: "code",
+      name: "code",
+      type: "code",
+      parts: [
+        { type: "custom_function", customFunction: call("P > bad") },
+        { type: "custom_function", customFunction: call("P > good") },
+      ],
+    };
     const fixed = await clearFixedElementError(code, async (ref) => ref === "P > good");
     expect(fixed.parts.map((p) => p.customFunction?.parts[1].error)).toEqual(["not found", undefined]);
   });
 
   it("removes a call from a code step and joins the code around it", () => {
-    const code: Step = { key: "code", name: "code", type: "code", parts: [{ type: "code_block", content: "a;" }, { type: "custom_function" }, { type: "code_block", content: "b;" }] };
+    const code: Step = {
+      key: "code",
+      name: "code",
+      type: "code",
+      parts: [
+        { type: "code_block", content: "a;" },
+        { type: "custom_function" },
+        { type: "code_block", content: "b;" },
+      ],
+    };
     expect(removeCodeStepPart(code, 1).parts).toEqual([{ type: "code_block", content: "a;\nb;" }]);
   });
 
@@ -107,6 +154,8 @@ describe("step list operations", () => {
   });
 
   it("lists the numbered steps in error", () => {
-    expect(errorLines([s("a", { index: 1, error: true }), s("comment", { error: true }), s("b", { index: 2 })])).toEqual([1]);
+    expect(
+      errorLines([s("a", { index: 1, error: true }), s("comment", { error: true }), s("b", { index: 2 })]),
+    ).toEqual([1]);
   });
 });

@@ -14,7 +14,12 @@ export const emptyClipboard = (): { type: "undefined" } => ({ type: "undefined" 
 
 export const newStep = (): Step => ({ key: "new", name: "new", parts: [], dirtyFieldIndex: 1 });
 export const newComment = (): Step => ({ key: "comment", name: "comment", parts: [], dirtyFieldIndex: 1 });
-export const newCodeStep = (): Step => ({ key: "code", name: "code", type: "code", parts: [{ type: StepPartType.code_block, content: "" }] });
+export const newCodeStep = (): Step => ({
+  key: "code",
+  name: "code",
+  type: "code",
+  parts: [{ type: StepPartType.code_block, content: "" }],
+});
 
 /** Deep equality of plain step records (view state included). */
 export function deepEqual(a: unknown, b: unknown): boolean {
@@ -48,7 +53,10 @@ export function renumber(steps: readonly Step[]): Step[] {
  * Clears the element error the user just fixed: in a code step the first element part of a
  * call whose reference checks out, elsewhere the first element part with content.
  */
-export async function clearFixedElementError(step: Step, isValid: (reference: string) => Promise<boolean>): Promise<Step> {
+export async function clearFixedElementError(
+  step: Step,
+  isValid: (reference: string) => Promise<boolean>,
+): Promise<Step> {
   const copy = cloneStep(step);
   if (copy.key === "code") {
     for (const part of copy.parts) {
@@ -119,7 +127,12 @@ export function clipboardSteps(clipboard: Clipboard | undefined, testType: strin
 }
 
 /** Copies of the clipboard's steps at the position, or null when the clipboard holds none (it is then reset). */
-export function pasteSteps(steps: readonly Step[], at: number, clipboard: Clipboard | undefined, testType: string): Step[] | null {
+export function pasteSteps(
+  steps: readonly Step[],
+  at: number,
+  clipboard: Clipboard | undefined,
+  testType: string,
+): Step[] | null {
   const copied = clipboardSteps(clipboard, testType);
   if (!copied) return null;
   return insertSteps(
@@ -133,7 +146,11 @@ export function pasteSteps(steps: readonly Step[], at: number, clipboard: Clipbo
   );
 }
 
-export function copyToClipboard(steps: readonly Step[], rows: Iterable<number>, testType: string): { type: "steps"; data: Step[]; metadata: { testType: string } } {
+export function copyToClipboard(
+  steps: readonly Step[],
+  rows: Iterable<number>,
+  testType: string,
+): { type: "steps"; data: Step[]; metadata: { testType: string } } {
   const data = [...rows].sort((a, b) => a - b).map((i) => cloneStep(steps[i]));
   return { type: "steps", data, metadata: { testType } };
 }

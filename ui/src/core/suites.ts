@@ -58,12 +58,19 @@ export function renameInSuite(suite: Suite, oldName: string, newName: string, is
   };
   const next: Suite = { ...suite };
   if (Array.isArray(suite.additionalTests)) next.additionalTests = suite.additionalTests.map(rename);
-  if (Array.isArray(suite.groups)) next.groups = suite.groups.map((g) => ({ ...g, files: Array.isArray(g.files) ? g.files.map(rename) : g.files }));
+  if (Array.isArray(suite.groups))
+    next.groups = suite.groups.map((g) => ({ ...g, files: Array.isArray(g.files) ? g.files.map(rename) : g.files }));
   return changed ? next : undefined;
 }
 
 /** Rewrites every suite of the project that names the renamed test or folder; answers the suites written. */
-export async function renameTestInSuites(pfs: ProjectFs, projectPath: string, oldPath: string, newPath: string, isFolder: boolean): Promise<{ written: string[]; failed: string[] }> {
+export async function renameTestInSuites(
+  pfs: ProjectFs,
+  projectPath: string,
+  oldPath: string,
+  newPath: string,
+  isFolder: boolean,
+): Promise<{ written: string[]; failed: string[] }> {
   const testFolder = joinPath(projectPath, "test");
   const oldName = testDisplayName(oldPath, testFolder);
   const newName = testDisplayName(newPath, testFolder);

@@ -1,5 +1,14 @@
 import { describe, expect, test } from "vitest";
-import { Analytics, type AnalyticsClient, analyticsHostOf, crashReleaseOf, scrubBreadcrumb, scrubEvent, stripQuery, telemetryDecision } from "./telemetry";
+import {
+  Analytics,
+  type AnalyticsClient,
+  analyticsHostOf,
+  crashReleaseOf,
+  scrubBreadcrumb,
+  scrubEvent,
+  stripQuery,
+  telemetryDecision,
+} from "./telemetry";
 
 test.each([
   [undefined, { analytics: true, crashReports: true }],
@@ -7,8 +16,14 @@ test.each([
   [{}, { analytics: true, crashReports: true }],
   [{ disableTrackEvents: true }, { analytics: false, crashReports: true }],
   [{ disableHealthCheck: true }, { analytics: true, crashReports: false }],
-  [{ disableTrackEvents: true, disableHealthCheck: true }, { analytics: false, crashReports: false }],
-  [{ disableTrackEvents: "true", disableHealthCheck: 1 }, { analytics: true, crashReports: true }],
+  [
+    { disableTrackEvents: true, disableHealthCheck: true },
+    { analytics: false, crashReports: false },
+  ],
+  [
+    { disableTrackEvents: "true", disableHealthCheck: 1 },
+    { analytics: true, crashReports: true },
+  ],
 ])("initTelemetry decision for %j", (prefs, expected) => {
   expect(telemetryDecision(prefs)).toEqual(expected);
 });
@@ -33,7 +48,20 @@ describe("Analytics", () => {
     analytics.trackPage("Login");
     analytics.identifyUser("7", {});
     expect(sent).toEqual([
-      ["track", "run_test_clicked", { testType: "web", browser: "Chromium", userId: "7", email: "ann@shop.test", source: "ide", ide_version: "1.4.33", os: "Linux", os_version: "12" }],
+      [
+        "track",
+        "run_test_clicked",
+        {
+          testType: "web",
+          browser: "Chromium",
+          userId: "7",
+          email: "ann@shop.test",
+          source: "ide",
+          ide_version: "1.4.33",
+          os: "Linux",
+          os_version: "12",
+        },
+      ],
       ["page", "Login", { userId: "7", email: "ann@shop.test" }],
       ["identify", "7", {}],
     ]);
@@ -54,7 +82,16 @@ describe("Analytics", () => {
 
   test("a client that throws never fails the caller", () => {
     const { analytics, warnings } = recorder();
-    analytics.setClient({ track: () => Promise.reject(new Error("offline")), page: () => { throw new Error("x"); }, identify: () => undefined }, context);
+    analytics.setClient(
+      {
+        track: () => Promise.reject(new Error("offline")),
+        page: () => {
+          throw new Error("x");
+        },
+        identify: () => undefined,
+      },
+      context,
+    );
     expect(() => analytics.trackEvent("e")).not.toThrow();
     expect(() => analytics.trackPage("p")).not.toThrow();
     expect(warnings.length).toBeGreaterThanOrEqual(1);
@@ -82,22 +119,54 @@ describe("crash-report scrubbing", () => {
   test("fetch breadcrumbs lose queries, bodies and credentials", () => {
     const crumb = scrubBreadcrumb({
       category: "fetch",
-      data: { method: "POST", url: "https://a.atlassian.net/rest/api/3/search?jql=secret", status_code: 200, request_body: "{pw}", response_body: "{}", headers: { Authorization: "Basic abc", Accept: "json" } },
+      data: {
+        method: "POST",
+        url: "https://a.atlassian.net/rest/api/3/search?jql=secret",
+        status_code: 200,
+        request_body: "{pw}",
+        response_body: "{}",
+        headers: { Authorization: "Basic abc", Accept: "json" },
+      },
     });
-    expect(crumb).toEqual({ category: "fetch", data: { method: "POST", url: "https://a.atlassian.net/rest/api/3/search", status_code: 200, headers: { Accept: "json" } } });
+    expect(crumb).toEqual({
+      category: "fetch",
+      data: {
+        method: "POST",
+        url: "https://a.atlassian.net/rest/api/3/search",
+        status_code: 200,
+        headers: { Accept: "json" },
+      },
+    });
   });
 
   test("navigation and console breadcrumbs", () => {
-    expect(scrubBreadcrumb({ category: "navigation", data: { from: "/a?x=1", to: "/b#t" } })).toEqual({ category: "navigation", data: { from: "/a", to: "/b" } });
-    expect(scrubBreadcrumb({ category: "console", message: "sent Authorization: Bearer abc.def" })).toEqual({ category: "console", message: "sent Authorization: [redacted]" });
+    expect(scrubBreadcrumb({ category: "navigation", data: { from: "/a?x=1", to: "/b#t" } })).toEqual({
+      category: "navigation",
+      data: { from: "/a", to: "/b" },
+    });
+    expect(scrubBreadcrumb({ category: "console", message: "sent Authorization: Bearer abc.def" })).toEqual({
+      category: "console",
+      message: "sent Authorization: [redacted]",
+    });
   });
 
   test("events: request without query, body, cookies or secret headers; spans without queries", () => {
     const event = scrubEvent({
       message: "refresh_token=r1 failed",
-      request: { url: "kestrion://localhost/index.html?k=1", query_string: "k=1", data: "x", cookies: { a: "b" }, headers: { "User-Agent": "ua", Cookie: "c", authorization: "Bearer t" } },
+      request: {
+        url: "kestrion://localhost/index.html?k=1",
+        query_string: "k=1",
+        data: "x",
+        cookies: { a: "b" },
+        headers: { "User-Agent": "ua", Cookie: "c", authorization: "Bearer t" },
+      },
       transaction: "/editor?file=secret",
-      spans: [{ description: "GET http://127.0.0.1:9/rest?jql=a b", data: { "http.query": "?jql=a", url: "http://127.0.0.1:9/rest?jql=a" } }],
+      spans: [
+        {
+          description: "GET http://127.0.0.1:9/rest?jql=a b",
+          data: { "http.query": "?jql=a", url: "http://127.0.0.1:9/rest?jql=a" },
+        },
+      ],
       breadcrumbs: [{ category: "xhr", data: { url: "https://x.test/?a=1" } }],
     });
     expect(event).toEqual({

@@ -59,17 +59,31 @@ export class Analytics {
   trackEvent(name: string, properties: Record<string, unknown> = {}): void {
     const who = this.who();
     if (!this.client || !who || !this.context) {
-      this.warn(`Analytics event "${name}" not sent: ${this.client ? "no signed-in user" : "analytics not initialised"}`);
+      this.warn(
+        `Analytics event "${name}" not sent: ${this.client ? "no signed-in user" : "analytics not initialised"}`,
+      );
       return;
     }
     const { appVersion, osType, osVersion } = this.context;
-    this.safely(() => this.client!.track(name, { ...properties, userId: who.userId, email: who.email, source: "ide", ide_version: appVersion, os: osType, os_version: osVersion }));
+    this.safely(() =>
+      this.client!.track(name, {
+        ...properties,
+        userId: who.userId,
+        email: who.email,
+        source: "ide",
+        ide_version: appVersion,
+        os: osType,
+        os_version: osVersion,
+      }),
+    );
   }
 
   trackPage(name: string, properties: Record<string, unknown> = {}): void {
     const who = this.who();
     if (!this.client || !who) {
-      this.warn(`Analytics page "${name}" not sent: ${this.client ? "no signed-in user" : "analytics not initialised"}`);
+      this.warn(
+        `Analytics page "${name}" not sent: ${this.client ? "no signed-in user" : "analytics not initialised"}`,
+      );
       return;
     }
     this.safely(() => this.client!.page(name, { ...properties, userId: who.userId, email: who.email }));
@@ -124,7 +138,8 @@ function scrubUrlsIn(data: Rec): Rec {
       continue;
     }
     if (/^(http\.query|query|query_string|url\.query)$/i.test(k)) continue;
-    if (typeof v === "string") out[k] = /url|from|to|href|http\.|description/i.test(k) ? redactLogText(stripQuery(v)) : redactLogText(v);
+    if (typeof v === "string")
+      out[k] = /url|from|to|href|http\.|description/i.test(k) ? redactLogText(stripQuery(v)) : redactLogText(v);
     else out[k] = v;
   }
   return out;
@@ -141,7 +156,8 @@ export function scrubBreadcrumb<T extends Rec>(crumb: T): T {
 /** Spans' descriptions ("GET http://…?q") and data lose their query strings. */
 function scrubSpan(span: Rec): Rec {
   const out: Rec = { ...span };
-  if (typeof out.description === "string") out.description = redactLogText(out.description.replace(/(https?:\/\/[^\s?#]*)[?#]\S*/g, "$1"));
+  if (typeof out.description === "string")
+    out.description = redactLogText(out.description.replace(/(https?:\/\/[^\s?#]*)[?#]\S*/g, "$1"));
   if (isRec(out.data)) out.data = scrubUrlsIn(out.data);
   return out;
 }
@@ -155,7 +171,8 @@ export function scrubEvent<T extends Rec>(event: T): T {
     delete req.data;
     delete req.cookies;
     if (typeof req.url === "string") req.url = stripQuery(req.url);
-    if (isRec(req.headers)) req.headers = Object.fromEntries(Object.entries(req.headers).filter(([h]) => !SECRET_HEADER.test(h)));
+    if (isRec(req.headers))
+      req.headers = Object.fromEntries(Object.entries(req.headers).filter(([h]) => !SECRET_HEADER.test(h)));
     out.request = req;
   }
   if (Array.isArray(out.breadcrumbs)) out.breadcrumbs = out.breadcrumbs.map((b) => (isRec(b) ? scrubBreadcrumb(b) : b));

@@ -1,6 +1,16 @@
 import { describe, expect, it } from "vitest";
 import { ProjectStepLookup } from "./page";
-import { markStepErrors, INVALID_STEP, INVALID_SYNTAX, LEFTOVER_PREFIX, parseStepLine, parseTestCase, saveTestCase, serializeTestCase, readTestCaseFile } from "./testCase";
+import {
+  markStepErrors,
+  INVALID_STEP,
+  INVALID_SYNTAX,
+  LEFTOVER_PREFIX,
+  parseStepLine,
+  parseTestCase,
+  saveTestCase,
+  serializeTestCase,
+  readTestCaseFile,
+} from "./testCase";
 import type { ParseContext } from "./testCase";
 import { PreferenceStore } from "./preferences";
 import { FileType } from "./fileTypes";
@@ -23,20 +33,45 @@ const ROUND_TRIPS: [string, string, string][] = [
   [
     "metadata in order with a default label on tags",
     "web",
-    META9({ testDataType: "TABLE", summary: "Log in: twice", tags: "smoke, accessibility", feature: "login", ticketUrl: "https://t/1", testCaseId: "TC-1", importSource: "jira", priority: "0", aiRequestId: "r1" }) +
+    META9({
+      testDataType: "TABLE",
+      summary: "Log in: twice",
+      tags: "smoke, accessibility",
+      feature: "login",
+      ticketUrl: "https://t/1",
+      testCaseId: "TC-1",
+      importSource: "jira",
+      priority: "0",
+      aiRequestId: "r1",
+    }) +
       "\n\n" +
       steps("--Verify Accessibility of page-- "),
   ],
-  ["mobile metadata", "mobile", META9() + ">>mobileApp: shop\n>>mobileOs: android, ios\n\n\n" + steps("--Tap on-- {{Shop > Cart > buy}} ")],
+  [
+    "mobile metadata",
+    "mobile",
+    META9() + ">>mobileApp: shop\n>>mobileOs: android, ios\n\n\n" + steps("--Tap on-- {{Shop > Cart > buy}} "),
+  ],
   [
     "detailed steps",
     "web",
-    META9() + "\n\n^^detailed_steps\nOpen the page --> Page shows\nClick login\nType --> \n^^\n\n" + steps("--Reload page-- "),
+    META9() +
+      "\n\n^^detailed_steps\nOpen the page --> Page shows\nClick login\nType --> \n^^\n\n" +
+      steps("--Reload page-- "),
   ],
   [
     "return prefixes, disabled steps and comments",
     "web",
-    META9() + "\n\n" + steps("::pageUrl = --Get page URL-- ", "::t = --Get page title-- ", "#--Reload page--", "#::x = --Get page title--", "#a comment ", "#::not a variable "),
+    META9() +
+      "\n\n" +
+      steps(
+        "::pageUrl = --Get page URL-- ",
+        "::t = --Get page title-- ",
+        "#--Reload page--",
+        "#::x = --Get page title--",
+        "#a comment ",
+        "#::not a variable ",
+      ),
   ],
   [
     "values, comparators, arrays, variables and booleans",
@@ -78,7 +113,11 @@ const ROUND_TRIPS: [string, string, string][] = [
 describe("test-case round trip", () => {
   it.each(ROUND_TRIPS)("%s", async (_name, type, text) => {
     const tc = await parseTestCase(text, ctx(type));
-    for (const s of tc.steps) expect(s.parts.filter((p) => p.type === "error"), JSON.stringify(s.parts)).toEqual([]);
+    for (const s of tc.steps)
+      expect(
+        s.parts.filter((p) => p.type === "error"),
+        JSON.stringify(s.parts),
+      ).toEqual([]);
     expect(serializeTestCase(tc)).toBe(text);
   });
 
@@ -102,7 +141,9 @@ describe("test-case round trip", () => {
   });
 
   it("matches the template with the most parts among shared first words", async () => {
-    expect((await parseStepLine("--Click on-- {{Login > user}} --if visible--", ctx())).key).toBe("click_on_element_if_visible");
+    expect((await parseStepLine("--Click on-- {{Login > user}} --if visible--", ctx())).key).toBe(
+      "click_on_element_if_visible",
+    );
     expect((await parseStepLine("--Click on-- {{Login > user}}", ctx())).key).toBe("click_on_element");
     expect((await parseStepLine("--Wait for-- [[5]] --milliseconds--", ctx())).key).toBe("wait_time");
   });
@@ -125,7 +166,8 @@ describe("test-case round trip", () => {
   });
 });
 
-const errorOf = (parts: { type: string; content?: string }[]) => parts.filter((p) => p.type === "error").map((p) => p.content);
+const errorOf = (parts: { type: string; content?: string }[]) =>
+  parts.filter((p) => p.type === "error").map((p) => p.content);
 
 describe("bad step lines", () => {
   const CASES: [string, string[] | ((p: { type: string; content?: string; error?: string }[]) => void)][] = [
@@ -153,9 +195,16 @@ describe("bad step lines", () => {
     const { pfs } = fixtureProject();
     const entry = { name: "a.web.tc.vqmx", path: `${PROJECT}/test/a.web.tc.vqmx`, type: FileType.WEB_TEST_CASE };
     const tc = await parseTestCase(steps("--Not an action-- [[x]]"), ctx());
-    expect(await saveTestCase(pfs, tc, entry, false, true)).toEqual({ success: false, path: entry.path, error: INVALID_SYNTAX });
+    expect(await saveTestCase(pfs, tc, entry, false, true)).toEqual({
+      success: false,
+      path: entry.path,
+      error: INVALID_SYNTAX,
+    });
     expect((await saveTestCase(pfs, tc, entry, true, false)).success).toBe(true);
-    expect(pfs.fs instanceof Object && (await pfs.readText(entry.path))).toEqual({ success: true, data: META9() + "\n\n" + steps("--Not an action-- [[x]]") });
+    expect(pfs.fs instanceof Object && (await pfs.readText(entry.path))).toEqual({
+      success: true,
+      data: META9() + "\n\n" + steps("--Not an action-- [[x]]"),
+    });
   });
 });
 
@@ -176,6 +225,8 @@ describe("saving and reading test-case files", () => {
 
   it("answers File not present for a missing file", async () => {
     const { pfs } = fixtureProject();
-    expect(await readTestCaseFile(pfs, { name: "x", path: "/nope.web.tc.vqmx", type: FileType.WEB_TEST_CASE }, {})).toEqual({ success: false, error: "File not present" });
+    expect(
+      await readTestCaseFile(pfs, { name: "x", path: "/nope.web.tc.vqmx", type: FileType.WEB_TEST_CASE }, {}),
+    ).toEqual({ success: false, error: "File not present" });
   });
 });

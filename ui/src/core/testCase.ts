@@ -6,7 +6,15 @@ import { uniquePath } from "./names";
 import type { ProjectFs, WriteResult } from "./projectFs";
 import { FILE_NOT_PRESENT } from "./projectFs";
 import { markStepErrors } from "./stepChecks";
-import { NUMBER_COMPARATORS, type Step, type StepPart, type StepTemplate, TEXT_COMPARATORS, clonePart, cloneStep } from "./steps";
+import {
+  NUMBER_COMPARATORS,
+  type Step,
+  type StepPart,
+  type StepTemplate,
+  TEXT_COMPARATORS,
+  clonePart,
+  cloneStep,
+} from "./steps";
 
 /** Start and end keys of the test-case text format. */
 export const TestCaseSyntax = {
@@ -32,8 +40,19 @@ export const TestCaseSyntax = {
 } as const;
 
 export const MetaDataKeys = [
-  "type", "summary", "testDataType", "tags", "feature", "ticketUrl", "testCaseId", "importSource", "recorderName",
-  "priority", "aiRequestId", "mobileApp", "mobileOs",
+  "type",
+  "summary",
+  "testDataType",
+  "tags",
+  "feature",
+  "ticketUrl",
+  "testCaseId",
+  "importSource",
+  "recorderName",
+  "priority",
+  "aiRequestId",
+  "mobileApp",
+  "mobileOs",
 ] as const;
 
 export const INVALID_STEP = "Invalid Step!! Line should begin with -- OR __ OR :: OR #";
@@ -44,7 +63,9 @@ export const LEFTOVER_PREFIX = "Step has invalid parameters that will be removed
 export const INVALID_STEP_KEY = "invalid_step";
 
 const S = TestCaseSyntax;
-type Paired = { [K in keyof typeof S]: (typeof S)[K] extends { start: string; end: string } ? K : never }[keyof typeof S];
+type Paired = {
+  [K in keyof typeof S]: (typeof S)[K] extends { start: string; end: string } ? K : never;
+}[keyof typeof S];
 const pair = (key: Paired): [string, string] => [S[key].start, S[key].end];
 const BRACES = pair("element");
 const VALUES = pair("text");
@@ -206,11 +227,20 @@ function errorStep(line: string, message: string): Step {
   };
 }
 
-const PAGE_KINDS: readonly FileType[] = [FileType.PAGE, FileType.COMPONENT, FileType.MOBILE_PAGE, FileType.MOBILE_COMPONENT];
+const PAGE_KINDS: readonly FileType[] = [
+  FileType.PAGE,
+  FileType.COMPONENT,
+  FileType.MOBILE_PAGE,
+  FileType.MOBILE_COMPONENT,
+];
 const isPageFile = (path: string | undefined): boolean =>
   path !== undefined && PAGE_KINDS.some((t) => path.endsWith(extensionOf(t)));
 
-async function functionCandidates(name: string, fnType: string | undefined, ctx: ParseContext): Promise<StepTemplate[]> {
+async function functionCandidates(
+  name: string,
+  fnType: string | undefined,
+  ctx: ParseContext,
+): Promise<StepTemplate[]> {
   const cache = ctx.functionCache;
   const cached = cache?.get(name);
   if (cached) return [cached];
@@ -220,10 +250,15 @@ async function functionCandidates(name: string, fnType: string | undefined, ctx:
   if (fnType !== undefined) found = await lookup.allFunctions(ctx.testType);
   else if (name.includes(">")) {
     const pieces = name.split(">");
-    const page = pieces.slice(0, -1).map((p) => p.trim()).join(" > ");
+    const page = pieces
+      .slice(0, -1)
+      .map((p) => p.trim())
+      .join(" > ");
     found = (await lookup.pageFunctions(page, ctx.testType)) ?? [];
-  } else if (isPageFile(ctx.filePath)) found = (await lookup.localFunctions(ctx.filePath as string, ctx.testType)) ?? [];
-  if (cache) for (const f of found) if ((f.parts[0]?.content ?? "").includes(">")) cache.set(f.parts[0].content as string, f);
+  } else if (isPageFile(ctx.filePath))
+    found = (await lookup.localFunctions(ctx.filePath as string, ctx.testType)) ?? [];
+  if (cache)
+    for (const f of found) if ((f.parts[0]?.content ?? "").includes(">")) cache.set(f.parts[0].content as string, f);
   return found;
 }
 
@@ -306,7 +341,11 @@ async function attempt(template: StepTemplate, first: StepPart, rest: string, ct
       }
       part.content = tok.token;
       // The element itself comes first, as in every call; its parameters follow.
-      part.customFunction = { key: "element", name: tok.token, parts: [{ type: "element", content: tok.token }, ...params] };
+      part.customFunction = {
+        key: "element",
+        name: tok.token,
+        parts: [{ type: "element", content: tok.token }, ...params],
+      };
       await checkElement(part, ctx);
     } else {
       part.content = tok.token;
@@ -318,7 +357,12 @@ async function attempt(template: StepTemplate, first: StepPart, rest: string, ct
   return { template, parts, matched, rest: r };
 }
 
-async function matchTemplate(candidates: StepTemplate[], first: (t: StepTemplate) => StepPart, rest: string, ctx: ParseContext): Promise<Step> {
+async function matchTemplate(
+  candidates: StepTemplate[],
+  first: (t: StepTemplate) => StepPart,
+  rest: string,
+  ctx: ParseContext,
+): Promise<Step> {
   let best: Attempt | undefined;
   for (const template of candidates) {
     const a = await attempt(template, first(template), rest, ctx);
@@ -339,7 +383,8 @@ async function matchTemplate(candidates: StepTemplate[], first: (t: StepTemplate
       for (let i = already + 1; i < winner.template.parts.length; i++) parts.push(clonePart(winner.template.parts[i]));
       parts.push({ type: "error", content: winner.errorText ?? MISSING_PARAMETERS, readonly: true });
     }
-    if (winner.rest.trim() !== "") parts.push({ type: "error", content: LEFTOVER_PREFIX + winner.rest.trim(), readonly: true });
+    if (winner.rest.trim() !== "")
+      parts.push({ type: "error", content: LEFTOVER_PREFIX + winner.rest.trim(), readonly: true });
   }
   step.parts = parts;
   return step;
@@ -384,7 +429,8 @@ export async function parseStepLine(line: string, ctx: ParseContext): Promise<St
     if (again.varName !== undefined) varName = again.varName;
     text = again.line;
   }
-  const first = kind === "action" ? readFirstToken(text, ...pair("action")) : readFirstToken(text, ...pair("custom_function"));
+  const first =
+    kind === "action" ? readFirstToken(text, ...pair("action")) : readFirstToken(text, ...pair("custom_function"));
   if (!first) return errorStep(original, INVALID_SYNTAX);
   let fnType: string | undefined;
   let name = first.token;
@@ -394,7 +440,8 @@ export async function parseStepLine(line: string, ctx: ParseContext): Promise<St
     name = name.slice(sep + 2);
   }
   let candidates: StepTemplate[];
-  if (kind === "action") candidates = fnType !== undefined ? [] : actionCandidatesFor(name, ctx.testType, ctx.returnType);
+  if (kind === "action")
+    candidates = fnType !== undefined ? [] : actionCandidatesFor(name, ctx.testType, ctx.returnType);
   else {
     candidates = (await functionCandidates(name, fnType, ctx)).filter(
       (c) => (c.parts[0]?.customFnType ?? "") === (fnType ?? "") && c.parts[0]?.content === name,
@@ -426,7 +473,10 @@ async function parseCodeStep(lines: string[], ctx: ParseContext): Promise<Step> 
     const trimmed = line.trim();
     if (trimmed.startsWith(S.variable.start)) {
       flush(false);
-      const nested = await parseStepLine(trimmed.slice(trimmed.indexOf(S.variable.start) + S.variable.start.length), ctx);
+      const nested = await parseStepLine(
+        trimmed.slice(trimmed.indexOf(S.variable.start) + S.variable.start.length),
+        ctx,
+      );
       parts.push({ type: "custom_function", customFunction: nested });
     } else collected.push(line);
   }
@@ -470,7 +520,10 @@ function readMetaData(lines: readonly string[]): TestCaseMetaData {
     const key = (colon < 0 ? body : body.slice(0, colon)).trim();
     const value = colon < 0 ? "" : body.slice(colon + 1).trim();
     if (key === "tags" || key === "mobileOs") {
-      const items = value.split(",").map((s) => s.trim()).filter((s) => s !== "");
+      const items = value
+        .split(",")
+        .map((s) => s.trim())
+        .filter((s) => s !== "");
       if (key === "tags") meta.tags = items;
       else if (items.length > 0) meta.mobileOs = items;
     } else meta[key] = value;
@@ -519,14 +572,17 @@ export function serializePart(part: StepPart): string {
   if (part.type === "error") return "";
   const content = part.content ?? "";
   // Comments and code keep a leading "::" as written; elsewhere it marks a variable.
-  if (content.startsWith(S.variable.start) && part.type !== "comment" && part.type !== "code_block") return content + S.variable.end;
+  if (content.startsWith(S.variable.start) && part.type !== "comment" && part.type !== "code_block")
+    return content + S.variable.end;
   let out = writeValue(part);
   const nested = part.customFunction;
   if (part.isCustomFunction && nested && nested.parts.length > 0) {
     const inner = nested.parts.filter((p) => p.type !== "custom_function" && p.type !== part.type).map(serializePart);
     out += " ((" + inner.join(", ") + "))";
   } else if (part.type === "element" && nested && nested.parts.length > 0) {
-    const inner = nested.parts.filter((p) => p.type !== "element").map((p) => `${p.placeholder ?? ""}: ${p.content ?? ""}`);
+    const inner = nested.parts
+      .filter((p) => p.type !== "element")
+      .map((p) => `${p.placeholder ?? ""}: ${p.content ?? ""}`);
     out += "(( " + inner.join(", ") + " ))";
   }
   return out;
@@ -543,7 +599,8 @@ export function serializeStep(step: Step, indent = ""): string {
   }
   if (step.key === INVALID_STEP_KEY) return indent + (step.parts[0]?.content ?? "");
   let text = indent;
-  if (step.returnData) text += S.variable.start + (step.returnData.varName || step.returnData.placeHolder || "") + " = ";
+  if (step.returnData)
+    text += S.variable.start + (step.returnData.varName || step.returnData.placeHolder || "") + " = ";
   for (const part of step.parts) text += serializePart(part) + " ";
   return step.disabled ? "#" + text.trim() : text;
 }
@@ -636,7 +693,9 @@ export async function saveTestCase(
   if (validate) {
     for (const step of tc.steps) {
       if (!step.error) continue;
-      const bad = step.parts.find((p) => p.type === "error" && (p.content === INVALID_STEP || p.content === INVALID_SYNTAX));
+      const bad = step.parts.find(
+        (p) => p.type === "error" && (p.content === INVALID_STEP || p.content === INVALID_SYNTAX),
+      );
       if (bad) return { success: false, path: entry.path, error: bad.content as string };
     }
   }
@@ -649,7 +708,12 @@ export async function saveTestCase(
   return pfs.writeText(entry.path, text);
 }
 
-const TEST_CASE_KINDS: readonly FileType[] = [FileType.WEB_TEST_CASE, FileType.API_TEST_CASE, FileType.MOBILE_TEST_CASE, FileType.TEST_CASE];
+const TEST_CASE_KINDS: readonly FileType[] = [
+  FileType.WEB_TEST_CASE,
+  FileType.API_TEST_CASE,
+  FileType.MOBILE_TEST_CASE,
+  FileType.TEST_CASE,
+];
 // Longest first, so ".web.tc.vqmx" is kept whole rather than as ".tc.vqmx".
 const TC_EXTENSIONS = TEST_CASE_KINDS.map((t) => extensionOf(t)).sort((a, b) => b.length - a.length);
 
@@ -682,9 +746,15 @@ export function testTypeOfPath(path: string): string {
 }
 
 const isStepLine = (t: string) =>
-  t.startsWith(S.action.start) || t.startsWith(S.custom_function.start) || t.startsWith(S.variable.start) || t.startsWith(S.comment.start);
+  t.startsWith(S.action.start) ||
+  t.startsWith(S.custom_function.start) ||
+  t.startsWith(S.variable.start) ||
+  t.startsWith(S.comment.start);
 
-export async function readTestSummary(pfs: ProjectFs, path: string): Promise<{ success: true; data: TestSummary } | { success: false; error: string }> {
+export async function readTestSummary(
+  pfs: ProjectFs,
+  path: string,
+): Promise<{ success: true; data: TestSummary } | { success: false; error: string }> {
   const read = await pfs.readText(path);
   if (!read.success) return read;
   const lines = read.data.split("\n");
@@ -709,7 +779,10 @@ export function readTestMetaData(text: string): TestCaseMetaData {
   return readMetaData(text.split("\n"));
 }
 
-export function readTestMetaAndDetailedSteps(text: string): { metaData: TestCaseMetaData; detailedSteps: DetailedStep[] } {
+export function readTestMetaAndDetailedSteps(text: string): {
+  metaData: TestCaseMetaData;
+  detailedSteps: DetailedStep[];
+} {
   const lines = text.split("\n");
   return { metaData: readMetaData(lines), detailedSteps: readDetailedSteps(lines) };
 }

@@ -16,7 +16,8 @@ function commands(fs: MemoryFileSystem, log: Record<string, unknown>[] = []): Us
       const exts = args.fileExtensions as string[];
       const paths = [...fs.files.keys()].filter((p) => p.startsWith(base) && exts.some((e) => p.endsWith(e)));
       const data = [];
-      for (const p of paths.sort()) if (!args.matchContent || (await fs.readTextFile(p)).includes(String(args.text))) data.push(p);
+      for (const p of paths.sort())
+        if (!args.matchContent || (await fs.readTextFile(p)).includes(String(args.text))) data.push(p);
       return { success: true as const, data };
     },
   };
@@ -25,8 +26,11 @@ function commands(fs: MemoryFileSystem, log: Record<string, unknown>[] = []): Us
 
 function project() {
   return fixtureProject({
-    [`${T}/a.web.tc.vqmx`]: head + "--Open URL-- [[https://x.y]] \n--Click on-- {{Login > user}} \n#note\n--Click on-- {{Login > password}} \n",
-    [`${T}/sub/b.web.tc.vqmx`]: head + ">{\nlet a = 1;\n::--Click on-- {{Login > user}} \n}<\n--Input value-- [[x]] --in-- {{Login > user}} \n",
+    [`${T}/a.web.tc.vqmx`]:
+      head +
+      "--Open URL-- [[https://x.y]] \n--Click on-- {{Login > user}} \n#note\n--Click on-- {{Login > password}} \n",
+    [`${T}/sub/b.web.tc.vqmx`]:
+      head + ">{\nlet a = 1;\n::--Click on-- {{Login > user}} \n}<\n--Input value-- [[x]] --in-- {{Login > user}} \n",
     [`${T}/c.web.tc.vqmx`]: head + "--Click on-- {{Login > username}} \n",
     [`${T}/fn.web.tc.vqmx`]: head + "::r = __Common::utils > add__ [[2]] \n__Login > login__ [[a]] [[b]] \n",
     [`${PROJECT}/page/Home.page.vqmx`]: ">>summary: \n\n\n^^go()\n\t--Click on-- {{Login > user}} \n\n^^\n",
@@ -38,9 +42,25 @@ describe("usage search", () => {
     [{ kind: "element", filePath: `${PROJECT}/page/Login.page.vqmx`, name: "user" }, "{{Login > user}}"],
     [{ kind: "api", filePath: `${PROJECT}/api/Auth.api.vqmx`, name: "getUser" }, "{{Auth > getUser}}"],
     [{ kind: "function", filePath: `${PROJECT}/page/Login.page.vqmx`, name: "login" }, "__Login > login__"],
-    [{ kind: "function", filePath: `${PROJECT}/custom-functions/functions/utils.fn.vqmx`, name: "add", customFnType: "Common" }, "__Common::utils > add__"],
+    [
+      {
+        kind: "function",
+        filePath: `${PROJECT}/custom-functions/functions/utils.fn.vqmx`,
+        name: "add",
+        customFnType: "Common",
+      },
+      "__Common::utils > add__",
+    ],
     // The function's own type, not always "Common".
-    [{ kind: "function", filePath: `${PROJECT}/custom-functions/functions/utils.fn.vqmx`, name: "open", customFnType: "Web" }, "__Web::utils > open__"],
+    [
+      {
+        kind: "function",
+        filePath: `${PROJECT}/custom-functions/functions/utils.fn.vqmx`,
+        name: "open",
+        customFnType: "Web",
+      },
+      "__Web::utils > open__",
+    ],
   ] as const)("searches %j as %s", (target, text) => {
     expect(usageSearchText(PROJECT, target)).toBe(text);
   });
@@ -48,7 +68,11 @@ describe("usage search", () => {
   it("finds an element in tests (code steps included), in library pages and in its own file", async () => {
     const { fs } = project();
     const log: Record<string, unknown>[] = [];
-    const found = await findUsages(fs, commands(fs, log), PROJECT, { kind: "element", filePath: `${PROJECT}/page/Login.page.vqmx`, name: "user" });
+    const found = await findUsages(fs, commands(fs, log), PROJECT, {
+      kind: "element",
+      filePath: `${PROJECT}/page/Login.page.vqmx`,
+      name: "user",
+    });
     if (!found.success) throw new Error(found.error);
     const summary = found.data.files.map((f) => [f.relativePath, f.steps.map((s) => s.index)]);
     expect(summary).toEqual([
@@ -58,25 +82,57 @@ describe("usage search", () => {
       // Own functions refer by the short name; shown with index 0.
       ["page/Login.page.vqmx", [0, 0]],
     ]);
-    expect(log[0]).toMatchObject({ basePath: `${PROJECT}/test`, fileExtensions: [".web.tc.vqmx", ".mobile.tc.vqmx"], matchContent: true });
+    expect(log[0]).toMatchObject({
+      basePath: `${PROJECT}/test`,
+      fileExtensions: [".web.tc.vqmx", ".mobile.tc.vqmx"],
+      matchContent: true,
+    });
   });
 
   it("finds custom and page functions, and reports a failed search", async () => {
     const { fs } = project();
-    const custom = await findUsages(fs, commands(fs), PROJECT, { kind: "function", filePath: `${PROJECT}/custom-functions/functions/utils.fn.vqmx`, name: "add", customFnType: "Common" });
-    expect(custom.success && custom.data.files.map((f) => [f.relativePath, f.steps.map((s) => s.index)])).toEqual([["test/fn.web.tc.vqmx", [1]]]);
-    const pageFn = await findUsages(fs, commands(fs), PROJECT, { kind: "function", filePath: `${PROJECT}/page/Login.page.vqmx`, name: "login" });
-    expect(pageFn.success && pageFn.data.files.map((f) => [f.relativePath, f.steps.map((s) => s.index)])).toEqual([["test/fn.web.tc.vqmx", [2]]]);
-    const broken = { call: async () => ({ success: false as const, error: "Failed to read file" }) } as unknown as UsageCommands;
-    expect(await findUsages(fs, broken, PROJECT, { kind: "element", filePath: `${PROJECT}/page/Login.page.vqmx`, name: "user" })).toEqual({ success: false, error: "Failed to read file" });
+    const custom = await findUsages(fs, commands(fs), PROJECT, {
+      kind: "function",
+      filePath: `${PROJECT}/custom-functions/functions/utils.fn.vqmx`,
+      name: "add",
+      customFnType: "Common",
+    });
+    expect(custom.success && custom.data.files.map((f) => [f.relativePath, f.steps.map((s) => s.index)])).toEqual([
+      ["test/fn.web.tc.vqmx", [1]],
+    ]);
+    const pageFn = await findUsages(fs, commands(fs), PROJECT, {
+      kind: "function",
+      filePath: `${PROJECT}/page/Login.page.vqmx`,
+      name: "login",
+    });
+    expect(pageFn.success && pageFn.data.files.map((f) => [f.relativePath, f.steps.map((s) => s.index)])).toEqual([
+      ["test/fn.web.tc.vqmx", [2]],
+    ]);
+    const broken = {
+      call: async () => ({ success: false as const, error: "Failed to read file" }),
+    } as unknown as UsageCommands;
+    expect(
+      await findUsages(fs, broken, PROJECT, {
+        kind: "element",
+        filePath: `${PROJECT}/page/Login.page.vqmx`,
+        name: "user",
+      }),
+    ).toEqual({ success: false, error: "Failed to read file" });
   });
 
   it("renames the element in the tests that use it and only there", async () => {
     const { fs, pfs } = project();
-    const found = await findUsages(fs, commands(fs), PROJECT, { kind: "element", filePath: `${PROJECT}/page/Login.page.vqmx`, name: "user" });
+    const found = await findUsages(fs, commands(fs), PROJECT, {
+      kind: "element",
+      filePath: `${PROJECT}/page/Login.page.vqmx`,
+      name: "user",
+    });
     if (!found.success) throw new Error(found.error);
     const before = await fs.readTextFile(`${T}/c.web.tc.vqmx`);
-    const files = [...found.data.files, { path: `${T}/gone.web.tc.vqmx`, relativePath: "test/gone.web.tc.vqmx", steps: [] }];
+    const files = [
+      ...found.data.files,
+      { path: `${T}/gone.web.tc.vqmx`, relativePath: "test/gone.web.tc.vqmx", steps: [] },
+    ];
     const outcome = await renameElementInTests(pfs, PROJECT, files, "Login > user", "Login > email");
     expect(outcome).toEqual([
       { path: `${T}/a.web.tc.vqmx`, renamed: 1 },

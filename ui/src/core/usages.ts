@@ -40,7 +40,15 @@ export interface Usages {
 
 const TEST_EXTENSIONS = [".web.tc.vqmx", ".mobile.tc.vqmx"];
 const LIBRARY_FOLDERS = [["page"], ["custom-functions", "functions"], ["custom-functions", "hooks"]];
-const LIBRARY_EXTENSIONS = [".page.vqmx", ".component.vqmx", ".api.vqmx", ".fn.vqmx", ".hook.vqmx", ".mpage.vqmx", ".mcomponent.vqmx"];
+const LIBRARY_EXTENSIONS = [
+  ".page.vqmx",
+  ".component.vqmx",
+  ".api.vqmx",
+  ".fn.vqmx",
+  ".hook.vqmx",
+  ".mpage.vqmx",
+  ".mcomponent.vqmx",
+];
 
 const functionsDir = (projectDir: string) => joinPath(projectDir, "custom-functions", "functions");
 const isUnder = (path: string, dir: string) => path.startsWith(dir + SEP);
@@ -49,7 +57,8 @@ const isUnder = (path: string, dir: string) => path.startsWith(dir + SEP);
 export function usageDisplayName(projectDir: string, target: UsageTarget): string {
   let base = joinPath(projectDir, "page");
   if (target.kind === "api") base = joinPath(projectDir, "api");
-  else if (target.kind === "function" && isUnder(target.filePath, functionsDir(projectDir))) base = functionsDir(projectDir);
+  else if (target.kind === "function" && isUnder(target.filePath, functionsDir(projectDir)))
+    base = functionsDir(projectDir);
   return pageDisplayName(target.filePath, base) + " > " + target.name;
 }
 
@@ -73,12 +82,18 @@ function partRefers(part: StepPart, kind: UsageKind, name: string): boolean {
 /** Whether the step refers to the object (for a code step, through one of its calls). */
 export function stepRefersTo(step: Step, kind: UsageKind, name: string): boolean {
   if (step.key === "code") {
-    return step.parts.some((p) => p.type === StepPartType.custom_function && !!p.customFunction && p.customFunction.parts.some((n) => partRefers(n, kind, name)));
+    return step.parts.some(
+      (p) =>
+        p.type === StepPartType.custom_function &&
+        !!p.customFunction &&
+        p.customFunction.parts.some((n) => partRefers(n, kind, name)),
+    );
   }
   return step.parts.some((p) => partRefers(p, kind, name));
 }
 
-const fileTestType = (path: string) => (path.endsWith(".mpage.vqmx") || path.endsWith(".mcomponent.vqmx") ? "mobile" : "web");
+const fileTestType = (path: string) =>
+  path.endsWith(".mpage.vqmx") || path.endsWith(".mcomponent.vqmx") ? "mobile" : "web";
 
 function functionSteps(fns: readonly PageFunction[]): Step[] {
   const out: Step[] = [];
@@ -89,8 +104,18 @@ function functionSteps(fns: readonly PageFunction[]): Step[] {
   return out;
 }
 
-async function search(commands: UsageCommands, text: string, basePath: string, extensions: readonly string[]): Promise<Result<string[]>> {
-  const reply = await commands.call("search_text_in_files", { text, basePath, fileExtensions: [...extensions], matchContent: true });
+async function search(
+  commands: UsageCommands,
+  text: string,
+  basePath: string,
+  extensions: readonly string[],
+): Promise<Result<string[]>> {
+  const reply = await commands.call("search_text_in_files", {
+    text,
+    basePath,
+    fileExtensions: [...extensions],
+    matchContent: true,
+  });
   if (!reply.success) return fail(reply.error);
   return ok(Array.isArray(reply.data) ? reply.data : []);
 }
@@ -104,7 +129,12 @@ async function readText(fs: FileSystem, path: string): Promise<string | undefine
 }
 
 /** The usages in tests, in library files and in the object's own file (shown with index 0). */
-export async function findUsages(fs: FileSystem, commands: UsageCommands, projectDir: string, target: UsageTarget): Promise<Result<Usages>> {
+export async function findUsages(
+  fs: FileSystem,
+  commands: UsageCommands,
+  projectDir: string,
+  target: UsageTarget,
+): Promise<Result<Usages>> {
   const displayName = usageDisplayName(projectDir, target);
   const searchText = usageSearchText(projectDir, target);
   const lookup = new ProjectStepLookup(fs, projectDir);
@@ -120,7 +150,10 @@ export async function findUsages(fs: FileSystem, commands: UsageCommands, projec
     const text = await readText(fs, path);
     if (text === undefined) continue;
     const tc = await parseTestCase(text, { testType: testTypeOfPath(path), lookup, filePath: path });
-    add(path, tc.steps.filter((s) => stepRefersTo(s, target.kind, displayName)));
+    add(
+      path,
+      tc.steps.filter((s) => stepRefersTo(s, target.kind, displayName)),
+    );
   }
 
   for (const folder of LIBRARY_FOLDERS) {
@@ -130,8 +163,16 @@ export async function findUsages(fs: FileSystem, commands: UsageCommands, projec
       if (path === target.filePath) continue;
       const text = await readText(fs, path);
       if (text === undefined) continue;
-      const page = await parsePage(text, { testType: fileTestType(path), filePath: path, lookup, textFilter: searchText });
-      add(path, functionSteps(page.functions).filter((s) => stepRefersTo(s, target.kind, displayName)));
+      const page = await parsePage(text, {
+        testType: fileTestType(path),
+        filePath: path,
+        lookup,
+        textFilter: searchText,
+      });
+      add(
+        path,
+        functionSteps(page.functions).filter((s) => stepRefersTo(s, target.kind, displayName)),
+      );
     }
   }
 
@@ -154,7 +195,13 @@ export interface RenameOutcome {
 }
 
 /** Renames an element in every test among the usages; a test that cannot be read reports `UNKNOWN`. */
-export async function renameElementInTests(pfs: ProjectFs, projectDir: string, usages: readonly UsageFile[], oldName: string, newName: string): Promise<RenameOutcome[]> {
+export async function renameElementInTests(
+  pfs: ProjectFs,
+  projectDir: string,
+  usages: readonly UsageFile[],
+  oldName: string,
+  newName: string,
+): Promise<RenameOutcome[]> {
   const lookup = new ProjectStepLookup(pfs.fs, projectDir);
   const out: RenameOutcome[] = [];
   for (const file of usages) {

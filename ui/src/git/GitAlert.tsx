@@ -5,7 +5,12 @@ import { Button, Icon, Text, useTheme } from "../kit";
 export function GitAlert({ text, onClose }: { text: string; onClose: () => void }) {
   const palette = useTheme();
   return (
-    <Modal isOpen isBlocking={false} onDismiss={onClose} styles={{ main: { width: 460, minHeight: 0, borderRadius: 8, background: palette.calloutBg } }}>
+    <Modal
+      isOpen
+      isBlocking={false}
+      onDismiss={onClose}
+      styles={{ main: { width: 460, minHeight: 0, borderRadius: 8, background: palette.calloutBg } }}
+    >
       <div data-testid="git-alert" style={{ padding: "20px 24px", display: "flex", flexDirection: "column", gap: 12 }}>
         <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
           <Icon name="action-warning" size={18} color="messageBarOrange" />

@@ -30,7 +30,10 @@ export default function GitAuthDialog({ onClose }: { onClose: () => void }) {
   useEffect(() => {
     let live = true;
     void (async () => {
-      const [pw, pp] = await Promise.all([service.decryptSecret(String(gitSecrets.password ?? "")), service.decryptSecret(String(gitSecrets.passphrase ?? ""))]);
+      const [pw, pp] = await Promise.all([
+        service.decryptSecret(String(gitSecrets.password ?? "")),
+        service.decryptSecret(String(gitSecrets.passphrase ?? "")),
+      ]);
       if (!live) return;
       setPassword((v) => v || pw);
       setPassphrase((v) => v || pp);
@@ -66,7 +69,10 @@ export default function GitAuthDialog({ onClose }: { onClose: () => void }) {
 
   const submit = async () => {
     setBusy(true);
-    const reply = tab === "key" ? await service.storeCreds(projectId, { privateKeyFile, publicKeyFile, passphrase }) : await service.storeCreds(projectId, { username, password });
+    const reply =
+      tab === "key"
+        ? await service.storeCreds(projectId, { privateKeyFile, publicKeyFile, passphrase })
+        : await service.storeCreds(projectId, { username, password });
     setBusy(false);
     if (reply.code === 0) await done();
   };
@@ -78,8 +84,15 @@ export default function GitAuthDialog({ onClose }: { onClose: () => void }) {
     if (reply.code === 0) await done();
   };
 
-  const canSubmit = !busy && (tab === "key" ? privateKeyFile !== "" && publicKeyFile !== "" : tab === "https" ? username.trim() !== "" && password !== "" : false);
-  const openArticle = () => void openUrl(resolveAgainst(serviceConfig().docsUrl, SSH_KEYS_ARTICLE)).catch(() => undefined);
+  const canSubmit =
+    !busy &&
+    (tab === "key"
+      ? privateKeyFile !== "" && publicKeyFile !== ""
+      : tab === "https"
+        ? username.trim() !== "" && password !== ""
+        : false);
+  const openArticle = () =>
+    void openUrl(resolveAgainst(serviceConfig().docsUrl, SSH_KEYS_ARTICLE)).catch(() => undefined);
 
   const supportNote = (
     <Text variant="small" block>
@@ -89,7 +102,9 @@ export default function GitAuthDialog({ onClose }: { onClose: () => void }) {
   );
   const articleNote = (
     <Text variant="small" block>
-      {"In order to authenticate using SSH keys, generate ssh keys and store them in your personal computer by following steps in this "}
+      {
+        "In order to authenticate using SSH keys, generate ssh keys and store them in your personal computer by following steps in this "
+      }
       <Link onClick={openArticle}>article.</Link>
     </Text>
   );
@@ -100,7 +115,11 @@ export default function GitAuthDialog({ onClose }: { onClose: () => void }) {
         text={which === "private" ? "Private Key file" : "Public Key File"}
         onClick={() => void chooseKey(which)}
         dataTestId={`git-${which}-key`}
-        styles={redOutline(file) ? { root: { borderColor: palette.errorRed, borderWidth: 1, borderStyle: "solid" } } : undefined}
+        styles={
+          redOutline(file)
+            ? { root: { borderColor: palette.errorRed, borderWidth: 1, borderStyle: "solid" } }
+            : undefined
+        }
       />
       <Text variant="small" codeVariant="codeGrey">
         {file ? baseName(file) : keyStored ? "Stored key" : "No file chosen"}
@@ -109,8 +128,16 @@ export default function GitAuthDialog({ onClose }: { onClose: () => void }) {
   );
 
   return (
-    <Modal isOpen isBlocking={false} onDismiss={onClose} styles={{ main: { width: 600, maxWidth: "95vw", borderRadius: 8, background: palette.calloutBg } }}>
-      <div data-testid="git-auth-dialog" style={{ padding: "20px 24px", display: "flex", flexDirection: "column", gap: 10 }}>
+    <Modal
+      isOpen
+      isBlocking={false}
+      onDismiss={onClose}
+      styles={{ main: { width: 600, maxWidth: "95vw", borderRadius: 8, background: palette.calloutBg } }}
+    >
+      <div
+        data-testid="git-auth-dialog"
+        style={{ padding: "20px 24px", display: "flex", flexDirection: "column", gap: 10 }}
+      >
         {errorMessage && <MessageBar type="error">{`Git Authentication Failed: ${errorMessage}`}</MessageBar>}
         <Text variant="h3" block>
           Git Authentication
@@ -135,13 +162,15 @@ export default function GitAuthDialog({ onClose }: { onClose: () => void }) {
               {supportNote}
               {articleNote}
               <Text variant="small" block>
-                Once you store your keys securely in your computer, start the ssh agent by following the steps in the article.
+                Once you store your keys securely in your computer, start the ssh agent by following the steps in the
+                article.
               </Text>
               <Text variant="small" block>
                 Note: SSH Agent must be run every time you restart your computer.
               </Text>
               <Text variant="small" block>
-                Note: If you want SSH Agent to be your preferred mode of authentication, then delete the credentials by clicking the below button.
+                Note: If you want SSH Agent to be your preferred mode of authentication, then delete the credentials by
+                clicking the below button.
               </Text>
             </>
           )}
@@ -153,13 +182,35 @@ export default function GitAuthDialog({ onClose }: { onClose: () => void }) {
                 {keyButton("private", privateKeyFile)}
                 {keyButton("public", publicKeyFile)}
               </div>
-              <TextField label="Passphrase" type="password" canRevealPassword={false} autoComplete="off" placeholder="Enter your passphrase" value={passphrase} onChange={(_, v) => setPassphrase(v ?? "")} />
+              <TextField
+                label="Passphrase"
+                type="password"
+                canRevealPassword={false}
+                autoComplete="off"
+                placeholder="Enter your passphrase"
+                value={passphrase}
+                onChange={(_, v) => setPassphrase(v ?? "")}
+              />
             </>
           )}
           {tab === "https" && (
             <>
-              <TextField label="Username" placeholder="Enter your Username" autoComplete="off" value={username} onChange={(_, v) => setUsername(v ?? "")} />
-              <TextField label="Password" type="password" canRevealPassword={false} autoComplete="off" placeholder="Enter your password" value={password} onChange={(_, v) => setPassword(v ?? "")} />
+              <TextField
+                label="Username"
+                placeholder="Enter your Username"
+                autoComplete="off"
+                value={username}
+                onChange={(_, v) => setUsername(v ?? "")}
+              />
+              <TextField
+                label="Password"
+                type="password"
+                canRevealPassword={false}
+                autoComplete="off"
+                placeholder="Enter your password"
+                value={password}
+                onChange={(_, v) => setPassword(v ?? "")}
+              />
             </>
           )}
         </div>
@@ -173,9 +224,16 @@ export default function GitAuthDialog({ onClose }: { onClose: () => void }) {
             }}
           />
           <div style={{ flex: 1 }} />
-          <Button variant={ButtonVariant.secondary} text="Delete Credentials" disabled={busy} onClick={() => void remove()} />
+          <Button
+            variant={ButtonVariant.secondary}
+            text="Delete Credentials"
+            disabled={busy}
+            onClick={() => void remove()}
+          />
           <Button variant={ButtonVariant.secondary} text="Close" onClick={onClose} />
-          {tab !== "agent" && <Button text="Submit" disabled={!canSubmit} onClick={() => void submit()} dataTestId="git-auth-submit" />}
+          {tab !== "agent" && (
+            <Button text="Submit" disabled={!canSubmit} onClick={() => void submit()} dataTestId="git-auth-submit" />
+          )}
         </div>
       </div>
       {support && <slots.ReportIssueDialog open payload="" onClose={() => setSupport(false)} />}

@@ -19,7 +19,8 @@ import { useNotify, useProject, useUserPreference } from "../workspace/contexts"
 import { makeGitService } from "./service";
 
 export type VcProvider = "github" | "gitlab" | "unknown";
-export const providerIcon = (p: VcProvider): string => (p === "github" ? "brand-github" : p === "gitlab" ? "brand-gitlab" : "nav-git");
+export const providerIcon = (p: VcProvider): string =>
+  p === "github" ? "brand-github" : p === "gitlab" ? "brand-gitlab" : "nav-git";
 
 export interface GitMetadata {
   repoPath: string;
@@ -71,7 +72,13 @@ export function useGit(): GitContextValue {
   return value;
 }
 
-const INITIAL_METADATA: GitMetadata = { repoPath: "", currentBranch: "", hasRemote: false, lastModified: "", remoteType: "https" };
+const INITIAL_METADATA: GitMetadata = {
+  repoPath: "",
+  currentBranch: "",
+  hasRemote: false,
+  lastModified: "",
+  remoteType: "https",
+};
 
 export function GitProvider({ children }: { children: ReactNode }) {
   const project = useProject();
@@ -89,7 +96,13 @@ export function GitProvider({ children }: { children: ReactNode }) {
   const [currentFile, setCurrentFile] = useState<GitStatusEntry>();
   const [versionControlProvider, setProvider] = useState<VcProvider>("unknown");
   const [gitSecrets, setGitSecrets] = useState<StoredGitCreds>({});
-  const [lists, setLists] = useState<{ conflictFiles: GitStatusEntry[]; stagedFiles: GitStatusEntry[]; unstagedFiles: GitStatusEntry[]; outgoing: OutgoingCommitEntry[]; loaded: boolean }>({
+  const [lists, setLists] = useState<{
+    conflictFiles: GitStatusEntry[];
+    stagedFiles: GitStatusEntry[];
+    unstagedFiles: GitStatusEntry[];
+    outgoing: OutgoingCommitEntry[];
+    loaded: boolean;
+  }>({
     conflictFiles: [],
     stagedFiles: [],
     unstagedFiles: [],
@@ -110,7 +123,11 @@ export function GitProvider({ children }: { children: ReactNode }) {
 
   const findRepo = useCallback(async () => {
     const repoPath = project.path ? await service.findGitRepo(project.path) : "";
-    setMeta((m) => (m.repoPath === repoPath ? { ...m, lastModified: new Date().toLocaleString() } : { ...m, repoPath, lastModified: new Date().toLocaleString() }));
+    setMeta((m) =>
+      m.repoPath === repoPath
+        ? { ...m, lastModified: new Date().toLocaleString() }
+        : { ...m, repoPath, lastModified: new Date().toLocaleString() },
+    );
   }, [project.path, service]);
   // The preferences change whenever a project is opened or its session is written.
   useEffect(() => void findRepo(), [findRepo, userPreference]);
@@ -123,7 +140,8 @@ export function GitProvider({ children }: { children: ReactNode }) {
       if (!projectId || !repoPath) return false;
       const reply = await service.checkAuth(projectId, repoPath);
       const data = reply.data;
-      if (data?.type === "ssh" || data?.type === "https") setMeta((m) => ({ ...m, remoteType: data.type as "ssh" | "https" }));
+      if (data?.type === "ssh" || data?.type === "https")
+        setMeta((m) => ({ ...m, remoteType: data.type as "ssh" | "https" }));
       if (reply.code === 0) {
         setProvider((data?.versionControlProvider as VcProvider) ?? "unknown");
         setAuthenticated(true);
@@ -146,7 +164,11 @@ export function GitProvider({ children }: { children: ReactNode }) {
     const reply = await service.findCurrentBranch(repoPath);
     if (reply.code === 0 && reply.data && metaRef.current.repoPath === repoPath) {
       const { branch, hasUpstream } = reply.data;
-      setMeta((m) => (m.currentBranch === branch && m.hasRemote === hasUpstream ? m : { ...m, currentBranch: branch, hasRemote: !!hasUpstream }));
+      setMeta((m) =>
+        m.currentBranch === branch && m.hasRemote === hasUpstream
+          ? m
+          : { ...m, currentBranch: branch, hasRemote: !!hasUpstream },
+      );
     }
   }, [service]);
   useEffect(() => void readBranch(), [readBranch, gitMetadata.repoPath, gitMetadata.currentBranch]);

@@ -16,17 +16,48 @@ export interface GitDialogItem {
 }
 
 /** The item dialog for the git ids, hosting the contents below. */
-export default function GitDialogHost({ item, onClose, onAlert }: { item: GitDialogItem; onClose: () => void; onAlert: (text: string) => void }) {
+export default function GitDialogHost({
+  item,
+  onClose,
+  onAlert,
+}: {
+  item: GitDialogItem;
+  onClose: () => void;
+  onAlert: (text: string) => void;
+}) {
   const palette = useTheme();
   const wide = item.id === "git-pr" || item.id === "git-history";
   return (
-    <Modal isOpen isBlocking={false} onDismiss={onClose} styles={{ main: { width: wide ? 920 : 520, maxWidth: "95vw", maxHeight: "90vh", borderRadius: 8, background: palette.calloutBg, display: "flex" }, scrollableContent: { display: "flex", flexDirection: "column", maxHeight: "90vh", width: "100%" } }}>
-      <div data-testid={`git-dialog-${item.id}`} style={{ display: "flex", flexDirection: "column", minHeight: 0, flex: 1 }}>
+    <Modal
+      isOpen
+      isBlocking={false}
+      onDismiss={onClose}
+      styles={{
+        main: {
+          width: wide ? 920 : 520,
+          maxWidth: "95vw",
+          maxHeight: "90vh",
+          borderRadius: 8,
+          background: palette.calloutBg,
+          display: "flex",
+        },
+        scrollableContent: { display: "flex", flexDirection: "column", maxHeight: "90vh", width: "100%" },
+      }}
+    >
+      <div
+        data-testid={`git-dialog-${item.id}`}
+        style={{ display: "flex", flexDirection: "column", minHeight: 0, flex: 1 }}
+      >
         <div style={{ display: "flex", alignItems: "center", padding: "14px 18px 8px", gap: 8 }}>
           <Text variant="large" style={{ flex: 1 }}>
             {item.label}
           </Text>
-          <Button variant={ButtonVariant.icon2} iconProps={{ name: "git-close", size: 14 }} ariaLabel="Close" onClick={onClose} />
+          <Button
+            variant={ButtonVariant.icon2}
+            iconProps={{ name: "git-close", size: 14 }}
+            ariaLabel="Close"
+            onClick={onClose}
+          />
         </div>
         <div style={{ padding: "0 18px 16px", flex: 1, minHeight: 0, display: "flex", flexDirection: "column" }}>
           <GitItemDialogContent id={item.id} file={item.file} onClose={onClose} onAlert={onAlert} />
@@ -36,7 +67,17 @@ export default function GitDialogHost({ item, onClose, onAlert }: { item: GitDia
   );
 }
 
-export function GitItemDialogContent({ id, file, onClose, onAlert }: { id: string; file?: GitStatusEntry; onClose: () => void; onAlert?: (text: string) => void }) {
+export function GitItemDialogContent({
+  id,
+  file,
+  onClose,
+  onAlert,
+}: {
+  id: string;
+  file?: GitStatusEntry;
+  onClose: () => void;
+  onAlert?: (text: string) => void;
+}) {
   const [ownAlert, setOwnAlert] = useState<string>();
   const alert = onAlert ?? setOwnAlert;
   const body = (() => {
@@ -79,7 +120,9 @@ export function BranchSwitcher({ onAlert }: { onAlert: (text: string) => void })
 
   useEffect(() => {
     let live = true;
-    void service.getRepoBranches(gitMetadata.repoPath).then((b) => live && setBranches({ local: b.local_branches, remote: b.remote_branches }));
+    void service
+      .getRepoBranches(gitMetadata.repoPath)
+      .then((b) => live && setBranches({ local: b.local_branches, remote: b.remote_branches }));
     return () => {
       live = false;
     };
@@ -133,7 +176,16 @@ export function BranchSwitcher({ onAlert }: { onAlert: (text: string) => void })
               aria-disabled={checkingOut}
               data-testid="git-branch-entry"
               onClick={() => choose(name, type)}
-              style={{ display: "flex", alignItems: "center", gap: 8, padding: "5px 8px", borderRadius: 4, cursor: checkingOut ? "default" : "pointer", opacity: checkingOut ? 0.6 : 1, background: isSelected ? palette.neutralLight : undefined }}
+              style={{
+                display: "flex",
+                alignItems: "center",
+                gap: 8,
+                padding: "5px 8px",
+                borderRadius: 4,
+                cursor: checkingOut ? "default" : "pointer",
+                opacity: checkingOut ? 0.6 : 1,
+                background: isSelected ? palette.neutralLight : undefined,
+              }}
             >
               <Icon name="git-branch" size={14} />
               <span style={{ flex: 1 }}>{name}</span>
@@ -149,7 +201,12 @@ export function BranchSwitcher({ onAlert }: { onAlert: (text: string) => void })
     <div data-testid="git-branch-switcher" style={{ overflowY: "auto", minHeight: 0 }}>
       <div style={{ display: "flex", gap: 8, alignItems: "center" }}>
         <div style={{ flex: 1 }}>
-          <TextInput value={newName} onChange={setNewName} placeHolder="Enter Branch Name" onKeyDown={(e) => e.key === "Enter" && void create()} />
+          <TextInput
+            value={newName}
+            onChange={setNewName}
+            placeHolder="Enter Branch Name"
+            onKeyDown={(e) => e.key === "Enter" && void create()}
+          />
         </div>
         <Button text="New Branch" disabled={newName.trim() === ""} onClick={() => void create()} />
       </div>
@@ -162,10 +219,20 @@ export function BranchSwitcher({ onAlert }: { onAlert: (text: string) => void })
       {group("Local Branches", branches?.local, "local", "No local branches found")}
       {group("Remote Branches", branches?.remote, "remote", "No remote branches found")}
       {confirm && (
-        <Modal isOpen isBlocking={false} onDismiss={() => setConfirm(undefined)} styles={{ main: { width: 460, minHeight: 0, borderRadius: 8, background: palette.calloutBg } }}>
-          <div data-testid="git-checkout-warning" style={{ padding: "20px 24px", display: "flex", flexDirection: "column", gap: 12 }}>
+        <Modal
+          isOpen
+          isBlocking={false}
+          onDismiss={() => setConfirm(undefined)}
+          styles={{ main: { width: 460, minHeight: 0, borderRadius: 8, background: palette.calloutBg } }}
+        >
+          <div
+            data-testid="git-checkout-warning"
+            style={{ padding: "20px 24px", display: "flex", flexDirection: "column", gap: 12 }}
+          >
             <Text variant="large">Warning: Checkout Branch</Text>
-            <Text variant="medium">Are you sure you want to checkout this branch? Your local changes will be stashed</Text>
+            <Text variant="medium">
+              Are you sure you want to checkout this branch? Your local changes will be stashed
+            </Text>
             <div style={{ display: "flex", justifyContent: "flex-end", gap: 8 }}>
               <Button variant={ButtonVariant.secondary} text="Close" onClick={() => setConfirm(undefined)} />
               <Button text="Stash and Checkout" onClick={() => void checkout(confirm.name, confirm.type)} />
@@ -184,7 +251,9 @@ export function CommitHistory() {
   const [rows, setRows] = useState<CommitRecord[]>();
   useEffect(() => {
     let live = true;
-    void git.service.getCommitHistory(git.gitMetadata.repoPath).then((logs) => live && setRows(parseCommitRecords(logs)));
+    void git.service
+      .getCommitHistory(git.gitMetadata.repoPath)
+      .then((logs) => live && setRows(parseCommitRecords(logs)));
     return () => {
       live = false;
     };
@@ -197,11 +266,29 @@ export function CommitHistory() {
 export function HistoryTable({ rows }: { rows: CommitRecord[] }) {
   const palette = useTheme();
   const scroller = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualizer({ count: rows.length, getScrollElement: () => scroller.current, estimateSize: () => HISTORY_ROW, overscan: 12, initialRect: { width: 900, height: 460 } });
+  const virtual = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => HISTORY_ROW,
+    overscan: 12,
+    initialRect: { width: 900, height: 460 },
+  });
   const columns = "minmax(0, 1fr) 190px 130px 330px";
   return (
-    <div data-testid="git-history" style={{ display: "flex", flexDirection: "column", minHeight: 0, flex: 1, fontSize: 12 }}>
-      <div style={{ display: "grid", gridTemplateColumns: columns, gap: 8, padding: "6px 8px", fontWeight: 600, borderBottom: `1px solid ${palette.lineGrey}` }}>
+    <div
+      data-testid="git-history"
+      style={{ display: "flex", flexDirection: "column", minHeight: 0, flex: 1, fontSize: 12 }}
+    >
+      <div
+        style={{
+          display: "grid",
+          gridTemplateColumns: columns,
+          gap: 8,
+          padding: "6px 8px",
+          fontWeight: 600,
+          borderBottom: `1px solid ${palette.lineGrey}`,
+        }}
+      >
         <span>Description</span>
         <span>Time</span>
         <span>Author</span>
@@ -216,13 +303,30 @@ export function HistoryTable({ rows }: { rows: CommitRecord[] }) {
               <div
                 key={c.commit_id}
                 data-testid="git-history-row"
-                style={{ position: "absolute", top: v.start, left: 0, right: 0, height: HISTORY_ROW, display: "grid", gridTemplateColumns: columns, gap: 8, alignItems: "center", padding: "0 8px", borderBottom: `1px solid ${palette.lineGrey}` }}
+                style={{
+                  position: "absolute",
+                  top: v.start,
+                  left: 0,
+                  right: 0,
+                  height: HISTORY_ROW,
+                  display: "grid",
+                  gridTemplateColumns: columns,
+                  gap: 8,
+                  alignItems: "center",
+                  padding: "0 8px",
+                  borderBottom: `1px solid ${palette.lineGrey}`,
+                }}
               >
-                <span title={c.commit_message} style={{ whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" }}>
+                <span
+                  title={c.commit_message}
+                  style={{ whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" }}
+                >
                   {c.commit_message.split("\n")[0]}
                 </span>
                 <span>{c.commit_time}</span>
-                <span style={{ whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" }}>{c.commit_author}</span>
+                <span style={{ whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" }}>
+                  {c.commit_author}
+                </span>
                 <span style={{ fontFamily: "monospace", fontSize: 11, color: palette.codeYellow }}>{c.commit_id}</span>
               </div>
             );
@@ -237,10 +341,22 @@ export function HistoryTable({ rows }: { rows: CommitRecord[] }) {
 export function DiscardChangesDialog({ file, onClose }: { file?: GitStatusEntry; onClose: () => void }) {
   const git = useGit();
   const [busy, setBusy] = useState(false);
-  const text = useMemo(() => "Are you sure you want to discard " + (file ? "" : "all") + " the local changes " + (file ? "to this file?" : "") + "?", [file]);
+  const text = useMemo(
+    () =>
+      "Are you sure you want to discard " +
+      (file ? "" : "all") +
+      " the local changes " +
+      (file ? "to this file?" : "") +
+      "?",
+    [file],
+  );
   const discard = async () => {
     setBusy(true);
-    const reply = await git.service.modifyFileStatus(git.gitMetadata.repoPath, file ? file.relativePath : ".", "discard");
+    const reply = await git.service.modifyFileStatus(
+      git.gitMetadata.repoPath,
+      file ? file.relativePath : ".",
+      "discard",
+    );
     setBusy(false);
     void git.getRepoStatus();
     if (reply.code === 0) onClose();
@@ -250,7 +366,12 @@ export function DiscardChangesDialog({ file, onClose }: { file?: GitStatusEntry;
       <Text variant="medium">{text}</Text>
       <div style={{ display: "flex", justifyContent: "flex-end", gap: 8 }}>
         <Button variant={ButtonVariant.secondary} text="Close" onClick={onClose} />
-        <Button text="Discard" disabled={busy} onClick={() => void discard()} styles={{ root: { background: "#c4314b", borderColor: "#c4314b" } }} />
+        <Button
+          text="Discard"
+          disabled={busy}
+          onClick={() => void discard()}
+          styles={{ root: { background: "#c4314b", borderColor: "#c4314b" } }}
+        />
       </div>
     </div>
   );

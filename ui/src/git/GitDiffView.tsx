@@ -20,9 +20,23 @@ export interface GitDiffFile {
   [member: string]: unknown;
 }
 
-type Content = { kind: "loading" } | { kind: "error" } | { kind: "diff"; lhs: string; rhs: string } | { kind: "conflict"; text: string; lhs: string; rhs: string; conflicts: number };
+type Content =
+  | { kind: "loading" }
+  | { kind: "error" }
+  | { kind: "diff"; lhs: string; rhs: string }
+  | { kind: "conflict"; text: string; lhs: string; rhs: string; conflicts: number };
 
-export default function GitDiffView({ file, base, head, branchDiff }: { file: GitDiffFile; base?: string; head?: string; branchDiff?: boolean }) {
+export default function GitDiffView({
+  file,
+  base,
+  head,
+  branchDiff,
+}: {
+  file: GitDiffFile;
+  base?: string;
+  head?: string;
+  branchDiff?: boolean;
+}) {
   const git = useGit();
   const { onFileOpen } = useContext(FileOpenContext);
   const { service, gitMetadata } = git;
@@ -46,7 +60,10 @@ export default function GitDiffView({ file, base, head, branchDiff }: { file: Gi
           return set({ kind: "error" });
         }
       }
-      const [left, right] = side === "I" ? await Promise.all([service.gitShow(repo, rel, "H"), service.gitShow(repo, rel, "I")]) : await Promise.all([service.gitShow(repo, rel, "I"), service.gitShow(repo, filePathOf(file), "W")]);
+      const [left, right] =
+        side === "I"
+          ? await Promise.all([service.gitShow(repo, rel, "H"), service.gitShow(repo, rel, "I")])
+          : await Promise.all([service.gitShow(repo, rel, "I"), service.gitShow(repo, filePathOf(file), "W")]);
       if (left.code !== 0 || right.code !== 0) return set({ kind: "error" });
       set({ kind: "diff", lhs: left.data?.fileContent ?? "", rhs: right.data?.fileContent ?? "" });
     })();
@@ -73,7 +90,13 @@ export default function GitDiffView({ file, base, head, branchDiff }: { file: Gi
   if (content.kind === "conflict")
     return (
       <div style={{ height: "100%" }}>
-        <slots.ConflictEditor file={file as unknown as FileEntry} text={content.text} lhs={content.lhs} rhs={content.rhs} conflicts={content.conflicts} />
+        <slots.ConflictEditor
+          file={file as unknown as FileEntry}
+          text={content.text}
+          lhs={content.lhs}
+          rhs={content.rhs}
+          conflicts={content.conflicts}
+        />
       </div>
     );
   return (
@@ -86,7 +109,12 @@ export default function GitDiffView({ file, base, head, branchDiff }: { file: Gi
           <Button variant={ButtonVariant.secondary} text="Edit File" onClick={editFile} />
         </div>
       )}
-      <TwoPaneDiff lhs={content.lhs} rhs={content.rhs} leftTitle={branchDiff ? "Base" : side === "I" ? "HEAD" : "Index"} rightTitle={branchDiff ? "Head" : side === "I" ? "Index" : "Working Tree"} />
+      <TwoPaneDiff
+        lhs={content.lhs}
+        rhs={content.rhs}
+        leftTitle={branchDiff ? "Base" : side === "I" ? "HEAD" : "Index"}
+        rightTitle={branchDiff ? "Head" : side === "I" ? "Index" : "Working Tree"}
+      />
     </div>
   );
 }
@@ -106,29 +134,73 @@ function ErrorState() {
 const ROW = 20;
 
 /** Read-only two-pane view over the line diff: removed lines red on the left, added green on the right. */
-export function TwoPaneDiff({ lhs, rhs, leftTitle, rightTitle }: { lhs: string; rhs: string; leftTitle: string; rightTitle: string }) {
+export function TwoPaneDiff({
+  lhs,
+  rhs,
+  leftTitle,
+  rightTitle,
+}: {
+  lhs: string;
+  rhs: string;
+  leftTitle: string;
+  rightTitle: string;
+}) {
   const palette = useTheme();
   const rows: DiffRow[] = useMemo(() => alignDiff(lineDiff(lhs, rhs)), [lhs, rhs]);
   const scroller = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualizer({ count: rows.length, getScrollElement: () => scroller.current, estimateSize: () => ROW, overscan: 30 });
+  const virtual = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => ROW,
+    overscan: 30,
+  });
   const cell = (line: DiffRow["left"], tint: string) => (
-    <div style={{ flex: 1, minWidth: 0, display: "flex", background: line ? (line.mark === "U" ? undefined : tint) : palette.neutralLighter, height: ROW }}>
-      <span style={{ width: 42, textAlign: "right", paddingRight: 8, color: palette.neutralTertiary, flexShrink: 0, userSelect: "none" }}>{line?.no ?? ""}</span>
+    <div
+      style={{
+        flex: 1,
+        minWidth: 0,
+        display: "flex",
+        background: line ? (line.mark === "U" ? undefined : tint) : palette.neutralLighter,
+        height: ROW,
+      }}
+    >
+      <span
+        style={{
+          width: 42,
+          textAlign: "right",
+          paddingRight: 8,
+          color: palette.neutralTertiary,
+          flexShrink: 0,
+          userSelect: "none",
+        }}
+      >
+        {line?.no ?? ""}
+      </span>
       <span style={{ whiteSpace: "pre", overflow: "hidden", textOverflow: "ellipsis" }}>{line?.text ?? ""}</span>
     </div>
   );
   return (
-    <div data-testid="git-two-pane" style={{ flex: 1, minHeight: 0, display: "flex", flexDirection: "column", fontFamily: "monospace", fontSize: 12 }}>
+    <div
+      data-testid="git-two-pane"
+      style={{ flex: 1, minHeight: 0, display: "flex", flexDirection: "column", fontFamily: "monospace", fontSize: 12 }}
+    >
       <div style={{ display: "flex", borderBottom: `1px solid ${palette.lineGrey}`, fontFamily: "inherit" }}>
         <div style={{ flex: 1, padding: "4px 8px", fontWeight: 600 }}>{leftTitle}</div>
-        <div style={{ flex: 1, padding: "4px 8px", fontWeight: 600, borderLeft: `1px solid ${palette.lineGrey}` }}>{rightTitle}</div>
+        <div style={{ flex: 1, padding: "4px 8px", fontWeight: 600, borderLeft: `1px solid ${palette.lineGrey}` }}>
+          {rightTitle}
+        </div>
       </div>
       <div ref={scroller} style={{ flex: 1, minHeight: 0, overflow: "auto" }}>
         <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
           {virtual.getVirtualItems().map((v) => {
             const row = rows[v.index];
             return (
-              <div key={v.index} data-testid="git-diff-row" data-marks={`${row.left?.mark ?? "-"}${row.right?.mark ?? "-"}`} style={{ position: "absolute", top: v.start, left: 0, right: 0, display: "flex" }}>
+              <div
+                key={v.index}
+                data-testid="git-diff-row"
+                data-marks={`${row.left?.mark ?? "-"}${row.right?.mark ?? "-"}`}
+                style={{ position: "absolute", top: v.start, left: 0, right: 0, display: "flex" }}
+              >
                 {cell(row.left, "rgba(248, 81, 73, 0.18)")}
                 <div style={{ width: 1, background: palette.lineGrey }} />
                 {cell(row.right, "rgba(63, 185, 80, 0.18)")}
@@ -145,20 +217,44 @@ export function TwoPaneDiff({ lhs, rhs, leftTitle, rightTitle }: { lhs: string; 
  * Until the structural conflict editor exists: both sides of the conflict, "Edit File" for the raw
  * text, staging once no conflict block is left, and "Abort Merge".
  */
-export function ConflictSides({ file, lhs, rhs, conflicts }: { file: FileEntry & { relativePath?: unknown }; lhs: string; rhs: string; conflicts: number }) {
+export function ConflictSides({
+  file,
+  lhs,
+  rhs,
+  conflicts,
+}: {
+  file: FileEntry & { relativePath?: unknown };
+  lhs: string;
+  rhs: string;
+  conflicts: number;
+}) {
   const git = useGit();
   const { onFileOpen } = useContext(FileOpenContext);
   const realPath = filePathOf(file);
-  const stage = () => void git.service.modifyFileStatus(git.gitMetadata.repoPath, String(file.relativePath ?? ""), "stage").then((r) => {
-        if (r.code === 0) void git.getRepoStatus();
-      });
+  const stage = () =>
+    void git.service.modifyFileStatus(git.gitMetadata.repoPath, String(file.relativePath ?? ""), "stage").then((r) => {
+      if (r.code === 0) void git.getRepoStatus();
+    });
   return (
-    <div data-testid="git-conflict-view" style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0 }}>
+    <div
+      data-testid="git-conflict-view"
+      style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0 }}
+    >
       <div style={{ display: "flex", alignItems: "center", gap: 8, padding: "6px 12px" }}>
         <Text variant="medium" style={{ flex: 1 }}>
           {`${String(file.name ?? "")} — ${conflicts} conflict${conflicts === 1 ? "" : "s"}`}
         </Text>
-        <Button variant={ButtonVariant.secondary} text="Edit File" onClick={() => onFileOpen({ name: realPath.slice(realPath.lastIndexOf("/") + 1), path: realPath, type: fileTypeOfPath(realPath) })} />
+        <Button
+          variant={ButtonVariant.secondary}
+          text="Edit File"
+          onClick={() =>
+            onFileOpen({
+              name: realPath.slice(realPath.lastIndexOf("/") + 1),
+              path: realPath,
+              type: fileTypeOfPath(realPath),
+            })
+          }
+        />
         <Button variant={ButtonVariant.secondary} text="Stage" disabled={conflicts > 0} onClick={stage} />
         <Button variant={ButtonVariant.secondary} text="Abort Merge" onClick={() => void git.abortMerge()} />
       </div>

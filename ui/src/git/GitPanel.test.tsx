@@ -20,7 +20,8 @@ const mount = (answers: Record<string, unknown>) => {
   );
   return port;
 };
-const rows = (kind: string) => Array.from(document.querySelectorAll(`[data-testid=git-file-row][data-group=${kind}]`)).map((r) => r.textContent);
+const rows = (kind: string) =>
+  Array.from(document.querySelectorAll(`[data-testid=git-file-row][data-group=${kind}]`)).map((r) => r.textContent);
 const callsOf = (port: ReturnType<typeof fakePort>, name: string) => port.calls.filter((c) => c[0] === name);
 
 describe("GitPanel", { timeout: 30000 }, () => {
@@ -49,12 +50,19 @@ describe("GitPanel", { timeout: 30000 }, () => {
     expect(callsOf(port, "create_commit")).toEqual([]);
     fireEvent.change(input, { target: { value: "Fix login" } });
     fireEvent.click(screen.getByText("Commit"));
-    await waitFor(() => expect(callsOf(port, "create_commit")).toEqual([["create_commit", { repoPath: "/r/.git/", commitMessage: "Fix login" }]]));
+    await waitFor(() =>
+      expect(callsOf(port, "create_commit")).toEqual([
+        ["create_commit", { repoPath: "/r/.git/", commitMessage: "Fix login" }],
+      ]),
+    );
     await waitFor(() => expect(input.value).toBe(""));
   });
 
   test("not authenticated: an action opens the authentication dialog instead of running", async () => {
-    const port = mount({ check_auth: reply(-1, "authentication required", { versionControlProvider: "github", type: "https" }), get_repo_status: '[{"a.txt":[9]}]' });
+    const port = mount({
+      check_auth: reply(-1, "authentication required", { versionControlProvider: "github", type: "https" }),
+      get_repo_status: '[{"a.txt":[9]}]',
+    });
     await screen.findByText("Git Authentication Failed: authentication required");
     fireEvent.click(screen.getByText("Close"));
     fireEvent.click(screen.getByText("Sync/Push"));
@@ -65,7 +73,10 @@ describe("GitPanel", { timeout: 30000 }, () => {
   test("a pull conflict then a clean status continues with the pull's message; a failed continuation keeps the merge", async () => {
     let conflicted = true;
     const port = mount({
-      pull_changes: reply(-2, "Conflicts found", { conflict: [{ path: "a.txt" }], commitMessage: "Merge remote-tracking branch 'origin/main' into main" }),
+      pull_changes: reply(-2, "Conflicts found", {
+        conflict: [{ path: "a.txt" }],
+        commitMessage: "Merge remote-tracking branch 'origin/main' into main",
+      }),
       get_repo_status: () => (conflicted ? '[{"a.txt":[16]}]' : '[{"a.txt":[2]}]'),
       continue_merge: reply(-1, "failed to write tree"),
       abort_merge: reply(0, "Abort Success"),
@@ -78,7 +89,12 @@ describe("GitPanel", { timeout: 30000 }, () => {
       fireEvent.click(screen.getByText("Sync/Pull"));
     });
     await screen.findByText("Unable to complete the merge: failed to write tree");
-    expect(callsOf(port, "continue_merge")).toEqual([["continue_merge", { repoPath: "/r/.git/", commitMessage: "Merge remote-tracking branch 'origin/main' into main" }]]);
+    expect(callsOf(port, "continue_merge")).toEqual([
+      [
+        "continue_merge",
+        { repoPath: "/r/.git/", commitMessage: "Merge remote-tracking branch 'origin/main' into main" },
+      ],
+    ]);
     expect(callsOf(port, "abort_merge")).toEqual([]);
     port.answers.continue_merge = reply(0, "All Conflicts are resolved in the file");
     fireEvent.click(screen.getByText("Retry"));

@@ -2,10 +2,41 @@
 // stage, unstage and discard actions, and the entry points of the git dialogs.
 import { getIcon } from "@fluentui/react";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { type CSSProperties, type ReactNode, Suspense, lazy, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
+import {
+  type CSSProperties,
+  type ReactNode,
+  Suspense,
+  lazy,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
 import { FileTypeTable } from "../core/fileTypes";
-import { type GitGroup, type GitGroupKind, type GitStatusEntry, NOTHING_TO_SHOW, type OutgoingCommitEntry, buildGroups, cutName, repoRoot } from "../core/git";
-import { Button, ButtonVariant, Icon, MessageBar, Spinner, SpinnerSize, Text, TextInput, Tooltip, useTheme } from "../kit";
+import {
+  type GitGroup,
+  type GitGroupKind,
+  type GitStatusEntry,
+  NOTHING_TO_SHOW,
+  type OutgoingCommitEntry,
+  buildGroups,
+  cutName,
+  repoRoot,
+} from "../core/git";
+import {
+  Button,
+  ButtonVariant,
+  Icon,
+  MessageBar,
+  Spinner,
+  SpinnerSize,
+  Text,
+  TextInput,
+  Tooltip,
+  useTheme,
+} from "../kit";
 import { watch } from "../platform/fileWatch";
 import { FileOpenContext } from "../workspace/contexts";
 import { GitAlert } from "./GitAlert";
@@ -134,12 +165,18 @@ export default function GitPanel() {
     );
   }
 
-  const groups = buildGroups({ conflictFiles: git.conflictFiles, stagedFiles: git.stagedFiles, unstagedFiles: git.unstagedFiles }, git.outgoingCommits);
+  const groups = buildGroups(
+    { conflictFiles: git.conflictFiles, stagedFiles: git.stagedFiles, unstagedFiles: git.unstagedFiles },
+    git.outgoingCommits,
+  );
   const canCommit = git.stagedFiles.length > 0 && commitMessage !== "" && busy !== "commit";
   const merge = git.mergeState;
 
   return (
-    <div data-testid="git-panel" style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0, fontSize: 13 }}>
+    <div
+      data-testid="git-panel"
+      style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0, fontSize: 13 }}
+    >
       <div style={{ padding: "10px 12px 8px", display: "flex", flexDirection: "column", gap: 8 }}>
         <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
           <Icon name={providerIcon(git.versionControlProvider)} size={16} />
@@ -152,13 +189,27 @@ export default function GitPanel() {
               data-testid="git-auth-light"
               aria-label={gitAuthenticated ? "Git authenticated" : "Git not authenticated"}
               onClick={() => setAuthOpen(true)}
-              style={{ width: 10, height: 10, borderRadius: 5, border: "none", padding: 0, cursor: "pointer", background: gitAuthenticated ? "#3fb950" : palette.errorRed }}
+              style={{
+                width: 10,
+                height: 10,
+                borderRadius: 5,
+                border: "none",
+                padding: 0,
+                cursor: "pointer",
+                background: gitAuthenticated ? "#3fb950" : palette.errorRed,
+              }}
             />
           </Tooltip>
         </div>
         <TextInput value={commitMessage} onChange={setCommitMessage} placeHolder="Enter commit message" />
         <div style={{ display: "flex", gap: 8 }}>
-          <Button text={busy === "commit" ? "Committing" : "Commit"} disabled={!canCommit} onClick={guarded(() => void commit())} dataTestId="git-commit" styles={{ root: { flex: 1, minWidth: 0, padding: "0 8px" } }} />
+          <Button
+            text={busy === "commit" ? "Committing" : "Commit"}
+            disabled={!canCommit}
+            onClick={guarded(() => void commit())}
+            dataTestId="git-commit"
+            styles={{ root: { flex: 1, minWidth: 0, padding: "0 8px" } }}
+          />
           <Button
             variant={ButtonVariant.secondary}
             text={busy === "push" ? "Pushing" : "Sync/Push"}
@@ -174,7 +225,11 @@ export default function GitPanel() {
             type="error"
             actions={
               <div style={{ display: "flex", gap: 8 }}>
-                <Button variant={ButtonVariant.secondary} text="Retry" onClick={() => git.mergeEvent({ type: "retry" })} />
+                <Button
+                  variant={ButtonVariant.secondary}
+                  text="Retry"
+                  onClick={() => git.mergeEvent({ type: "retry" })}
+                />
                 <Button variant={ButtonVariant.secondary} text="Abort Merge" onClick={() => void git.abortMerge()} />
               </div>
             }
@@ -183,8 +238,15 @@ export default function GitPanel() {
           </MessageBar>
         )}
         {(merge.kind === "merging" || merge.kind === "continuing") && (
-          <MessageBar type="warning" actions={<Button variant={ButtonVariant.secondary} text="Abort Merge" onClick={() => void git.abortMerge()} />}>
-            {merge.kind === "continuing" ? "Completing the merge..." : "Merge in progress: resolve and stage the conflict files."}
+          <MessageBar
+            type="warning"
+            actions={
+              <Button variant={ButtonVariant.secondary} text="Abort Merge" onClick={() => void git.abortMerge()} />
+            }
+          >
+            {merge.kind === "continuing"
+              ? "Completing the merge..."
+              : "Merge in progress: resolve and stage the conflict files."}
           </MessageBar>
         )}
       </div>
@@ -205,7 +267,16 @@ export default function GitPanel() {
           })()
         }
       />
-      <div style={{ borderTop: `1px solid ${palette.lineGrey}`, padding: "8px 8px", display: "flex", alignItems: "center", gap: 2, overflow: "hidden" }}>
+      <div
+        style={{
+          borderTop: `1px solid ${palette.lineGrey}`,
+          padding: "8px 8px",
+          display: "flex",
+          alignItems: "center",
+          gap: 2,
+          overflow: "hidden",
+        }}
+      >
         <Button
           variant={ButtonVariant.secondary}
           text={busy === "pull" ? "Pulling" : "Sync/Pull"}
@@ -214,15 +285,30 @@ export default function GitPanel() {
           dataTestId="git-pull"
           styles={{ root: { padding: "0 8px", height: 30, minWidth: 0, flexShrink: 0 } }}
         />
-        <Button variant={ButtonVariant.icon2} iconProps={{ name: "git-pr", size: 16 }} tooltip="Pull Requests" ariaLabel="Pull Requests" onClick={guarded(() => setDialog({ id: "git-pr", label: "Pull Requests" }))} />
-        <Button variant={ButtonVariant.icon2} iconProps={{ name: "git-history", size: 16 }} tooltip="Commit History" ariaLabel="Commit History" onClick={guarded(() => setDialog({ id: "git-history", label: "Commit History" }))} />
+        <Button
+          variant={ButtonVariant.icon2}
+          iconProps={{ name: "git-pr", size: 16 }}
+          tooltip="Pull Requests"
+          ariaLabel="Pull Requests"
+          onClick={guarded(() => setDialog({ id: "git-pr", label: "Pull Requests" }))}
+        />
+        <Button
+          variant={ButtonVariant.icon2}
+          iconProps={{ name: "git-history", size: 16 }}
+          tooltip="Commit History"
+          ariaLabel="Commit History"
+          onClick={guarded(() => setDialog({ id: "git-history", label: "Commit History" }))}
+        />
         <div style={{ flex: 1 }} />
         <Button
           variant={ButtonVariant.action}
           text={cutName(currentBranch || "…", 12)}
           iconProps={{ name: "git-branch" }}
           ariaLabel="Repository Branches"
-          styles={{ root: { minWidth: 0, maxWidth: 120, padding: "0 4px" }, label: { overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" } }}
+          styles={{
+            root: { minWidth: 0, maxWidth: 120, padding: "0 4px" },
+            label: { overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" },
+          }}
           dataTestId="git-branch-button"
           onClick={guarded(() => setDialog({ id: "git-branch", label: "Repository Branches" }))}
         />
@@ -256,7 +342,8 @@ export function panelRows(groups: GitGroup[], collapsed: Record<string, boolean>
     rows.push({ type: "header", group, collapsed: isCollapsed });
     if (isCollapsed) continue;
     if (group.entries.length === 0) rows.push({ type: "empty", kind: group.kind });
-    for (const entry of group.entries) rows.push(isFileEntry(entry) ? { type: "file", kind: group.kind, entry } : { type: "commit", entry });
+    for (const entry of group.entries)
+      rows.push(isFileEntry(entry) ? { type: "file", kind: group.kind, entry } : { type: "commit", entry });
   }
   return rows;
 }
@@ -294,7 +381,11 @@ export function GitGroupsList({
     initialRect: { width: 300, height: 600 },
   });
   return (
-    <div ref={scroller} data-testid="git-groups" style={{ flex: 1, minHeight: 0, overflowY: "auto", borderTop: `1px solid ${palette.lineGrey}` }}>
+    <div
+      ref={scroller}
+      data-testid="git-groups"
+      style={{ flex: 1, minHeight: 0, overflowY: "auto", borderTop: `1px solid ${palette.lineGrey}` }}
+    >
       <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
         {virtual.getVirtualItems().map((v) => {
           const row = rows[v.index];
@@ -302,29 +393,77 @@ export function GitGroupsList({
           let body: ReactNode;
           switch (row.type) {
             case "header":
-              body = <GroupHeader group={row.group} collapsed={row.collapsed} onToggle={() => onToggle(row.group)} onStage={onStage} onUnstage={onUnstage} onDiscard={onDiscard} />;
+              body = (
+                <GroupHeader
+                  group={row.group}
+                  collapsed={row.collapsed}
+                  onToggle={() => onToggle(row.group)}
+                  onStage={onStage}
+                  onUnstage={onUnstage}
+                  onDiscard={onDiscard}
+                />
+              );
               break;
             case "empty":
               body = (
-                <div data-testid="git-empty-row" data-group={row.kind} aria-disabled="true" style={{ padding: "3px 8px 3px 28px", height: ROW_HEIGHT, boxSizing: "border-box", color: palette.neutralTertiary, fontStyle: "italic", fontSize: 12 }}>
+                <div
+                  data-testid="git-empty-row"
+                  data-group={row.kind}
+                  aria-disabled="true"
+                  style={{
+                    padding: "3px 8px 3px 28px",
+                    height: ROW_HEIGHT,
+                    boxSizing: "border-box",
+                    color: palette.neutralTertiary,
+                    fontStyle: "italic",
+                    fontSize: 12,
+                  }}
+                >
                   {NOTHING_TO_SHOW}
                 </div>
               );
               break;
             case "commit":
               body = (
-                <div data-testid="git-commit-row" title={`${row.entry.author} · ${row.entry.time}`} style={{ padding: "3px 8px 3px 28px", height: ROW_HEIGHT, boxSizing: "border-box", fontSize: 12, whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" }}>
+                <div
+                  data-testid="git-commit-row"
+                  title={`${row.entry.author} · ${row.entry.time}`}
+                  style={{
+                    padding: "3px 8px 3px 28px",
+                    height: ROW_HEIGHT,
+                    boxSizing: "border-box",
+                    fontSize: 12,
+                    whiteSpace: "nowrap",
+                    overflow: "hidden",
+                    textOverflow: "ellipsis",
+                  }}
+                >
                   <span style={{ fontFamily: "monospace", color: palette.codeYellow }}>{row.entry.name}</span>
                   {` - ${row.entry.description}`}
                 </div>
               );
               break;
             case "file":
-              body = <FileRow entry={row.entry} kind={row.kind} selected={selectedKey === row.entry.key} onOpen={onOpen} onStage={onStage} onUnstage={onUnstage} onDiscard={onDiscard} />;
+              body = (
+                <FileRow
+                  entry={row.entry}
+                  kind={row.kind}
+                  selected={selectedKey === row.entry.key}
+                  onOpen={onOpen}
+                  onStage={onStage}
+                  onUnstage={onUnstage}
+                  onDiscard={onDiscard}
+                />
+              );
               break;
           }
           return (
-            <div key={row.type === "header" ? `h-${row.group.kind}` : row.type === "empty" ? `e-${row.kind}` : row.entry.key} style={place}>
+            <div
+              key={
+                row.type === "header" ? `h-${row.group.kind}` : row.type === "empty" ? `e-${row.kind}` : row.entry.key
+              }
+              style={place}
+            >
               {body}
             </div>
           );
@@ -358,12 +497,31 @@ function GroupHeader({
       data-group={group.kind}
       onMouseEnter={() => setHover(true)}
       onMouseLeave={() => setHover(false)}
-      style={{ display: "flex", alignItems: "center", gap: 4, padding: "0 8px", height: HEADER_HEIGHT, boxSizing: "border-box" }}
+      style={{
+        display: "flex",
+        alignItems: "center",
+        gap: 4,
+        padding: "0 8px",
+        height: HEADER_HEIGHT,
+        boxSizing: "border-box",
+      }}
     >
       <button
         aria-expanded={!collapsed}
         onClick={onToggle}
-        style={{ flex: 1, display: "flex", alignItems: "center", gap: 4, border: "none", background: "transparent", color: "inherit", padding: 0, cursor: "pointer", textAlign: "left", userSelect: "none" }}
+        style={{
+          flex: 1,
+          display: "flex",
+          alignItems: "center",
+          gap: 4,
+          border: "none",
+          background: "transparent",
+          color: "inherit",
+          padding: 0,
+          cursor: "pointer",
+          textAlign: "left",
+          userSelect: "none",
+        }}
       >
         <Icon name={collapsed ? "git-chevron-right" : "git-chevron-down"} size={12} />
         <Text variant="small" style={{ fontWeight: 600, textTransform: "uppercase", letterSpacing: 0.4 }}>
@@ -376,8 +534,12 @@ function GroupHeader({
           <RowAction icon="git-stage" label="Stage all changes" onClick={() => onStage(".")} />
         </>
       )}
-      {hover && !empty && group.kind === "staged" && <RowAction icon="git-unstage" label="Unstage all changes" onClick={() => onUnstage(".")} />}
-      <span style={{ fontSize: 11, color: palette.iconGrey, minWidth: 16, textAlign: "right" }}>{group.entries.length || ""}</span>
+      {hover && !empty && group.kind === "staged" && (
+        <RowAction icon="git-unstage" label="Unstage all changes" onClick={() => onUnstage(".")} />
+      )}
+      <span style={{ fontSize: 11, color: palette.iconGrey, minWidth: 16, textAlign: "right" }}>
+        {group.entries.length || ""}
+      </span>
     </div>
   );
 }
@@ -391,7 +553,15 @@ function RowAction({ icon, label, onClick }: { icon: string; label: string; onCl
           e.stopPropagation();
           onClick();
         }}
-        style={{ border: "none", background: "transparent", color: "inherit", cursor: "pointer", padding: 2, display: "inline-flex", borderRadius: 3 }}
+        style={{
+          border: "none",
+          background: "transparent",
+          color: "inherit",
+          cursor: "pointer",
+          padding: 2,
+          display: "inline-flex",
+          borderRadius: 3,
+        }}
       >
         <Icon name={icon} size={14} />
       </button>
@@ -399,7 +569,14 @@ function RowAction({ icon, label, onClick }: { icon: string; label: string; onCl
   );
 }
 
-const letterColour: Record<string, string> = { M: "#d29922", A: "#3fb950", U: "#3fb950", D: "#f85149", R: "#58a6ff", T: "#a371f7" };
+const letterColour: Record<string, string> = {
+  M: "#d29922",
+  A: "#3fb950",
+  U: "#3fb950",
+  D: "#f85149",
+  R: "#58a6ff",
+  T: "#a371f7",
+};
 
 function FileRow({
   entry,
@@ -433,17 +610,44 @@ function FileRow({
     background: selected ? palette.neutralLight : hover ? palette.secondaryHover : undefined,
   };
   return (
-    <div data-testid="git-file-row" data-group={kind} data-key={entry.key} title={entry.relativePath} style={style} onMouseEnter={() => setHover(true)} onMouseLeave={() => setHover(false)} onClick={() => onOpen(entry)}>
-      <Icon name={entry.fileFormat === "GIT_DIFF" ? "file-default" : iconOr(row.icon, "file-default")} size={14} color={row.iconColor} />
-      <span style={{ flex: 1, minWidth: 0, whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" }}>{cutName(entry.displayName, 30)}</span>
+    <div
+      data-testid="git-file-row"
+      data-group={kind}
+      data-key={entry.key}
+      title={entry.relativePath}
+      style={style}
+      onMouseEnter={() => setHover(true)}
+      onMouseLeave={() => setHover(false)}
+      onClick={() => onOpen(entry)}
+    >
+      <Icon
+        name={entry.fileFormat === "GIT_DIFF" ? "file-default" : iconOr(row.icon, "file-default")}
+        size={14}
+        color={row.iconColor}
+      />
+      <span style={{ flex: 1, minWidth: 0, whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" }}>
+        {cutName(entry.displayName, 30)}
+      </span>
       {hover && kind === "unstaged" && (
         <>
           <RowAction icon="git-discard" label="Discard changes" onClick={() => onDiscard(entry)} />
           <RowAction icon="git-stage" label="Stage changes" onClick={() => onStage(entry.relativePath)} />
         </>
       )}
-      {hover && kind === "staged" && <RowAction icon="git-unstage" label="Unstage changes" onClick={() => onUnstage(entry.relativePath)} />}
-      <span style={{ width: 12, textAlign: "center", fontWeight: 600, fontSize: 12, color: letterColour[letter] ?? palette.iconGrey }}>{letter}</span>
+      {hover && kind === "staged" && (
+        <RowAction icon="git-unstage" label="Unstage changes" onClick={() => onUnstage(entry.relativePath)} />
+      )}
+      <span
+        style={{
+          width: 12,
+          textAlign: "center",
+          fontWeight: 600,
+          fontSize: 12,
+          color: letterColour[letter] ?? palette.iconGrey,
+        }}
+      >
+        {letter}
+      </span>
     </div>
   );
 }

@@ -3,7 +3,16 @@
 import { ContextualMenu, Dropdown, type IContextualMenuItem, Modal, TextField } from "@fluentui/react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { Suspense, lazy, useEffect, useMemo, useRef, useState } from "react";
-import { type PrFile, type PullRequest, buildPrTree, filterPrTree, flattenPrTree, prFileIcon, prFileTooltip, remoteBranchNames } from "../core/gitPullRequests";
+import {
+  type PrFile,
+  type PullRequest,
+  buildPrTree,
+  filterPrTree,
+  flattenPrTree,
+  prFileIcon,
+  prFileTooltip,
+  remoteBranchNames,
+} from "../core/gitPullRequests";
 import { Button, ButtonVariant, Icon, Link, MessageBar, Spinner, Text, TextInput, useTheme } from "../kit";
 import { openUrl } from "../platform/opener";
 import { useGit } from "./GitContext";
@@ -62,11 +71,26 @@ export default function PullRequestList() {
   return (
     <div data-testid="git-pr-list" style={{ display: "flex", flexDirection: "column", minHeight: 0, flex: 1 }}>
       <div style={{ display: "flex", justifyContent: "flex-end" }}>
-        <Button variant={ButtonVariant.icon2} iconProps={{ name: "More", size: 16 }} ariaLabel="More" tooltip="More" onClick={(e) => setMenu(e.currentTarget as HTMLElement)} />
-        {menu && <ContextualMenu items={menuItems} target={menu} onDismiss={() => setMenu(undefined)} onItemClick={() => setMenu(undefined)} />}
+        <Button
+          variant={ButtonVariant.icon2}
+          iconProps={{ name: "More", size: 16 }}
+          ariaLabel="More"
+          tooltip="More"
+          onClick={(e) => setMenu(e.currentTarget as HTMLElement)}
+        />
+        {menu && (
+          <ContextualMenu
+            items={menuItems}
+            target={menu}
+            onDismiss={() => setMenu(undefined)}
+            onItemClick={() => setMenu(undefined)}
+          />
+        )}
       </div>
       {prs === undefined && !failed && <Spinner label="Loading pull requests..." />}
-      {failed && <MessageBar type="error">Failed to load pull requests. Please check your connection and try again.</MessageBar>}
+      {failed && (
+        <MessageBar type="error">Failed to load pull requests. Please check your connection and try again.</MessageBar>
+      )}
       {prs && prs.length === 0 && (
         <div style={{ padding: 24, textAlign: "center" }}>
           <Text variant="large" block>
@@ -91,7 +115,12 @@ export default function PullRequestList() {
             </thead>
             <tbody>
               {prs.map((pr) => (
-                <tr key={pr.number} data-testid="git-pr-row" onClick={() => setOpen(pr)} style={{ cursor: "pointer", borderBottom: `1px solid ${palette.lineGrey}` }}>
+                <tr
+                  key={pr.number}
+                  data-testid="git-pr-row"
+                  onClick={() => setOpen(pr)}
+                  style={{ cursor: "pointer", borderBottom: `1px solid ${palette.lineGrey}` }}
+                >
                   <td style={{ padding: "6px 8px" }} onClick={(e) => e.stopPropagation()}>
                     <Link onClick={() => openExternal(pr.htmlUrl)}>{`#${pr.number}`}</Link>
                   </td>
@@ -101,7 +130,20 @@ export default function PullRequestList() {
                   </td>
                   <td style={{ padding: "6px 8px" }}>
                     <span style={{ display: "inline-flex", alignItems: "center", gap: 6 }}>
-                      <span aria-hidden style={{ width: 20, height: 20, borderRadius: 10, background: palette.themePrimary, color: "#fff", display: "inline-flex", alignItems: "center", justifyContent: "center", fontSize: 11 }}>
+                      <span
+                        aria-hidden
+                        style={{
+                          width: 20,
+                          height: 20,
+                          borderRadius: 10,
+                          background: palette.themePrimary,
+                          color: "#fff",
+                          display: "inline-flex",
+                          alignItems: "center",
+                          justifyContent: "center",
+                          fontSize: 11,
+                        }}
+                      >
                         {pr.user.charAt(0).toUpperCase()}
                       </span>
                       {pr.user}
@@ -124,7 +166,9 @@ function SecretsForm({ provider, onDone }: { provider: string; onDone: (stored: 
   const git = useGit();
   const { service, projectId, gitSecrets } = git;
   const [token, setToken] = useState("");
-  const [projectIdText, setProjectId] = useState(typeof gitSecrets.project_id === "string" ? gitSecrets.project_id : "");
+  const [projectIdText, setProjectId] = useState(
+    typeof gitSecrets.project_id === "string" ? gitSecrets.project_id : "",
+  );
   const [busy, setBusy] = useState(false);
   const known = typeof gitSecrets.api_token === "string" && gitSecrets.api_token !== "";
   useEffect(() => {
@@ -147,13 +191,35 @@ function SecretsForm({ provider, onDone }: { provider: string; onDone: (stored: 
   return (
     <div data-testid="git-pr-secrets" style={{ display: "flex", flexDirection: "column", gap: 10, maxWidth: 520 }}>
       <Text variant="medium" block>
-        {known ? "Edit your secrets" : `If you want to access advanced features like Pull Requests, then provide your ${name} API tokens with PR access`}
+        {known
+          ? "Edit your secrets"
+          : `If you want to access advanced features like Pull Requests, then provide your ${name} API tokens with PR access`}
       </Text>
-      <TextField label={`${name.toUpperCase()} API token`} type="password" canRevealPassword={false} autoComplete="off" placeholder="Enter your token" value={token} onChange={(_, v) => setToken(v ?? "")} />
-      {provider === "gitlab" && <TextField label={`${name.toUpperCase()} Project ID`} placeholder="Enter your project id (Only for Gitlab)" value={projectIdText} onChange={(_, v) => setProjectId(v ?? "")} />}
+      <TextField
+        label={`${name.toUpperCase()} API token`}
+        type="password"
+        canRevealPassword={false}
+        autoComplete="off"
+        placeholder="Enter your token"
+        value={token}
+        onChange={(_, v) => setToken(v ?? "")}
+      />
+      {provider === "gitlab" && (
+        <TextField
+          label={`${name.toUpperCase()} Project ID`}
+          placeholder="Enter your project id (Only for Gitlab)"
+          value={projectIdText}
+          onChange={(_, v) => setProjectId(v ?? "")}
+        />
+      )}
       <div style={{ display: "flex", gap: 8, justifyContent: "flex-end" }}>
         <Button variant={ButtonVariant.secondary} text="Cancel" onClick={() => onDone(false)} />
-        <Button text="Submit" disabled={busy || (token === "" && projectIdText === "")} onClick={() => void submit()} dataTestId="git-pr-secrets-submit" />
+        <Button
+          text="Submit"
+          disabled={busy || (token === "" && projectIdText === "")}
+          onClick={() => void submit()}
+          dataTestId="git-pr-secrets-submit"
+        />
       </div>
     </div>
   );
@@ -162,16 +228,47 @@ function SecretsForm({ provider, onDone }: { provider: string; onDone: (stored: 
 export function PullRequestDialog({ pullRequest, onClose }: { pullRequest: PullRequest; onClose: () => void }) {
   const palette = useTheme();
   return (
-    <Modal isOpen isBlocking={false} onDismiss={onClose} styles={{ main: { width: "96vw", height: "94vh", maxWidth: "96vw", maxHeight: "94vh", borderRadius: 8, background: palette.calloutBg }, scrollableContent: { height: "100%" } }}>
+    <Modal
+      isOpen
+      isBlocking={false}
+      onDismiss={onClose}
+      styles={{
+        main: {
+          width: "96vw",
+          height: "94vh",
+          maxWidth: "96vw",
+          maxHeight: "94vh",
+          borderRadius: 8,
+          background: palette.calloutBg,
+        },
+        scrollableContent: { height: "100%" },
+      }}
+    >
       <div data-testid="git-pr-dialog" style={{ height: "100%", display: "flex", flexDirection: "column" }}>
-        <div style={{ display: "flex", alignItems: "center", gap: 12, padding: "12px 18px", borderBottom: `1px solid ${palette.lineGrey}` }}>
+        <div
+          style={{
+            display: "flex",
+            alignItems: "center",
+            gap: 12,
+            padding: "12px 18px",
+            borderBottom: `1px solid ${palette.lineGrey}`,
+          }}
+        >
           <div style={{ flex: 1, minWidth: 0 }}>
             <Text variant="large" block>
               {pullRequest.title}
             </Text>
-            <Text variant="small" codeVariant="codeGrey">{`PR #${pullRequest.number} from ${pullRequest.head} to ${pullRequest.base}`}</Text>
+            <Text
+              variant="small"
+              codeVariant="codeGrey"
+            >{`PR #${pullRequest.number} from ${pullRequest.head} to ${pullRequest.base}`}</Text>
           </div>
-          <Button variant={ButtonVariant.icon2} iconProps={{ name: "git-close", size: 14 }} ariaLabel="Close" onClick={onClose} />
+          <Button
+            variant={ButtonVariant.icon2}
+            iconProps={{ name: "git-close", size: 14 }}
+            ariaLabel="Close"
+            onClick={onClose}
+          />
         </div>
         <div style={{ flex: 1, minHeight: 0 }}>
           <PullRequestFiles pullRequest={pullRequest} />
@@ -201,7 +298,9 @@ export function PullRequestFiles({ pullRequest }: { pullRequest: PullRequest }) 
       if (res.success) setFiles(res.data);
       else setFailed(true);
     });
-    void service.getRepoBranches(gitMetadata.repoPath).then((b) => live && setRemote(remoteBranchNames(b.remote_branches)));
+    void service
+      .getRepoBranches(gitMetadata.repoPath)
+      .then((b) => live && setRemote(remoteBranchNames(b.remote_branches)));
     return () => {
       live = false;
     };
@@ -211,10 +310,12 @@ export function PullRequestFiles({ pullRequest }: { pullRequest: PullRequest }) 
     if (!chosen) return;
     let live = true;
     setDiff("loading");
-    void service.getDiffFromBranchFile(projectId, gitMetadata.repoPath, pullRequest.base, pullRequest.head, chosen.filename).then((res) => {
-      if (!live) return;
-      setDiff(res.success ? { file: chosen.filename, ...res.data } : "failed");
-    });
+    void service
+      .getDiffFromBranchFile(projectId, gitMetadata.repoPath, pullRequest.base, pullRequest.head, chosen.filename)
+      .then((res) => {
+        if (!live) return;
+        setDiff(res.success ? { file: chosen.filename, ...res.data } : "failed");
+      });
     return () => {
       live = false;
     };
@@ -223,15 +324,29 @@ export function PullRequestFiles({ pullRequest }: { pullRequest: PullRequest }) 
   const tree = useMemo(() => buildPrTree(files ?? []), [files]);
   const rows = useMemo(() => flattenPrTree(filterPrTree(tree, filter)), [tree, filter]);
   const scroller = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualizer({ count: rows.length, getScrollElement: () => scroller.current, estimateSize: () => TREE_ROW, overscan: 20 });
+  const virtual = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => TREE_ROW,
+    overscan: 20,
+  });
 
   const branchOptions = (fixed: string) => [...new Set([fixed, ...remote])].map((b) => ({ key: b, text: b }));
   const icon = (status: string) => `git-file-${prFileIcon(status)}`;
-  const iconColour = (status: string) => (status === "added" ? "codeGreen" : status === "removed" ? "codeRed" : "codeYellow");
+  const iconColour = (status: string) =>
+    status === "added" ? "codeGreen" : status === "removed" ? "codeRed" : "codeYellow";
 
   return (
     <div data-testid="git-pr-files" style={{ display: "flex", height: "100%", minHeight: 0 }}>
-      <div style={{ width: 300, borderRight: `1px solid ${palette.lineGrey}`, display: "flex", flexDirection: "column", minHeight: 0 }}>
+      <div
+        style={{
+          width: 300,
+          borderRight: `1px solid ${palette.lineGrey}`,
+          display: "flex",
+          flexDirection: "column",
+          minHeight: 0,
+        }}
+      >
         <div style={{ padding: "10px 12px 6px" }}>
           <Text variant="small" style={{ fontWeight: 600, textTransform: "uppercase" }}>
             Changed Files
@@ -272,7 +387,11 @@ export function PullRequestFiles({ pullRequest }: { pullRequest: PullRequest }) 
                     fontSize: 12,
                   }}
                 >
-                  <Icon name={node.isFolder ? "file-folder" : icon(node.file?.status ?? "")} size={14} color={node.isFolder ? "iconActive" : iconColour(node.file?.status ?? "")} />
+                  <Icon
+                    name={node.isFolder ? "file-folder" : icon(node.file?.status ?? "")}
+                    size={14}
+                    color={node.isFolder ? "iconActive" : iconColour(node.file?.status ?? "")}
+                  />
                   <span style={{ whiteSpace: "nowrap" }}>{node.shownName}</span>
                 </div>
               );
@@ -281,12 +400,30 @@ export function PullRequestFiles({ pullRequest }: { pullRequest: PullRequest }) 
         </div>
       </div>
       <div style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column" }}>
-        <div style={{ display: "flex", gap: 12, padding: "10px 14px", alignItems: "flex-end", borderBottom: `1px solid ${palette.lineGrey}` }}>
+        <div
+          style={{
+            display: "flex",
+            gap: 12,
+            padding: "10px 14px",
+            alignItems: "flex-end",
+            borderBottom: `1px solid ${palette.lineGrey}`,
+          }}
+        >
           <div style={{ width: 200 }}>
-            <Dropdown label="Base Branch" options={branchOptions(pullRequest.base)} selectedKey={pullRequest.base} disabled />
+            <Dropdown
+              label="Base Branch"
+              options={branchOptions(pullRequest.base)}
+              selectedKey={pullRequest.base}
+              disabled
+            />
           </div>
           <div style={{ width: 200 }}>
-            <Dropdown label="Head Branch" options={branchOptions(pullRequest.head)} selectedKey={pullRequest.head} disabled />
+            <Dropdown
+              label="Head Branch"
+              options={branchOptions(pullRequest.head)}
+              selectedKey={pullRequest.head}
+              disabled
+            />
           </div>
           {chosen && (
             <div style={{ display: "flex", alignItems: "center", gap: 6, paddingBottom: 6 }}>
@@ -311,7 +448,13 @@ export function PullRequestFiles({ pullRequest }: { pullRequest: PullRequest }) 
           )}
           {diff && typeof diff === "object" && (
             <Suspense fallback={<Spinner />}>
-              <GitDiffView key={diff.file} file={{ path: diff.file, name: diff.file, fileFormat: undefined }} base={diff.base} head={diff.head} branchDiff />
+              <GitDiffView
+                key={diff.file}
+                file={{ path: diff.file, name: diff.file, fileFormat: undefined }}
+                base={diff.base}
+                head={diff.head}
+                branchDiff
+              />
             </Suspense>
           )}
         </div>

@@ -4,7 +4,17 @@ import { getIcon, registerIcons } from "@fluentui/react";
 import type { ReactElement } from "react";
 
 const stroke = (d: string[], extra?: ReactElement) => (
-  <svg viewBox="0 0 16 16" width="1em" height="1em" fill="none" stroke="currentColor" strokeWidth="1.4" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+  <svg
+    viewBox="0 0 16 16"
+    width="1em"
+    height="1em"
+    fill="none"
+    stroke="currentColor"
+    strokeWidth="1.4"
+    strokeLinecap="round"
+    strokeLinejoin="round"
+    aria-hidden="true"
+  >
     {d.map((p) => (
       <path key={p} d={p} />
     ))}
@@ -14,9 +24,23 @@ const stroke = (d: string[], extra?: ReactElement) => (
 const dot = (cx: number, cy: number) => <circle cx={cx} cy={cy} r="1.8" />;
 
 const own: Record<string, ReactElement> = {
-  "git-branch": stroke(["M5 4.2v7.6", "M11 6.2c0 3-6 2.5-6 5.6"], <>{dot(5, 3)}{dot(5, 13)}{dot(11, 5)}</>),
+  "git-branch": stroke(
+    ["M5 4.2v7.6", "M11 6.2c0 3-6 2.5-6 5.6"],
+    <>
+      {dot(5, 3)}
+      {dot(5, 13)}
+      {dot(11, 5)}
+    </>,
+  ),
   "git-history": stroke(["M2.5 8a5.5 5.5 0 1 0 1.6-3.9", "M2.3 2.6v2.6h2.6", "M8 5v3.2l2.2 1.4"]),
-  "git-pr": stroke(["M4.5 4.8v6.4", "M11.5 11.2V6.5a2 2 0 0 0-2-2H7", "M8.5 3 7 4.5 8.5 6"], <>{dot(4.5, 3)}{dot(4.5, 13)}{dot(11.5, 13)}</>),
+  "git-pr": stroke(
+    ["M4.5 4.8v6.4", "M11.5 11.2V6.5a2 2 0 0 0-2-2H7", "M8.5 3 7 4.5 8.5 6"],
+    <>
+      {dot(4.5, 3)}
+      {dot(4.5, 13)}
+      {dot(11.5, 13)}
+    </>,
+  ),
   "git-stage": stroke(["M8 3v10", "M3 8h10"]),
   "git-unstage": stroke(["M3 8h10"]),
   "git-discard": stroke(["M3.5 6.5h6a3.5 3.5 0 0 1 0 7H6", "M6 3.5 3 6.5l3 3"]),
@@ -32,7 +56,14 @@ const own: Record<string, ReactElement> = {
 };
 
 const shared: Record<string, ReactElement> = {
-  "nav-git": stroke(["M5 4.2v7.6", "M11 6.2c0 3-6 2.5-6 5.6"], <>{dot(5, 3)}{dot(5, 13)}{dot(11, 5)}</>),
+  "nav-git": stroke(
+    ["M5 4.2v7.6", "M11 6.2c0 3-6 2.5-6 5.6"],
+    <>
+      {dot(5, 3)}
+      {dot(5, 13)}
+      {dot(11, 5)}
+    </>,
+  ),
   "nav-diff": stroke(["M5 2.5v6M2 5.5h6", "M8 12.5h6", "M10.5 2 5.5 14"]),
   "file-default": stroke(["M4 1.8h5.2L12.5 5v9.2H4z", "M9 1.8V5h3.5"]),
   "file-folder": stroke(["M1.8 3.5h4.3l1.5 1.5h6.6v8H1.8z"]),

@@ -5,9 +5,13 @@ import type { CommandCall } from "../core/git";
 import { type GitService, createGitService } from "../core/gitService";
 import { writeTextFile } from "../platform/fs";
 
-export function makeGitService(commands: Commands, notify: (n: { type: "success" | "error"; title: string }) => void): GitService {
+export function makeGitService(
+  commands: Commands,
+  notify: (n: { type: "success" | "error"; title: string }) => void,
+): GitService {
   // The git model takes names and records; the port checks them against the command table.
-  const call: CommandCall = (name, args) => (commands.call as (n: string, a: Record<string, unknown>) => ReturnType<CommandCall>)(name, args);
+  const call: CommandCall = (name, args) =>
+    (commands.call as (n: string, a: Record<string, unknown>) => ReturnType<CommandCall>)(name, args);
   return createGitService(call, notify, async (path, text) => {
     try {
       await writeTextFile(path, text);

@@ -17,7 +17,8 @@ export interface FakePort {
   notify: { notify: (n: { type: string; title: string }) => void };
 }
 
-export const reply = (code: number, message: string, data?: unknown) => JSON.stringify(data === undefined ? { code, message } : { code, message, data });
+export const reply = (code: number, message: string, data?: unknown) =>
+  JSON.stringify(data === undefined ? { code, message } : { code, message, data });
 
 /** Answers by command name; a function answer gets the arguments; a missing one fails the call. */
 export function fakePort(answers: Record<string, Answer>): FakePort {
@@ -31,7 +32,10 @@ export function fakePort(answers: Record<string, Answer>): FakePort {
         port.calls.push([name, args]);
         const a = port.answers[name];
         if (a === undefined) return { success: false, error: `no answer for ${name}` };
-        return { success: true, data: typeof a === "function" ? (a as (x: Record<string, unknown>) => unknown)(args) : a };
+        return {
+          success: true,
+          data: typeof a === "function" ? (a as (x: Record<string, unknown>) => unknown)(args) : a,
+        };
       }) as Commands["call"],
     },
   };

@@ -75,7 +75,10 @@ describe("CodeEditor", () => {
     expect(container.querySelector("pre")?.textContent).toContain("<img src=x onerror=alert(1)>");
   });
 
-  test.each([["json"], ["js"], ["sql"], ["plaintext"], ["jql"], ["bash"], ["graphql"], ["batch"]])("%s colouring escapes markup", (language) => {
-    expect(highlightCode('<img src=x onerror="alert(1)">', language)).not.toMatch(/<img/);
-  });
+  test.each([["json"], ["js"], ["sql"], ["plaintext"], ["jql"], ["bash"], ["graphql"], ["batch"]])(
+    "%s colouring escapes markup",
+    (language) => {
+      expect(highlightCode('<img src=x onerror="alert(1)">', language)).not.toMatch(/<img/);
+    },
+  );
 });

@@ -8,7 +8,9 @@ export type { CodeEditorProps };
 
 export function CodeEditor(props: CodeEditorProps) {
   return (
-    <Suspense fallback={<pre style={{ margin: 0, padding: 15, fontSize: 12, whiteSpace: "pre-wrap" }}>{props.content}</pre>}>
+    <Suspense
+      fallback={<pre style={{ margin: 0, padding: 15, fontSize: 12, whiteSpace: "pre-wrap" }}>{props.content}</pre>}
+    >
       <Impl {...props} />
     </Suspense>
   );

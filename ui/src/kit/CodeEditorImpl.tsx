@@ -24,7 +24,18 @@ export interface CodeEditorProps {
   theme?: "dark" | "light";
 }
 
-export default function CodeEditorImpl({ content, language = "plaintext", onUpdateContent, onChange, onKeyDown, styles, placeHolder, readOnly, autoFocus, theme }: CodeEditorProps) {
+export default function CodeEditorImpl({
+  content,
+  language = "plaintext",
+  onUpdateContent,
+  onChange,
+  onKeyDown,
+  styles,
+  placeHolder,
+  readOnly,
+  autoFocus,
+  theme,
+}: CodeEditorProps) {
   const palette = useTheme();
   const preferred = useThemeMode();
   const mode = theme ?? preferred;
@@ -52,7 +63,13 @@ export default function CodeEditorImpl({ content, language = "plaintext", onUpda
       data-testid="code-editor"
       onInputCapture={(e) => (lastEvent.current = e)}
       onKeyDownCapture={(e) => (lastEvent.current = e)}
-      style={{ width: "95%", border: `0.5px solid ${palette.lineGrey}`, borderRadius: 4, boxSizing: "border-box", ...styles }}
+      style={{
+        width: "95%",
+        border: `0.5px solid ${palette.lineGrey}`,
+        borderRadius: 4,
+        boxSizing: "border-box",
+        ...styles,
+      }}
     >
       <Editor
         value={text}

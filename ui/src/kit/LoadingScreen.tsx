@@ -31,18 +31,52 @@ export function LineBreakText({ text }: { text: string }) {
 }
 
 /** The product logo and, 50 below it, a large spinner with its message, or the error with a reload button. */
-export function LoadingScreen({ message, error, reloadLabel = "Refresh", onReload, height = "100vh", children }: LoadingScreenProps) {
+export function LoadingScreen({
+  message,
+  error,
+  reloadLabel = "Refresh",
+  onReload,
+  height = "100vh",
+  children,
+}: LoadingScreenProps) {
   const palette = useTheme();
   return (
-    <div data-testid="loading-screen" style={{ height, width: "100%", display: "flex", flexDirection: "column", alignItems: "center", justifyContent: "center", background: palette.mainBg }}>
+    <div
+      data-testid="loading-screen"
+      style={{
+        height,
+        width: "100%",
+        display: "flex",
+        flexDirection: "column",
+        alignItems: "center",
+        justifyContent: "center",
+        background: palette.mainBg,
+      }}
+    >
       <img src={logoUrl} width={100} height={100} alt="Kestrion" draggable={false} />
-      <div style={{ marginTop: 50, maxWidth: 800, padding: "0 24px", display: "flex", flexDirection: "column", alignItems: "center", gap: 16 }}>
+      <div
+        style={{
+          marginTop: 50,
+          maxWidth: 800,
+          padding: "0 24px",
+          display: "flex",
+          flexDirection: "column",
+          alignItems: "center",
+          gap: 16,
+        }}
+      >
         {error ? (
           <div style={{ display: "flex", alignItems: "center", gap: 8 }} data-testid="loading-error">
             <MessageBar type="error" noBg noBorder>
               <LineBreakText text={error} />
             </MessageBar>
-            <Button variant={ButtonVariant.icon2} tooltip={reloadLabel} ariaLabel={reloadLabel} iconProps={{ name: "action-refresh", size: 16 }} onClick={onReload} />
+            <Button
+              variant={ButtonVariant.icon2}
+              tooltip={reloadLabel}
+              ariaLabel={reloadLabel}
+              iconProps={{ name: "action-refresh", size: 16 }}
+              onClick={onReload}
+            />
           </div>
         ) : (
           <Spinner size={SpinnerSize.large} label={message ?? "Loading..."} />

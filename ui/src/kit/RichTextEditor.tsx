@@ -16,7 +16,14 @@ export interface RichTextEditorProps {
   ariaLabel?: string;
 }
 
-export function RichTextEditor({ content = "", onChange, styles, readOnly = false, placeholder, ariaLabel }: RichTextEditorProps) {
+export function RichTextEditor({
+  content = "",
+  onChange,
+  styles,
+  readOnly = false,
+  placeholder,
+  ariaLabel,
+}: RichTextEditorProps) {
   const palette = useTheme();
   const dark = useThemeMode() !== "light";
   const changeRef = useRef(onChange);
@@ -26,7 +33,12 @@ export function RichTextEditor({ content = "", onChange, styles, readOnly = fals
     content: sanitize(content),
     editable: !readOnly,
     editorProps: {
-      attributes: { class: "kit-rich-text", role: "textbox", "aria-multiline": "true", ...(ariaLabel ? { "aria-label": ariaLabel } : {}) },
+      attributes: {
+        class: "kit-rich-text",
+        role: "textbox",
+        "aria-multiline": "true",
+        ...(ariaLabel ? { "aria-label": ariaLabel } : {}),
+      },
       // Pasted HTML comes from anywhere: sanitised before the schema parses it.
       transformPastedHTML: sanitize,
     },
@@ -55,7 +67,11 @@ export function RichTextEditor({ content = "", onChange, styles, readOnly = fals
   } as CSSProperties;
 
   return (
-    <div data-testid="rich-text-editor" className={`kit-rich-text-host ${dark ? "dark" : "light"}${readOnly ? " read-only" : ""}`} style={{ ...themeVars, ...styles }}>
+    <div
+      data-testid="rich-text-editor"
+      className={`kit-rich-text-host ${dark ? "dark" : "light"}${readOnly ? " read-only" : ""}`}
+      style={{ ...themeVars, ...styles }}
+    >
       <EditorContent editor={editor} />
     </div>
   );

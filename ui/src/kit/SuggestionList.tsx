@@ -1,7 +1,18 @@
 import { Callout, DirectionalHint, Pivot, PivotItem } from "@fluentui/react";
 import { useMemo, useState } from "react";
 import { CollapsibleSection, SearchBox, Text } from "./components";
-import { type Suggestion, type SuggestionGroup, type SuggestionListType, categoriesOf, filterSuggestions, groupSuggestions, labelOf, leafLabel, shouldGroup, splitBracketed } from "./suggestions";
+import {
+  type Suggestion,
+  type SuggestionGroup,
+  type SuggestionListType,
+  categoriesOf,
+  filterSuggestions,
+  groupSuggestions,
+  labelOf,
+  leafLabel,
+  shouldGroup,
+  splitBracketed,
+} from "./suggestions";
 import { useTheme } from "./theme";
 import { CodeColor, FontType } from "./tokens";
 
@@ -28,14 +39,39 @@ function colourOf(s: Suggestion): CodeColor {
   return CodeColor.neutral;
 }
 
-function Entry({ s, type, grouped, onClick }: { s: Suggestion; type: SuggestionListType; grouped: boolean; onClick: () => void }) {
+function Entry({
+  s,
+  type,
+  grouped,
+  onClick,
+}: {
+  s: Suggestion;
+  type: SuggestionListType;
+  grouped: boolean;
+  onClick: () => void;
+}) {
   const palette = useTheme();
   const label = grouped ? leafLabel(s) : labelOf(s);
-  const pieces = type === "action" || type === "function" || type === "query" ? splitBracketed(label) : [{ text: label, bracketed: false }];
+  const pieces =
+    type === "action" || type === "function" || type === "query"
+      ? splitBracketed(label)
+      : [{ text: label, bracketed: false }];
   return (
-    <div role="option" aria-selected={false} onMouseDown={(e) => (e.preventDefault(), onClick())} style={{ padding: "5px 10px", cursor: "pointer", borderRadius: 4 }} onMouseEnter={(e) => (e.currentTarget.style.background = palette.secondaryHover)} onMouseLeave={(e) => (e.currentTarget.style.background = "transparent")}>
+    <div
+      role="option"
+      aria-selected={false}
+      onMouseDown={(e) => (e.preventDefault(), onClick())}
+      style={{ padding: "5px 10px", cursor: "pointer", borderRadius: 4 }}
+      onMouseEnter={(e) => (e.currentTarget.style.background = palette.secondaryHover)}
+      onMouseLeave={(e) => (e.currentTarget.style.background = "transparent")}
+    >
       {pieces.map((p, i) => (
-        <Text key={i} fontType={FontType.code} variant="small" codeVariant={p.bracketed ? CodeColor.neutral : colourOf(s)}>
+        <Text
+          key={i}
+          fontType={FontType.code}
+          variant="small"
+          codeVariant={p.bracketed ? CodeColor.neutral : colourOf(s)}
+        >
           {p.text}
         </Text>
       ))}
@@ -43,7 +79,15 @@ function Entry({ s, type, grouped, onClick }: { s: Suggestion; type: SuggestionL
   );
 }
 
-function GroupTree({ group, type, onClick }: { group: SuggestionGroup; type: SuggestionListType; onClick: (s: Suggestion) => void }) {
+function GroupTree({
+  group,
+  type,
+  onClick,
+}: {
+  group: SuggestionGroup;
+  type: SuggestionListType;
+  onClick: (s: Suggestion) => void;
+}) {
   return (
     <>
       {group.entries.map((s) => (
@@ -65,15 +109,31 @@ function GroupTree({ group, type, onClick }: { group: SuggestionGroup; type: Sug
 /** The callout under an input: category tabs, search, grouped tree, secondary entries. */
 export function SuggestionList(props: SuggestionListProps) {
   const palette = useTheme();
-  const { inputId, suggestions, secondarySuggestions = [], onSuggestionClick, type, disableGrouping, noFilter, hasInlineAdd, onInlineAdd, categoryOrder = [] } = props;
+  const {
+    inputId,
+    suggestions,
+    secondarySuggestions = [],
+    onSuggestionClick,
+    type,
+    disableGrouping,
+    noFilter,
+    hasInlineAdd,
+    onInlineAdd,
+    categoryOrder = [],
+  } = props;
   const [ownSearch, setOwnSearch] = useState("");
   const search = props.search ?? ownSearch;
   const categories = useMemo(() => categoriesOf(suggestions, type, categoryOrder), [suggestions, type, categoryOrder]);
   const [category, setCategory] = useState<string | undefined>(undefined);
   const selected = category ?? categories[0];
-  const entries = filterSuggestions(suggestions, { search, category: categories.length > 0 ? selected : undefined, noFilter: noFilter || categories.length === 0 });
+  const entries = filterSuggestions(suggestions, {
+    search,
+    category: categories.length > 0 ? selected : undefined,
+    noFilter: noFilter || categories.length === 0,
+  });
   const grouped = shouldGroup(entries, type, search, disableGrouping);
-  if (entries.length === 0 && search.trim() === "" && secondarySuggestions.length === 0 && !props.searchInput) return null;
+  if (entries.length === 0 && search.trim() === "" && secondarySuggestions.length === 0 && !props.searchInput)
+    return null;
   return (
     <Callout
       target={`#${CSS.escape(inputId)}`}
@@ -81,7 +141,16 @@ export function SuggestionList(props: SuggestionListProps) {
       directionalHint={DirectionalHint.bottomLeftEdge}
       gapSpace={2}
       onDismiss={props.onDismiss}
-      styles={{ calloutMain: { background: palette.calloutBg, maxHeight: 355, width: grouped ? 630 : undefined, minWidth: 260, overflowY: "auto", padding: 6 } }}
+      styles={{
+        calloutMain: {
+          background: palette.calloutBg,
+          maxHeight: 355,
+          width: grouped ? 630 : undefined,
+          minWidth: 260,
+          overflowY: "auto",
+          padding: 6,
+        },
+      }}
       data-testid="suggestion-list"
     >
       {props.searchInput && (
@@ -90,7 +159,11 @@ export function SuggestionList(props: SuggestionListProps) {
         </div>
       )}
       {categories.length > 1 && search.trim() === "" && (
-        <Pivot selectedKey={selected} onLinkClick={(item) => item?.props.itemKey && setCategory(item.props.itemKey)} headersOnly>
+        <Pivot
+          selectedKey={selected}
+          onLinkClick={(item) => item?.props.itemKey && setCategory(item.props.itemKey)}
+          headersOnly
+        >
           {categories.map((c) => (
             <PivotItem key={c} itemKey={c} headerText={c} />
           ))}
@@ -105,14 +178,23 @@ export function SuggestionList(props: SuggestionListProps) {
       ) : grouped ? (
         <GroupTree group={groupSuggestions(entries)} type={type} onClick={onSuggestionClick} />
       ) : (
-        entries.map((s) => <Entry key={s.name} s={s} type={type} grouped={false} onClick={() => onSuggestionClick(s)} />)
+        entries.map((s) => (
+          <Entry key={s.name} s={s} type={type} grouped={false} onClick={() => onSuggestionClick(s)} />
+        ))
       )}
-      {secondarySuggestions.length > 0 && <div style={{ borderTop: `1px solid ${palette.lineGrey}`, margin: "4px 0" }} />}
+      {secondarySuggestions.length > 0 && (
+        <div style={{ borderTop: `1px solid ${palette.lineGrey}`, margin: "4px 0" }} />
+      )}
       {secondarySuggestions.map((s) => (
         <Entry key={`2-${s.name}`} s={s} type={type} grouped={false} onClick={() => onSuggestionClick(s)} />
       ))}
       {hasInlineAdd && (
-        <div role="button" tabIndex={0} onMouseDown={(e) => (e.preventDefault(), onInlineAdd?.())} style={{ padding: "5px 10px", cursor: "pointer" }}>
+        <div
+          role="button"
+          tabIndex={0}
+          onMouseDown={(e) => (e.preventDefault(), onInlineAdd?.())}
+          style={{ padding: "5px 10px", cursor: "pointer" }}
+        >
           <Text variant="small" codeVariant={CodeColor.blue}>
             + Add new element
           </Text>

@@ -7,10 +7,20 @@ import "prismjs/components/prism-bash";
 import "prismjs/components/prism-graphql";
 import "prismjs/components/prism-batch";
 
-const GRAMMAR_OF: Record<string, string> = { js: "javascript", javascript: "javascript", json: "json", sql: "sql", bash: "bash", graphql: "graphql", batch: "batch" };
+const GRAMMAR_OF: Record<string, string> = {
+  js: "javascript",
+  javascript: "javascript",
+  json: "json",
+  sql: "sql",
+  bash: "bash",
+  graphql: "graphql",
+  batch: "batch",
+};
 
 export function escapeHtml(text: string): string {
-  return text.replace(/[&<>"']/g, (c) => (c === "&" ? "&amp;" : c === "<" ? "&lt;" : c === ">" ? "&gt;" : c === '"' ? "&quot;" : "&#39;"));
+  return text.replace(/[&<>"']/g, (c) =>
+    c === "&" ? "&amp;" : c === "<" ? "&lt;" : c === ">" ? "&gt;" : c === '"' ? "&quot;" : "&#39;",
+  );
 }
 
 export function highlightCode(text: string, language: string | undefined): string {
@@ -19,4 +29,9 @@ export function highlightCode(text: string, language: string | undefined): strin
   return grammar ? Prism.highlight(text, grammar, name) : escapeHtml(text);
 }
 
-export const PLACEHOLDERS: Readonly<Record<string, string>> = { json: "Json content", plaintext: "Enter text", sql: "Enter query", jql: "Enter JQL" };
+export const PLACEHOLDERS: Readonly<Record<string, string>> = {
+  json: "Json content",
+  plaintext: "Enter text",
+  sql: "Enter query",
+  jql: "Enter JQL",
+};

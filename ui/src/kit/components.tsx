@@ -16,7 +16,16 @@ import {
   type IButtonStyles,
   type IIconProps,
 } from "@fluentui/react";
-import React, { type CSSProperties, type FocusEvent, type MouseEvent, type ReactNode, useEffect, useId, useRef, useState } from "react";
+import React, {
+  type CSSProperties,
+  type FocusEvent,
+  type MouseEvent,
+  type ReactNode,
+  useEffect,
+  useId,
+  useRef,
+  useState,
+} from "react";
 import { color } from "./paletteColor";
 import { type KitPalette, useTheme, useThemeMode } from "./theme";
 import { ButtonVariant, CODE_FONT, CodeColor, FontType, IconColor, TextVariant } from "./tokens";
@@ -24,7 +33,6 @@ import { tagFromInput, tagSuggestions } from "./suggestions";
 
 // Form inputs live in their own module, so a screen that never shows one does not load it.
 export { Checkbox, ChoiceGroup, Dropdown, SearchBox, TextInput, type TextInputProps, Toggle } from "./inputs";
-
 
 export interface TextProps {
   children?: ReactNode;
@@ -40,7 +48,19 @@ export interface TextProps {
   title?: string;
 }
 
-export function Text({ children, fontType = FontType.normal, variant = "medium", codeVariant, block, nowrap, style, className, onClick, onFocus, title }: TextProps) {
+export function Text({
+  children,
+  fontType = FontType.normal,
+  variant = "medium",
+  codeVariant,
+  block,
+  nowrap,
+  style,
+  className,
+  onClick,
+  onFocus,
+  title,
+}: TextProps) {
   const palette = useTheme();
   const css: CSSProperties = {
     ...TextVariant[variant],
@@ -81,7 +101,14 @@ const PLACEMENT: Record<NonNullable<TooltipProps["placement"]>, DirectionalHint>
 };
 
 /** Shown at once, no delay or animation, above everything. */
-export function Tooltip({ content, nodeContent, placement = "top-start", size = "medium", colorMode = "regular", children }: TooltipProps) {
+export function Tooltip({
+  content,
+  nodeContent,
+  placement = "top-start",
+  size = "medium",
+  colorMode = "regular",
+  children,
+}: TooltipProps) {
   const palette = useTheme();
   const ref = useRef<HTMLSpanElement>(null);
   const [open, setOpen] = useState(false);
@@ -89,7 +116,14 @@ export function Tooltip({ content, nodeContent, placement = "top-start", size = 
   const bg = colorMode === "inverse" ? palette.neutralPrimary : palette.tooltipBg;
   const fg = colorMode === "inverse" ? palette.white : "#f3f3f3";
   return (
-    <span ref={ref} style={{ display: "inline-flex" }} onMouseEnter={() => setOpen(true)} onMouseLeave={() => setOpen(false)} onFocus={() => setOpen(true)} onBlur={() => setOpen(false)}>
+    <span
+      ref={ref}
+      style={{ display: "inline-flex" }}
+      onMouseEnter={() => setOpen(true)}
+      onMouseLeave={() => setOpen(false)}
+      onFocus={() => setOpen(true)}
+      onBlur={() => setOpen(false)}
+    >
       {children}
       {open && (content || nodeContent) && (
         <Callout
@@ -98,7 +132,18 @@ export function Tooltip({ content, nodeContent, placement = "top-start", size = 
           gapSpace={6}
           directionalHint={PLACEMENT[placement]}
           role="tooltip"
-          styles={{ root: { zIndex: 1000000 }, calloutMain: { background: bg, color: fg, padding: "6px 10px", borderRadius: 4, maxWidth, fontSize: 12, lineHeight: "16px" } }}
+          styles={{
+            root: { zIndex: 1000000 },
+            calloutMain: {
+              background: bg,
+              color: fg,
+              padding: "6px 10px",
+              borderRadius: 4,
+              maxWidth,
+              fontSize: 12,
+              lineHeight: "16px",
+            },
+          }}
           preventDismissOnLostFocus
           doNotLayer={false}
           layerProps={{ eventBubblingEnabled: true }}
@@ -129,7 +174,18 @@ export function Icon({ name, color: c, size = 16, tooltip, rotate, padding }: Ic
       iconName={name}
       aria-hidden={tooltip ? undefined : true}
       aria-label={tooltip}
-      styles={{ root: { fontSize: size, width: size, height: size, lineHeight: 0, color: resolved, transform: rotate ? `rotate(${rotate}deg)` : undefined, padding, display: "inline-flex" } }}
+      styles={{
+        root: {
+          fontSize: size,
+          width: size,
+          height: size,
+          lineHeight: 0,
+          color: resolved,
+          transform: rotate ? `rotate(${rotate}deg)` : undefined,
+          padding,
+          display: "inline-flex",
+        },
+      }}
     />
   );
   return tooltip ? (
@@ -141,9 +197,24 @@ export function Icon({ name, color: c, size = 16, tooltip, rotate, padding }: Ic
   );
 }
 
-export function Spinner({ size = SpinnerSize.medium, label, labelPosition }: { size?: SpinnerSize; label?: string; labelPosition?: "top" | "right" | "bottom" | "left" }) {
+export function Spinner({
+  size = SpinnerSize.medium,
+  label,
+  labelPosition,
+}: {
+  size?: SpinnerSize;
+  label?: string;
+  labelPosition?: "top" | "right" | "bottom" | "left";
+}) {
   const palette = useTheme();
-  return <FluentSpinner size={size} label={label} labelPosition={labelPosition} styles={{ label: { color: palette.neutralSecondary, fontSize: 14 } }} />;
+  return (
+    <FluentSpinner
+      size={size}
+      label={label}
+      labelPosition={labelPosition}
+      styles={{ label: { color: palette.neutralSecondary, fontSize: 14 } }}
+    />
+  );
 }
 
 export type MessageBarKind = "error" | "severeWarning" | "warning" | "success" | "info";
@@ -156,7 +227,21 @@ const BAR: Record<MessageBarKind, { type: MessageBarType; bg: keyof KitPalette; 
   info: { type: MessageBarType.info, bg: "messageBarBlue", code: "codeBlue" },
 };
 
-export function MessageBar({ type = "info", noBg, noBorder, children, onDismiss, actions }: { type?: MessageBarKind; noBg?: boolean; noBorder?: boolean; children: ReactNode; onDismiss?: () => void; actions?: ReactNode }) {
+export function MessageBar({
+  type = "info",
+  noBg,
+  noBorder,
+  children,
+  onDismiss,
+  actions,
+}: {
+  type?: MessageBarKind;
+  noBg?: boolean;
+  noBorder?: boolean;
+  children: ReactNode;
+  onDismiss?: () => void;
+  actions?: ReactNode;
+}) {
   const palette = useTheme();
   const kind = BAR[type];
   const tone = color(palette, kind.code as string);
@@ -195,15 +280,39 @@ export interface ButtonProps {
   dataTestId?: string;
 }
 
-export function Button({ variant = ButtonVariant.primary, text, onClick, stopPropogation, disabled, iconProps, tooltip, styles, ariaLabel, dataTestId }: ButtonProps) {
+export function Button({
+  variant = ButtonVariant.primary,
+  text,
+  onClick,
+  stopPropogation,
+  disabled,
+  iconProps,
+  tooltip,
+  styles,
+  ariaLabel,
+  dataTestId,
+}: ButtonProps) {
   const palette = useTheme();
   const click = (e: { stopPropagation(): void }) => {
     if (stopPropogation) e.stopPropagation();
     onClick?.(e as MouseEvent);
   };
-  const icon: IIconProps | undefined = iconProps ? { iconName: iconProps.name, styles: { root: { fontSize: iconProps.size ?? 14, color: color(palette, iconProps.color), display: "inline-flex" } } } : undefined;
+  const icon: IIconProps | undefined = iconProps
+    ? {
+        iconName: iconProps.name,
+        styles: {
+          root: { fontSize: iconProps.size ?? 14, color: color(palette, iconProps.color), display: "inline-flex" },
+        },
+      }
+    : undefined;
   const rtl = iconProps?.iconPlacement === "right" ? { flexContainer: { flexDirection: "row-reverse" } } : {};
-  const common = { onClick: click, disabled, iconProps: icon, ariaLabel: ariaLabel ?? text ?? tooltip, "data-testid": dataTestId };
+  const common = {
+    onClick: click,
+    disabled,
+    iconProps: icon,
+    ariaLabel: ariaLabel ?? text ?? tooltip,
+    "data-testid": dataTestId,
+  };
   let button: ReactNode;
   switch (variant) {
     case ButtonVariant.primary:
@@ -211,12 +320,39 @@ export function Button({ variant = ButtonVariant.primary, text, onClick, stopPro
         <PrimaryButton
           {...common}
           text={text}
-          styles={concatStyleSets({ root: { borderRadius: 6, height: 34, padding: "0 18px", color: "#ffffff" }, rootHovered: { color: "#ffffff" }, rootPressed: { color: "#ffffff" }, ...rtl }, styles)}
+          styles={concatStyleSets(
+            {
+              root: { borderRadius: 6, height: 34, padding: "0 18px", color: "#ffffff" },
+              rootHovered: { color: "#ffffff" },
+              rootPressed: { color: "#ffffff" },
+              ...rtl,
+            },
+            styles,
+          )}
         />
       );
       break;
     case ButtonVariant.secondary:
-      button = <DefaultButton {...common} text={text} styles={concatStyleSets({ root: { borderRadius: 6, height: 34, padding: "0 18px", background: "transparent", borderColor: palette.neutralQuaternary }, rootHovered: { background: palette.secondaryHover }, ...rtl }, styles)} />;
+      button = (
+        <DefaultButton
+          {...common}
+          text={text}
+          styles={concatStyleSets(
+            {
+              root: {
+                borderRadius: 6,
+                height: 34,
+                padding: "0 18px",
+                background: "transparent",
+                borderColor: palette.neutralQuaternary,
+              },
+              rootHovered: { background: palette.secondaryHover },
+              ...rtl,
+            },
+            styles,
+          )}
+        />
+      );
       break;
     case ButtonVariant.action:
     case ButtonVariant.action2:
@@ -224,7 +360,17 @@ export function Button({ variant = ButtonVariant.primary, text, onClick, stopPro
         <ActionButton
           {...common}
           text={text}
-          styles={concatStyleSets({ root: { color: variant === ButtonVariant.action2 ? palette.themePrimary : palette.neutralPrimary, height: 30 }, rootHovered: { color: palette.themeDarkAlt }, ...rtl }, styles)}
+          styles={concatStyleSets(
+            {
+              root: {
+                color: variant === ButtonVariant.action2 ? palette.themePrimary : palette.neutralPrimary,
+                height: 30,
+              },
+              rootHovered: { color: palette.themeDarkAlt },
+              ...rtl,
+            },
+            styles,
+          )}
         />
       );
       break;
@@ -232,7 +378,16 @@ export function Button({ variant = ButtonVariant.primary, text, onClick, stopPro
       button = (
         <IconButton
           {...common}
-          styles={concatStyleSets({ root: { borderRadius: 4, color: palette.iconGrey }, rootHovered: { background: variant === ButtonVariant.icon2 ? palette.secondaryHover : "transparent", color: palette.iconActive } }, styles)}
+          styles={concatStyleSets(
+            {
+              root: { borderRadius: 4, color: palette.iconGrey },
+              rootHovered: {
+                background: variant === ButtonVariant.icon2 ? palette.secondaryHover : "transparent",
+                color: palette.iconActive,
+              },
+            },
+            styles,
+          )}
         />
       );
   }
@@ -249,7 +404,15 @@ export interface InlineConfirmProps {
   size?: "small" | "medium";
 }
 
-export function InlineConfirm({ onConfirm, onDismiss, actionLabel, message, hideOnBlur, rightAlign, size = "medium" }: InlineConfirmProps) {
+export function InlineConfirm({
+  onConfirm,
+  onDismiss,
+  actionLabel,
+  message,
+  hideOnBlur,
+  rightAlign,
+  size = "medium",
+}: InlineConfirmProps) {
   const ref = useRef<HTMLDivElement>(null);
   const blurTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   useEffect(() => {
@@ -266,7 +429,20 @@ export function InlineConfirm({ onConfirm, onDismiss, actionLabel, message, hide
   };
   const onFocus = () => clearTimeout(blurTimer.current);
   return (
-    <div ref={ref} tabIndex={-1} onBlur={onBlur} onFocus={onFocus} style={{ display: "flex", alignItems: "center", gap: 4, justifyContent: rightAlign ? "flex-end" : "flex-start", outline: "none" }} data-testid="inline-confirm">
+    <div
+      ref={ref}
+      tabIndex={-1}
+      onBlur={onBlur}
+      onFocus={onFocus}
+      style={{
+        display: "flex",
+        alignItems: "center",
+        gap: 4,
+        justifyContent: rightAlign ? "flex-end" : "flex-start",
+        outline: "none",
+      }}
+      data-testid="inline-confirm"
+    >
       <Text variant={size === "small" ? "small" : "medium"}>Are you sure?</Text>
       {message && <Text variant="small" codeVariant={CodeColor.grey}>{`(${message})`}</Text>}
       <Button
@@ -302,7 +478,12 @@ export function ConfirmDialog({
 }) {
   const palette = useTheme();
   return (
-    <Modal isOpen isBlocking={false} onDismiss={onCancel} styles={{ main: { width: 500, minHeight: 0, borderRadius: 8, background: palette.calloutBg } }}>
+    <Modal
+      isOpen
+      isBlocking={false}
+      onDismiss={onCancel}
+      styles={{ main: { width: 500, minHeight: 0, borderRadius: 8, background: palette.calloutBg } }}
+    >
       <div style={{ padding: "22px 24px 18px" }}>
         <Text variant="large" block>
           {message}
@@ -313,7 +494,14 @@ export function ConfirmDialog({
             variant={ButtonVariant.primary}
             text={action}
             onClick={onConfirm}
-            styles={isActionRed ? { root: { background: palette.errorRed, borderColor: palette.errorRed }, rootHovered: { background: palette.redDark, borderColor: palette.redDark } } : undefined}
+            styles={
+              isActionRed
+                ? {
+                    root: { background: palette.errorRed, borderColor: palette.errorRed },
+                    rootHovered: { background: palette.redDark, borderColor: palette.redDark },
+                  }
+                : undefined
+            }
           />
         </div>
       </div>
@@ -321,9 +509,25 @@ export function ConfirmDialog({
   );
 }
 
-export function Link({ onClick, href, underline, disabled, children }: { onClick?: () => void; href?: string; underline?: boolean; disabled?: boolean; children: ReactNode }) {
+export function Link({
+  onClick,
+  href,
+  underline,
+  disabled,
+  children,
+}: {
+  onClick?: () => void;
+  href?: string;
+  underline?: boolean;
+  disabled?: boolean;
+  children: ReactNode;
+}) {
   const palette = useTheme();
-  const style: CSSProperties = { color: disabled ? palette.neutralTertiary : palette.themePrimary, textDecoration: underline ? "underline" : "none", cursor: disabled ? "default" : "pointer" };
+  const style: CSSProperties = {
+    color: disabled ? palette.neutralTertiary : palette.themePrimary,
+    textDecoration: underline ? "underline" : "none",
+    cursor: disabled ? "default" : "pointer",
+  };
   if (href && !onClick) {
     return (
       <a href={disabled ? undefined : href} target="_blank" rel="noreferrer noopener" style={style}>
@@ -344,7 +548,17 @@ export function Link({ onClick, href, underline, disabled, children }: { onClick
   );
 }
 
-export function InfoTooltip({ messages, link, linkLabel = "Learn more", onOpenLink }: { messages: string[]; link?: string; linkLabel?: string; onOpenLink?: (url: string) => void }) {
+export function InfoTooltip({
+  messages,
+  link,
+  linkLabel = "Learn more",
+  onOpenLink,
+}: {
+  messages: string[];
+  link?: string;
+  linkLabel?: string;
+  onOpenLink?: (url: string) => void;
+}) {
   return (
     <Tooltip
       nodeContent={
@@ -365,7 +579,17 @@ export function InfoTooltip({ messages, link, linkLabel = "Learn more", onOpenLi
   );
 }
 
-export function CollapsibleSection({ title, defaultExpanded = true, onExpandCollapse, children }: { title: ReactNode; defaultExpanded?: boolean; onExpandCollapse?: (expanded: boolean) => void; children: ReactNode }) {
+export function CollapsibleSection({
+  title,
+  defaultExpanded = true,
+  onExpandCollapse,
+  children,
+}: {
+  title: ReactNode;
+  defaultExpanded?: boolean;
+  onExpandCollapse?: (expanded: boolean) => void;
+  children: ReactNode;
+}) {
   const [expanded, setExpanded] = useState(defaultExpanded);
   const toggle = () => {
     setExpanded(!expanded);
@@ -373,7 +597,14 @@ export function CollapsibleSection({ title, defaultExpanded = true, onExpandColl
   };
   return (
     <div>
-      <div role="button" tabIndex={0} aria-expanded={expanded} onClick={toggle} onKeyDown={(e) => e.key === "Enter" && toggle()} style={{ display: "flex", alignItems: "center", gap: 6, cursor: "pointer", padding: "4px 0" }}>
+      <div
+        role="button"
+        tabIndex={0}
+        aria-expanded={expanded}
+        onClick={toggle}
+        onKeyDown={(e) => e.key === "Enter" && toggle()}
+        style={{ display: "flex", alignItems: "center", gap: 6, cursor: "pointer", padding: "4px 0" }}
+      >
         <Icon name={expanded ? "ChevronDown" : "ChevronRight"} size={12} color="iconGrey" />
         {typeof title === "string" ? <Text variant="mediumSemiBold">{title}</Text> : title}
       </div>
@@ -382,7 +613,21 @@ export function CollapsibleSection({ title, defaultExpanded = true, onExpandColl
   );
 }
 
-export function SwitchToggle({ leftLabel, rightLabel, leftIcon, rightIcon, current, onToggle }: { leftLabel: string; rightLabel: string; leftIcon?: string; rightIcon?: string; current: "left" | "right" | "none"; onToggle: (side: "left" | "right") => void }) {
+export function SwitchToggle({
+  leftLabel,
+  rightLabel,
+  leftIcon,
+  rightIcon,
+  current,
+  onToggle,
+}: {
+  leftLabel: string;
+  rightLabel: string;
+  leftIcon?: string;
+  rightIcon?: string;
+  current: "left" | "right" | "none";
+  onToggle: (side: "left" | "right") => void;
+}) {
   const side = (which: "left" | "right", label: string, icon?: string) => {
     const active = current === which;
     const radius = which === "left" ? { borderRadius: "6px 0 0 6px" } : { borderRadius: "0 6px 6px 0" };
@@ -434,12 +679,41 @@ export function TagInput({
   };
   const shown = tagSuggestions(suggestions, names, suggestionExcludes, text);
   return (
-    <div ref={ref} style={{ display: "flex", flexWrap: "wrap", alignItems: "center", gap: 4, background: palette.inputBg, borderRadius: 4, padding: "3px 6px", minHeight: 28 }}>
+    <div
+      ref={ref}
+      style={{
+        display: "flex",
+        flexWrap: "wrap",
+        alignItems: "center",
+        gap: 4,
+        background: palette.inputBg,
+        borderRadius: 4,
+        padding: "3px 6px",
+        minHeight: 28,
+      }}
+    >
       {tags.map((t) => (
-        <span key={t.key} style={{ display: "inline-flex", alignItems: "center", gap: 2, background: palette.neutralLight, borderRadius: 10, padding: "1px 4px 1px 8px", fontSize: 12 }}>
+        <span
+          key={t.key}
+          style={{
+            display: "inline-flex",
+            alignItems: "center",
+            gap: 2,
+            background: palette.neutralLight,
+            borderRadius: 10,
+            padding: "1px 4px 1px 8px",
+            fontSize: 12,
+          }}
+        >
           {t.name}
           {!readonly && (
-            <Button variant={ButtonVariant.icon} ariaLabel={`Remove ${t.name}`} iconProps={{ name: "action-close", size: 10 }} onClick={() => onTagsUpdated(tags.filter((o) => o.key !== t.key))} styles={{ root: { width: 18, height: 18 } }} />
+            <Button
+              variant={ButtonVariant.icon}
+              ariaLabel={`Remove ${t.name}`}
+              iconProps={{ name: "action-close", size: 10 }}
+              onClick={() => onTagsUpdated(tags.filter((o) => o.key !== t.key))}
+              styles={{ root: { width: 18, height: 18 } }}
+            />
           )}
         </span>
       ))}
@@ -462,11 +736,26 @@ export function TagInput({
           }}
           autoComplete="off"
           spellCheck={false}
-          style={{ flex: 1, minWidth: 120, border: "none", outline: "none", background: "transparent", color: palette.neutralPrimary, fontFamily: CODE_FONT, fontSize: 13 }}
+          style={{
+            flex: 1,
+            minWidth: 120,
+            border: "none",
+            outline: "none",
+            background: "transparent",
+            color: palette.neutralPrimary,
+            fontFamily: CODE_FONT,
+            fontSize: 13,
+          }}
         />
       )}
       {focused && text !== "" && suggestions.length > 0 && (
-        <Callout target={ref} isBeakVisible={false} directionalHint={DirectionalHint.bottomLeftEdge} gapSpace={2} styles={{ calloutMain: { background: palette.calloutBg, padding: 4, minWidth: 200 } }}>
+        <Callout
+          target={ref}
+          isBeakVisible={false}
+          directionalHint={DirectionalHint.bottomLeftEdge}
+          gapSpace={2}
+          styles={{ calloutMain: { background: palette.calloutBg, padding: 4, minWidth: 200 } }}
+        >
           {shown.length === 0 ? (
             <div style={{ padding: "4px 8px" }}>
               <Text variant="small" codeVariant={CodeColor.placeholder}>
@@ -475,7 +764,13 @@ export function TagInput({
             </div>
           ) : (
             shown.map((s) => (
-              <div key={s} role="option" aria-selected={false} onMouseDown={(e) => (e.preventDefault(), add(s))} style={{ padding: "4px 8px", cursor: "pointer", fontSize: 13 }}>
+              <div
+                key={s}
+                role="option"
+                aria-selected={false}
+                onMouseDown={(e) => (e.preventDefault(), add(s))}
+                style={{ padding: "4px 8px", cursor: "pointer", fontSize: 13 }}
+              >
                 {s}
               </div>
             ))
@@ -496,11 +791,24 @@ export const stopButtonStyle = (p: KitPalette): IButtonStyles => ({
   rootHovered: { background: p.redDark, borderColor: p.redDark, color: "#fff" },
 });
 export const aiButtonStyle = (dark: boolean): IButtonStyles => ({
-  root: { background: dark ? "linear-gradient(45deg, #5b3fd0, #1d8ee6)" : "linear-gradient(45deg, #7c5cf2, #4aa8f0)", border: "none", color: "#fff" },
-  rootHovered: { background: dark ? "linear-gradient(45deg, #6a4fe0, #2d9af0)" : "linear-gradient(45deg, #8b6cf7, #5ab4f4)", color: "#fff" },
+  root: {
+    background: dark ? "linear-gradient(45deg, #5b3fd0, #1d8ee6)" : "linear-gradient(45deg, #7c5cf2, #4aa8f0)",
+    border: "none",
+    color: "#fff",
+  },
+  rootHovered: {
+    background: dark ? "linear-gradient(45deg, #6a4fe0, #2d9af0)" : "linear-gradient(45deg, #8b6cf7, #5ab4f4)",
+    color: "#fff",
+  },
 });
-export const purpleButtonStyle: IButtonStyles = { root: { background: "#7c4dff", borderColor: "#7c4dff", color: "#fff", borderRadius: 16 }, rootHovered: { background: "#6a3df0", color: "#fff" } };
-export const IconButtonStyle = (p: KitPalette): IButtonStyles => ({ root: { width: 24, height: 24, borderRadius: 4 }, rootHovered: { background: p.secondaryHover } });
+export const purpleButtonStyle: IButtonStyles = {
+  root: { background: "#7c4dff", borderColor: "#7c4dff", color: "#fff", borderRadius: 16 },
+  rootHovered: { background: "#6a3df0", color: "#fff" },
+};
+export const IconButtonStyle = (p: KitPalette): IButtonStyles => ({
+  root: { width: 24, height: 24, borderRadius: 4 },
+  rootHovered: { background: p.secondaryHover },
+});
 
 export const useIsDark = () => useThemeMode() === "dark";
 export { SpinnerSize };

@@ -10,7 +10,10 @@ test("variable parts", () => {
     { text: "!", variable: false },
   ]);
   expect(splitVariables("open ${not closed")).toEqual([{ text: "open ${not closed", variable: false }]);
-  expect(splitVariables("{{a}} b", "{{", "}}")).toEqual([{ text: "{{a}}", variable: true }, { text: " b", variable: false }]);
+  expect(splitVariables("{{a}} b", "{{", "}}")).toEqual([
+    { text: "{{a}}", variable: true },
+    { text: " b", variable: false },
+  ]);
 });
 
 test("typing and picking a variable", () => {

@@ -3,7 +3,17 @@ import { registerIcons } from "@fluentui/react";
 import type { ReactElement } from "react";
 
 const stroke = (d: string | string[], extra?: ReactElement) => (
-  <svg viewBox="0 0 16 16" width="1em" height="1em" fill="none" stroke="currentColor" strokeWidth="1.4" strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+  <svg
+    viewBox="0 0 16 16"
+    width="1em"
+    height="1em"
+    fill="none"
+    stroke="currentColor"
+    strokeWidth="1.4"
+    strokeLinecap="round"
+    strokeLinejoin="round"
+    aria-hidden="true"
+  >
     {(Array.isArray(d) ? d : [d]).map((p) => (
       <path key={p} d={p} />
     ))}
@@ -32,7 +42,10 @@ const icons: Record<string, ReactElement> = {
   "action-tick": stroke("M3 8.5l3.2 3.2L13 4.8"),
   "action-close": stroke(["M4 4l8 8", "M12 4l-8 8"]),
   "action-plus": stroke(["M8 3v10", "M3 8h10"]),
-  "action-locate-element": stroke(["M8 2v2.5M8 11.5V14M2 8h2.5M11.5 8H14", "M8 4.5a3.5 3.5 0 1 1 0 7 3.5 3.5 0 0 1 0-7z"]),
+  "action-locate-element": stroke([
+    "M8 2v2.5M8 11.5V14M2 8h2.5M11.5 8H14",
+    "M8 4.5a3.5 3.5 0 1 1 0 7 3.5 3.5 0 0 1 0-7z",
+  ]),
   "action-delete": stroke(["M3 4.5h10", "M6.5 4.5V3h3v1.5", "M4.5 4.5l.7 9h5.6l.7-9"]),
   "action-code": stroke(["M5.5 4.5L2 8l3.5 3.5", "M10.5 4.5L14 8l-3.5 3.5"]),
   "action-warning": stroke(["M8 2.2l6.2 11H1.8z", "M8 6.5v3", "M8 11.4v.1"]),
@@ -40,10 +53,18 @@ const icons: Record<string, ReactElement> = {
   "action-add-image": stroke(["M2 3h12v10H2z", "M2 11l3.5-3.5L9 11", "M10 5.5h.1"]),
   "action-join": stroke(["M3 3v4h10V3", "M8 7v6"]),
   "action-split": stroke(["M8 3v6", "M3 13V9h10v4"]),
-  "action-like": stroke(["M5 7v6.5H2.5V7z", "M5 7l3-5c1.2 0 1.8.8 1.5 2L9 6.5h3.7c.8 0 1.4.7 1.2 1.5l-1 4.3c-.2.7-.8 1.2-1.5 1.2H5"]),
-  "action-dislike": stroke(["M5 9V2.5H2.5V9z", "M5 9l3 5c1.2 0 1.8-.8 1.5-2L9 9.5h3.7c.8 0 1.4-.7 1.2-1.5l-1-4.3c-.2-.7-.8-1.2-1.5-1.2H5"]),
+  "action-like": stroke([
+    "M5 7v6.5H2.5V7z",
+    "M5 7l3-5c1.2 0 1.8.8 1.5 2L9 6.5h3.7c.8 0 1.4.7 1.2 1.5l-1 4.3c-.2.7-.8 1.2-1.5 1.2H5",
+  ]),
+  "action-dislike": stroke([
+    "M5 9V2.5H2.5V9z",
+    "M5 9l3 5c1.2 0 1.8-.8 1.5-2L9 9.5h3.7c.8 0 1.4-.7 1.2-1.5l-1-4.3c-.2-.7-.8-1.2-1.5-1.2H5",
+  ]),
   "action-chat": stroke("M2.5 3h11v7.5H7L4 13v-2.5H2.5z"),
-  "action-more": filled("M3.5 6.8a1.2 1.2 0 1 1 0 2.4 1.2 1.2 0 0 1 0-2.4zM8 6.8a1.2 1.2 0 1 1 0 2.4 1.2 1.2 0 0 1 0-2.4zM12.5 6.8a1.2 1.2 0 1 1 0 2.4 1.2 1.2 0 0 1 0-2.4z"),
+  "action-more": filled(
+    "M3.5 6.8a1.2 1.2 0 1 1 0 2.4 1.2 1.2 0 0 1 0-2.4zM8 6.8a1.2 1.2 0 1 1 0 2.4 1.2 1.2 0 0 1 0-2.4zM12.5 6.8a1.2 1.2 0 1 1 0 2.4 1.2 1.2 0 0 1 0-2.4z",
+  ),
   "action-arrow-up": stroke(["M8 13V3", "M4 7l4-4 4 4"]),
   "action-arrow-down": stroke(["M8 3v10", "M4 9l4 4 4-4"]),
   "action-chevron": stroke("M5 6.5l3 3 3-3"),
@@ -60,31 +81,61 @@ const icons: Record<string, ReactElement> = {
   "file-test-data": fileIcon("M6 7.5h4.5v4.5H6zM6 9.7h4.5M8.2 7.5V12"),
   "object-computer": stroke(["M2 3h12v8H2z", "M5.5 14h5M8 11v3"]),
   "object-cloud": stroke("M4.5 12.5h7.2a2.8 2.8 0 0 0 .3-5.6A4 4 0 0 0 4.3 6.2a3.2 3.2 0 0 0 .2 6.3z"),
-  "object-cookie": stroke(["M13.8 8.4A5.8 5.8 0 1 1 7.6 2.2a2 2 0 0 0 2.4 2.4 2 2 0 0 0 2.4 2.4 2 2 0 0 0 1.4 1.4z", "M5.5 7h.1M6.5 10.5h.1M10 10h.1"]),
+  "object-cookie": stroke([
+    "M13.8 8.4A5.8 5.8 0 1 1 7.6 2.2a2 2 0 0 0 2.4 2.4 2 2 0 0 0 2.4 2.4 2 2 0 0 0 1.4 1.4z",
+    "M5.5 7h.1M6.5 10.5h.1M10 10h.1",
+  ]),
   "object-import": stroke(["M8 2v8", "M5 7l3 3 3-3", "M2.5 11.5v2h11v-2"]),
-  "object-sparkles": stroke(["M7 2l1.2 3.3L11.5 6.5 8.2 7.7 7 11 5.8 7.7 2.5 6.5l3.3-1.2z", "M12 10l.6 1.4L14 12l-1.4.6L12 14l-.6-1.4L10 12l1.4-.6z"]),
+  "object-sparkles": stroke([
+    "M7 2l1.2 3.3L11.5 6.5 8.2 7.7 7 11 5.8 7.7 2.5 6.5l3.3-1.2z",
+    "M12 10l.6 1.4L14 12l-1.4.6L12 14l-.6-1.4L10 12l1.4-.6z",
+  ]),
   "object-disable-canvas-mode": stroke(["M2 3h12v10H2z", "M2 3l12 10"]),
   "object-canvas-mode": stroke(["M2 3h12v10H2z", "M5 6h2v2H5zM9 8h2v2H9z"]),
-  "object-attachment": stroke("M12.5 7.5l-5 5a3 3 0 0 1-4.2-4.2l5.5-5.5a2 2 0 0 1 2.8 2.8L6.3 10.9a1 1 0 0 1-1.4-1.4l4.6-4.6"),
-  "object-scope": stroke(["M8 2.5a5.5 5.5 0 1 1 0 11 5.5 5.5 0 0 1 0-11z", "M8 5.5a2.5 2.5 0 1 1 0 5 2.5 2.5 0 0 1 0-5z"]),
-  "object-question": stroke(["M8 1.8a6.2 6.2 0 1 1 0 12.4A6.2 6.2 0 0 1 8 1.8z", "M6.2 6.3a1.9 1.9 0 1 1 2.6 1.8c-.5.2-.8.6-.8 1.1v.5", "M8 11.4v.1"]),
+  "object-attachment": stroke(
+    "M12.5 7.5l-5 5a3 3 0 0 1-4.2-4.2l5.5-5.5a2 2 0 0 1 2.8 2.8L6.3 10.9a1 1 0 0 1-1.4-1.4l4.6-4.6",
+  ),
+  "object-scope": stroke([
+    "M8 2.5a5.5 5.5 0 1 1 0 11 5.5 5.5 0 0 1 0-11z",
+    "M8 5.5a2.5 2.5 0 1 1 0 5 2.5 2.5 0 0 1 0-5z",
+  ]),
+  "object-question": stroke([
+    "M8 1.8a6.2 6.2 0 1 1 0 12.4A6.2 6.2 0 0 1 8 1.8z",
+    "M6.2 6.3a1.9 1.9 0 1 1 2.6 1.8c-.5.2-.8.6-.8 1.1v.5",
+    "M8 11.4v.1",
+  ]),
   "nav-buddy": stroke(["M8 2.5a2.5 2.5 0 1 1 0 5 2.5 2.5 0 0 1 0-5z", "M3 13.5a5 5 0 0 1 10 0"]),
   "nav-white-board": stroke(["M2 2.5h12v8.5H2z", "M5 14l3-3 3 3"]),
   "ai-chatbot": stroke(["M3 5h10v7H3z", "M8 2.5V5", "M6 8h.1M10 8h.1", "M6.5 10h3"]),
   "brand-windows": filled("M2 3.5l5-.7v4.7H2zM8 2.7l6-.9v5.7H8zM2 8.5h5v4.7l-5-.7zM8 8.5h6v5.7l-6-.9z"),
-  "brand-apple": filled("M11.2 8.5c0-1.4 1.1-2 1.2-2.1-.7-1-1.7-1.1-2-1.1-.9-.1-1.7.5-2.1.5-.4 0-1.1-.5-1.8-.5-.9 0-1.8.6-2.3 1.4-1 1.7-.3 4.3.7 5.7.5.7 1 1.5 1.8 1.4.7 0 1-.5 1.8-.5s1.1.5 1.8.4c.8 0 1.2-.7 1.7-1.4.5-.8.7-1.6.8-1.6 0 0-1.6-.6-1.6-2.2zM9.8 4.3c.4-.5.7-1.1.6-1.8-.6 0-1.3.4-1.7.9-.4.4-.7 1.1-.6 1.7.7.1 1.3-.3 1.7-.8z"),
-  "brand-ios": filled("M11.2 8.5c0-1.4 1.1-2 1.2-2.1-.7-1-1.7-1.1-2-1.1-.9-.1-1.7.5-2.1.5-.4 0-1.1-.5-1.8-.5-.9 0-1.8.6-2.3 1.4-1 1.7-.3 4.3.7 5.7.5.7 1 1.5 1.8 1.4.7 0 1-.5 1.8-.5s1.1.5 1.8.4c.8 0 1.2-.7 1.7-1.4.5-.8.7-1.6.8-1.6 0 0-1.6-.6-1.6-2.2zM9.8 4.3c.4-.5.7-1.1.6-1.8-.6 0-1.3.4-1.7.9-.4.4-.7 1.1-.6 1.7.7.1 1.3-.3 1.7-.8z"),
+  "brand-apple": filled(
+    "M11.2 8.5c0-1.4 1.1-2 1.2-2.1-.7-1-1.7-1.1-2-1.1-.9-.1-1.7.5-2.1.5-.4 0-1.1-.5-1.8-.5-.9 0-1.8.6-2.3 1.4-1 1.7-.3 4.3.7 5.7.5.7 1 1.5 1.8 1.4.7 0 1-.5 1.8-.5s1.1.5 1.8.4c.8 0 1.2-.7 1.7-1.4.5-.8.7-1.6.8-1.6 0 0-1.6-.6-1.6-2.2zM9.8 4.3c.4-.5.7-1.1.6-1.8-.6 0-1.3.4-1.7.9-.4.4-.7 1.1-.6 1.7.7.1 1.3-.3 1.7-.8z",
+  ),
+  "brand-ios": filled(
+    "M11.2 8.5c0-1.4 1.1-2 1.2-2.1-.7-1-1.7-1.1-2-1.1-.9-.1-1.7.5-2.1.5-.4 0-1.1-.5-1.8-.5-.9 0-1.8.6-2.3 1.4-1 1.7-.3 4.3.7 5.7.5.7 1 1.5 1.8 1.4.7 0 1-.5 1.8-.5s1.1.5 1.8.4c.8 0 1.2-.7 1.7-1.4.5-.8.7-1.6.8-1.6 0 0-1.6-.6-1.6-2.2zM9.8 4.3c.4-.5.7-1.1.6-1.8-.6 0-1.3.4-1.7.9-.4.4-.7 1.1-.6 1.7.7.1 1.3-.3 1.7-.8z",
+  ),
   "brand-android": stroke(["M4 7h8v5H4z", "M4 7a4 4 0 0 1 8 0", "M5 3l1 1.5M11 3l-1 1.5", "M6.5 5.5h.1M9.5 5.5h.1"]),
-  "brand-figma": stroke(["M6 2h4a2 2 0 0 1 0 4H6a2 2 0 0 1 0-4z", "M6 6h2v4H6a2 2 0 0 1 0-4z", "M10 6a2 2 0 1 1 0 4 2 2 0 0 1 0-4z", "M6 10h2v2a2 2 0 1 1-2-2z"]),
+  "brand-figma": stroke([
+    "M6 2h4a2 2 0 0 1 0 4H6a2 2 0 0 1 0-4z",
+    "M6 6h2v4H6a2 2 0 0 1 0-4z",
+    "M10 6a2 2 0 1 1 0 4 2 2 0 0 1 0-4z",
+    "M6 10h2v2a2 2 0 1 1-2-2z",
+  ]),
   "brand-jira": stroke(["M8 2l6 6-6 6-6-6z", "M8 5.5L10.5 8 8 10.5 5.5 8z"]),
   "brand-browserstack": stroke(["M8 2a6 6 0 1 1 0 12A6 6 0 0 1 8 2z", "M8 5a3 3 0 1 1 0 6 3 3 0 0 1 0-6z"]),
   "brand-pcloudy": stroke("M4.5 12.5h7.2a2.8 2.8 0 0 0 .3-5.6A4 4 0 0 0 4.3 6.2a3.2 3.2 0 0 0 .2 6.3z"),
-  "brand-github": stroke(["M6 13.5c-3 .8-3-1.5-4-1.8", "M10 14v-2.2c0-.6-.1-1-.5-1.4 1.8-.2 3.5-.8 3.5-3.7 0-.8-.3-1.5-.8-2.1.1-.5.1-1.2-.1-1.9 0 0-.6-.2-2.1.8a7 7 0 0 0-3.8 0C4.7 2.7 4 2.9 4 2.9c-.2.7-.2 1.4-.1 1.9-.5.6-.8 1.3-.8 2.1 0 2.9 1.7 3.5 3.5 3.7-.4.4-.5.8-.5 1.4V14"]),
+  "brand-github": stroke([
+    "M6 13.5c-3 .8-3-1.5-4-1.8",
+    "M10 14v-2.2c0-.6-.1-1-.5-1.4 1.8-.2 3.5-.8 3.5-3.7 0-.8-.3-1.5-.8-2.1.1-.5.1-1.2-.1-1.9 0 0-.6-.2-2.1.8a7 7 0 0 0-3.8 0C4.7 2.7 4 2.9 4 2.9c-.2.7-.2 1.4-.1 1.9-.5.6-.8 1.3-.8 2.1 0 2.9 1.7 3.5 3.5 3.7-.4.4-.5.8-.5 1.4V14",
+  ]),
   "brand-gitlab": stroke("M8 14L2 9.3l1.3-6 1.8 4.2h5.8l1.8-4.2 1.3 6z"),
   "type-number": stroke(["M5.5 2.5l-1 11M11.5 2.5l-1 11", "M2.5 6h11M2 10h11"]),
   "type-text": stroke(["M3 3.5h10", "M8 3.5v9"]),
   "type-boolean": stroke(["M1.5 5h13v6h-13z", "M11 8a1.8 1.8 0 1 1-3.6 0 1.8 1.8 0 0 1 3.6 0z"]),
-  "type-url": stroke(["M7 9a2.5 2.5 0 0 0 3.5 0l2-2a2.5 2.5 0 0 0-3.5-3.5l-.7.7", "M9 7a2.5 2.5 0 0 0-3.5 0l-2 2A2.5 2.5 0 0 0 7 12.5l.7-.7"]),
+  "type-url": stroke([
+    "M7 9a2.5 2.5 0 0 0 3.5 0l2-2a2.5 2.5 0 0 0-3.5-3.5l-.7.7",
+    "M9 7a2.5 2.5 0 0 0-3.5 0l-2 2A2.5 2.5 0 0 0 7 12.5l.7-.7",
+  ]),
   "logo-kestrion": stroke(["M2 12.5L8 3l6 9.5", "M5 8.5h6", "M8 3v10"]),
   // Names the widget kit's own components ask for.
   ChevronDown: stroke("M4 6l4 4 4-4"),
@@ -104,7 +155,10 @@ const icons: Record<string, ReactElement> = {
   Completed: stroke(["M8 1.8a6.2 6.2 0 1 1 0 12.4A6.2 6.2 0 0 1 8 1.8z", "M5.2 8.2l1.9 1.9 3.8-3.8"]),
   Refresh: stroke(["M13.5 8a5.5 5.5 0 1 1-1.7-4", "M12.2 1.6v2.8H9.4"]),
   More: filled("M3 7h2v2H3zM7 7h2v2H7zM11 7h2v2h-2z"),
-  Sunny: stroke(["M8 5a3 3 0 1 1 0 6 3 3 0 0 1 0-6z", "M8 1v1.5M8 13.5V15M1 8h1.5M13.5 8H15M3 3l1 1M12 12l1 1M3 13l1-1M12 4l1-1"]),
+  Sunny: stroke([
+    "M8 5a3 3 0 1 1 0 6 3 3 0 0 1 0-6z",
+    "M8 1v1.5M8 13.5V15M1 8h1.5M13.5 8H15M3 3l1 1M12 12l1 1M3 13l1-1M12 4l1-1",
+  ]),
   ClearNight: stroke("M13 10A6 6 0 0 1 6 3a5.5 5.5 0 1 0 7 7z"),
   FolderOpen: stroke(["M1.8 4h4l1.5 1.5h6.9v7.7H1.8z"]),
   Add: stroke(["M8 3v10", "M3 8h10"]),

@@ -8,7 +8,20 @@ export * from "./tokens";
 export * from "./validators";
 export * from "./keys";
 export * from "./formatted";
-export { BrowserSelect, DescriptionEditor, FormattedTextInput, KeyCombinationInput, PagePicker, PlatformBadge, ResolutionEditor, SuggestionInput, ValueTypePicker, restoreWindowGeometry, saveWindowGeometry, type WindowGeometry } from "./widgets";
+export {
+  BrowserSelect,
+  DescriptionEditor,
+  FormattedTextInput,
+  KeyCombinationInput,
+  PagePicker,
+  PlatformBadge,
+  ResolutionEditor,
+  SuggestionInput,
+  ValueTypePicker,
+  restoreWindowGeometry,
+  saveWindowGeometry,
+  type WindowGeometry,
+} from "./widgets";
 export * from "./commands";
 export * from "./logo";
 export { CodeEditor, type CodeEditorProps } from "./CodeEditor";

@@ -49,7 +49,13 @@ export function Dropdown({
       onRenderTitle={onRenderTitle}
       styles={{
         root: { width },
-        title: { background: transparent ? "transparent" : palette.inputBg, border: "none", borderRadius: 4, height: 28, lineHeight: 26 },
+        title: {
+          background: transparent ? "transparent" : palette.inputBg,
+          border: "none",
+          borderRadius: 4,
+          height: 28,
+          lineHeight: 26,
+        },
         caretDownWrapper: { height: 28, lineHeight: 28 },
         callout: { background: palette.calloutBg },
       }}
@@ -57,22 +63,56 @@ export function Dropdown({
   );
 }
 
-export function Checkbox({ checked, onChange, label, checkBoxSize = 16, disabled, codeFont = true }: { checked: boolean; onChange: (checked: boolean) => void; label?: string; checkBoxSize?: number; disabled?: boolean; codeFont?: boolean }) {
+export function Checkbox({
+  checked,
+  onChange,
+  label,
+  checkBoxSize = 16,
+  disabled,
+  codeFont = true,
+}: {
+  checked: boolean;
+  onChange: (checked: boolean) => void;
+  label?: string;
+  checkBoxSize?: number;
+  disabled?: boolean;
+  codeFont?: boolean;
+}) {
   return (
     <FluentCheckbox
       checked={checked}
       disabled={disabled}
       label={label}
       onChange={(_, v) => onChange(!!v)}
-      styles={{ checkbox: { width: checkBoxSize, height: checkBoxSize }, text: { fontFamily: codeFont ? CODE_FONT : undefined } }}
+      styles={{
+        checkbox: { width: checkBoxSize, height: checkBoxSize },
+        text: { fontFamily: codeFont ? CODE_FONT : undefined },
+      }}
     />
   );
 }
 
-export function Toggle({ checked, onToggle, label, tooltips, disabled }: { checked: boolean; onToggle: (checked: boolean) => void; label?: string; tooltips?: string[]; disabled?: boolean }) {
+export function Toggle({
+  checked,
+  onToggle,
+  label,
+  tooltips,
+  disabled,
+}: {
+  checked: boolean;
+  onToggle: (checked: boolean) => void;
+  label?: string;
+  tooltips?: string[];
+  disabled?: boolean;
+}) {
   return (
     <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
-      <FluentToggle checked={checked} disabled={disabled} onChange={(_, v) => onToggle(!!v)} styles={{ root: { margin: 0 } }} />
+      <FluentToggle
+        checked={checked}
+        disabled={disabled}
+        onChange={(_, v) => onToggle(!!v)}
+        styles={{ root: { margin: 0 } }}
+      />
       {label && <Text variant="medium">{label}</Text>}
       {tooltips && tooltips.length > 0 && <InfoTooltip messages={tooltips} />}
     </div>
@@ -96,7 +136,12 @@ export function ChoiceGroup({
     <FluentChoiceGroup
       label={label}
       selectedKey={selectedItem}
-      options={items.map((i) => ({ key: i.key, text: i.label, disabled: i.disabled, iconProps: i.iconProps ? { iconName: i.iconProps.name } : undefined }))}
+      options={items.map((i) => ({
+        key: i.key,
+        text: i.label,
+        disabled: i.disabled,
+        iconProps: i.iconProps ? { iconName: i.iconProps.name } : undefined,
+      }))}
       onChange={(_, o) => o && onselectionchange(o.key)}
       styles={{ flexContainer: direction === "horizontal" ? { display: "flex", gap: 16 } : undefined }}
     />
@@ -123,7 +168,25 @@ export interface TextInputProps {
   id?: string;
 }
 
-export function TextInput({ value, defaultValue, onChange, onBlur, onKeyDown, placeHolder, fontType = FontType.code, codeVariant, textVariant = "medium", error, multiline, readOnly, disabled, iconProps, autoFocus, width, id }: TextInputProps) {
+export function TextInput({
+  value,
+  defaultValue,
+  onChange,
+  onBlur,
+  onKeyDown,
+  placeHolder,
+  fontType = FontType.code,
+  codeVariant,
+  textVariant = "medium",
+  error,
+  multiline,
+  readOnly,
+  disabled,
+  iconProps,
+  autoFocus,
+  width,
+  id,
+}: TextInputProps) {
   const palette = useTheme();
   return (
     <TextField
@@ -149,7 +212,13 @@ export function TextInput({ value, defaultValue, onChange, onBlur, onKeyDown, pl
       autoCapitalize="off"
       styles={{
         root: { width },
-        fieldGroup: { background: palette.inputBg, minHeight: 28, height: multiline ? "auto" : 28, borderRadius: 4, border: error ? `1px solid ${palette.errorRed}` : "1px solid transparent" },
+        fieldGroup: {
+          background: palette.inputBg,
+          minHeight: 28,
+          height: multiline ? "auto" : 28,
+          borderRadius: 4,
+          border: error ? `1px solid ${palette.errorRed}` : "1px solid transparent",
+        },
         field: {
           ...TextVariant[textVariant],
           fontFamily: fontType === FontType.code ? CODE_FONT : undefined,
@@ -162,7 +231,15 @@ export function TextInput({ value, defaultValue, onChange, onBlur, onKeyDown, pl
   );
 }
 
-export function SearchBox({ onTextChange, placeholder = "Enter keyword to search...", autoFocus }: { onTextChange: (text: string) => void; placeholder?: string; autoFocus?: boolean }) {
+export function SearchBox({
+  onTextChange,
+  placeholder = "Enter keyword to search...",
+  autoFocus,
+}: {
+  onTextChange: (text: string) => void;
+  placeholder?: string;
+  autoFocus?: boolean;
+}) {
   const palette = useTheme();
   return (
     <FluentSearchBox
@@ -170,8 +247,10 @@ export function SearchBox({ onTextChange, placeholder = "Enter keyword to search
       autoFocus={autoFocus}
       onChange={(_, v) => onTextChange(v ?? "")}
       onClear={() => onTextChange("")}
-      styles={{ root: { borderRadius: 16, background: palette.inputBg, border: "none", height: 30 }, field: { fontSize: 13 } }}
+      styles={{
+        root: { borderRadius: 16, background: palette.inputBg, border: "none", height: 30 },
+        field: { fontSize: 13 },
+      }}
     />
   );
 }
-

@@ -4,7 +4,14 @@ export const ModifierKeys = ["Shift", "Alt", "Control", "Meta"] as const;
 export type ModifierKey = (typeof ModifierKeys)[number];
 
 /** The text of a key press: "<mod> + <key code>" with modifiers held, else the code alone. */
-export function keyCombination(e: { code: string; key: string; shiftKey: boolean; altKey: boolean; ctrlKey: boolean; metaKey: boolean }): string | undefined {
+export function keyCombination(e: {
+  code: string;
+  key: string;
+  shiftKey: boolean;
+  altKey: boolean;
+  ctrlKey: boolean;
+  metaKey: boolean;
+}): string | undefined {
   if ((ModifierKeys as readonly string[]).includes(e.key)) return undefined;
   const mods: string[] = [];
   if (e.shiftKey) mods.push("Shift");
@@ -17,7 +24,8 @@ export function keyCombination(e: { code: string; key: string; shiftKey: boolean
 const SRC_TAG = /<[a-z][^>]*\ssrc\s*=/i;
 export const DESCRIPTION_SRC_ERROR = "Summary cannot contain HTML tags with src attributes.";
 
-export const descriptionError = (text: string): string | undefined => (SRC_TAG.test(text) ? DESCRIPTION_SRC_ERROR : undefined);
+export const descriptionError = (text: string): string | undefined =>
+  SRC_TAG.test(text) ? DESCRIPTION_SRC_ERROR : undefined;
 
 export type BadgeItem = string;
 

@@ -15,7 +15,9 @@ const make = (content = "") => {
 function type(e: Editor, text: string) {
   for (const ch of text) {
     const { from, to } = e.state.selection;
-    const handled = e.view.someProp("handleTextInput", (f) => f(e.view, from, to, ch, () => e.state.tr.insertText(ch, from, to)));
+    const handled = e.view.someProp("handleTextInput", (f) =>
+      f(e.view, from, to, ch, () => e.state.tr.insertText(ch, from, to)),
+    );
     if (!handled) e.view.dispatch(e.state.tr.insertText(ch, from, to));
   }
 }
@@ -46,7 +48,10 @@ test("a typed address becomes a link", () => {
 
 test.each([
   [{ key: "Tab" }, { key: "Tab", shiftKey: true }],
-  [{ key: "ArrowRight", altKey: true, shiftKey: true }, { key: "ArrowLeft", altKey: true, shiftKey: true }],
+  [
+    { key: "ArrowRight", altKey: true, shiftKey: true },
+    { key: "ArrowLeft", altKey: true, shiftKey: true },
+  ],
 ])("list indent and outdent %#", (indent, outdent) => {
   const e = make("<ul><li><p>one</p></li><li><p>two</p></li></ul>");
   e.commands.setTextSelection(e.state.doc.content.size - 3);
@@ -67,5 +72,7 @@ test("Tab moves to the next table cell and selects its text", () => {
 });
 
 test("outside markup is sanitised", () => {
-  expect(sanitizeRichText('<p onclick="x()">hi</p><script>alert(1)</script><img src=x onerror=alert(1)>')).toBe('<p>hi</p><img src="x">');
+  expect(sanitizeRichText('<p onclick="x()">hi</p><script>alert(1)</script><img src=x onerror=alert(1)>')).toBe(
+    '<p>hi</p><img src="x">',
+  );
 });

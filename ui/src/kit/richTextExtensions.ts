@@ -22,7 +22,9 @@ const ListIndentKeys = Extension.create({
 
 export function richTextExtensions(placeholder = ""): AnyExtension[] {
   return [
-    StarterKit.configure({ link: { autolink: true, linkOnPaste: true, openOnClick: false, protocols: ["http", "https", "mailto"] } }),
+    StarterKit.configure({
+      link: { autolink: true, linkOnPaste: true, openOnClick: false, protocols: ["http", "https", "mailto"] },
+    }),
     Table.configure({ resizable: false }),
     TableRow,
     TableHeader,

@@ -1,5 +1,15 @@
 import { describe, expect, test } from "vitest";
-import { categoriesOf, filterSuggestions, groupSuggestions, leafLabel, shouldGroup, splitBracketed, tagFromInput, tagSuggestions, type Suggestion } from "./suggestions";
+import {
+  categoriesOf,
+  filterSuggestions,
+  groupSuggestions,
+  leafLabel,
+  shouldGroup,
+  splitBracketed,
+  tagFromInput,
+  tagSuggestions,
+  type Suggestion,
+} from "./suggestions";
 
 const items: Suggestion[] = [
   { name: "Click (Element)", category: "ACTION", groups: ["Mouse"] },
@@ -10,14 +20,21 @@ const items: Suggestion[] = [
 
 describe("filtering", () => {
   test("search ignores case, blanks and brackets", () => {
-    expect(filterSuggestions(items, { search: " (ELEMENT " }).map((s) => s.name)).toEqual(["Click (Element)", "Type (text) in (Element)"]);
+    expect(filterSuggestions(items, { search: " (ELEMENT " }).map((s) => s.name)).toEqual([
+      "Click (Element)",
+      "Type (text) in (Element)",
+    ]);
   });
   test("without search the selected category; noFilter all", () => {
     expect(filterSuggestions(items, { category: "BROWSER" }).map((s) => s.name)).toEqual(["Open url"]);
     expect(filterSuggestions(items, { category: "BROWSER", noFilter: true })).toHaveLength(4);
   });
   test("categories in catalogue order, only those present", () => {
-    expect(categoriesOf(items, "action", ["BROWSER", "ASSERT", "ACTION", "FUNCTION"])).toEqual(["BROWSER", "ACTION", "FUNCTION"]);
+    expect(categoriesOf(items, "action", ["BROWSER", "ASSERT", "ACTION", "FUNCTION"])).toEqual([
+      "BROWSER",
+      "ACTION",
+      "FUNCTION",
+    ]);
     expect(categoriesOf(items, "element", ["ACTION"])).toEqual([]);
   });
 });
@@ -63,6 +80,9 @@ describe("tags", () => {
     expect(tagFromInput(typed, present)).toBe(tag);
   });
   test("suggestions leave out chosen and excluded ones", () => {
-    expect(tagSuggestions(["Smoke", "smoke-ui", "Regression", "slow"], ["slow"], ["Regression"], "SMO")).toEqual(["Smoke", "smoke-ui"]);
+    expect(tagSuggestions(["Smoke", "smoke-ui", "Regression", "slow"], ["slow"], ["Regression"], "SMO")).toEqual([
+      "Smoke",
+      "smoke-ui",
+    ]);
   });
 });

@@ -25,13 +25,20 @@ export const labelOf = (s: Suggestion) => s.label ?? s.name;
 const normalise = (t: string) => t.toLowerCase().trim().replace(/[()]/g, "");
 
 /** The categories that occur among the suggestions, in the order of `order`. */
-export function categoriesOf(suggestions: readonly Suggestion[], type: SuggestionListType, order: readonly string[]): string[] {
+export function categoriesOf(
+  suggestions: readonly Suggestion[],
+  type: SuggestionListType,
+  order: readonly string[],
+): string[] {
   if (!CATEGORY_TYPES.includes(type)) return [];
   const present = new Set(suggestions.map((s) => s.category).filter((c): c is string => !!c));
   return order.filter((c) => present.has(c));
 }
 
-export function filterSuggestions(suggestions: readonly Suggestion[], opts: { search?: string; category?: string; noFilter?: boolean }): Suggestion[] {
+export function filterSuggestions(
+  suggestions: readonly Suggestion[],
+  opts: { search?: string; category?: string; noFilter?: boolean },
+): Suggestion[] {
   const search = normalise(opts.search ?? "");
   if (search !== "") return suggestions.filter((s) => normalise(labelOf(s)).includes(search));
   if (opts.noFilter || !opts.category) return [...suggestions];
@@ -57,7 +64,12 @@ export function leafLabel(s: Suggestion): string {
   return cut < 0 ? name : name.slice(cut + 1).trim();
 }
 
-export function shouldGroup(entries: readonly Suggestion[], type: SuggestionListType, search: string, disableGrouping?: boolean): boolean {
+export function shouldGroup(
+  entries: readonly Suggestion[],
+  type: SuggestionListType,
+  search: string,
+  disableGrouping?: boolean,
+): boolean {
   if (search.trim() !== "" || disableGrouping || !GROUPED_TYPES.includes(type)) return false;
   return entries.some((s) => pathOf(s).length > 0);
 }
@@ -105,7 +117,12 @@ export function tagFromInput(text: string, present: readonly string[]): string |
   return tag;
 }
 
-export function tagSuggestions(all: readonly string[], chosen: readonly string[], excludes: readonly string[], typed: string): string[] {
+export function tagSuggestions(
+  all: readonly string[],
+  chosen: readonly string[],
+  excludes: readonly string[],
+  typed: string,
+): string[] {
   const t = typed.toLowerCase();
   return all.filter((s) => !chosen.includes(s) && !excludes.includes(s) && s.toLowerCase().includes(t));
 }

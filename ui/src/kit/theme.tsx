@@ -241,7 +241,11 @@ export function KitThemeProvider({ mode, children }: { mode: Theme; children: Re
   const value = useMemo(() => ({ mode, palette: ThemePalettes[mode] }), [mode]);
   return (
     <KitThemeContext.Provider value={value}>
-      <ThemeProvider theme={theme} applyTo="body" style={{ height: "100%", background: ThemePalettes[mode].mainBg, color: ThemePalettes[mode].neutralPrimary }}>
+      <ThemeProvider
+        theme={theme}
+        applyTo="body"
+        style={{ height: "100%", background: ThemePalettes[mode].mainBg, color: ThemePalettes[mode].neutralPrimary }}
+      >
         {children}
       </ThemeProvider>
     </KitThemeContext.Provider>

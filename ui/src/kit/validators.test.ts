@@ -1,5 +1,14 @@
 import { describe, expect, test } from "vitest";
-import { commonColumns, countOccurrences, identifierOf, isUrlReachable, stripBlankLines, validateName, validateUrl, validateValue } from "./validators";
+import {
+  commonColumns,
+  countOccurrences,
+  identifierOf,
+  isUrlReachable,
+  stripBlankLines,
+  validateName,
+  validateUrl,
+  validateValue,
+} from "./validators";
 
 describe("validateUrl", () => {
   test.each<[string, string | undefined]>([
@@ -42,11 +51,23 @@ describe("validateValue", () => {
 describe("isUrlReachable", () => {
   test("an invalid address is not tried", async () => {
     let called = false;
-    expect(await isUrlReachable("nope", async () => (called = true), async () => true)).toBe(false);
+    expect(
+      await isUrlReachable(
+        "nope",
+        async () => (called = true),
+        async () => true,
+      ),
+    ).toBe(false);
     expect(called).toBe(false);
   });
   test("the proxy decides; when it fails the favicon of the origin does", async () => {
-    expect(await isUrlReachable("https://a.test/x", async () => null, async () => false)).toBe(true);
+    expect(
+      await isUrlReachable(
+        "https://a.test/x",
+        async () => null,
+        async () => false,
+      ),
+    ).toBe(true);
     const probed: string[] = [];
     const result = await isUrlReachable(
       "http://a.test:81/deep/path?q=1",
@@ -61,7 +82,23 @@ describe("isUrlReachable", () => {
 });
 
 test("text and table helpers", () => {
-  expect(commonColumns([[{ name: "a", type: "text" }, { name: "b", type: "number" }, { name: "c", type: "text" }], [{ name: "c", type: "text" }, { name: "b", type: "text" }, { name: "a", type: "text" }]])).toEqual([{ name: "a", type: "text" }, { name: "c", type: "text" }]);
+  expect(
+    commonColumns([
+      [
+        { name: "a", type: "text" },
+        { name: "b", type: "number" },
+        { name: "c", type: "text" },
+      ],
+      [
+        { name: "c", type: "text" },
+        { name: "b", type: "text" },
+        { name: "a", type: "text" },
+      ],
+    ]),
+  ).toEqual([
+    { name: "a", type: "text" },
+    { name: "c", type: "text" },
+  ]);
   expect(countOccurrences("a-b-c", "-")).toBe(2);
   expect(stripBlankLines("\n  \nx\n   \ny\n\n")).toBe("x\n\ny");
   expect(identifierOf("my var-1!")).toBe("myvar1");

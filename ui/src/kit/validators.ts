@@ -8,8 +8,14 @@ export { type Validation, validateName, validateUrl };
 
 export function validateValue(text: string, isVariable: boolean, type: string): Validation {
   if (isVariable) return validateName(text, "Variable");
-  if (type === "boolean") return /^(true|false)$/i.test(text) ? { error: false } : { error: true, reason: "Boolean value should be true or false!" };
-  if (type === "number") return text.trim() !== "" && Number.isFinite(Number(text)) ? { error: false } : { error: true, reason: "Not a valid number!" };
+  if (type === "boolean")
+    return /^(true|false)$/i.test(text)
+      ? { error: false }
+      : { error: true, reason: "Boolean value should be true or false!" };
+  if (type === "number")
+    return text.trim() !== "" && Number.isFinite(Number(text))
+      ? { error: false }
+      : { error: true, reason: "Not a valid number!" };
   if (type === "url") {
     const reason = validateUrl(text);
     return reason ? { error: true, reason } : { error: false };

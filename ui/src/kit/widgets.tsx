@@ -23,7 +23,17 @@ export function PlatformBadge({ item }: { item: string }) {
 const VALUE_TYPES = ["text", "number", "boolean", "url", "file"];
 const DB_TYPES = ["MYSQL", "POSTGRESQL", "NEO4J", "ORACLE"];
 
-export function ValueTypePicker({ current, onDataTypeChange, isDBType, readOnly }: { current?: string; onDataTypeChange: (t: string) => void; isDBType?: boolean; readOnly?: boolean }) {
+export function ValueTypePicker({
+  current,
+  onDataTypeChange,
+  isDBType,
+  readOnly,
+}: {
+  current?: string;
+  onDataTypeChange: (t: string) => void;
+  isDBType?: boolean;
+  readOnly?: boolean;
+}) {
   const values = isDBType ? DB_TYPES : VALUE_TYPES;
   if (readOnly) return current ? <PlatformBadge item={current} /> : null;
   return (
@@ -37,7 +47,15 @@ export function ValueTypePicker({ current, onDataTypeChange, isDBType, readOnly 
   );
 }
 
-export function BrowserSelect({ current, onBrowserChange, suggestions = Object.values(Browser) }: { current?: string; onBrowserChange: (b: string) => void; suggestions?: string[] }) {
+export function BrowserSelect({
+  current,
+  onBrowserChange,
+  suggestions = Object.values(Browser),
+}: {
+  current?: string;
+  onBrowserChange: (b: string) => void;
+  suggestions?: string[];
+}) {
   return (
     <Dropdown
       current={current}
@@ -48,7 +66,15 @@ export function BrowserSelect({ current, onBrowserChange, suggestions = Object.v
   );
 }
 
-export function KeyCombinationInput({ onSave, value, placeHolder = "Press any key / key combinations" }: { onSave: (v: string) => void; value?: string; placeHolder?: string }) {
+export function KeyCombinationInput({
+  onSave,
+  value,
+  placeHolder = "Press any key / key combinations",
+}: {
+  onSave: (v: string) => void;
+  value?: string;
+  placeHolder?: string;
+}) {
   const palette = useTheme();
   const [text, setText] = useState(value ?? "");
   const held = useRef(new Set<string>());
@@ -67,7 +93,16 @@ export function KeyCombinationInput({ onSave, value, placeHolder = "Press any ke
         held.current.delete(e.code);
         if (held.current.size === 0 && text) onSave(text);
       }}
-      style={{ background: palette.inputBg, border: "none", borderRadius: 4, height: 28, padding: "0 8px", color: palette.neutralPrimary, fontFamily: '"Courier Prime", "Courier New", Courier, monospace', outline: "none" }}
+      style={{
+        background: palette.inputBg,
+        border: "none",
+        borderRadius: 4,
+        height: 28,
+        padding: "0 8px",
+        color: palette.neutralPrimary,
+        fontFamily: '"Courier Prime", "Courier New", Courier, monospace',
+        outline: "none",
+      }}
     />
   );
 }
@@ -137,17 +172,41 @@ export function SuggestionInput({
   );
 }
 
-export function PagePicker({ onPagePicked, label = "Choose Page / Compoment:", pages, current }: { onPagePicked: (page: string | undefined) => void; label?: string; pages: Suggestion[]; current?: string }) {
+export function PagePicker({
+  onPagePicked,
+  label = "Choose Page / Compoment:",
+  pages,
+  current,
+}: {
+  onPagePicked: (page: string | undefined) => void;
+  label?: string;
+  pages: Suggestion[];
+  current?: string;
+}) {
   const shown = pages.find((p) => p.name === current);
   return (
     <div style={{ display: "flex", flexDirection: "column", gap: 4 }}>
       <Text variant="smallSemiBold">{label}</Text>
-      <SuggestionInput value={shown ? (shown.label ?? shown.name) : current} suggestions={pages} suggestionType="page" onItemPicked={onPagePicked} placeholder="Choose a page / component" />
+      <SuggestionInput
+        value={shown ? (shown.label ?? shown.name) : current}
+        suggestions={pages}
+        suggestionType="page"
+        onItemPicked={onPagePicked}
+        placeholder="Choose a page / component"
+      />
     </div>
   );
 }
 
-export function ResolutionEditor({ resolution, onUpdate, onRemove }: { resolution: { x: number; y: number }; onUpdate: (r: { x: number; y: number }) => void; onRemove: () => void }) {
+export function ResolutionEditor({
+  resolution,
+  onUpdate,
+  onRemove,
+}: {
+  resolution: { x: number; y: number };
+  onUpdate: (r: { x: number; y: number }) => void;
+  onRemove: () => void;
+}) {
   const take = (key: "x" | "y") => (v: string) => {
     const n = Number(v);
     if (v.trim() !== "" && Number.isFinite(n)) onUpdate({ ...resolution, [key]: n });
@@ -158,12 +217,25 @@ export function ResolutionEditor({ resolution, onUpdate, onRemove }: { resolutio
       <TextInput defaultValue={String(resolution.x)} onBlur={take("x")} width={70} />
       <Text variant="small">×</Text>
       <TextInput defaultValue={String(resolution.y)} onBlur={take("y")} width={70} />
-      <Button variant={ButtonVariant.icon2} tooltip="Remove resolution" iconProps={{ name: "action-delete" }} onClick={onRemove} />
+      <Button
+        variant={ButtonVariant.icon2}
+        tooltip="Remove resolution"
+        iconProps={{ name: "action-delete" }}
+        onClick={onRemove}
+      />
     </div>
   );
 }
 
-export function DescriptionEditor({ description, onSaveDescription, optional }: { description: string; onSaveDescription: (text: string) => void; optional?: boolean }) {
+export function DescriptionEditor({
+  description,
+  onSaveDescription,
+  optional,
+}: {
+  description: string;
+  onSaveDescription: (text: string) => void;
+  optional?: boolean;
+}) {
   const [text, setText] = useState(description);
   const [error, setError] = useState("");
   const save = () => {
@@ -203,7 +275,6 @@ export async function restoreWindowGeometry(geometry: WindowGeometry, unit: Unit
   await setSize({ width: geometry.width, height: geometry.height }, unit);
   await setPosition({ x: geometry.x, y: geometry.y }, unit);
 }
-
 
 export function FormattedTextInput({
   text,
@@ -252,7 +323,16 @@ export function FormattedTextInput({
         role={readOnly ? undefined : "button"}
         tabIndex={readOnly ? undefined : 0}
         onClick={() => !readOnly && setEditing(true)}
-        style={{ minHeight: 28, display: "flex", alignItems: "center", padding: "0 6px", borderRadius: 4, background: palette.inputBg, border: showEmptyError && text === "" ? `1px solid ${palette.errorRed}` : "1px solid transparent", cursor: readOnly ? "default" : "text" }}
+        style={{
+          minHeight: 28,
+          display: "flex",
+          alignItems: "center",
+          padding: "0 6px",
+          borderRadius: 4,
+          background: palette.inputBg,
+          border: showEmptyError && text === "" ? `1px solid ${palette.errorRed}` : "1px solid transparent",
+          cursor: readOnly ? "default" : "text",
+        }}
       >
         {text === "" ? (
           <Text fontType={FontType.code} codeVariant="codePlaceHolder">
@@ -270,9 +350,24 @@ export function FormattedTextInput({
   }
   return (
     <div>
-      <TextInput id={id} value={value} autoFocus placeHolder={placeholder} onChange={setValue} onBlur={leave} onKeyDown={(e) => e.key === "Enter" && leave()} error={error} />
+      <TextInput
+        id={id}
+        value={value}
+        autoFocus
+        placeHolder={placeholder}
+        onChange={setValue}
+        onBlur={leave}
+        onKeyDown={(e) => e.key === "Enter" && leave()}
+        error={error}
+      />
       {typing !== undefined && suggestions.length > 0 && (
-        <SuggestionList inputId={id} suggestions={suggestions} type="value" search={typing} onSuggestionClick={(s) => setValue(pickVariable(value, s.name, startKey, endKey))} />
+        <SuggestionList
+          inputId={id}
+          suggestions={suggestions}
+          type="value"
+          search={typing}
+          onSuggestionClick={(s) => setValue(pickVariable(value, s.name, startKey, endKey))}
+        />
       )}
     </div>
   );

@@ -21,8 +21,6 @@ let counter = 0;
 export function freshId(prefix: string): string {
   counter += 1;
   const random =
-    typeof crypto !== "undefined" && "randomUUID" in crypto
-      ? crypto.randomUUID()
-      : Math.random().toString(36).slice(2);
+    typeof crypto !== "undefined" && "randomUUID" in crypto ? crypto.randomUUID() : Math.random().toString(36).slice(2);
   return `${prefix}-${counter}-${random}`;
 }

@@ -40,7 +40,8 @@ export interface SpawnHandlers {
 
 /** A command line of one companion program, run in `cwd` (the install folder when not given). */
 export function companionCommand(program: CompanionProgram, args: readonly string[], cwd?: string): CompanionCommand {
-  const build = async () => Command.create(SCOPE_NAME[program], [...args], { cwd: cwd ?? (await companionInstallDir()) });
+  const build = async () =>
+    Command.create(SCOPE_NAME[program], [...args], { cwd: cwd ?? (await companionInstallDir()) });
   return {
     program,
     async execute() {
@@ -59,15 +60,21 @@ export function companionCommand(program: CompanionProgram, args: readonly strin
 }
 
 /** The runner's command line (`./qzp`). */
-export const runnerCommand = (args: readonly string[], cwd?: string): CompanionCommand => companionCommand(CompanionProgram.CLI, args, cwd);
+export const runnerCommand = (args: readonly string[], cwd?: string): CompanionCommand =>
+  companionCommand(CompanionProgram.CLI, args, cwd);
 
-const messageOf = (e: unknown): string => (typeof e === "string" ? e : e instanceof Error ? e.message : "the program could not be started");
+const messageOf = (e: unknown): string =>
+  typeof e === "string" ? e : e instanceof Error ? e.message : "the program could not be started";
 
 /** The start failure of a program whose file is missing reads as not installed. */
 export const isNotInstalled = (error: string): boolean => / not found at /.test(error);
 
 /** Runs to the end as a result record. */
-export async function executeCompanion(program: CompanionProgram, args: readonly string[], cwd?: string): Promise<Result<ProgramRun & { signal: number | null }>> {
+export async function executeCompanion(
+  program: CompanionProgram,
+  args: readonly string[],
+  cwd?: string,
+): Promise<Result<ProgramRun & { signal: number | null }>> {
   try {
     return ok(await companionCommand(program, args, cwd).execute());
   } catch (e) {
@@ -76,7 +83,12 @@ export async function executeCompanion(program: CompanionProgram, args: readonly
 }
 
 /** Spawns as a result record. */
-export async function spawnCompanion(program: CompanionProgram, args: readonly string[], handlers: SpawnHandlers, cwd?: string): Promise<Result<Child>> {
+export async function spawnCompanion(
+  program: CompanionProgram,
+  args: readonly string[],
+  handlers: SpawnHandlers,
+  cwd?: string,
+): Promise<Result<Child>> {
   try {
     return ok(await companionCommand(program, args, cwd).spawn(handlers));
   } catch (e) {

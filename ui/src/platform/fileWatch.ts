@@ -17,7 +17,11 @@ export interface WatchOptions {
 
 export type UnwatchFn = () => Promise<void>;
 
-export async function watch(path: string, onChange: (event: WatchEvent) => void, options: WatchOptions = {}): Promise<UnwatchFn> {
+export async function watch(
+  path: string,
+  onChange: (event: WatchEvent) => void,
+  options: WatchOptions = {},
+): Promise<UnwatchFn> {
   const id = freshId("watch");
   const unlisten = await listen<WatchEvent>(`fileWatch:${id}`, (e) => onChange(e.payload));
   try {

@@ -19,7 +19,9 @@ describe("ShellFileSystem", () => {
               isDir: true,
               isFile: false,
               isSymlink: false,
-              children: [{ name: "a.page.vqmx", path: "/p/page/a.page.vqmx", isDir: false, isFile: true, isSymlink: false }],
+              children: [
+                { name: "a.page.vqmx", path: "/p/page/a.page.vqmx", isDir: false, isFile: true, isSymlink: false },
+              ],
             },
           ];
         return null;

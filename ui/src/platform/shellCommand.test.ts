@@ -53,7 +53,9 @@ describe("Command", () => {
     const calls = fakeNative(() => {
       throw "program bash is not allowed";
     });
-    await expect(Command.create("recorder", ["a=1"], { cwd: "/deps" }).spawn()).rejects.toBe("program bash is not allowed");
+    await expect(Command.create("recorder", ["a=1"], { cwd: "/deps" }).spawn()).rejects.toBe(
+      "program bash is not allowed",
+    );
     expect(calls[0].args).toMatchObject({ program: "recorder", args: ["a=1"], cwd: "/deps" });
   });
 

@@ -1,6 +1,14 @@
 import { type ReactNode, useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
-import { type AppEffect, type AppEvent, FRAME_MENU_EVENTS, appStep, initialAppState, menuEvent, screenOf } from "../core/appFrame";
+import {
+  type AppEffect,
+  type AppEvent,
+  FRAME_MENU_EVENTS,
+  appStep,
+  initialAppState,
+  menuEvent,
+  screenOf,
+} from "../core/appFrame";
 import { errorTextOf } from "../core/commands";
 import { joinPath } from "../core/fileSystem";
 import { DownloadOs, downloadOs } from "../core/fileTypes";
@@ -33,13 +41,24 @@ function GlobalMessageBanner({ text, dark }: { text: string; dark: boolean }) {
   return (
     <div
       data-testid="global-message"
-      style={{ position: "fixed", top: 10, right: 12, zIndex: 1000001, padding: "8px 16px", borderRadius: 8, background: dark ? "rgba(0,0,0,.72)" : "rgba(90,90,90,.72)", color: "#fff", fontFamily: CODE_FONT, fontSize: 22, pointerEvents: "none" }}
+      style={{
+        position: "fixed",
+        top: 10,
+        right: 12,
+        zIndex: 1000001,
+        padding: "8px 16px",
+        borderRadius: 8,
+        background: dark ? "rgba(0,0,0,.72)" : "rgba(90,90,90,.72)",
+        color: "#fff",
+        fontFamily: CODE_FONT,
+        fontSize: 22,
+        pointerEvents: "none",
+      }}
     >
       {text}
     </div>
   );
 }
-
 
 // A file or folder that is not there is what removal wanted anyway.
 const isMissing = (e: unknown) => errorTextOf(e).includes("(os error 2)");
@@ -159,7 +178,9 @@ export function AppRoot() {
         }),
       ),
       listen("documentation", () => {
-        openUrl(docsUrlOf(DocPage.DOCS_HOME)).catch((e) => toast.error(`The documentation could not be opened: ${errorTextOf(e)}`));
+        openUrl(docsUrlOf(DocPage.DOCS_HOME)).catch((e) =>
+          toast.error(`The documentation could not be opened: ${errorTextOf(e)}`),
+        );
       }),
     ];
 
@@ -204,9 +225,11 @@ export function AppRoot() {
       if (next === undefined) return;
       e.preventDefault();
       pendingZoom.current = next;
-      void updateUserPreference({ ...(stateRef.current.userPreference ?? prefs), zoomLevel: next }, true).finally(() => {
-        if (pendingZoom.current === next) pendingZoom.current = undefined;
-      });
+      void updateUserPreference({ ...(stateRef.current.userPreference ?? prefs), zoomLevel: next }, true).finally(
+        () => {
+          if (pendingZoom.current === next) pendingZoom.current = undefined;
+        },
+      );
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
@@ -226,7 +249,18 @@ export function AppRoot() {
     await relaunchApp().catch((e) => toast.error(`The app could not restart: ${errorTextOf(e)}`));
   };
 
-  const { session, architecture, setupNotice, dependencies, issueDialog, resetDialog, debugDialog, aboutDialog, globalMessage, reloadVersion } = state;
+  const {
+    session,
+    architecture,
+    setupNotice,
+    dependencies,
+    issueDialog,
+    resetDialog,
+    debugDialog,
+    aboutDialog,
+    globalMessage,
+    reloadVersion,
+  } = state;
   const theme = state.userPreference?.theme ?? "dark";
   const screen = screenOf(state);
   // Awaitable, so Reset Dependencies relaunches only after the closed project is written.
@@ -244,17 +278,29 @@ export function AppRoot() {
       body = <LoadingScreen />;
       break;
     case "loading":
-      body = <LoadingScreen error={screen.error} onReload={() => dispatch({ type: "reloadVersion", update: (v) => v + 1 })} />;
+      body = (
+        <LoadingScreen
+          error={screen.error}
+          onReload={() => dispatch({ type: "reloadVersion", update: (v) => v + 1 })}
+        />
+      );
       break;
     case "dependencies":
       body = (
-        <LoadingScreen message={setupNotice.message ?? "Checking dependencies..."} error={setupNotice.error} reloadLabel="Reload" onReload={() => void reloadDependencies()}>
+        <LoadingScreen
+          message={setupNotice.message ?? "Checking dependencies..."}
+          error={setupNotice.error}
+          reloadLabel="Reload"
+          onReload={() => void reloadDependencies()}
+        >
           <slots.CompanionStatusList dependencies={dependencies} />
         </LoadingScreen>
       );
       break;
     case "signIn":
-      body = <SignInScreen state={session.state === "forbidden" ? "forbidden" : "logged_out"} message={session.message} />;
+      body = (
+        <SignInScreen state={session.state === "forbidden" ? "forbidden" : "logged_out"} message={session.message} />
+      );
       break;
     case "project":
       body = <ProjectSetupScreen />;
@@ -265,12 +311,29 @@ export function AppRoot() {
   }
 
   return (
-    <AppProviders state={state} dispatch={dispatch} showGlobalMessage={showGlobalMessage} updateUserPreference={updateUserPreference}>
+    <AppProviders
+      state={state}
+      dispatch={dispatch}
+      showGlobalMessage={showGlobalMessage}
+      updateUserPreference={updateUserPreference}
+    >
       <div key={`qzp_app_${reloadVersion}`} style={{ height: "100%" }}>
         {body}
-        <slots.ReportIssueDialog open={issueDialog.open} payload={issueDialog.payload} onClose={() => dispatch({ type: "issueDialog", open: false })} />
-        <slots.ResetDependenciesDialog open={resetDialog} onClose={() => dispatch({ type: "resetDialog", open: false })} onCloseProject={closeProject} />
-        <slots.DebugModeDialog mode={debugDialog.mode} payload={debugDialog.payload} onClose={() => dispatch({ type: "debugDialogClosed" })} />
+        <slots.ReportIssueDialog
+          open={issueDialog.open}
+          payload={issueDialog.payload}
+          onClose={() => dispatch({ type: "issueDialog", open: false })}
+        />
+        <slots.ResetDependenciesDialog
+          open={resetDialog}
+          onClose={() => dispatch({ type: "resetDialog", open: false })}
+          onCloseProject={closeProject}
+        />
+        <slots.DebugModeDialog
+          mode={debugDialog.mode}
+          payload={debugDialog.payload}
+          onClose={() => dispatch({ type: "debugDialogClosed" })}
+        />
         <AboutDialog open={aboutDialog} onClose={() => dispatch({ type: "aboutDialog", open: false })} />
         {globalMessage && <GlobalMessageBanner text={globalMessage} dark={theme === "dark"} />}
       </div>

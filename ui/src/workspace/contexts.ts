@@ -10,17 +10,30 @@ type SetNumber = (value: number | ((old: number) => number)) => void;
 const noop = () => undefined;
 
 export const UserContext = createContext<{ user: SessionUser | undefined }>({ user: undefined });
-export const ZoomOverrideContext = createContext<{ zoomOverride: boolean; setZoomOverride: (on: boolean) => void }>({ zoomOverride: false, setZoomOverride: noop });
-export const GlobalMessageContext = createContext<{ showGlobalMessage: (text: string, durationMs?: number) => void }>({ showGlobalMessage: noop });
+export const ZoomOverrideContext = createContext<{ zoomOverride: boolean; setZoomOverride: (on: boolean) => void }>({
+  zoomOverride: false,
+  setZoomOverride: noop,
+});
+export const GlobalMessageContext = createContext<{ showGlobalMessage: (text: string, durationMs?: number) => void }>({
+  showGlobalMessage: noop,
+});
 export const DebugModeContext = createContext<{ debugMode: boolean }>({ debugMode: false });
-export const ReloadVersionContext = createContext<{ reloadVersion: number; setReloadVersion: SetNumber }>({ reloadVersion: 1, setReloadVersion: noop });
+export const ReloadVersionContext = createContext<{ reloadVersion: number; setReloadVersion: SetNumber }>({
+  reloadVersion: 1,
+  setReloadVersion: noop,
+});
 export const UserPreferenceContext = createContext<{
   userPreference: UserPreferences;
   updateUserPreference: (record: UserPreferences, reload: boolean) => Promise<void>;
 }>({ userPreference: defaultUserPreferences(), updateUserPreference: async () => undefined });
 export type NotificationType = "error" | "info" | "success" | "warning";
-export const NotificationContext = createContext<{ notify: (n: { type: NotificationType; title: string }) => void }>({ notify: noop });
-export const FileTreeVersionContext = createContext<{ fileTreeVersion: number; setFileTreeVersion: SetNumber }>({ fileTreeVersion: 0, setFileTreeVersion: noop });
+export const NotificationContext = createContext<{ notify: (n: { type: NotificationType; title: string }) => void }>({
+  notify: noop,
+});
+export const FileTreeVersionContext = createContext<{ fileTreeVersion: number; setFileTreeVersion: SetNumber }>({
+  fileTreeVersion: 0,
+  setFileTreeVersion: noop,
+});
 export const ProjectContext = createContext<ProjectConfig>(emptyProjectConfig());
 
 export const BuildFlags = Object.freeze({ APP_SETUP_SCRIPTS_ENABLED: false });
@@ -51,7 +64,10 @@ export interface FileErrorRecord {
   errorCode: FileWriteError;
   filePath?: string;
 }
-export const FileErrorContext = createContext<{ fileError: FileErrorRecord | undefined; setFileError: (error: FileErrorRecord | undefined) => void }>({
+export const FileErrorContext = createContext<{
+  fileError: FileErrorRecord | undefined;
+  setFileError: (error: FileErrorRecord | undefined) => void;
+}>({
   fileError: undefined,
   setFileError: noop,
 });
@@ -64,14 +80,24 @@ export interface FileOpenActions {
 /** The project's file access; the workspace provides the shell's, tests an in-memory one. */
 export const ProjectFsContext = createContext<ProjectFs | undefined>(undefined);
 
-export const FileOpenContext = createContext<FileOpenActions>({ setActiveFile: noop, onFileOpen: noop, onFileClose: noop });
+export const FileOpenContext = createContext<FileOpenActions>({
+  setActiveFile: noop,
+  onFileOpen: noop,
+  onFileClose: noop,
+});
 
 export const DEFAULT_NAV_TAB = "test_case";
-export const NavTabContext = createContext<{ activeNavTab: string; setActiveNavTab: (id: string) => void }>({ activeNavTab: DEFAULT_NAV_TAB, setActiveNavTab: noop });
+export const NavTabContext = createContext<{ activeNavTab: string; setActiveNavTab: (id: string) => void }>({
+  activeNavTab: DEFAULT_NAV_TAB,
+  setActiveNavTab: noop,
+});
 
 /** `setHighlight` shows the text and clears it 3 s later. */
 export const HIGHLIGHT_MS = 3000;
-export const HighlightContext = createContext<{ highlight: string; setHighlight: (text: string) => void }>({ highlight: "", setHighlight: noop });
+export const HighlightContext = createContext<{ highlight: string; setHighlight: (text: string) => void }>({
+  highlight: "",
+  setHighlight: noop,
+});
 
 export type ClipboardEntry =
   | { type: "undefined" }
@@ -79,9 +105,15 @@ export type ClipboardEntry =
   | { type: "element"; data: unknown }
   | { type: "page_fn" | "api"; data: unknown };
 export const EMPTY_CLIPBOARD: ClipboardEntry = Object.freeze({ type: "undefined" });
-export const ClipboardContext = createContext<{ clipboard: ClipboardEntry; setClipboard: (entry: ClipboardEntry) => void }>({ clipboard: EMPTY_CLIPBOARD, setClipboard: noop });
+export const ClipboardContext = createContext<{
+  clipboard: ClipboardEntry;
+  setClipboard: (entry: ClipboardEntry) => void;
+}>({ clipboard: EMPTY_CLIPBOARD, setClipboard: noop });
 
-export const EditorPreferenceContext = createContext<{ editorPreference: EditorPreferences; setEditorPreference: (record: EditorPreferences) => void }>({
+export const EditorPreferenceContext = createContext<{
+  editorPreference: EditorPreferences;
+  setEditorPreference: (record: EditorPreferences) => void;
+}>({
   editorPreference: {},
   setEditorPreference: noop,
 });
@@ -132,15 +164,42 @@ export const initialRunState = (): RunState => ({
 export type RunContextValue = StateWithSetters<RunState>;
 export const RunContext = createContext<RunContextValue>(withNoopSetters(initialRunState()));
 
-export type RecorderMode = "loading" | "inline_loading" | "opening_browser" | "running_test" | "recording" | "picking" | "inline_picking" | "show_steps" | "error" | "downloading";
+export type RecorderMode =
+  | "loading"
+  | "inline_loading"
+  | "opening_browser"
+  | "running_test"
+  | "recording"
+  | "picking"
+  | "inline_picking"
+  | "show_steps"
+  | "error"
+  | "downloading";
 /** The modes in which the recorder dialog takes the whole workspace. */
-export const FULL_SCREEN_RECORDER_MODES: readonly RecorderMode[] = ["loading", "opening_browser", "downloading", "running_test", "recording", "picking", "show_steps", "error"];
+export const FULL_SCREEN_RECORDER_MODES: readonly RecorderMode[] = [
+  "loading",
+  "opening_browser",
+  "downloading",
+  "running_test",
+  "recording",
+  "picking",
+  "show_steps",
+  "error",
+];
 
 export interface RecorderState {
   actions: unknown[];
-  pageStates: { currentWindow: number; currentTab: number; currentFrame: string | undefined; allWindows: { id: number; tabs: { id: number }[] }[] };
+  pageStates: {
+    currentWindow: number;
+    currentTab: number;
+    currentFrame: string | undefined;
+    allWindows: { id: number; tabs: { id: number }[] }[];
+  };
 }
-export const emptyRecorderState = (): RecorderState => ({ actions: [], pageStates: { currentWindow: 1, currentTab: 1, currentFrame: undefined, allWindows: [] } });
+export const emptyRecorderState = (): RecorderState => ({
+  actions: [],
+  pageStates: { currentWindow: 1, currentTab: 1, currentFrame: undefined, allWindows: [] },
+});
 
 /** Recording state; its meaning belongs to the recorder screens. */
 export interface RecorderValues {
@@ -188,9 +247,15 @@ export const initialRecorderValues = (): RecorderValues => ({
   saveAsNewElements: false,
 });
 export type RecorderContextValue = StateWithSetters<RecorderValues> & { dismissRecorder: () => void };
-export const RecorderContext = createContext<RecorderContextValue>({ ...withNoopSetters(initialRecorderValues()), dismissRecorder: noop });
+export const RecorderContext = createContext<RecorderContextValue>({
+  ...withNoopSetters(initialRecorderValues()),
+  dismissRecorder: noop,
+});
 
-export const AgentReportContext = createContext<{ agentReportServerChild: ChildHandle | undefined; setAgentReportServerChild: Setter<ChildHandle | undefined> }>({
+export const AgentReportContext = createContext<{
+  agentReportServerChild: ChildHandle | undefined;
+  setAgentReportServerChild: Setter<ChildHandle | undefined>;
+}>({
   agentReportServerChild: undefined,
   setAgentReportServerChild: noop,
 });

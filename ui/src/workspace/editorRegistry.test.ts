@@ -3,7 +3,17 @@ import { FILE_TYPES, FileType } from "../core/fileTypes";
 import { EDITOR_NAMES, EXISTS_EXEMPT, SELF_CREATING, registerEditor, routeOf } from "./editorRegistry";
 import "./slots";
 
-const UNSUPPORTED: FileType[] = ["DIR", "TEST_CASE", "EXCEL_DATA", "COOKIES", "RESOURCES", "PNG", "JSON", "CSV", "UNKNOWN"];
+const UNSUPPORTED: FileType[] = [
+  "DIR",
+  "TEST_CASE",
+  "EXCEL_DATA",
+  "COOKIES",
+  "RESOURCES",
+  "PNG",
+  "JSON",
+  "CSV",
+  "UNKNOWN",
+];
 const SLOT_ROWS: FileType[] = ["FEATURE", "RUN_PROFILE", "MOBILE_APPS", "DEVICE_CLOUD", "IMPORT_CONFIG", "GIT_DIFF"];
 
 describe("editor table", () => {
@@ -28,6 +38,12 @@ describe("editor table", () => {
 
   test("exempt and self-creating kinds", () => {
     expect([...EXISTS_EXEMPT].sort()).toEqual(["GIT_DIFF", "MANAGE_LOCATOR"]);
-    expect([...SELF_CREATING].sort()).toEqual(["DEVICE_CLOUD", "ENVIRONMENT", "MOBILE_APPS", "URL_CONSTANTS", "WHITE_BOARD"]);
+    expect([...SELF_CREATING].sort()).toEqual([
+      "DEVICE_CLOUD",
+      "ENVIRONMENT",
+      "MOBILE_APPS",
+      "URL_CONSTANTS",
+      "WHITE_BOARD",
+    ]);
   });
 });

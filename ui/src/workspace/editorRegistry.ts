@@ -52,7 +52,13 @@ export const EDITOR_NAMES: Readonly<Partial<Record<FileType, string>>> = {
 /** Entries that are not files of their own, so the host never asks whether they exist. */
 export const EXISTS_EXEMPT: readonly FileType[] = [FileType.MANAGE_LOCATOR, FileType.GIT_DIFF];
 /** Kinds whose editors create their file on the first save: a missing one still opens. */
-export const SELF_CREATING: readonly FileType[] = [FileType.WHITE_BOARD, FileType.URL_CONSTANTS, FileType.ENVIRONMENT, FileType.MOBILE_APPS, FileType.DEVICE_CLOUD];
+export const SELF_CREATING: readonly FileType[] = [
+  FileType.WHITE_BOARD,
+  FileType.URL_CONSTANTS,
+  FileType.ENVIRONMENT,
+  FileType.MOBILE_APPS,
+  FileType.DEVICE_CLOUD,
+];
 /** Kinds shown edge to edge. */
 export const UNPADDED: readonly FileType[] = [FileType.WHITE_BOARD, FileType.FEATURE];
 
@@ -62,8 +68,13 @@ const rows = new Map<FileType, EditorRow>();
  * Registers the editor of one or more kinds; a later registration of a kind replaces the
  * earlier one. Pass a `React.lazy` component so the editor's code stays out of the start chunk.
  */
-export function registerEditor(types: FileType | readonly FileType[], component: EditorComponent, options: { noInput?: boolean } = {}): void {
-  for (const type of typeof types === "string" ? [types] : types) rows.set(type, { component, noInput: options.noInput });
+export function registerEditor(
+  types: FileType | readonly FileType[],
+  component: EditorComponent,
+  options: { noInput?: boolean } = {},
+): void {
+  for (const type of typeof types === "string" ? [types] : types)
+    rows.set(type, { component, noInput: options.noInput });
 }
 
 export const editorRowOf = (type: FileType): EditorRow | undefined => rows.get(type);

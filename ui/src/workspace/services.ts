@@ -8,7 +8,11 @@ import { openPath } from "../platform/opener";
 import { appDataDir } from "../platform/path";
 import { ShellFileSystem } from "../platform/projectFsAdapter";
 
-export const webClient = new WebClient(fetchHttpClient((input, init) => fetch(input, init)), commands, serviceConfig);
+export const webClient = new WebClient(
+  fetchHttpClient((input, init) => fetch(input, init)),
+  commands,
+  serviceConfig,
+);
 
 let stores: Promise<{ pfs: ProjectFs; preferences: PreferenceStore; appDataDir: string }> | null = null;
 

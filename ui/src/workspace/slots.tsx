@@ -71,7 +71,18 @@ export interface Analytics {
 function DefaultMainScreen({ project }: { project: ProjectConfig }) {
   const palette = useTheme();
   return (
-    <div data-testid="workspace" style={{ height: "100vh", display: "flex", flexDirection: "column", gap: 8, alignItems: "center", justifyContent: "center", background: palette.mainBg }}>
+    <div
+      data-testid="workspace"
+      style={{
+        height: "100vh",
+        display: "flex",
+        flexDirection: "column",
+        gap: 8,
+        alignItems: "center",
+        justifyContent: "center",
+        background: palette.mainBg,
+      }}
+    >
       <Text variant="h2">{project.name || project.id}</Text>
       <Text variant="small" codeVariant="codeGrey">
         {project.path}
@@ -83,8 +94,26 @@ function DefaultMainScreen({ project }: { project: ProjectConfig }) {
 function DefaultOnboarding({ onForceOpen }: { onForceOpen: () => void }) {
   const palette = useTheme();
   return (
-    <div data-testid="onboarding" style={{ height: "100vh", display: "flex", alignItems: "center", justifyContent: "center", background: palette.mainBg }}>
-      <div style={{ background: palette.explorerBg, border: `1px solid ${palette.lineGrey}`, borderRadius: 12, padding: "32px 40px", maxWidth: 460, textAlign: "center" }}>
+    <div
+      data-testid="onboarding"
+      style={{
+        height: "100vh",
+        display: "flex",
+        alignItems: "center",
+        justifyContent: "center",
+        background: palette.mainBg,
+      }}
+    >
+      <div
+        style={{
+          background: palette.explorerBg,
+          border: `1px solid ${palette.lineGrey}`,
+          borderRadius: 12,
+          padding: "32px 40px",
+          maxWidth: 460,
+          textAlign: "center",
+        }}
+      >
         <Text variant="h2" block>
           Set up your first project
         </Text>
@@ -146,7 +175,15 @@ export const slots: Slots = {
 };
 
 // The subsystem-6 rows of the editor table render whatever fills their slot at that time.
-const slotEditor = (name: "FeatureEditor" | "RunProfileEditor" | "MobileAppsEditor" | "DeviceCloudEditor" | "JiraImportEditor" | "GitDiffView") => {
+const slotEditor = (
+  name:
+    | "FeatureEditor"
+    | "RunProfileEditor"
+    | "MobileAppsEditor"
+    | "DeviceCloudEditor"
+    | "JiraImportEditor"
+    | "GitDiffView",
+) => {
   const SlotEditor = ({ file }: { file: FileEntry }) => {
     const Slot = slots[name];
     return <Slot file={file} />;
@@ -161,7 +198,11 @@ registerEditor(FileType.DEVICE_CLOUD, slotEditor("DeviceCloudEditor"));
 registerEditor(FileType.IMPORT_CONFIG, slotEditor("JiraImportEditor"));
 registerEditor(FileType.GIT_DIFF, slotEditor("GitDiffView"));
 
-export const analytics: Analytics = { trackEvent: () => undefined, identifyUser: () => undefined, trackPage: () => undefined };
+export const analytics: Analytics = {
+  trackEvent: () => undefined,
+  identifyUser: () => undefined,
+  trackPage: () => undefined,
+};
 
 /**
  * Later parts call these once at start-up (from their folder's `register.ts`, see

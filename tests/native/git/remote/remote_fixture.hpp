@@ -4,21 +4,21 @@
 // sshd and git-shell, an ssh-agent, and the pull-request API fake. Each server is started
 // once per test program and stopped at exit.
 #include "common/daemon.hpp"
-#include "git/git_fixture.hpp"
 #include "git/git_creds.hpp"
+#include "git/git_fixture.hpp"
 
 #include "support/dirs.hpp"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
-#include <spawn.h>
-#include <sys/socket.h>
 #include <map>
 #include <memory>
+#include <netinet/in.h>
 #include <optional>
 #include <pwd.h>
+#include <spawn.h>
 #include <stdexcept>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -27,7 +27,7 @@ namespace kestrion::test {
 inline int free_port()
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
@@ -41,7 +41,7 @@ inline bool wait_for_port(int port)
 {
     for (int i = 0; i < 200; ++i) {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
+        sockaddr_in addr {};
         addr.sin_family = AF_INET;
         addr.sin_port = htons(static_cast<uint16_t>(port));
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -73,9 +73,9 @@ inline std::string trimmed_file(const fs::path& p)
 class HttpRemote {
 public:
     HttpRemote()
-        : m_daemon({"/usr/bin/python3", std::string(KESTRION_TEST_DIR) + "/fakes/git_http.py", m_root.str(), "alice",
-                       "s3cret", (m_root / "requests.log").string()},
-              true)
+        : m_daemon({ "/usr/bin/python3", std::string(KESTRION_TEST_DIR) + "/fakes/git_http.py", m_root.str(), "alice",
+                       "s3cret", (m_root / "requests.log").string() },
+            true)
     {
     }
     const TempDir& root() const { return m_root; }
@@ -109,31 +109,30 @@ public:
     {
         fs::permissions(m_root.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
         fs::create_directories(m_root / "repos");
-        must_run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "host", "-f", (m_root / "host_key").string()});
-        must_run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "good", "-f", (m_root / "good").string()});
-        must_run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "other", "-f", (m_root / "other").string()});
-        must_run({"ssh-keygen", "-q", "-t", "ed25519", "-N", "horse battery", "-C", "locked", "-f",
-            (m_root / "locked").string()});
-        write_file(m_root / "authorized_keys",
-            read_file(m_root / "good.pub") + read_file(m_root / "locked.pub"));
+        must_run({ "ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "host", "-f", (m_root / "host_key").string() });
+        must_run({ "ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "good", "-f", (m_root / "good").string() });
+        must_run({ "ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "other", "-f", (m_root / "other").string() });
+        must_run({ "ssh-keygen", "-q", "-t", "ed25519", "-N", "horse battery", "-C", "locked", "-f",
+            (m_root / "locked").string() });
+        write_file(m_root / "authorized_keys", read_file(m_root / "good.pub") + read_file(m_root / "locked.pub"));
         m_port = free_port();
         write_file(m_root / "sshd_config",
             "Port " + std::to_string(m_port) + "\nListenAddress 127.0.0.1\nHostKey " + (m_root / "host_key").string()
-                + "\nAuthorizedKeysFile " + (m_root / "authorized_keys").string()
-                + "\nPidFile " + (m_root / "sshd.pid").string()
+                + "\nAuthorizedKeysFile " + (m_root / "authorized_keys").string() + "\nPidFile "
+                + (m_root / "sshd.pid").string()
                 + "\nPasswordAuthentication no\nKbdInteractiveAuthentication no\nUsePAM no\nStrictModes no\n"
                   "AllowUsers git\nLogLevel QUIET\n");
         fs::create_directories("/run/sshd");
         m_sshd = std::make_unique<Daemon>(
-            std::vector<std::string>{"/usr/sbin/sshd", "-D", "-e", "-f", (m_root / "sshd_config").string()}, false);
+            std::vector<std::string> { "/usr/sbin/sshd", "-D", "-e", "-f", (m_root / "sshd_config").string() }, false);
         if (!wait_for_port(m_port))
             throw std::runtime_error("sshd did not listen");
         m_agent_sock = (m_root / "agent.sock").string();
-        m_agent = std::make_unique<Daemon>(std::vector<std::string>{"ssh-agent", "-D", "-a", m_agent_sock}, false);
+        m_agent = std::make_unique<Daemon>(std::vector<std::string> { "ssh-agent", "-D", "-a", m_agent_sock }, false);
         for (int i = 0; i < 200 && !fs::exists(m_agent_sock); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         setenv("SSH_AUTH_SOCK", m_agent_sock.c_str(), 1);
-        must_run({"ssh-add", "-q", (m_root / "good").string()});
+        must_run({ "ssh-add", "-q", (m_root / "good").string() });
         unsetenv("SSH_AUTH_SOCK");
     }
 
@@ -144,13 +143,13 @@ public:
             return std::nullopt;
         if (geteuid() != 0)
             return "SSH tests need a user named git (create it, or run the tests as root)";
-        auto r = run_process({"useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
-            "/usr/bin/git-shell", "git"});
+        auto r = run_process({ "useradd", "--system", "--no-create-home", "--home-dir", "/nonexistent", "--shell",
+            "/usr/bin/git-shell", "git" });
         // Another test program may have created it meanwhile.
         if (r.exit_code != 0 && !getpwnam("git"))
             return "cannot create the git user: " + r.err;
         // An account with a locked password may not log in even with a key.
-        run_process({"usermod", "-p", "*", "git"});
+        run_process({ "usermod", "-p", "*", "git" });
         return std::nullopt;
     }
 
@@ -165,7 +164,7 @@ public:
     const std::string& agent_sock() const { return m_agent_sock; }
 
     // Hands the repositories to the git user, who serves them.
-    void give_to_git() const { must_run({"chown", "-R", "git", (m_root / "repos").string()}); }
+    void give_to_git() const { must_run({ "chown", "-R", "git", (m_root / "repos").string() }); }
 
     // Trusts the server's host key in `home`'s known_hosts.
     void trust_in(const fs::path& home) const
@@ -218,13 +217,13 @@ protected:
     {
         fs::path seed = init_repo("seed-" + bare.filename().string());
         fs::create_directories(bare.parent_path());
-        git(root(), {"clone", "-q", "--bare", seed.string(), bare.string()});
+        git(root(), { "clone", "-q", "--bare", seed.string(), bare.string() });
     }
     // A local repository whose origin is `url` (nothing fetched).
     fs::path local_with_origin(const std::string& name, const std::string& url)
     {
         fs::path repo = init_repo(name);
-        git(repo, {"remote", "add", "origin", url});
+        git(repo, { "remote", "add", "origin", url });
         return repo;
     }
 };

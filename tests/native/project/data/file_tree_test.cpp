@@ -25,27 +25,29 @@ void flatten(const FileNode& n, const std::string& top, std::vector<std::string>
     }
 }
 
-std::vector<std::string> listing(const std::string& top, const TextMap& types, bool allow_all = false, bool hide_empty = false)
+std::vector<std::string> listing(
+    const std::string& top, const TextMap& types, bool allow_all = false, bool hide_empty = false)
 {
     std::vector<std::string> out;
     flatten(fileutils::get_file_tree(top, types, {}, allow_all, hide_empty, false), top, out);
     return out;
 }
 
-const TextMap kTc{{"DIR", ""}, {"TC", ".tc.vqmx"}};
+const TextMap kTc { { "DIR", "" }, { "TC", ".tc.vqmx" } };
 
 } // namespace
 
 TEST(FileTree, ReservedFoldersAtEveryDepth)
 {
     TempDir d;
-    for (auto dir : {"snapshots", "__images_", "__images_x", "__attachments_y", "ke__autoheal", "snapshotsX",
-             "ke__autoheal2", "Snapshots", "__images", "deep/snapshots", "deep/__attachments_z"})
+    for (auto dir : { "snapshots", "__images_", "__images_x", "__attachments_y", "ke__autoheal", "snapshotsX",
+             "ke__autoheal2", "Snapshots", "__images", "deep/snapshots", "deep/__attachments_z" })
         write_file(d / dir / "t.tc.vqmx", "");
     auto hidden = listing(d.str(), kTc);
-    EXPECT_EQ(hidden, (std::vector<std::string>{"__images/", "__images/t.tc.vqmx:TC", "deep/", "ke__autoheal2/",
-                          "ke__autoheal2/t.tc.vqmx:TC", "Snapshots/", "Snapshots/t.tc.vqmx:TC", "snapshotsX/",
-                          "snapshotsX/t.tc.vqmx:TC"}));
+    EXPECT_EQ(hidden,
+        (std::vector<std::string> { "__images/", "__images/t.tc.vqmx:TC", "deep/", "ke__autoheal2/",
+            "ke__autoheal2/t.tc.vqmx:TC", "Snapshots/", "Snapshots/t.tc.vqmx:TC", "snapshotsX/",
+            "snapshotsX/t.tc.vqmx:TC" }));
     auto all = listing(d.str(), kTc, true);
     EXPECT_EQ(all.size(), 11u * 2 + 1);
 }
@@ -56,8 +58,8 @@ TEST(FileTree, TildeDollarPrefixAlwaysSkipped)
     write_file(d / "'~$'lock.tc.vqmx", "");
     write_file(d / "'~$'dir/a.tc.vqmx", "");
     write_file(d / "~$plain.tc.vqmx", "");
-    for (bool allow : {false, true})
-        EXPECT_EQ(listing(d.str(), kTc, allow), std::vector<std::string>{"~$plain.tc.vqmx:TC"}) << allow;
+    for (bool allow : { false, true })
+        EXPECT_EQ(listing(d.str(), kTc, allow), std::vector<std::string> { "~$plain.tc.vqmx:TC" }) << allow;
 }
 
 TEST(FileTree, EmptyDirectories)
@@ -66,10 +68,10 @@ TEST(FileTree, EmptyDirectories)
     write_file(d / "only_other/readme.md", "");
     fs::create_directories(d / "nested/empty/deeper");
     write_file(d / "kept/a.tc.vqmx", "");
-    EXPECT_EQ(listing(d.str(), kTc, false, true), (std::vector<std::string>{"kept/", "kept/a.tc.vqmx:TC"}));
+    EXPECT_EQ(listing(d.str(), kTc, false, true), (std::vector<std::string> { "kept/", "kept/a.tc.vqmx:TC" }));
     EXPECT_EQ(listing(d.str(), kTc, false, false),
-        (std::vector<std::string>{"kept/", "kept/a.tc.vqmx:TC", "nested/", "nested/empty/", "nested/empty/deeper/",
-            "only_other/"}));
+        (std::vector<std::string> {
+            "kept/", "kept/a.tc.vqmx:TC", "nested/", "nested/empty/", "nested/empty/deeper/", "only_other/" }));
 
     auto top = fileutils::get_file_tree((d / "nested").string(), kTc, {}, false, true, false);
     EXPECT_EQ(top.key, "__QZP__EMPTY__");
@@ -81,13 +83,13 @@ TEST(FileTree, EmptyDirectories)
 TEST(FileTree, OrderDirectoriesFirstThenLowerCasedName)
 {
     TempDir d;
-    for (auto f : {"B.tc.vqmx", "a.tc.vqmx", "ab.tc.vqmx", "Ä.tc.vqmx", "a.tc.vqmx.tc.vqmx"})
+    for (auto f : { "B.tc.vqmx", "a.tc.vqmx", "ab.tc.vqmx", "Ä.tc.vqmx", "a.tc.vqmx.tc.vqmx" })
         write_file(d / f, "");
     fs::create_directories(d / "b");
     fs::create_directories(d / "A");
     EXPECT_EQ(listing(d.str(), kTc),
-        (std::vector<std::string>{"A/", "b/", "a.tc.vqmx:TC", "a.tc.vqmx.tc.vqmx:TC", "ab.tc.vqmx:TC", "B.tc.vqmx:TC",
-            "Ä.tc.vqmx:TC"}));
+        (std::vector<std::string> {
+            "A/", "b/", "a.tc.vqmx:TC", "a.tc.vqmx.tc.vqmx:TC", "ab.tc.vqmx:TC", "B.tc.vqmx:TC", "Ä.tc.vqmx:TC" }));
 }
 
 TEST(FileTree, ExpansionAndNodeShape)
@@ -98,7 +100,7 @@ TEST(FileTree, ExpansionAndNodeShape)
     struct Case {
         std::vector<std::string> prefs;
         bool expand_all, expanded;
-    } cases[] = {{{sub}, false, true}, {{sub + "/"}, false, false}, {{}, false, false}, {{}, true, true}};
+    } cases[] = { { { sub }, false, true }, { { sub + "/" }, false, false }, { {}, false, false }, { {}, true, true } };
     for (auto& c : cases) {
         auto t = fileutils::get_file_tree(d.str() + "/", kTc, c.prefs, false, false, c.expand_all);
         ASSERT_EQ(t.links.size(), 1u);
@@ -107,26 +109,27 @@ TEST(FileTree, ExpansionAndNodeShape)
         EXPECT_EQ(t.name, d.path().filename().string());
     }
     auto t = fileutils::get_file_tree(sub, kTc, {}, false, false, true);
-    EXPECT_EQ(t.to_json(), Json::parse(fmt::format(
-                               R"({{"name":"sub","path":"{0}","key":"{0}","links":[{{"name":"x.tc.vqmx",
+    EXPECT_EQ(t.to_json(),
+        Json::parse(fmt::format(
+            R"({{"name":"sub","path":"{0}","key":"{0}","links":[{{"name":"x.tc.vqmx",
         "path":"{0}/x.tc.vqmx","key":"{0}/x.tc.vqmx","links":[],"type":"TC","isExpanded":false}}],
         "type":"DIR","isExpanded":true}})",
-                               sub)));
+            sub)));
 }
 
 TEST(FileTree, TypeIsLongestExactSuffix)
 {
     TempDir d;
-    for (auto f : {"a.web.tc.vqmx", "b.api.tc.vqmx", "c.mobile.tc.vqmx", "d.tc.vqmx", "E.PAGE.VQMX", "f.const.vqmx",
-             "g.json", "h.txt"})
+    for (auto f : { "a.web.tc.vqmx", "b.api.tc.vqmx", "c.mobile.tc.vqmx", "d.tc.vqmx", "E.PAGE.VQMX", "f.const.vqmx",
+             "g.json", "h.txt" })
         write_file(d / f, "");
-    TextMap types{{"DIR", ""}, {"TC", ".tc.vqmx"}, {"WEB", ".web.tc.vqmx"}, {"API", ".api.tc.vqmx"},
-        {"MOBILE", ".mobile.tc.vqmx"}, {"PAGE", ".page.vqmx"}, {"CONST1", ".const.vqmx"}, {"CONST2", ".const.vqmx"},
-        {"JSON", ".json"}};
+    TextMap types { { "DIR", "" }, { "TC", ".tc.vqmx" }, { "WEB", ".web.tc.vqmx" }, { "API", ".api.tc.vqmx" },
+        { "MOBILE", ".mobile.tc.vqmx" }, { "PAGE", ".page.vqmx" }, { "CONST1", ".const.vqmx" },
+        { "CONST2", ".const.vqmx" }, { "JSON", ".json" } };
     EXPECT_EQ(listing(d.str(), types),
-        (std::vector<std::string>{"a.web.tc.vqmx:WEB", "b.api.tc.vqmx:API", "c.mobile.tc.vqmx:MOBILE", "d.tc.vqmx:TC",
-            "E.PAGE.VQMX", "f.const.vqmx:CONST1", "g.json:JSON"}));
-    EXPECT_EQ(listing(d.str(), {{"DIR", ""}}), std::vector<std::string>{});
+        (std::vector<std::string> { "a.web.tc.vqmx:WEB", "b.api.tc.vqmx:API", "c.mobile.tc.vqmx:MOBILE", "d.tc.vqmx:TC",
+            "E.PAGE.VQMX", "f.const.vqmx:CONST1", "g.json:JSON" }));
+    EXPECT_EQ(listing(d.str(), { { "DIR", "" } }), std::vector<std::string> {});
     EXPECT_EQ(listing(d.str(), {}).size(), 8u);
     EXPECT_EQ(listing(d.str(), {}).front(), "a.web.tc.vqmx");
 }
@@ -139,15 +142,15 @@ TEST(FileTree, ExtensionFilter)
         std::optional<std::vector<std::string>> types;
         bool match;
     } cases[] = {
-        {"/p/a.TC.VQMX", {".tc.vqmx"}, std::nullopt, true},
-        {"/p/a.tc.vqmx", {".TC.vqmx"}, std::nullopt, true},
-        {"/p/ÄB.TXT", {"äb.txt"}, std::nullopt, true},
-        {"/p/a.txt", {".tc.vqmx", ".txt"}, std::nullopt, true},
-        {"/p/a.txt", {".md"}, std::nullopt, false},
-        {"/p/a.txt", {""}, std::vector<std::string>{"DIR"}, false},
-        {"/p/a.txt", {""}, std::nullopt, true},
-        {"/p/a\xff.txt", {".txt"}, std::nullopt, false},
-        {"/p/a\xff.txt", {}, std::nullopt, true},
+        { "/p/a.TC.VQMX", { ".tc.vqmx" }, std::nullopt, true },
+        { "/p/a.tc.vqmx", { ".TC.vqmx" }, std::nullopt, true },
+        { "/p/ÄB.TXT", { "äb.txt" }, std::nullopt, true },
+        { "/p/a.txt", { ".tc.vqmx", ".txt" }, std::nullopt, true },
+        { "/p/a.txt", { ".md" }, std::nullopt, false },
+        { "/p/a.txt", { "" }, std::vector<std::string> { "DIR" }, false },
+        { "/p/a.txt", { "" }, std::nullopt, true },
+        { "/p/a\xff.txt", { ".txt" }, std::nullopt, false },
+        { "/p/a\xff.txt", {}, std::nullopt, true },
     };
     for (auto& c : cases)
         EXPECT_EQ(fileutils::is_extensions_match(c.path, c.exts, c.types), c.match) << c.path;
@@ -167,8 +170,8 @@ TEST(FileTree, LinksFifosAndUndecodableNames)
     auto top = (d / "proj").string();
     // Links back to an ancestor are left out; other links are followed.
     EXPECT_EQ(listing(top, kTc),
-        (std::vector<std::string>{"pages/", "pages/p.tc.vqmx:TC", "shared/", "shared/s.tc.vqmx:TC",
-            "dangling.tc.vqmx:TC", "pipe.tc.vqmx:TC"}));
+        (std::vector<std::string> { "pages/", "pages/p.tc.vqmx:TC", "shared/", "shared/s.tc.vqmx:TC",
+            "dangling.tc.vqmx:TC", "pipe.tc.vqmx:TC" }));
     auto all = listing(top, {});
     EXPECT_NE(std::find(all.begin(), all.end(), "bad\xEF\xBF\xBD.tc.vqmx"), all.end());
 }
@@ -177,7 +180,7 @@ TEST(FileTree, NotADirectory)
 {
     TempDir d;
     write_file(d / "file.tc.vqmx", "");
-    for (auto path : {(d / "file.tc.vqmx").string(), (d / "missing").string()}) {
+    for (auto path : { (d / "file.tc.vqmx").string(), (d / "missing").string() }) {
         auto t = fileutils::get_file_tree(path, kTc, {}, false, true, false);
         EXPECT_EQ(t.type, "DIR");
         EXPECT_EQ(t.key, "__QZP__EMPTY__");

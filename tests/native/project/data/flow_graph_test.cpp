@@ -66,7 +66,8 @@ TEST(NodesDb, DatabasePathKeepsDotSlash)
 {
     struct Case {
         std::string proj, expected;
-    } cases[] = {{"", "./database.db"}, {"/p/proj", "/p/proj/./database.db"}, {"/p/proj/", "/p/proj/./database.db"}};
+    } cases[]
+        = { { "", "./database.db" }, { "/p/proj", "/p/proj/./database.db" }, { "/p/proj/", "/p/proj/./database.db" } };
     for (auto& c : cases)
         EXPECT_EQ(nodes_db::get_db_path(c.proj), c.expected) << c.proj;
 }
@@ -106,7 +107,7 @@ TEST(FlowGraph, CreateFunctionsStatusByExactName)
     Project p;
     struct Case {
         std::string name, status;
-    } cases[] = {{"Root", "1"}, {"root", "0"}, {"Root ", "0"}, {"", "0"}};
+    } cases[] = { { "Root", "1" }, { "root", "0" }, { "Root ", "0" }, { "", "0" } };
     int n = 0;
     for (auto& c : cases) {
         auto id = nf::create_functions(p.path(), "n" + std::to_string(n++), c.name);
@@ -167,19 +168,19 @@ TEST(FlowGraph, ParseIdRefusals)
         std::string text;
         std::variant<std::int64_t, std::string> expected;
     } cases[] = {
-        {"", "cannot parse integer from empty string"},
-        {"+", "invalid digit found in string"},
-        {"-", "invalid digit found in string"},
-        {"x5", "invalid digit found in string"},
-        {" 1", "invalid digit found in string"},
-        {"1 ", "invalid digit found in string"},
-        {"+7", std::int64_t{7}},
-        {"007", std::int64_t{7}},
-        {"-12", std::int64_t{-12}},
-        {"9223372036854775807", std::int64_t{9223372036854775807}},
-        {"9223372036854775808", "number too large to fit in target type"},
-        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
-        {"-9223372036854775809", "number too small to fit in target type"},
+        { "", "cannot parse integer from empty string" },
+        { "+", "invalid digit found in string" },
+        { "-", "invalid digit found in string" },
+        { "x5", "invalid digit found in string" },
+        { " 1", "invalid digit found in string" },
+        { "1 ", "invalid digit found in string" },
+        { "+7", std::int64_t { 7 } },
+        { "007", std::int64_t { 7 } },
+        { "-12", std::int64_t { -12 } },
+        { "9223372036854775807", std::int64_t { 9223372036854775807 } },
+        { "9223372036854775808", "number too large to fit in target type" },
+        { "-9223372036854775808", std::numeric_limits<std::int64_t>::min() },
+        { "-9223372036854775809", "number too small to fit in target type" },
     };
     for (auto& c : cases) {
         auto r = nf::parse_id(c.text);
@@ -203,10 +204,10 @@ TEST(FlowGraph, UpdateNodeParentIds)
         std::optional<std::string> error;
         std::string parent4, parent7;
     } cases[] = {
-        {{"4", "x5"}, "invalid digit found in string", "1", "1"},
-        {{""}, "cannot parse integer from empty string", "1", "1"},
-        {{}, std::nullopt, "1", "1"},
-        {{"+7"}, std::nullopt, "1", "9"},
+        { { "4", "x5" }, "invalid digit found in string", "1", "1" },
+        { { "" }, "cannot parse integer from empty string", "1", "1" },
+        { {}, std::nullopt, "1", "1" },
+        { { "+7" }, std::nullopt, "1", "9" },
     };
     for (auto& c : cases) {
         auto r = nf::update_node_parent_ids(p.path(), "9", c.ids);
@@ -227,14 +228,14 @@ TEST(FlowGraph, ErrorOrderOfIdReadingAndOpening)
     TempDir d;
     auto missing = (d / "missing").string();
     // The parent-id update reads its ids before it looks at the connection...
-    auto parents = nf::update_node_parent_ids(missing, "1", {"x"});
+    auto parents = nf::update_node_parent_ids(missing, "1", { "x" });
     ASSERT_FALSE(parents);
     EXPECT_EQ(parents.error(), "invalid digit found in string");
     // ...the value update opens first.
     auto values = nf::update_node_values(missing, "comment", "c", "x");
     ASSERT_FALSE(values);
     EXPECT_EQ(values.error(), "unable to open database file");
-    auto good_ids = nf::update_node_parent_ids(missing, "1", {"3"});
+    auto good_ids = nf::update_node_parent_ids(missing, "1", { "3" });
     ASSERT_FALSE(good_ids);
     EXPECT_EQ(good_ids.error(), "unable to open database file");
 }
@@ -246,7 +247,7 @@ TEST(FlowGraph, UpdateNodeValues)
            "(12, '1', 'a', '', ''), (13, '1', 'b', '', '')");
     auto ok = nf::update_node_values(p.path(), "comment", "hello", "12");
     ASSERT_TRUE(ok);
-    EXPECT_EQ(p.column("SELECT comment FROM test_step_nodes ORDER BY id"), (std::vector<std::string>{"hello", ""}));
+    EXPECT_EQ(p.column("SELECT comment FROM test_step_nodes ORDER BY id"), (std::vector<std::string> { "hello", "" }));
 
     auto bad_id = nf::update_node_values(p.path(), "comment", "x", "abc");
     ASSERT_FALSE(bad_id);
@@ -255,7 +256,7 @@ TEST(FlowGraph, UpdateNodeValues)
     auto bad_column = nf::update_node_values(p.path(), "comment; DROP TABLE test_step_nodes", "x", "12");
     ASSERT_TRUE(bad_column);
     EXPECT_EQ(*bad_column, nullptr);
-    EXPECT_EQ(p.column("SELECT comment FROM test_step_nodes ORDER BY id"), (std::vector<std::string>{"hello", ""}));
+    EXPECT_EQ(p.column("SELECT comment FROM test_step_nodes ORDER BY id"), (std::vector<std::string> { "hello", "" }));
 }
 
 TEST(FlowGraph, UpdateFnNodesById)
@@ -264,21 +265,22 @@ TEST(FlowGraph, UpdateFnNodesById)
     p.exec("INSERT INTO function_nodes (id, node_id, label, file_path, status, function_arguments) VALUES "
            "(7, 'n7', 'old', '', '0', '[]')");
     auto row = [&] {
-        return p.one("SELECT label || '|' || status || '|' || file_path || '|' || function_arguments FROM function_nodes");
+        return p.one(
+            "SELECT label || '|' || status || '|' || file_path || '|' || function_arguments FROM function_nodes");
     };
     struct Case {
         std::string params;
         std::string out;
         std::string row;
     } cases[] = {
-        {R"({"fn_id":7})", "", "old|0||[]"},
-        {R"({"label":"x"})", "No id is provided\n", "old|0||[]"},
-        {R"({"fn_id":7,"label":"x","id":3})", "Invalid column name: id\n", "old|0||[]"},
-        {R"({"fn_id":"7","label":"x"})", "", "old|0||[]"},
-        {R"({"fn_id":7,"label":"New","status":1})", "", "New|1||[]"},
-        {R"({"fn_id":7,"status":"0","file_path":"a > b > F"})", "", "New|0|a > b > F|[]"},
-        {R"({"fn_id":7,"function_arguments":[{"name":"u","type":"text","value":"v"}]})", "",
-            R"(New|0|a > b > F|[{"name":"u","type":"text","value":"v"}])"},
+        { R"({"fn_id":7})", "", "old|0||[]" },
+        { R"({"label":"x"})", "No id is provided\n", "old|0||[]" },
+        { R"({"fn_id":7,"label":"x","id":3})", "Invalid column name: id\n", "old|0||[]" },
+        { R"({"fn_id":"7","label":"x"})", "", "old|0||[]" },
+        { R"({"fn_id":7,"label":"New","status":1})", "", "New|1||[]" },
+        { R"({"fn_id":7,"status":"0","file_path":"a > b > F"})", "", "New|0|a > b > F|[]" },
+        { R"({"fn_id":7,"function_arguments":[{"name":"u","type":"text","value":"v"}]})", "",
+            R"(New|0|a > b > F|[{"name":"u","type":"text","value":"v"}])" },
     };
     for (auto& c : cases) {
         auto j = Json::parse(c.params);
@@ -294,8 +296,9 @@ TEST(FlowGraph, UpdateFnNodesById)
     }
     auto found = nf::find_functions(p.path(), "a > b > F");
     ASSERT_EQ(found.size(), 1u);
-    EXPECT_EQ(dump_json(found[0]), R"({"id":7,"node_id":"n7","label":"New","file_path":"a > b > F","status":"0",)"
-                                   R"("function_arguments":[{"name":"u","type":"text","value":"v"}]})");
+    EXPECT_EQ(dump_json(found[0]),
+        R"({"id":7,"node_id":"n7","label":"New","file_path":"a > b > F","status":"0",)"
+        R"("function_arguments":[{"name":"u","type":"text","value":"v"}]})");
 }
 
 TEST(FlowGraph, FunctionsInFilepathIsLiteralAndStopsAtNameBoundary)
@@ -309,15 +312,15 @@ TEST(FlowGraph, FunctionsInFilepathIsLiteralAndStopsAtNameBoundary)
         std::string path;
         std::vector<std::string> labels;
     } cases[] = {
-        {"auth > login", {"A", "E"}},
-        {"a_th > login", {"D"}},
-        {"a%", {"P"}},
-        {"auth", {"A", "B", "E"}},
-        {"", {"A", "B", "C", "D", "E", "P", "R"}},
+        { "auth > login", { "A", "E" } },
+        { "a_th > login", { "D" } },
+        { "a%", { "P" } },
+        { "auth", { "A", "B", "E" } },
+        { "", { "A", "B", "C", "D", "E", "P", "R" } },
     };
     for (auto& c : cases)
         EXPECT_EQ(labels(nf::find_functions_in_files(p.path(), c.path)), c.labels) << c.path;
-    EXPECT_EQ(labels(nf::find_functions(p.path(), "")), std::vector<std::string>{"R"});
+    EXPECT_EQ(labels(nf::find_functions(p.path(), "")), std::vector<std::string> { "R" });
     EXPECT_EQ(nf::find_functions(p.path(), "nothing"), Json::array());
 }
 
@@ -391,7 +394,7 @@ TEST(FlowGraph, CreateNodesAndTestCasePath)
     EXPECT_EQ(b->get<int>(), a->get<int>() + 1);
     ASSERT_TRUE(nf::update_test_case_path(p.path(), "tc/one.web.tc.vqmx", "fa"));
     EXPECT_EQ(p.column("SELECT test_case_path FROM test_step_nodes"),
-        (std::vector<std::string>{"tc/one.web.tc.vqmx", "tc/one.web.tc.vqmx"}));
+        (std::vector<std::string> { "tc/one.web.tc.vqmx", "tc/one.web.tc.vqmx" }));
     auto db = nodes_db::open_db(p.path());
     EXPECT_EQ(nodes_db::TestStepNodes::read_all(*db).value(),
         R"([{"id":1,"parent_id":"1","function_node_id":"fa","test_case_path":"tc/one.web.tc.vqmx","comment":""},)"
@@ -403,20 +406,22 @@ TEST(FlowGraph, ChangingCommandsReportStatementFailures)
     // The file exists but has no tables: every statement fails with SQLite's own text.
     TempDir d;
     ASSERT_TRUE(nodes_db::open_db(d.str()));
-    JsonMap params{{"fn_id", Json(1)}, {"label", Json("x")}};
+    JsonMap params { { "fn_id", Json(1) }, { "label", Json("x") } };
     struct Case {
         const char* name;
         Result<Json> result;
         const char* error;
     } cases[] = {
-        {"delete_nodes", nf::delete_nodes(d.str(), "a"), "no such table: test_step_nodes"},
-        {"delete_functions", nf::delete_functions(d.str(), "a"), "no such table: function_nodes"},
-        {"update_node_values", nf::update_node_values(d.str(), "comment", "c", "1"), "no such table: test_step_nodes"},
-        {"update_fnnodes_by_id", nf::update_fnnodes_by_id(d.str(), params), "no such table: function_nodes"},
-        {"update_test_case_path", nf::update_test_case_path(d.str(), "p", "a"), "no such table: test_step_nodes"},
-        {"update_node_parent_ids", nf::update_node_parent_ids(d.str(), "1", {"2"}), "no such table: test_step_nodes"},
-        {"create_nodes", nf::create_nodes(d.str(), "a", "1"), "no such table: test_step_nodes"},
-        {"create_functions", nf::create_functions(d.str(), "a", ""), "no such table: function_nodes"},
+        { "delete_nodes", nf::delete_nodes(d.str(), "a"), "no such table: test_step_nodes" },
+        { "delete_functions", nf::delete_functions(d.str(), "a"), "no such table: function_nodes" },
+        { "update_node_values", nf::update_node_values(d.str(), "comment", "c", "1"),
+            "no such table: test_step_nodes" },
+        { "update_fnnodes_by_id", nf::update_fnnodes_by_id(d.str(), params), "no such table: function_nodes" },
+        { "update_test_case_path", nf::update_test_case_path(d.str(), "p", "a"), "no such table: test_step_nodes" },
+        { "update_node_parent_ids", nf::update_node_parent_ids(d.str(), "1", { "2" }),
+            "no such table: test_step_nodes" },
+        { "create_nodes", nf::create_nodes(d.str(), "a", "1"), "no such table: test_step_nodes" },
+        { "create_functions", nf::create_functions(d.str(), "a", ""), "no such table: function_nodes" },
     };
     for (auto& c : cases) {
         ASSERT_FALSE(c.result) << c.name;
@@ -430,14 +435,15 @@ TEST(FlowGraph, MissingProjectFolder)
 {
     TempDir d;
     auto missing = (d / "gone").string();
-    for (auto& r : {nf::create_nodes(missing, "a", "1"), nf::delete_nodes(missing, "a"), nf::delete_functions(missing, "a"),
-             nf::update_test_case_path(missing, "p", "a"), nf::update_fnnodes_by_id(missing, {}),
-             nf::create_functions(missing, "a", ""), nf::create_initial_node(missing, "1", "Root")}) {
+    for (auto& r :
+        { nf::create_nodes(missing, "a", "1"), nf::delete_nodes(missing, "a"), nf::delete_functions(missing, "a"),
+            nf::update_test_case_path(missing, "p", "a"), nf::update_fnnodes_by_id(missing, {}),
+            nf::create_functions(missing, "a", ""), nf::create_initial_node(missing, "1", "Root") }) {
         ASSERT_FALSE(r);
         EXPECT_EQ(r.error(), "unable to open database file");
     }
-    for (auto& list : {nf::initial_nodes(missing), nf::initial_edges(missing), nf::find_functions(missing, ""),
-             nf::find_functions_in_files(missing, "")})
+    for (auto& list : { nf::initial_nodes(missing), nf::initial_edges(missing), nf::find_functions(missing, ""),
+             nf::find_functions_in_files(missing, "") })
         EXPECT_EQ(list, Json::array());
     EXPECT_FALSE(fs::exists(missing));
 }

@@ -46,10 +46,11 @@ protected:
         sql(fmt::format("INSERT INTO AgentStep VALUES ('{}', '{}', {}, 'act', 'think {}', {}, {})", id, session, number,
             id, q(evaluation), q(created)));
     }
-    void action(const std::string& step_id, const std::optional<std::string>& text, const std::optional<std::string>& created)
+    void action(
+        const std::string& step_id, const std::optional<std::string>& text, const std::optional<std::string>& created)
     {
-        sql(fmt::format("INSERT INTO AgentStepAction (agent_step_id, action, created_at) VALUES ('{}', {}, {})", step_id,
-            q(text), q(created)));
+        sql(fmt::format("INSERT INTO AgentStepAction (agent_step_id, action, created_at) VALUES ('{}', {}, {})",
+            step_id, q(text), q(created)));
     }
     void validation(const std::string& step_id, const std::optional<std::string>& status,
         const std::optional<std::string>& actual, const std::optional<std::string>& created)
@@ -62,7 +63,7 @@ protected:
     {
         auto s = kestrion_db::get_kestrion_session_snapshot("ts", limit);
         EXPECT_TRUE(s) << s.error();
-        return s ? *s : kestrion_db::KestrionSessionSnapshot{};
+        return s ? *s : kestrion_db::KestrionSessionSnapshot {};
     }
 
     IsolatedEnv env;
@@ -102,7 +103,8 @@ TEST_F(RunDb, EvaluationOfTheWrongTypeFails)
     auto s = kestrion_db::get_kestrion_session_snapshot("ts", std::nullopt);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error(),
-        "Failed to decode evaluation_previous_goal: Invalid column type Blob at index: 0, name: evaluation_previous_goal");
+        "Failed to decode evaluation_previous_goal: Invalid column type Blob at index: 0, name: "
+        "evaluation_previous_goal");
 }
 
 TEST_F(RunDb, RowLimits)
@@ -117,7 +119,7 @@ TEST_F(RunDb, RowLimits)
     struct Case {
         std::optional<std::uint32_t> limit;
         std::size_t rows;
-    } cases[] = {{std::nullopt, 200}, {5000, 2000}, {1999, 1999}, {0, 0}, {7, 7}};
+    } cases[] = { { std::nullopt, 200 }, { 5000, 2000 }, { 1999, 1999 }, { 0, 0 }, { 7, 7 } };
     for (auto& c : cases) {
         auto s = snap(c.limit);
         EXPECT_EQ(s.step_results.size(), c.rows);
@@ -150,8 +152,9 @@ TEST_F(RunDb, OneRowPerStepNumber)
     std::vector<std::pair<std::int64_t, std::string>> got;
     for (auto& r : s.step_results)
         got.emplace_back(r.step_number, r.summary.value_or("<null>"));
-    EXPECT_EQ(got, (std::vector<std::pair<std::int64_t, std::string>>{
-                       {1, "same time later row"}, {3, "newer"}, {5, "bytes \xEF\xBF\xBD"}}));
+    EXPECT_EQ(got,
+        (std::vector<std::pair<std::int64_t, std::string>> {
+            { 1, "same time later row" }, { 3, "newer" }, { 5, "bytes \xEF\xBF\xBD" } }));
 }
 
 TEST_F(RunDb, StatusRules)
@@ -164,19 +167,23 @@ TEST_F(RunDb, StatusRules)
         std::optional<std::string> reason;
         std::optional<std::string> session_status;
     } cases[] = {
-        {"nothing", std::nullopt, {}, "running", std::nullopt, std::nullopt},
-        {"failed verdict", "Verdict: Failed because", {}, "failed", "Verdict: Failed because", std::nullopt},
-        {"failure verdict", "x Verdict: Failure", {}, "failed", "x Verdict: Failure", std::nullopt},
-        {"verdict in other case", "verdict: failed", {}, "running", std::nullopt, std::nullopt},
-        {"success with result", std::nullopt, {{"success", "all good", "2024-01-02"}}, "success", "all good", "success"},
-        {"error without result", std::nullopt, {{"error", std::nullopt, "2024-01-02"}}, "failed", std::nullopt, "error"},
-        {"cancelled", std::nullopt, {{"cancelled", std::nullopt, "2024-01-02"}}, "cancelled", std::nullopt, "cancelled"},
-        {"case differs", std::nullopt, {{"Success", std::nullopt, "2024-01-02"}}, "running", std::nullopt, "Success"},
-        {"latest validation wins", std::nullopt,
-            {{"error", "old", "2024-01-01"}, {"success", "new", "2024-01-03"}, {"pending", "undated", ""}}, "success",
-            "new", "success"},
-        {"validation result replaces verdict", "Verdict: Failed", {{"running", "checked", "2024-01-02"}}, "failed",
-            "checked", "running"},
+        { "nothing", std::nullopt, {}, "running", std::nullopt, std::nullopt },
+        { "failed verdict", "Verdict: Failed because", {}, "failed", "Verdict: Failed because", std::nullopt },
+        { "failure verdict", "x Verdict: Failure", {}, "failed", "x Verdict: Failure", std::nullopt },
+        { "verdict in other case", "verdict: failed", {}, "running", std::nullopt, std::nullopt },
+        { "success with result", std::nullopt, { { "success", "all good", "2024-01-02" } }, "success", "all good",
+            "success" },
+        { "error without result", std::nullopt, { { "error", std::nullopt, "2024-01-02" } }, "failed", std::nullopt,
+            "error" },
+        { "cancelled", std::nullopt, { { "cancelled", std::nullopt, "2024-01-02" } }, "cancelled", std::nullopt,
+            "cancelled" },
+        { "case differs", std::nullopt, { { "Success", std::nullopt, "2024-01-02" } }, "running", std::nullopt,
+            "Success" },
+        { "latest validation wins", std::nullopt,
+            { { "error", "old", "2024-01-01" }, { "success", "new", "2024-01-03" }, { "pending", "undated", "" } },
+            "success", "new", "success" },
+        { "validation result replaces verdict", "Verdict: Failed", { { "running", "checked", "2024-01-02" } }, "failed",
+            "checked", "running" },
     };
     for (auto& c : cases) {
         fs::remove_all(path().parent_path());
@@ -250,11 +257,11 @@ TEST(ComputeStatus, FirstFailingRow)
         std::string status;
         std::optional<std::string> reason;
     } cases[] = {
-        {{row(1, "ok", {}, "s", "m"), row(2, "fail", {}, "sum", "msg")}, {}, "failed", "msg"},
-        {{row(2, {}, "failed", "sum", {})}, "Verdict: Failed", "failed", "sum"},
-        {{row(4, "fail", {}, {}, {})}, {}, "failed", "Step 4 reported failure"},
-        {{row(4, "FAIL", "Failed", {}, {})}, {}, "running", std::nullopt},
-        {{}, "Verdict: Failure", "failed", "Verdict: Failure"},
+        { { row(1, "ok", {}, "s", "m"), row(2, "fail", {}, "sum", "msg") }, {}, "failed", "msg" },
+        { { row(2, {}, "failed", "sum", {}) }, "Verdict: Failed", "failed", "sum" },
+        { { row(4, "fail", {}, {}, {}) }, {}, "failed", "Step 4 reported failure" },
+        { { row(4, "FAIL", "Failed", {}, {}) }, {}, "running", std::nullopt },
+        { {}, "Verdict: Failure", "failed", "Verdict: Failure" },
     };
     for (auto& c : cases) {
         auto [status, reason] = kestrion_db::compute_status(c.rows, c.evaluation);

@@ -32,7 +32,7 @@ TEST(Search, NamesContentAndReservedPlaces)
     write_file(d / "'~$'x.tc.vqmx", "login");
     write_file(d / "ke__snaps.json", "login");
     write_file(d / "data/ke__snaps.json", "login");
-    for (auto reserved : {"snapshots", "__images_1", "__attachments_2", "ke__autoheal", "deep/snapshots"})
+    for (auto reserved : { "snapshots", "__images_1", "__attachments_2", "ke__autoheal", "deep/snapshots" })
         write_file(d / reserved / "r.tc.vqmx", "login");
     ASSERT_EQ(::mkfifo((d / "pipe.tc.vqmx").c_str(), 0600), 0);
     fs::create_directory_symlink(d.path(), d / "sub/back");
@@ -44,13 +44,13 @@ TEST(Search, NamesContentAndReservedPlaces)
         bool content;
         Names expected;
     } cases[] = {
-        {"", {".tc.vqmx"}, false, {"'~$'x.tc.vqmx", "a.tc.vqmx", "latin1.tc.vqmx", "sub/B.TC.VQMX"}},
-        {"ignored", {".tc.vqmx"}, false, {"'~$'x.tc.vqmx", "a.tc.vqmx", "latin1.tc.vqmx", "sub/B.TC.VQMX"}},
-        {"login", {".tc.vqmx"}, true, {"'~$'x.tc.vqmx", "sub/B.TC.VQMX"}},
-        {"Login", {".tc.vqmx"}, true, {"a.tc.vqmx"}},
-        {"", {".tc.vqmx"}, true, {"'~$'x.tc.vqmx", "a.tc.vqmx", "sub/B.TC.VQMX"}},
-        {"login", {".page.vqmx", ".tc.vqmx"}, true, {"'~$'x.tc.vqmx", "sub/B.TC.VQMX", "sub/c.page.vqmx"}},
-        {"login", {}, true, {"'~$'x.tc.vqmx", "sub/B.TC.VQMX", "sub/c.page.vqmx"}},
+        { "", { ".tc.vqmx" }, false, { "'~$'x.tc.vqmx", "a.tc.vqmx", "latin1.tc.vqmx", "sub/B.TC.VQMX" } },
+        { "ignored", { ".tc.vqmx" }, false, { "'~$'x.tc.vqmx", "a.tc.vqmx", "latin1.tc.vqmx", "sub/B.TC.VQMX" } },
+        { "login", { ".tc.vqmx" }, true, { "'~$'x.tc.vqmx", "sub/B.TC.VQMX" } },
+        { "Login", { ".tc.vqmx" }, true, { "a.tc.vqmx" } },
+        { "", { ".tc.vqmx" }, true, { "'~$'x.tc.vqmx", "a.tc.vqmx", "sub/B.TC.VQMX" } },
+        { "login", { ".page.vqmx", ".tc.vqmx" }, true, { "'~$'x.tc.vqmx", "sub/B.TC.VQMX", "sub/c.page.vqmx" } },
+        { "login", {}, true, { "'~$'x.tc.vqmx", "sub/B.TC.VQMX", "sub/c.page.vqmx" } },
     };
     for (auto& c : cases)
         EXPECT_EQ(search(d, c.text, c.exts, c.content), c.expected) << c.text << " " << c.content;
@@ -65,9 +65,9 @@ TEST(Search, DepthFirstInListingOrderAndUndecodableNames)
     ASSERT_EQ(found.size(), 2u);
     EXPECT_NE(std::find(found.begin(), found.end(), d.str() + "/bad\xEF\xBF\xBD.txt"), found.end());
     EXPECT_NE(std::find(found.begin(), found.end(), d.str() + "/x/y/z.txt"), found.end());
-    EXPECT_EQ(fileutils::search_text_in_files("", d.str(), {".txt"}, false), Names{d.str() + "/x/y/z.txt"});
-    EXPECT_EQ(fileutils::search_text_in_files("", (d / "missing").string(), {}, false), Names{});
-    EXPECT_EQ(fileutils::search_text_in_files("", (d / "x/y/z.txt").string(), {}, false), Names{});
+    EXPECT_EQ(fileutils::search_text_in_files("", d.str(), { ".txt" }, false), Names { d.str() + "/x/y/z.txt" });
+    EXPECT_EQ(fileutils::search_text_in_files("", (d / "missing").string(), {}, false), Names {});
+    EXPECT_EQ(fileutils::search_text_in_files("", (d / "x/y/z.txt").string(), {}, false), Names {});
 }
 
 TEST(Search, UnreadableFilesArePassedOver)
@@ -78,9 +78,9 @@ TEST(Search, UnreadableFilesArePassedOver)
     fs::create_symlink("/proc/self/mem", d / "mem.txt");
     write_file(d / "locked.txt", "needle");
     fs::permissions(d / "locked.txt", fs::perms::none);
-    auto expected = ::geteuid() == 0 ? Names{"locked.txt", "ok.txt"} : Names{"ok.txt"};
+    auto expected = ::geteuid() == 0 ? Names { "locked.txt", "ok.txt" } : Names { "ok.txt" };
     EXPECT_EQ(search(d, "", {}, true), expected);
-    EXPECT_EQ(search(d, "", {".txt"}, false), (Names{"locked.txt", "mem.txt", "ok.txt"}));
+    EXPECT_EQ(search(d, "", { ".txt" }, false), (Names { "locked.txt", "mem.txt", "ok.txt" }));
 }
 
 class CsvExport : public testing::Test {
@@ -88,9 +88,10 @@ protected:
     void SetUp() override
     {
         fs::create_directories(env.home() / ".config");
-        write_file(env.home() / ".config/user-dirs.dirs", "# written by xdg-user-dirs-update\n"
-                                                           "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-                                                           "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
+        write_file(env.home() / ".config/user-dirs.dirs",
+            "# written by xdg-user-dirs-update\n"
+            "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+            "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n");
         fs::create_directories(downloads());
     }
     fs::path downloads() const { return env.home() / "Fetched"; }
@@ -108,11 +109,11 @@ TEST_F(CsvExport, NamesNumberPerBaseAndNeverOverwrite)
         bool sample;
         std::string written;
     } cases[] = {
-        {{}, false, "Kestrion_testcases.csv"},
-        {{"Kestrion_testcases.csv", "Kestrion_testcases_1.csv"}, false, "Kestrion_testcases_2.csv"},
-        {{"Kestrion_testcases_1.csv"}, false, "Kestrion_testcases.csv"},
-        {{"Kestrion_testcases.csv"}, true, "Kestrion_sample_test_cases.csv"},
-        {{"Kestrion_sample_test_cases.csv"}, true, "Kestrion_sample_test_cases_1.csv"},
+        { {}, false, "Kestrion_testcases.csv" },
+        { { "Kestrion_testcases.csv", "Kestrion_testcases_1.csv" }, false, "Kestrion_testcases_2.csv" },
+        { { "Kestrion_testcases_1.csv" }, false, "Kestrion_testcases.csv" },
+        { { "Kestrion_testcases.csv" }, true, "Kestrion_sample_test_cases.csv" },
+        { { "Kestrion_sample_test_cases.csv" }, true, "Kestrion_sample_test_cases_1.csv" },
     };
     for (auto& c : cases) {
         fs::remove_all(downloads());
@@ -167,12 +168,12 @@ TEST_F(CsvExport, QuotedPathInTheMessage)
 TEST(ExecutePermissions, ExactlyRwxrXrX)
 {
     TempDir d;
-    for (auto mode : {0600, 04755, 0777}) {
+    for (auto mode : { 0600, 04755, 0777 }) {
         auto p = d / "prog";
         write_file(p, "#!/bin/true\n");
         ASSERT_EQ(::chmod(p.c_str(), static_cast<mode_t>(mode)), 0);
         ASSERT_TRUE(fileutils::set_execute_permissions(p.string()));
-        struct stat st {};
+        struct stat st { };
         ASSERT_EQ(::stat(p.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0755u) << mode;
     }

@@ -16,11 +16,11 @@ namespace pfu = page_function_utils;
 inline TextMap web_patterns()
 {
     return {
-        {"click", R"(^Click on \{\{.+\}\}$)"},
-        {"type", R"(^Type (\[\[.+\]\]|::.+::) in \{\{.+\}\}$)"},
-        {"open_url", R"(^--Open URL-- (\[\[.+\]\]|::.+::)$)"},
-        {"function", R"(^__.*__.*(.* )*$)"},
-        {"comments", R"(^#.*$)"},
+        { "click", R"(^Click on \{\{.+\}\}$)" },
+        { "type", R"(^Type (\[\[.+\]\]|::.+::) in \{\{.+\}\}$)" },
+        { "open_url", R"(^--Open URL-- (\[\[.+\]\]|::.+::)$)" },
+        { "function", R"(^__.*__.*(.* )*$)" },
+        { "comments", R"(^#.*$)" },
     };
 }
 
@@ -53,7 +53,7 @@ inline std::vector<std::string> names_of(const pfu::FunctionMap& map)
 
 inline pfu::PageFunction fn(std::string name, std::vector<std::string> steps, std::vector<std::string> deps = {})
 {
-    return pfu::PageFunction{std::move(name), std::move(steps), "/p/page/x.page.vqmx", std::move(deps)};
+    return pfu::PageFunction { std::move(name), std::move(steps), "/p/page/x.page.vqmx", std::move(deps) };
 }
 
 inline pfu::FunctionMap map_of(const std::vector<pfu::PageFunction>& fns)

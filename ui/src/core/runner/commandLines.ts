@@ -15,7 +15,16 @@ export interface RunnerContext {
 
 /** "--source" … "--token-path" …, "--debug" "true" when debugging, then the sub-command. */
 export function runnerBaseArgs(ctx: RunnerContext, subCommand: readonly string[], debug = ctx.debug): string[] {
-  const args = ["--source", ctx.projectDir, "--target", ctx.appDataDir, "--ide", "true", "--token-path", ctx.appCacheDir];
+  const args = [
+    "--source",
+    ctx.projectDir,
+    "--target",
+    ctx.appDataDir,
+    "--ide",
+    "true",
+    "--token-path",
+    ctx.appCacheDir,
+  ];
   if (debug) args.push("--debug", "true");
   return [...args, ...subCommand];
 }
@@ -32,22 +41,71 @@ interface SubCommandSpec {
   options: readonly Option[];
 }
 
-const spec = (words: string[], base: Base, run: Run, options: Option[] = []): SubCommandSpec => ({ words, base, run, options });
+const spec = (words: string[], base: Base, run: Run, options: Option[] = []): SubCommandSpec => ({
+  words,
+  base,
+  run,
+  options,
+});
 
 export const RUNNER_SUB_COMMANDS = {
-  run: spec(["run"], "yes", "spawn", [["--test", "test"], ["--suite", "suite"], ["--run-profile", "runProfile"], ["--environment", "environment"], ["--mobile-build-folder", "mobileBuildFolder"], ["--mobile-cloud-app-versions", "mobileCloudAppVersions"]]),
-  "agent-run": spec(["agent-run"], "yes", "spawn", [["--test", "test"], ["--suite", "suite"], ["--run-profile", "runProfile"], ["--environment", "environment"], ["--mobile-build-folder", "mobileBuildFolder"], ["--mobile-cloud-app-versions", "mobileCloudAppVersions"]]),
-  "open-agent-report": spec(["open-agent-report"], "yes", "spawn", [["--test-session-id", "testSessionId"], ["--silent-mode", "silentMode"]]),
-  "dry-run": spec(["dry-run"], "yes", "execute", [["--test", "test", true], ["--run-profile", "runProfile"], ["--environment", "environment"]]),
-  "run-steps-in-browser": spec(["run-steps-in-browser"], "noDebug", "spawn", [["--test", "test", true], ["--debug-port", "debugPort", true], ["--run-hooks", "runHooks"], ["--environment", "environment"]]),
-  "start-app": spec(["start-app"], "noDebug", "spawn", [["--environment", "environment", true], ["--app-path", "appPath", true]]),
-  "stop-app": spec(["stop-app"], "noDebug", "spawn", [["--environment", "environment", true], ["--app-path", "appPath", true]]),
-  "get-app-details": spec(["get-app-details"], "yes", "execute", [["--file-path", "filePath", true], ["--os", "os", true]]),
+  run: spec(["run"], "yes", "spawn", [
+    ["--test", "test"],
+    ["--suite", "suite"],
+    ["--run-profile", "runProfile"],
+    ["--environment", "environment"],
+    ["--mobile-build-folder", "mobileBuildFolder"],
+    ["--mobile-cloud-app-versions", "mobileCloudAppVersions"],
+  ]),
+  "agent-run": spec(["agent-run"], "yes", "spawn", [
+    ["--test", "test"],
+    ["--suite", "suite"],
+    ["--run-profile", "runProfile"],
+    ["--environment", "environment"],
+    ["--mobile-build-folder", "mobileBuildFolder"],
+    ["--mobile-cloud-app-versions", "mobileCloudAppVersions"],
+  ]),
+  "open-agent-report": spec(["open-agent-report"], "yes", "spawn", [
+    ["--test-session-id", "testSessionId"],
+    ["--silent-mode", "silentMode"],
+  ]),
+  "dry-run": spec(["dry-run"], "yes", "execute", [
+    ["--test", "test", true],
+    ["--run-profile", "runProfile"],
+    ["--environment", "environment"],
+  ]),
+  "run-steps-in-browser": spec(["run-steps-in-browser"], "noDebug", "spawn", [
+    ["--test", "test", true],
+    ["--debug-port", "debugPort", true],
+    ["--run-hooks", "runHooks"],
+    ["--environment", "environment"],
+  ]),
+  "start-app": spec(["start-app"], "noDebug", "spawn", [
+    ["--environment", "environment", true],
+    ["--app-path", "appPath", true],
+  ]),
+  "stop-app": spec(["stop-app"], "noDebug", "spawn", [
+    ["--environment", "environment", true],
+    ["--app-path", "appPath", true],
+  ]),
+  "get-app-details": spec(["get-app-details"], "yes", "execute", [
+    ["--file-path", "filePath", true],
+    ["--os", "os", true],
+  ]),
   "setup-mobile-check": spec(["setup-mobile", "--action", "check"], "yes", "execute", [["--os", "os", true]]),
-  "setup-mobile-setup": spec(["setup-mobile", "--action", "setup"], "yes", "execute", [["--os", "os", true], ["--dependencies", "dependencies", true]]),
+  "setup-mobile-setup": spec(["setup-mobile", "--action", "setup"], "yes", "execute", [
+    ["--os", "os", true],
+    ["--dependencies", "dependencies", true],
+  ]),
   "setup-mobile-clean": spec(["setup-mobile", "--action", "clean"], "yes", "execute", [["--os", "os", true]]),
-  "start-emulator": spec(["start-emulator"], "yes", "spawn", [["--os", "os", true], ["--name", "name", true]]),
-  "delete-emulator": spec(["delete-emulator"], "yes", "execute", [["--os", "os", true], ["--name", "name", true]]),
+  "start-emulator": spec(["start-emulator"], "yes", "spawn", [
+    ["--os", "os", true],
+    ["--name", "name", true],
+  ]),
+  "delete-emulator": spec(["delete-emulator"], "yes", "execute", [
+    ["--os", "os", true],
+    ["--name", "name", true],
+  ]),
   "open-appium-wda-project": spec(["open-appium-wda-project"], "yes", "execute"),
   "setup-web-check": spec(["setup-web", "--action", "check"], "yes", "execute"),
   "check-mobile-ports": spec(["check-mobile-ports"], "no", "execute"),
@@ -84,13 +142,18 @@ export interface RunnerCommandLine {
 }
 
 /** The `--mobile-cloud-app-versions` value: name ":" version per app, joined with ",". */
-export const mobileCloudAppVersions = (apps: readonly { name: string; version: string }[]): string => apps.map((a) => `${a.name}:${a.version}`).join(",");
+export const mobileCloudAppVersions = (apps: readonly { name: string; version: string }[]): string =>
+  apps.map((a) => `${a.name}:${a.version}`).join(",");
 
 /**
  * The runner's line for a sub-command. Options that are absent (or empty) are left out; a
  * missing required option is an error record, never a half-built line.
  */
-export function runnerCommandLine(ctx: RunnerContext, name: RunnerSubCommand, options: RunnerOptions = {}): { success: true; data: RunnerCommandLine } | { success: false; error: string } {
+export function runnerCommandLine(
+  ctx: RunnerContext,
+  name: RunnerSubCommand,
+  options: RunnerOptions = {},
+): { success: true; data: RunnerCommandLine } | { success: false; error: string } {
   const s: SubCommandSpec = RUNNER_SUB_COMMANDS[name];
   const sub: string[] = [...s.words];
   for (const [flag, key, required] of s.options) {
@@ -113,8 +176,25 @@ export const runnerSetupArgs = (appDataDir: string): string[] => [`--target=${ap
 
 // --- the agent -----------------------------------------------------------------------------
 
-export function agentRunArgs(o: { workers: number; url: string; testSessionId: string; accessToken: string }): string[] {
-  return ["run", "--workers", String(o.workers), "--url", o.url, "--test-session-id", o.testSessionId, "--auth-token", `Bearer ${o.accessToken}`, "--agent-llm-provider", "browser_use"];
+export function agentRunArgs(o: {
+  workers: number;
+  url: string;
+  testSessionId: string;
+  accessToken: string;
+}): string[] {
+  return [
+    "run",
+    "--workers",
+    String(o.workers),
+    "--url",
+    o.url,
+    "--test-session-id",
+    o.testSessionId,
+    "--auth-token",
+    `Bearer ${o.accessToken}`,
+    "--agent-llm-provider",
+    "browser_use",
+  ];
 }
 
 export const AgentInput = {
@@ -140,7 +220,17 @@ export interface VectorDbRequest {
 }
 
 export function vectorDbArgs(r: VectorDbRequest): string[] {
-  const args = [`--token=${r.token}`, "--reqid", r.reqid, "--action", r.action, "--index", r.index, "--project_path", r.projectPath];
+  const args = [
+    `--token=${r.token}`,
+    "--reqid",
+    r.reqid,
+    "--action",
+    r.action,
+    "--index",
+    r.index,
+    "--project_path",
+    r.projectPath,
+  ];
   if (r.newData !== undefined) args.push("--new_data", r.newData);
   if (r.query !== undefined) args.push("--query", r.query);
   if (r.testType !== undefined) args.push("--test_type", r.testType);
@@ -165,4 +255,5 @@ export const RecorderCommand = {
 export type RecorderCommand = (typeof RecorderCommand)[keyof typeof RecorderCommand];
 
 /** command "::" first (or "_") "::" second (or nothing), then a line feed. */
-export const recorderCommandLine = (command: RecorderCommand, first?: string, second?: string): string => `${command}::${first ?? "_"}::${second ?? ""}\n`;
+export const recorderCommandLine = (command: RecorderCommand, first?: string, second?: string): string =>
+  `${command}::${first ?? "_"}::${second ?? ""}\n`;

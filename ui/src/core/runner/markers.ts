@@ -68,4 +68,12 @@ export interface TestCounts {
 
 export const emptyCounts = (): TestCounts => ({ total: 0, completed: 0, passed: 0 });
 
-export const newRunNode = (name: string): RunNode => ({ name, links: [], url: "", status: "", isExpanded: true, startTime: "", endTime: "" });
+export const newRunNode = (name: string): RunNode => ({
+  name,
+  links: [],
+  url: "",
+  status: "",
+  isExpanded: true,
+  startTime: "",
+  endTime: "",
+});

@@ -28,7 +28,11 @@ export interface HeaderFacts {
 export function runPanelHeader({ isRunning, breakpointPending, counts, agentProject }: HeaderFacts): string {
   const failed = counts.completed - counts.passed;
   if (isRunning && breakpointPending) return "Execution paused at breakpoint.";
-  if (isRunning) return `Running tests (${counts.completed}/${counts.total})` + (agentProject ? "" : ` - ${counts.passed} passed, ${failed} failed`);
+  if (isRunning)
+    return (
+      `Running tests (${counts.completed}/${counts.total})` +
+      (agentProject ? "" : ` - ${counts.passed} passed, ${failed} failed`)
+    );
   if (counts.total === 0) return "No test execution history available.";
   return `Total tests run: ${counts.total}` + (agentProject ? "" : ` (${counts.passed} passed, ${failed} failed)`);
 }
@@ -41,13 +45,15 @@ export function runOutcomeMark(counts: TestCounts): string | undefined {
 }
 
 export type ScoreColour = "green" | "yellow" | "orange" | "red";
-export const scoreColour = (score: number): ScoreColour => (score >= 90 ? "green" : score >= 80 ? "yellow" : score >= 70 ? "orange" : "red");
+export const scoreColour = (score: number): ScoreColour =>
+  score >= 90 ? "green" : score >= 80 ? "yellow" : score >= 70 ? "orange" : "red";
 
 export const PANEL_HEADER_HEIGHT = 24;
 export const PANEL_OPEN_HEIGHT = 400;
 export const PANEL_CLOSED_HEIGHT = 25;
 
-export const toggledPanelHeight = (height: number): number => (height > PANEL_CLOSED_HEIGHT ? PANEL_CLOSED_HEIGHT : PANEL_OPEN_HEIGHT);
+export const toggledPanelHeight = (height: number): number =>
+  height > PANEL_CLOSED_HEIGHT ? PANEL_CLOSED_HEIGHT : PANEL_OPEN_HEIGHT;
 /** A drag to 30 pixels or less closes the panel. */
 export const draggedPanelHeight = (height: number): number => (height <= 30 ? PANEL_CLOSED_HEIGHT : height);
 
@@ -76,7 +82,8 @@ export interface RunLink {
   payload?: Record<string, unknown>;
 }
 
-const record = (v: unknown): Record<string, unknown> | undefined => (typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Record<string, unknown>) : undefined);
+const record = (v: unknown): Record<string, unknown> | undefined =>
+  typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Record<string, unknown>) : undefined;
 const text = (v: unknown): string => (typeof v === "string" ? v : "");
 
 /** The clickable message of a link line; malformed payloads and non-web addresses give none. */
@@ -85,26 +92,71 @@ export function runLinkOf(line: string): RunLink | undefined {
   const after = (marker: string) => t.slice(marker.length).trim();
   if (t.startsWith(L.visualComparisonFailure)) {
     const p = record(parseJson(after(L.visualComparisonFailure)));
-    return p && { marker: L.visualComparisonFailure, action: "visualCompare", message: "View visual compare snapshots.", title: "Visual comparison screenshots", target: text(p.actual), payload: p };
+    return (
+      p && {
+        marker: L.visualComparisonFailure,
+        action: "visualCompare",
+        message: "View visual compare snapshots.",
+        title: "Visual comparison screenshots",
+        target: text(p.actual),
+        payload: p,
+      }
+    );
   }
   if (t.startsWith(L.a11yReport)) {
     const p = record(parseJson(after(L.a11yReport)));
     if (!p || !text(p.reportPath)) return undefined;
-    const index = p.index === undefined || p.index === null || p.index === "" ? "" : ` - accessibility-report-${String(p.index)}`;
-    return { marker: L.a11yReport, action: "html", message: `View accessibility report ${index}`, title: "Accessibility report", target: text(p.reportPath), payload: p };
+    const index =
+      p.index === undefined || p.index === null || p.index === "" ? "" : ` - accessibility-report-${String(p.index)}`;
+    return {
+      marker: L.a11yReport,
+      action: "html",
+      message: `View accessibility report ${index}`,
+      title: "Accessibility report",
+      target: text(p.reportPath),
+      payload: p,
+    };
   }
-  if (t.startsWith(L.htmlReport)) return { marker: L.htmlReport, action: "showInFolder", message: "Show HTML report.", title: "Test report", target: after(L.htmlReport) };
+  if (t.startsWith(L.htmlReport))
+    return {
+      marker: L.htmlReport,
+      action: "showInFolder",
+      message: "Show HTML report.",
+      title: "Test report",
+      target: after(L.htmlReport),
+    };
   if (t.startsWith(L.screenshot)) {
     const p = record(parseJson(after(L.screenshot)));
     if (!p || !text(p.screenshotPath)) return undefined;
-    return { marker: L.screenshot, action: "image", message: text(p.label) ? `View Screenshot - ${text(p.label)}` : "View Screenshot", title: "Screenshot", target: text(p.screenshotPath), payload: p };
+    return {
+      marker: L.screenshot,
+      action: "image",
+      message: text(p.label) ? `View Screenshot - ${text(p.label)}` : "View Screenshot",
+      title: "Screenshot",
+      target: text(p.screenshotPath),
+      payload: p,
+    };
   }
   if (t.startsWith(L.video)) {
     const p = record(parseJson(after(L.video)));
     if (!p || !text(p.videoPath)) return undefined;
-    return { marker: L.video, action: "video", message: text(p.label) ? `View Video Recording - ${text(p.label)}` : "View Video Recording", title: "Video Recording", target: text(p.videoPath), payload: p };
+    return {
+      marker: L.video,
+      action: "video",
+      message: text(p.label) ? `View Video Recording - ${text(p.label)}` : "View Video Recording",
+      title: "Video Recording",
+      target: text(p.videoPath),
+      payload: p,
+    };
   }
-  if (t.startsWith(L.openReport)) return { marker: L.openReport, action: "agentReport", message: "Generate detailed analysis", title: "Detailed Analysis", target: after(L.openReport) };
+  if (t.startsWith(L.openReport))
+    return {
+      marker: L.openReport,
+      action: "agentReport",
+      message: "Generate detailed analysis",
+      title: "Detailed Analysis",
+      target: after(L.openReport),
+    };
   if (t.startsWith(L.externalLink)) {
     const p = record(parseJson(after(L.externalLink)));
     const url = p && webAddress(text(p.url));
@@ -112,7 +164,14 @@ export function runLinkOf(line: string): RunLink | undefined {
     const message = text(p.message) || "Open Link";
     return { marker: L.externalLink, action: "openUrl", message, title: message, target: url, payload: p };
   }
-  if (t.includes(L.locatorFix)) return { marker: L.locatorFix, action: "showInFolder", message: "Show locator fix file.", title: "Locator Fix File", target: t.slice(t.indexOf(L.locatorFix) + L.locatorFix.length).trim() };
+  if (t.includes(L.locatorFix))
+    return {
+      marker: L.locatorFix,
+      action: "showInFolder",
+      message: "Show locator fix file.",
+      title: "Locator Fix File",
+      target: t.slice(t.indexOf(L.locatorFix) + L.locatorFix.length).trim(),
+    };
   return undefined;
 }
 
@@ -127,7 +186,8 @@ export function baseImageName(imageName: string): string {
 }
 
 /** Path segments that stay where they are joined: no empty, ".", ".." or separator-bearing ones. */
-export const safeSegment = (s: string): boolean => s !== "" && s !== "." && s !== ".." && !s.includes("/") && !s.includes("\\") && !s.includes("\0");
+export const safeSegment = (s: string): boolean =>
+  s !== "" && s !== "." && s !== ".." && !s.includes("/") && !s.includes("\\") && !s.includes("\0");
 
 /** True when `path` is `base` or lies below it, after resolving "." and "..". */
 export function isInside(path: string, base: string): boolean {
@@ -142,7 +202,10 @@ export function isInside(path: string, base: string): boolean {
  * under the page directory, "ke__autoheal", the page name and "ke__snaps.json". None when a
  * part could leave the page directory.
  */
-export function snapshotStorePath(pageDir: string, element: string): { store: string; elementName: string } | undefined {
+export function snapshotStorePath(
+  pageDir: string,
+  element: string,
+): { store: string; elementName: string } | undefined {
   const parts = element.split(">").map((p) => p.trim());
   if (parts.length < 2) return undefined;
   const elementName = parts[parts.length - 1];
@@ -154,4 +217,5 @@ export function snapshotStorePath(pageDir: string, element: string): { store: st
 }
 
 /** A replay's runs keep the label they were given; others keep the runner's. */
-export const autohealLabel = (testLabel: string, replayLabel = ""): string => (testLabel.includes("run-test-steps") ? replayLabel : testLabel);
+export const autohealLabel = (testLabel: string, replayLabel = ""): string =>
+  testLabel.includes("run-test-steps") ? replayLabel : testLabel;

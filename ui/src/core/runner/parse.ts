@@ -1,7 +1,15 @@
 // Reading runner output into the run tree. One state grows in place, line by line; indexes
 // from names to nodes keep every line's work independent of the tree's size. What needs the
 // outside (reading a breakpoint file, the agent's session id and score) comes back as effects.
-import { OPEN_STATUSES, RunnerOutputMarkers as M, type RunNode, STATUS_TOKENS, type TestCounts, emptyCounts, newRunNode } from "./markers";
+import {
+  OPEN_STATUSES,
+  RunnerOutputMarkers as M,
+  type RunNode,
+  STATUS_TOKENS,
+  type TestCounts,
+  emptyCounts,
+  newRunNode,
+} from "./markers";
 import { agentReportUrl } from "./readers";
 
 export interface LocatorUse {
@@ -14,7 +22,10 @@ export interface ExecutionData {
   score?: number;
 }
 
-export type RunLineEffect = { kind: "readBreakpoint"; path: string } | { kind: "sessionId"; sessionId: string } | { kind: "score"; score: number };
+export type RunLineEffect =
+  | { kind: "readBreakpoint"; path: string }
+  | { kind: "sessionId"; sessionId: string }
+  | { kind: "score"; score: number };
 
 export interface RunState {
   logs: RunNode[];
@@ -269,7 +280,8 @@ export function addStatusNode(state: RunState, name: string, status: string): Ru
 export const markTerminated = (state: RunState): RunNode => addStatusNode(state, TERMINATED_BY_USER, M.error);
 
 /** A runner that did not start: its error as an "[ERROR]" node (the run then ends). */
-export const markStartFailure = (state: RunState, error: string): RunNode => addStatusNode(state, error || "The runner could not be started.", M.error);
+export const markStartFailure = (state: RunState, error: string): RunNode =>
+  addStatusNode(state, error || "The runner could not be started.", M.error);
 
 export const BUILDING_REPORT = "Building report...";
 

@@ -1,6 +1,12 @@
 // The marker readers outside the run tree: each takes output text and answers what its
 // screen needs, or nothing. None of them turns output into markup or opens anything.
-import { COMPILATION_ERROR_MARKER, LogLevel, RunLinkMarkers, type RunLinkMarker, RunnerOutputMarkers as M } from "./markers";
+import {
+  COMPILATION_ERROR_MARKER,
+  LogLevel,
+  RunLinkMarkers,
+  type RunLinkMarker,
+  RunnerOutputMarkers as M,
+} from "./markers";
 
 export const OutputMarker = {
   agentReport: "[agent-report]",
@@ -32,7 +38,13 @@ export const RECORDER_MARKERS = [
 ] as const;
 
 /** Lines of a mobile picker session. */
-export const PICKER_MARKERS = ["[[QZP Mobile Opened]]", "[[QZP Mobile State]]", "[[QZP Mobile Recorder FILE]]", "[RECORDER-ERROR]", "[APPIUM-PICKER-SESSION]"] as const;
+export const PICKER_MARKERS = [
+  "[[QZP Mobile Opened]]",
+  "[[QZP Mobile State]]",
+  "[[QZP Mobile Recorder FILE]]",
+  "[RECORDER-ERROR]",
+  "[APPIUM-PICKER-SESSION]",
+] as const;
 
 const lines = (text: string) => text.split(/\r?\n/);
 
@@ -71,10 +83,13 @@ export function agentReportUrl(line: string): string | undefined {
   return at < 0 ? undefined : webAddress(line.slice(at + OutputMarker.agentReport.length));
 }
 
-export const isReplayEnd = (line: string): boolean => line.includes(OutputMarker.remoteExecutionDone) || line.includes(OutputMarker.aiStepsEnd);
+export const isReplayEnd = (line: string): boolean =>
+  line.includes(OutputMarker.remoteExecutionDone) || line.includes(OutputMarker.aiStepsEnd);
 
 /** A command the replay passes to the recorder, with the text after its marker. */
-export function remoteExecutionCommand(line: string): { command: "launch_new_window" | "set_storage_state" | "add_cookie"; payload: string } | undefined {
+export function remoteExecutionCommand(
+  line: string,
+): { command: "launch_new_window" | "set_storage_state" | "add_cookie"; payload: string } | undefined {
   for (const [command, marker] of [
     ["launch_new_window", OutputMarker.launchNewWindow],
     ["set_storage_state", OutputMarker.setStorageState],

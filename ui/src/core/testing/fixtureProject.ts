@@ -27,8 +27,12 @@ export const LOGIN_PAGE = [
   "",
 ].join("\n");
 
-export const AUTH_API = ["", "", "^^getUser(id:number) -> http_message", "\t--Open URL-- [[x]] ", "", "^^", ""].join("\n");
-export const UTILS_FN = ["", "", "^^Common::add(n:number) -> number", "\t--Print log-- ::n:: ", "", "^^", ""].join("\n");
+export const AUTH_API = ["", "", "^^getUser(id:number) -> http_message", "\t--Open URL-- [[x]] ", "", "^^", ""].join(
+  "\n",
+);
+export const UTILS_FN = ["", "", "^^Common::add(n:number) -> number", "\t--Print log-- ::n:: ", "", "^^", ""].join(
+  "\n",
+);
 
 export function fixtureProject(extra: Record<string, string> = {}) {
   const fs = new MemoryFileSystem({
@@ -36,7 +40,10 @@ export function fixtureProject(extra: Record<string, string> = {}) {
     [`${PROJECT}/page/Login.page.vqmx`]: LOGIN_PAGE,
     [`${PROJECT}/page/Shop/Cart.mpage.vqmx`]: ">>summary: \n\n==buy;id;buy;Button;[];[];[];;==\n",
     [`${PROJECT}/api/Auth.api.vqmx`]: AUTH_API,
-    [`${PROJECT}/data-store/users.db.query.vqmx`]: JSON.stringify({ query: "select 1", params: [{ name: "id", type: "number" }] }),
+    [`${PROJECT}/data-store/users.db.query.vqmx`]: JSON.stringify({
+      query: "select 1",
+      params: [{ name: "id", type: "number" }],
+    }),
     [`${PROJECT}/custom-functions/functions/utils.fn.vqmx`]: UTILS_FN,
     ...extra,
   });
@@ -51,7 +58,8 @@ export function fixtureProject(extra: Record<string, string> = {}) {
         const exts = args.fileExtensions as string[];
         return [...fs.files.keys()].filter((p) => p.startsWith(base + "/") && exts.some((e) => p.endsWith(e))).sort();
       }
-      if (cmd === "get_file_tree") return { name: "", path: String(args.dirPath), key: "", links: [], isExpanded: false };
+      if (cmd === "get_file_tree")
+        return { name: "", path: String(args.dirPath), key: "", links: [], isExpanded: false };
       return null;
     }),
   });

@@ -19,9 +19,18 @@ function tokenStore(initial: Record<string, unknown>) {
   return { calls, invoke: commandsOver(invoke), token: () => token };
 }
 
-const config = () => ({ ...emptyServiceConfig(), webAppUrl: "http://service.test", webAppClientId: "cid", webAppClientSecret: "csecret" });
+const config = () => ({
+  ...emptyServiceConfig(),
+  webAppUrl: "http://service.test",
+  webAppClientId: "cid",
+  webAppClientSecret: "csecret",
+});
 
-function scripted(answers: ((req: HttpRequest) => { status: number; data?: unknown } | Promise<{ status: number; data?: unknown }> | "fail")[]) {
+function scripted(
+  answers: ((
+    req: HttpRequest,
+  ) => { status: number; data?: unknown } | Promise<{ status: number; data?: unknown }> | "fail")[],
+) {
   const sent: HttpRequest[] = [];
   const http: HttpClient = async (req) => {
     sent.push(req);
@@ -60,7 +69,12 @@ describe("webRequest against a scripted transport", () => {
     expect(answer).toMatchObject({ status: 401 });
     expect(sent.map((r) => new URL(r.url).pathname)).toEqual(["/oauth/ping", "/oauth/token", "/oauth/ping"]);
     const refresh = new URL(sent[1].url);
-    expect(Object.fromEntries(refresh.searchParams)).toEqual({ grant_type: "refresh_token", refresh_token: "r1", client_id: "cid", client_secret: "csecret" });
+    expect(Object.fromEntries(refresh.searchParams)).toEqual({
+      grant_type: "refresh_token",
+      refresh_token: "r1",
+      client_id: "cid",
+      client_secret: "csecret",
+    });
     expect(sent[1].headers.Authorization).toBe("Bearer old");
     expect(sent[1].body).toBe("{}");
     expect(sent[2].headers.Authorization).toBe("Bearer new");
@@ -69,7 +83,11 @@ describe("webRequest against a scripted transport", () => {
 
   test("a 200 refresh without access_token clears the token and pings without retry", async () => {
     const store = tokenStore({ access_token: "old", refresh_token: "r1" });
-    const client = new WebClient(scripted([() => ({ status: 401 }), () => ({ status: 200, data: { nope: 1 } })]).http, store.invoke, config);
+    const client = new WebClient(
+      scripted([() => ({ status: 401 }), () => ({ status: 200, data: { nope: 1 } })]).http,
+      store.invoke,
+      config,
+    );
     expect(await client.fetchSessionUser()).toEqual({ status: "unauthorized", message: undefined });
     expect(store.token()).toEqual({});
     expect(store.calls).toContainEqual(["ping", { allowRetry: false }]);
@@ -85,12 +103,17 @@ describe("webRequest against a scripted transport", () => {
         await gate;
         return { status: 200, data: { access_token: "new", refresh_token: "r2" }, headers: {} };
       }
-      return req.headers.Authorization === "Bearer new" ? { status: 200, data: [], headers: {} } : { status: 401, data: {}, headers: {} };
+      return req.headers.Authorization === "Bearer new"
+        ? { status: 200, data: [], headers: {} }
+        : { status: 401, data: {}, headers: {} };
     };
     const sent: string[] = [];
     const counting: HttpClient = (req) => (sent.push(new URL(req.url).pathname), http(req));
     const client = new WebClient(counting, store.invoke, config);
-    const both = Promise.all([client.webRequest("post", "/oauth/projects"), client.webRequest("post", "/oauth/projects")]);
+    const both = Promise.all([
+      client.webRequest("post", "/oauth/projects"),
+      client.webRequest("post", "/oauth/projects"),
+    ]);
     await new Promise((r) => setTimeout(r, 10));
     release();
     const answers = await both;
@@ -99,9 +122,18 @@ describe("webRequest against a scripted transport", () => {
   });
 
   test.each([
-    [{ status: 403, data: { message: "Suspended" } }, { status: "forbidden", message: "Suspended" }],
-    [{ status: 500, data: { message: "Down" } }, { status: "unauthorized", message: "Down" }],
-    [{ status: 200, data: { user: { id: 1 } } }, { status: "success", user: { id: 1 } }],
+    [
+      { status: 403, data: { message: "Suspended" } },
+      { status: "forbidden", message: "Suspended" },
+    ],
+    [
+      { status: 500, data: { message: "Down" } },
+      { status: "unauthorized", message: "Down" },
+    ],
+    [
+      { status: 200, data: { user: { id: 1 } } },
+      { status: "success", user: { id: 1 } },
+    ],
   ])("session check %o", async (answer, expected) => {
     const client = new WebClient(scripted([() => answer]).http, tokenStore({ access_token: "a" }).invoke, config);
     expect(await client.fetchSessionUser()).toEqual(expected);
@@ -118,7 +150,16 @@ describe("webRequest against a scripted transport", () => {
 });
 
 test("web project records", () => {
-  expect(webProjectOf({ name: "Shop", project_uniq_id: "p1", automation_types: { api: true, web: true, mobile: false }, test_case_management_config: { a: 1 }, setup_complete: true, mode: "agent" })).toEqual({
+  expect(
+    webProjectOf({
+      name: "Shop",
+      project_uniq_id: "p1",
+      automation_types: { api: true, web: true, mobile: false },
+      test_case_management_config: { a: 1 },
+      setup_complete: true,
+      mode: "agent",
+    }),
+  ).toEqual({
     name: "Shop",
     id: "p1",
     automationTypes: ["web", "api"],
@@ -132,12 +173,20 @@ test("web project records", () => {
 describe("against the fake web service", () => {
   let fake: ChildProcess;
   let base = "";
-  const control = (p: string, body?: unknown) => fetch(base + p, { method: body === undefined ? "GET" : "POST", body: body === undefined ? undefined : JSON.stringify(body) }).then((r) => r.json());
+  const control = (p: string, body?: unknown) =>
+    fetch(base + p, {
+      method: body === undefined ? "GET" : "POST",
+      body: body === undefined ? undefined : JSON.stringify(body),
+    }).then((r) => r.json());
 
   beforeAll(async () => {
     const script = path.resolve(__dirname, "../../../../tests/fakes/web_service.py");
-    fake = spawn("/usr/bin/python3", [script, "--port", "0", "--client-id", "cid", "--client-secret", "csecret"], { stdio: ["ignore", "pipe", "inherit"] });
-    const line = await new Promise<string>((resolve) => readline.createInterface({ input: fake.stdout! }).once("line", resolve));
+    fake = spawn("/usr/bin/python3", [script, "--port", "0", "--client-id", "cid", "--client-secret", "csecret"], {
+      stdio: ["ignore", "pipe", "inherit"],
+    });
+    const line = await new Promise<string>((resolve) =>
+      readline.createInterface({ input: fake.stdout! }).once("line", resolve),
+    );
     base = "http://" + line.replace("listening on ", "");
   });
   afterAll(() => {
@@ -150,7 +199,9 @@ describe("against the fake web service", () => {
   test("an expired access token is refreshed once and the projects come back", async () => {
     await control("/__script", {
       refresh_tokens: ["r-start"],
-      projects: [{ name: "Shop", project_uniq_id: "p1", automation_types: { web: true }, setup_complete: true, mode: "native" }],
+      projects: [
+        { name: "Shop", project_uniq_id: "p1", automation_types: { web: true }, setup_complete: true, mode: "native" },
+      ],
     });
     const store = tokenStore({ access_token: "expired", refresh_token: "r-start" });
     const client = new WebClient(fetchHttpClient(), store.invoke, () => ({ ...config(), webAppUrl: base }));
@@ -164,8 +215,19 @@ describe("against the fake web service", () => {
 
   test("create and update reach the service's project list", async () => {
     await control("/__script", { access_tokens: ["a"] });
-    const client = new WebClient(fetchHttpClient(), tokenStore({ access_token: "a" }).invoke, () => ({ ...config(), webAppUrl: base }));
-    const project = { id: "p9", name: "New", path: "", automationTypes: [], testCaseManagementConfig: {}, mode: "native" as const, setupComplete: true };
+    const client = new WebClient(fetchHttpClient(), tokenStore({ access_token: "a" }).invoke, () => ({
+      ...config(),
+      webAppUrl: base,
+    }));
+    const project = {
+      id: "p9",
+      name: "New",
+      path: "",
+      automationTypes: [],
+      testCaseManagementConfig: {},
+      mode: "native" as const,
+      setupComplete: true,
+    };
     expect(await client.createWebProject(project)).toMatchObject({ success: true });
     expect(await client.updateWebProject(project)).toMatchObject({ success: true });
     const [listed] = await client.fetchWebProjects();
@@ -174,7 +236,10 @@ describe("against the fake web service", () => {
 
   test("a refused session is forbidden with its message", async () => {
     await control("/__script", { ping: [{ status: 403, body: { message: "Your account is suspended" } }] });
-    const client = new WebClient(fetchHttpClient(), tokenStore({ access_token: "a" }).invoke, () => ({ ...config(), webAppUrl: base }));
+    const client = new WebClient(fetchHttpClient(), tokenStore({ access_token: "a" }).invoke, () => ({
+      ...config(),
+      webAppUrl: base,
+    }));
     expect(await client.fetchSessionUser()).toEqual({ status: "forbidden", message: "Your account is suspended" });
   });
 });

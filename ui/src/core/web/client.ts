@@ -65,7 +65,8 @@ export interface WebProject extends ProjectConfig {
 const AUTOMATION_TYPES: readonly ProjectAutomationType[] = ["web", "mobile", "api", "desktop"];
 
 const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
-const messageOf = (data: unknown): string | undefined => (isRecord(data) && typeof data.message === "string" ? data.message : undefined);
+const messageOf = (data: unknown): string | undefined =>
+  isRecord(data) && typeof data.message === "string" ? data.message : undefined;
 
 /** `fetch` as the `HttpClient`: JSON bodies parsed, other bodies kept as text. */
 export function fetchHttpClient(fetchFn: typeof fetch = fetch): HttpClient {
@@ -163,7 +164,14 @@ export class WebClient {
     if (answer.status === 401 && retry) {
       const token = await this.refreshAccessToken();
       if (token?.access_token) {
-        return this.webRequest<T>(method, path, { ...args, retry: false, options: { ...options, headers: { ...(options.headers ?? {}), Authorization: `Bearer ${token.access_token}` } } });
+        return this.webRequest<T>(method, path, {
+          ...args,
+          retry: false,
+          options: {
+            ...options,
+            headers: { ...(options.headers ?? {}), Authorization: `Bearer ${token.access_token}` },
+          },
+        });
       }
     }
     return answer as HttpAnswer<T>;
@@ -217,9 +225,11 @@ export class WebClient {
 
   async fetchSessionUser(): Promise<SessionCheck> {
     const answer = await this.webRequest("post", "/oauth/ping");
-    if (isException(answer)) return answer.exception === "connection_error" ? { status: "connection_error" } : { status: "unauthorized" };
+    if (isException(answer))
+      return answer.exception === "connection_error" ? { status: "connection_error" } : { status: "unauthorized" };
     if (answer.status === 403) return { status: "forbidden", message: messageOf(answer.data) };
-    if (answer.status === 401 || answer.status > 299) return { status: "unauthorized", message: messageOf(answer.data) };
+    if (answer.status === 401 || answer.status > 299)
+      return { status: "unauthorized", message: messageOf(answer.data) };
     const user = isRecord(answer.data) && isRecord(answer.data.user) ? (answer.data.user as SessionUser) : undefined;
     return { status: "success", user };
   }
@@ -232,7 +242,13 @@ export class WebClient {
 
   async createWebProject(config: ProjectConfig): Promise<Result<ProjectConfig>> {
     const answer = await this.webRequest("post", "/oauth/project/create", {
-      body: { project: { name: config.name, project_uniq_id: config.id, automation_types: automationRecord(config.automationTypes) } },
+      body: {
+        project: {
+          name: config.name,
+          project_uniq_id: config.id,
+          automation_types: automationRecord(config.automationTypes),
+        },
+      },
     });
     if (!isException(answer) && answer.status === 200) return { success: true, data: config };
     return { success: false, error: (!isException(answer) && messageOf(answer.data)) || "Error creating project!" };
@@ -241,7 +257,14 @@ export class WebClient {
   async updateWebProject(config: ProjectConfig): Promise<Result<ProjectConfig>> {
     const types = config.automationTypes.length > 0 ? automationRecord(config.automationTypes) : { web: true };
     const answer = await this.webRequest("post", "/oauth/project/update", {
-      body: { project: { name: config.name, project_uniq_id: config.id, automation_types: types, setup_complete: config.setupComplete } },
+      body: {
+        project: {
+          name: config.name,
+          project_uniq_id: config.id,
+          automation_types: types,
+          setup_complete: config.setupComplete,
+        },
+      },
     });
     if (!isException(answer) && answer.status === 200) return { success: true, data: config };
     return { success: false, error: (!isException(answer) && messageOf(answer.data)) || "Error updating project!" };

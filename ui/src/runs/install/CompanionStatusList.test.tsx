@@ -15,7 +15,8 @@ const rows = [
   { dependency: "qzp-vector-db", status: "Install failed", completed: false },
 ];
 
-const rowText = (dependency: string) => (document.querySelector(`[data-dependency="${dependency}"]`) as HTMLElement).textContent;
+const rowText = (dependency: string) =>
+  (document.querySelector(`[data-dependency="${dependency}"]`) as HTMLElement).textContent;
 
 test("a download that began before the list was shown gets its percentage; the end drops it", async () => {
   await followDownloads();

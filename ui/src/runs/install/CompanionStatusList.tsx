@@ -20,11 +20,28 @@ export default function CompanionStatusList({ dependencies }: { dependencies: Co
   const view = useSyncExternalStore(subscribeDownloads, downloadView);
   if (dependencies.length === 0) return null;
   return (
-    <div data-testid="companion-status-list" role="list" style={{ display: "grid", gridTemplateColumns: "150px 16px auto", columnGap: 12, rowGap: 8, alignItems: "center", marginTop: 8 }}>
+    <div
+      data-testid="companion-status-list"
+      role="list"
+      style={{
+        display: "grid",
+        gridTemplateColumns: "150px 16px auto",
+        columnGap: 12,
+        rowGap: 8,
+        alignItems: "center",
+        marginTop: 8,
+      }}
+    >
       {dependencies.map((row) => {
         const percentage = rowPercentage(view, row.dependency);
         return (
-          <div key={row.dependency} role="listitem" data-testid="companion-status" data-dependency={row.dependency} style={{ display: "contents" }}>
+          <div
+            key={row.dependency}
+            role="listitem"
+            data-testid="companion-status"
+            data-dependency={row.dependency}
+            style={{ display: "contents" }}
+          >
             <div style={{ textAlign: "right" }}>
               <Text variant="medium" fontType={FontType.code} nowrap>
                 {row.dependency}

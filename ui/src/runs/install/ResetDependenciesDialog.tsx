@@ -34,8 +34,16 @@ export default function ResetDependenciesDialog({ open, onClose, onCloseProject 
     }
   };
   return (
-    <Modal isOpen={open} isBlocking={busy} onDismiss={busy ? undefined : onClose} styles={{ main: { width: 500, minHeight: 0, borderRadius: 8, background: palette.calloutBg } }}>
-      <div data-testid="reset-dependencies" style={{ padding: "22px 24px 18px", display: "flex", flexDirection: "column", gap: 12 }}>
+    <Modal
+      isOpen={open}
+      isBlocking={busy}
+      onDismiss={busy ? undefined : onClose}
+      styles={{ main: { width: 500, minHeight: 0, borderRadius: 8, background: palette.calloutBg } }}
+    >
+      <div
+        data-testid="reset-dependencies"
+        style={{ padding: "22px 24px 18px", display: "flex", flexDirection: "column", gap: 12 }}
+      >
         <Text variant="h3" block>
           Reset Dependencies
         </Text>
@@ -52,7 +60,10 @@ export default function ResetDependenciesDialog({ open, onClose, onCloseProject 
             text="Reset"
             disabled={busy}
             onClick={() => void reset()}
-            styles={{ root: { background: palette.errorRed, borderColor: palette.errorRed }, rootHovered: { background: palette.redDark, borderColor: palette.redDark } }}
+            styles={{
+              root: { background: palette.errorRed, borderColor: palette.errorRed },
+              rootHovered: { background: palette.redDark, borderColor: palette.redDark },
+            }}
           />
         </div>
       </div>

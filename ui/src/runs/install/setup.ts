@@ -3,7 +3,14 @@
 // service.
 import { COMPANION_PROGRAMS } from "../../core/companions";
 import { downloadOs } from "../../core/fileTypes";
-import { CompanionInstaller, type CompanionStatus, InstallState, SetupMessage, type SetupNotice, fetchExpectedVersions } from "../../core/install";
+import {
+  CompanionInstaller,
+  type CompanionStatus,
+  InstallState,
+  SetupMessage,
+  type SetupNotice,
+  fetchExpectedVersions,
+} from "../../core/install";
 import { serviceConfig } from "../../core/web/serviceConfig";
 import { executeCompanion } from "../../platform/companions";
 import { commands } from "../../platform/commands";
@@ -18,7 +25,11 @@ let installer: Promise<CompanionInstaller> | null = null;
 /** One installer per page, so that its writes of the version file stay in order. */
 export function companionInstaller(): Promise<CompanionInstaller> {
   installer ??= (async () => {
-    const [dataDir, os, appVersion] = await Promise.all([appDataDir(), Promise.all([platform(), arch()]).then(([p, a]) => downloadOs(p, a)), getAppVersion()]);
+    const [dataDir, os, appVersion] = await Promise.all([
+      appDataDir(),
+      Promise.all([platform(), arch()]).then(([p, a]) => downloadOs(p, a)),
+      getAppVersion(),
+    ]);
     return new CompanionInstaller({
       fs: new ShellFileSystem(),
       appDataDir: dataDir,
@@ -35,7 +46,10 @@ export function companionInstaller(): Promise<CompanionInstaller> {
         return reply.success && reply.data === true;
       },
       fetchVersions: () =>
-        fetchExpectedVersions((path, params) => webClient.webRequest("get", path, { auth: "no_auth", retry: false, params }), appVersion),
+        fetchExpectedVersions(
+          (path, params) => webClient.webRequest("get", path, { auth: "no_auth", retry: false, params }),
+          appVersion,
+        ),
     });
   })();
   installer.catch(() => {

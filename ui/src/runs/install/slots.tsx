@@ -26,7 +26,8 @@ function ResetDependenciesDialogSlot(props: ComponentProps<typeof ResetDialog>) 
 
 export function registerCompanionSlots(): void {
   fillSlots({
-    initialDependencies: () => COMPANION_PROGRAMS.map((dependency) => ({ dependency, completed: false, status: "Checking" })),
+    initialDependencies: () =>
+      COMPANION_PROGRAMS.map((dependency) => ({ dependency, completed: false, status: "Checking" })),
     checkCompanions: async (update) => (await import("./setup")).setupCompanions(update),
     CompanionStatusList: CompanionStatusListSlot,
     ResetDependenciesDialog: ResetDependenciesDialogSlot,

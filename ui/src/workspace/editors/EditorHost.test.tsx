@@ -51,7 +51,9 @@ function setup(files: Record<string, string>) {
   const mount = (file: FileEntry) =>
     render(
       <KitThemeProvider mode="dark">
-        <ReloadVersionContext.Provider value={{ reloadVersion: 1, setReloadVersion: (v) => reloads.push(typeof v === "function" ? v(1) : v) }}>
+        <ReloadVersionContext.Provider
+          value={{ reloadVersion: 1, setReloadVersion: (v) => reloads.push(typeof v === "function" ? v(1) : v) }}
+        >
           <ProjectFsContext.Provider value={pfs}>
             <EditorHost key={file.path} file={file} />
           </ProjectFsContext.Provider>
@@ -61,16 +63,46 @@ function setup(files: Record<string, string>) {
   return { mem, reloads, mount };
 }
 
-const entry = (path: string, type: FileType): FileEntry => ({ name: path.slice(path.lastIndexOf("/") + 1), path, type });
+const entry = (path: string, type: FileType): FileEntry => ({
+  name: path.slice(path.lastIndexOf("/") + 1),
+  path,
+  type,
+});
 
 describe("EditorHost routing", () => {
   test.each([
-    { what: "unsupported kind, nothing read", file: entry("/p/x.png", FileType.PNG), text: "UnSupported file type : PNG" },
-    { what: "missing file", file: entry("/p/gone.td.vqmx", FileType.TEST_DATA), text: "This file is no longer present!" },
-    { what: "missing self-creating file opens its editor", file: entry("/p/environment/environment.env.vqmx", FileType.ENVIRONMENT), testId: "items" },
-    { what: "editor not landed", file: entry("/p/a.hook.vqmx", FileType.HOOKS), exists: true, testId: "editor-not-available" },
-    { what: "subsystem-6 slot default", file: entry("/p/a.feature.vqmx", FileType.FEATURE), exists: true, testId: "editor-not-available" },
-    { what: "diff entries are not checked on disk", file: entry("GIT_DIFF", FileType.GIT_DIFF), testId: "editor-not-available" },
+    {
+      what: "unsupported kind, nothing read",
+      file: entry("/p/x.png", FileType.PNG),
+      text: "UnSupported file type : PNG",
+    },
+    {
+      what: "missing file",
+      file: entry("/p/gone.td.vqmx", FileType.TEST_DATA),
+      text: "This file is no longer present!",
+    },
+    {
+      what: "missing self-creating file opens its editor",
+      file: entry("/p/environment/environment.env.vqmx", FileType.ENVIRONMENT),
+      testId: "items",
+    },
+    {
+      what: "editor not landed",
+      file: entry("/p/a.hook.vqmx", FileType.HOOKS),
+      exists: true,
+      testId: "editor-not-available",
+    },
+    {
+      what: "subsystem-6 slot default",
+      file: entry("/p/a.feature.vqmx", FileType.FEATURE),
+      exists: true,
+      testId: "editor-not-available",
+    },
+    {
+      what: "diff entries are not checked on disk",
+      file: entry("GIT_DIFF", FileType.GIT_DIFF),
+      testId: "editor-not-available",
+    },
   ])("$what", async ({ file, text, testId, exists }) => {
     const { mount } = setup(exists ? { [file.path]: "" } : {});
     mount(file);

@@ -4,7 +4,13 @@ import { Suspense, useContext, useEffect, useMemo, useState } from "react";
 import type { FileEntry } from "../../core/fileTypes";
 import { FileWriteError, fileWriteErrorMessage } from "../../core/projectFs";
 import { MessageBar, Spinner, SpinnerSize } from "../../kit";
-import { type FileErrorRecord, FileErrorContext, ProjectFsContext, ReloadVersionContext, RunContext } from "../contexts";
+import {
+  type FileErrorRecord,
+  FileErrorContext,
+  ProjectFsContext,
+  ReloadVersionContext,
+  RunContext,
+} from "../contexts";
 import { EXISTS_EXEMPT, SELF_CREATING, UNPADDED, routeOf } from "../editorRegistry";
 import { EditorNotAvailable } from "../slots";
 
@@ -58,10 +64,15 @@ export function EditorHost({ file }: { file: FileEntry }) {
     body = <EditorNotAvailable name={`The editor of this file (${route.editorName})`} />;
   } else {
     const Editor = route.row.component;
-    body = <Suspense fallback={<EditorSpinner />}><Editor file={file} /></Suspense>;
+    body = (
+      <Suspense fallback={<EditorSpinner />}>
+        <Editor file={file} />
+      </Suspense>
+    );
   }
 
-  const bar = fileError && fileWriteErrorMessage(fileError.errorCode ?? FileWriteError.UNKNOWN, fileError.filePath ?? file.path);
+  const bar =
+    fileError && fileWriteErrorMessage(fileError.errorCode ?? FileWriteError.UNKNOWN, fileError.filePath ?? file.path);
   const padded = !UNPADDED.includes(file.type);
   return (
     <FileErrorContext.Provider value={errorValue}>

@@ -49,7 +49,10 @@ export function useFileEditor<T>({ file, read, write, equal }: FileEditorOptions
     // One session per file; `equal` is taken once.
   }, [pfs, file.path, file.type]);
 
-  const change = useCallback((next: T | ((current: T) => T)) => (session ? session.change(next) : Promise.resolve<ChangeOutcome>("refused")), [session]);
+  const change = useCallback(
+    (next: T | ((current: T) => T)) => (session ? session.change(next) : Promise.resolve<ChangeOutcome>("refused")),
+    [session],
+  );
   const reload = useCallback(() => void session?.load(), [session]);
   return { ...snapshot, change, reload };
 }

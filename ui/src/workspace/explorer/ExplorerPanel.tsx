@@ -10,9 +10,18 @@ import { slots } from "../slots";
 import { ExplorerTree, SIDENAV_EXPLORER } from "./ExplorerTree";
 
 /** A project id used as a folder name must be one plain segment, else the place counts as missing. */
-export const isPlainSegment = (id: string) => id !== "" && id !== "." && id !== ".." && !id.includes("/") && !id.includes("\\") && !id.includes("\u0000");
+export const isPlainSegment = (id: string) =>
+  id !== "" && id !== "." && id !== ".." && !id.includes("/") && !id.includes("\\") && !id.includes("\u0000");
 
-function Section({ section, project, onOpenDialog }: { section: NavSection; project: ProjectConfig; onOpenDialog: (id: string, label: string) => void }) {
+function Section({
+  section,
+  project,
+  onOpenDialog,
+}: {
+  section: NavSection;
+  project: ProjectConfig;
+  onOpenDialog: (id: string, label: string) => void;
+}) {
   const palette = useTheme();
   const { onFileOpen } = useContext(FileOpenContext);
   if (section.type === NavSectionKind.GROUP_HEADER) {
@@ -31,35 +40,84 @@ function Section({ section, project, onOpenDialog }: { section: NavSection; proj
       onFileOpen({ name: section.label, path, type: section.fileTypes[0] ?? FileType.UNKNOWN });
     };
     return (
-      <div role="button" tabIndex={0} data-testid={`nav-section-${section.id}`} onClick={open} onKeyDown={(e) => e.key === "Enter" && open()} style={{ padding: "5px 12px", cursor: "pointer", borderTop: `1px solid ${palette.lineGrey}` }}>
+      <div
+        role="button"
+        tabIndex={0}
+        data-testid={`nav-section-${section.id}`}
+        onClick={open}
+        onKeyDown={(e) => e.key === "Enter" && open()}
+        style={{ padding: "5px 12px", cursor: "pointer", borderTop: `1px solid ${palette.lineGrey}` }}
+      >
         <Text variant="small">{section.label}</Text>
       </div>
     );
   }
   const appDir = section.type === NavSectionKind.APP_DIR;
-  const parts = appDir ? (isPlainSegment(project.id) ? ["APP_DIR", section.directory ?? "", project.id] : ["APP_DIR", "\u0000missing"]) : [joinPath(project.path, section.directory ?? "")];
+  const parts = appDir
+    ? isPlainSegment(project.id)
+      ? ["APP_DIR", section.directory ?? "", project.id]
+      : ["APP_DIR", "\u0000missing"]
+    : [joinPath(project.path, section.directory ?? "")];
   return (
-    <div style={{ flex: 1, minHeight: 80, display: "flex", flexDirection: "column", borderTop: `1px solid ${palette.lineGrey}` }}>
+    <div
+      style={{
+        flex: 1,
+        minHeight: 80,
+        display: "flex",
+        flexDirection: "column",
+        borderTop: `1px solid ${palette.lineGrey}`,
+      }}
+    >
       <div style={{ flex: 1, minHeight: 0 }}>
-        <ExplorerTree folderParts={parts} rootName={section.label} fileTypes={section.fileTypes} explorerId={SIDENAV_EXPLORER} showEmptyState testId={`explorer-tree-${section.id}`} />
+        <ExplorerTree
+          folderParts={parts}
+          rootName={section.label}
+          fileTypes={section.fileTypes}
+          explorerId={SIDENAV_EXPLORER}
+          showEmptyState
+          testId={`explorer-tree-${section.id}`}
+        />
       </div>
     </div>
   );
 }
 
-export function ExplorerPanel({ item: raw, project, onCollapse, onOpenDialog }: { item: NavItem; project: ProjectConfig; onCollapse: () => void; onOpenDialog: (id: string, label: string) => void }) {
+export function ExplorerPanel({
+  item: raw,
+  project,
+  onCollapse,
+  onOpenDialog,
+}: {
+  item: NavItem;
+  project: ProjectConfig;
+  onCollapse: () => void;
+  onOpenDialog: (id: string, label: string) => void;
+}) {
   const item = adaptNavItem(raw, project);
   const { onFileOpen } = useContext(FileOpenContext);
   let body;
   if (item.id === "git") body = <slots.GitPanel />;
   else if (item.directory) {
-    body = <ExplorerTree folderParts={[joinPath(project.path, item.directory)]} fileTypes={item.fileTypes} explorerId={SIDENAV_EXPLORER} showEmptyState testId={`explorer-tree-${item.id}`} />;
+    body = (
+      <ExplorerTree
+        folderParts={[joinPath(project.path, item.directory)]}
+        fileTypes={item.fileTypes}
+        explorerId={SIDENAV_EXPLORER}
+        showEmptyState
+        testId={`explorer-tree-${item.id}`}
+      />
+    );
   } else {
     body = (
       <div style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
         {item.id === "import_test_cases" && (
           <div style={{ padding: "4px 8px" }}>
-            <Button variant={ButtonVariant.action2} text="Import from CSV" iconProps={{ name: "object-import" }} onClick={() => onOpenDialog("import-test-case", "IMPORT TEST CASES FROM CSV")} />
+            <Button
+              variant={ButtonVariant.action2}
+              text="Import from CSV"
+              iconProps={{ name: "object-import" }}
+              onClick={() => onOpenDialog("import-test-case", "IMPORT TEST CASES FROM CSV")}
+            />
           </div>
         )}
         {(item.sections ?? []).map((s) => (
@@ -70,15 +128,28 @@ export function ExplorerPanel({ item: raw, project, onCollapse, onOpenDialog }: 
   }
   return (
     <div style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
-      <div style={{ display: "flex", alignItems: "center", justifyContent: "space-between", padding: "8px 6px 6px 12px" }}>
+      <div
+        style={{ display: "flex", alignItems: "center", justifyContent: "space-between", padding: "8px 6px 6px 12px" }}
+      >
         <Text variant="smallSemiBold" fontType={FontType.caps}>
           {item.label.toUpperCase()}
         </Text>
-        <Button variant={ButtonVariant.icon2} tooltip="Collapse" ariaLabel="Collapse" iconProps={{ name: "nav-collapse", size: 14 }} onClick={onCollapse} />
+        <Button
+          variant={ButtonVariant.icon2}
+          tooltip="Collapse"
+          ariaLabel="Collapse"
+          iconProps={{ name: "nav-collapse", size: 14 }}
+          onClick={onCollapse}
+        />
       </div>
       {(item.actions ?? []).map((a) => (
         <div key={a.id} style={{ padding: "0 8px 4px" }}>
-          <Button variant={ButtonVariant.action2} text={a.label} iconProps={{ name: "file-manage-locator" }} onClick={() => onFileOpen({ name: a.label, path: "MANAGE_LOCATOR", type: FileType.MANAGE_LOCATOR })} />
+          <Button
+            variant={ButtonVariant.action2}
+            text={a.label}
+            iconProps={{ name: "file-manage-locator" }}
+            onClick={() => onFileOpen({ name: a.label, path: "MANAGE_LOCATOR", type: FileType.MANAGE_LOCATOR })}
+          />
         </div>
       ))}
       <div style={{ flex: 1, minHeight: 0 }}>{body}</div>

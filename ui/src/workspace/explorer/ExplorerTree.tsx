@@ -9,7 +9,14 @@ import { clearExpandPreference, setExpandPreference } from "../../core/preferenc
 import type { FileNode } from "../../core/projectFs";
 import { Button, ButtonVariant, CodeColor, Icon, Spinner, SpinnerSize, Text, useTheme } from "../../kit";
 import { renameTestInSuites } from "../../core/suites";
-import { FileOpenContext, FileTreeVersionContext, NotificationContext, ProjectContext, ProjectFsContext, UserPreferenceContext } from "../contexts";
+import {
+  FileOpenContext,
+  FileTreeVersionContext,
+  NotificationContext,
+  ProjectContext,
+  ProjectFsContext,
+  UserPreferenceContext,
+} from "../contexts";
 import { FileContextMenu } from "./FileContextMenu";
 import { FileTypeIcon } from "./FileTypeIcon";
 
@@ -38,10 +45,27 @@ export interface ExplorerTreeProps {
   testId?: string;
 }
 
-const toEntry = (node: FileNode, type: FileType): FileEntry => ({ name: node.name, path: node.path, type, key: node.path });
+const toEntry = (node: FileNode, type: FileType): FileEntry => ({
+  name: node.name,
+  path: node.path,
+  type,
+  key: node.path,
+});
 
 export function ExplorerTree(props: ExplorerTreeProps) {
-  const { folderParts, rootName, singleFile, fileTypes, hideOptions, allowAllFiles = false, hideEmptyDir = false, expandAll = false, showEmptyState, explorerId, testId } = props;
+  const {
+    folderParts,
+    rootName,
+    singleFile,
+    fileTypes,
+    hideOptions,
+    allowAllFiles = false,
+    hideEmptyDir = false,
+    expandAll = false,
+    showEmptyState,
+    explorerId,
+    testId,
+  } = props;
   const palette = useTheme();
   const pfs = useContext(ProjectFsContext);
   const { fileTreeVersion, setFileTreeVersion } = useContext(FileTreeVersionContext);
@@ -53,7 +77,9 @@ export function ExplorerTree(props: ExplorerTreeProps) {
   prefRef.current = userPreference;
   const [root, setRoot] = useState<FileNode | undefined | null>(undefined);
   const [expanded, setExpanded] = useState<Set<string>>(new Set());
-  const [menu, setMenu] = useState<{ target: HTMLElement; entry: FileEntry; startNew?: FileType } | undefined>(undefined);
+  const [menu, setMenu] = useState<{ target: HTMLElement; entry: FileEntry; startNew?: FileType } | undefined>(
+    undefined,
+  );
   const scroller = useRef<HTMLDivElement>(null);
   const partsKey = folderParts.join("\u0000");
   const typesKey = fileTypes.join(",");
@@ -70,19 +96,41 @@ export function ExplorerTree(props: ExplorerTreeProps) {
     setRoot(undefined);
     (async () => {
       if (singleFile !== undefined) {
-        const dir = folderParts[0] === "APP_DIR" ? joinPath(pfs.env.appDataDir, ...folderParts.slice(1)) : joinPath(...folderParts);
+        const dir =
+          folderParts[0] === "APP_DIR"
+            ? joinPath(pfs.env.appDataDir, ...folderParts.slice(1))
+            : joinPath(...folderParts);
         const path = joinPath(dir, singleFile);
-        const node: FileNode = { name: lastComponent(path), path, key: path, links: [], type: fileTypes[0], isExpanded: false };
+        const node: FileNode = {
+          name: lastComponent(path),
+          path,
+          key: path,
+          links: [],
+          type: fileTypes[0],
+          isExpanded: false,
+        };
         if (live) setRoot({ name: "", path: dir, key: dir, links: [node], type: FileType.DIR, isExpanded: true });
         return;
       }
       const types = fileTypes.includes(FileType.DIR) ? [...fileTypes] : [FileType.DIR, ...fileTypes];
-      const tree = await pfs.loadTree(types, savedExpanded, allowAllFiles, hideEmptyDir, expandAll, folderParts).catch(() => ({ success: false, files: [] as FileNode[], root: "" }));
+      const tree = await pfs
+        .loadTree(types, savedExpanded, allowAllFiles, hideEmptyDir, expandAll, folderParts)
+        .catch(() => ({ success: false, files: [] as FileNode[], root: "" }));
       if (!live) return;
       if (!tree.success) return setRoot(null);
-      const rootNode: FileNode = { name: rootName ?? lastComponent(tree.root), path: tree.root, key: tree.root, links: tree.files, type: FileType.DIR, isExpanded: true };
+      const rootNode: FileNode = {
+        name: rootName ?? lastComponent(tree.root),
+        path: tree.root,
+        key: tree.root,
+        links: tree.files,
+        type: FileType.DIR,
+        isExpanded: true,
+      };
       const open = new Set<string>([tree.root]);
-      const walk = (nodes: FileNode[]) => nodes.forEach((n) => (n.type === FileType.DIR && n.isExpanded && open.add(n.path), n.links.length && walk(n.links)));
+      const walk = (nodes: FileNode[]) =>
+        nodes.forEach(
+          (n) => (n.type === FileType.DIR && n.isExpanded && open.add(n.path), n.links.length && walk(n.links)),
+        );
       walk(tree.files);
       setExpanded(open);
       setRoot(rootNode);
@@ -94,11 +142,23 @@ export function ExplorerTree(props: ExplorerTreeProps) {
 
   const rows: TreeRow[] = useMemo(() => {
     if (!root) return [];
-    if (singleFile !== undefined) return root.links.map((n) => ({ node: n, depth: 0, type: (n.type as FileType) ?? FileType.UNKNOWN, isDir: false, expanded: false }));
+    if (singleFile !== undefined)
+      return root.links.map((n) => ({
+        node: n,
+        depth: 0,
+        type: (n.type as FileType) ?? FileType.UNKNOWN,
+        isDir: false,
+        expanded: false,
+      }));
     return visibleRows([root], expanded, allowAllFiles);
   }, [root, expanded, allowAllFiles, singleFile]);
 
-  const virtual = useVirtualizer({ count: rows.length, getScrollElement: () => scroller.current, estimateSize: () => ROW_HEIGHT, overscan: 12 });
+  const virtual = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => ROW_HEIGHT,
+    overscan: 12,
+  });
 
   const toggle = useCallback(
     (row: TreeRow) => {
@@ -110,7 +170,9 @@ export function ExplorerTree(props: ExplorerTreeProps) {
         return next;
       });
       if (explorerId && row.depth > 0) {
-        const rec = open ? setExpandPreference(prefRef.current, explorerId, row.node.path) : clearExpandPreference(prefRef.current, explorerId, row.node.path);
+        const rec = open
+          ? setExpandPreference(prefRef.current, explorerId, row.node.path)
+          : clearExpandPreference(prefRef.current, explorerId, row.node.path);
         void updateUserPreference({ ...prefRef.current, ...rec }, false);
       }
     },
@@ -133,13 +195,26 @@ export function ExplorerTree(props: ExplorerTreeProps) {
       if (entry.type !== FileType.DIR) onFileOpen(entry);
     },
     onRenamed: (from: FileEntry, to: FileEntry, warning?: string) => {
-      const moved = renameOpenPaths(prefRef.current, from.path, to.path, (e, path) => ({ ...e, path, key: path, name: e.path === from.path ? to.name : e.name }));
+      const moved = renameOpenPaths(prefRef.current, from.path, to.path, (e, path) => ({
+        ...e,
+        path,
+        key: path,
+        name: e.path === from.path ? to.name : e.name,
+      }));
       writePrefs(from.type === FileType.DIR ? moveExpandedPaths(moved, from.path, to.path) : moved);
       if (warning) notify({ type: "warning", title: warning });
       // Suites name tests by display name: a renamed test or test folder is renamed there too.
       const testFolder = joinPath(project.path, "test") + "/";
-      if (pfs && project.path && from.path.startsWith(testFolder) && (from.type === FileType.DIR || TEST_KINDS.includes(from.type))) {
-        void renameTestInSuites(pfs, project.path, from.path, to.path, from.type === FileType.DIR).then((r) => r.failed.length > 0 && notify({ type: "warning", title: `Suites not updated: ${r.failed.join(", ")}` }));
+      if (
+        pfs &&
+        project.path &&
+        from.path.startsWith(testFolder) &&
+        (from.type === FileType.DIR || TEST_KINDS.includes(from.type))
+      ) {
+        void renameTestInSuites(pfs, project.path, from.path, to.path, from.type === FileType.DIR).then(
+          (r) =>
+            r.failed.length > 0 && notify({ type: "warning", title: `Suites not updated: ${r.failed.join(", ")}` }),
+        );
       }
       refresh();
     },
@@ -166,7 +241,10 @@ export function ExplorerTree(props: ExplorerTreeProps) {
   const creatable = fileTypes.filter((t) => t !== FileType.DIR);
 
   return (
-    <div data-testid={testId ?? "explorer-tree"} style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0 }}>
+    <div
+      data-testid={testId ?? "explorer-tree"}
+      style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0 }}
+    >
       <div ref={scroller} style={{ flex: 1, overflow: "auto", minHeight: 0 }}>
         <div style={{ height: virtual.getTotalSize(), position: "relative", width: "100%" }}>
           {virtual.getVirtualItems().map((item) => {
@@ -205,9 +283,21 @@ export function ExplorerTree(props: ExplorerTreeProps) {
                   whiteSpace: "nowrap",
                 }}
               >
-                {row.isDir ? <Icon name={row.expanded ? "ChevronDown" : "ChevronRight"} size={10} color="iconGrey" /> : <span style={{ width: 10 }} />}
-                {row.isDir ? <Icon name={row.expanded ? "file-folder-open" : "file-folder"} size={14} color="iconActive" /> : <FileTypeIcon type={row.type} />}
-                <Text variant={isRoot ? "smallSemiBold" : "small"} nowrap style={{ overflow: "hidden", textOverflow: "ellipsis", flex: 1 }}>
+                {row.isDir ? (
+                  <Icon name={row.expanded ? "ChevronDown" : "ChevronRight"} size={10} color="iconGrey" />
+                ) : (
+                  <span style={{ width: 10 }} />
+                )}
+                {row.isDir ? (
+                  <Icon name={row.expanded ? "file-folder-open" : "file-folder"} size={14} color="iconActive" />
+                ) : (
+                  <FileTypeIcon type={row.type} />
+                )}
+                <Text
+                  variant={isRoot ? "smallSemiBold" : "small"}
+                  nowrap
+                  style={{ overflow: "hidden", textOverflow: "ellipsis", flex: 1 }}
+                >
                   {row.isDir ? row.node.name : rowLabel(row.node.name)}
                 </Text>
                 {row.isDir && !hideOptions && !fileTypes.includes(FileType.CSV_IMPORT_CONFIG) && (
@@ -218,9 +308,23 @@ export function ExplorerTree(props: ExplorerTreeProps) {
                       tooltip="Add new"
                       iconProps={{ name: "action-plus", size: 12 }}
                       styles={{ root: { width: 20, height: 20 } }}
-                      onClick={(e) => setMenu({ target: (e as unknown as { currentTarget: HTMLElement }).currentTarget, entry: toEntry(row.node, FileType.DIR) })}
+                      onClick={(e) =>
+                        setMenu({
+                          target: (e as unknown as { currentTarget: HTMLElement }).currentTarget,
+                          entry: toEntry(row.node, FileType.DIR),
+                        })
+                      }
                     />
-                    {isRoot && <Button variant={ButtonVariant.icon} ariaLabel="Refresh" tooltip="Refresh" iconProps={{ name: "action-refresh", size: 12 }} styles={{ root: { width: 20, height: 20 } }} onClick={refresh} />}
+                    {isRoot && (
+                      <Button
+                        variant={ButtonVariant.icon}
+                        ariaLabel="Refresh"
+                        tooltip="Refresh"
+                        iconProps={{ name: "action-refresh", size: 12 }}
+                        styles={{ root: { width: 20, height: 20 } }}
+                        onClick={refresh}
+                      />
+                    )}
                   </span>
                 )}
               </div>
@@ -228,7 +332,10 @@ export function ExplorerTree(props: ExplorerTreeProps) {
           })}
         </div>
         {showEmptyState && noFiles && creatable.length > 0 && (
-          <div data-testid="explorer-empty" style={{ padding: "8px 12px", display: "flex", flexDirection: "column", gap: 4, alignItems: "flex-start" }}>
+          <div
+            data-testid="explorer-empty"
+            style={{ padding: "8px 12px", display: "flex", flexDirection: "column", gap: 4, alignItems: "flex-start" }}
+          >
             <Text variant="small" codeVariant={CodeColor.grey}>
               No files present!
             </Text>
@@ -236,7 +343,13 @@ export function ExplorerTree(props: ExplorerTreeProps) {
               <Button
                 variant={ButtonVariant.action2}
                 text={`New ${FileTypeTable[creatable[0]].label}`}
-                onClick={(e) => setMenu({ target: (e as unknown as { currentTarget: HTMLElement }).currentTarget, entry: toEntry(root, FileType.DIR), startNew: creatable[0] })}
+                onClick={(e) =>
+                  setMenu({
+                    target: (e as unknown as { currentTarget: HTMLElement }).currentTarget,
+                    entry: toEntry(root, FileType.DIR),
+                    startNew: creatable[0],
+                  })
+                }
               />
             )}
           </div>

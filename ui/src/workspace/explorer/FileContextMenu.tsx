@@ -21,7 +21,23 @@ const stemOf = (entry: FileEntry) => {
   return ext && entry.name.endsWith(ext) ? entry.name.slice(0, -ext.length) : entry.name;
 };
 
-export function FileContextMenu({ target, entry, allowedTypes, editAll, onDismiss, events, startWith }: { target: HTMLElement; entry: FileEntry; allowedTypes: readonly FileType[]; editAll?: boolean; onDismiss: () => void; events: FileMenuEvents; startWith?: Mode }) {
+export function FileContextMenu({
+  target,
+  entry,
+  allowedTypes,
+  editAll,
+  onDismiss,
+  events,
+  startWith,
+}: {
+  target: HTMLElement;
+  entry: FileEntry;
+  allowedTypes: readonly FileType[];
+  editAll?: boolean;
+  onDismiss: () => void;
+  events: FileMenuEvents;
+  startWith?: Mode;
+}) {
   const pfs = useContext(ProjectFsContext);
   const [mode, setMode] = useState<Mode>(startWith ?? { kind: "menu" });
   const [text, setText] = useState("");
@@ -47,7 +63,8 @@ export function FileContextMenu({ target, entry, allowedTypes, editAll, onDismis
       void run(
         () => createEntry(pfs!, entry.path, text, type),
         (created) => {
-          if (type !== FileType.DIR) analytics.trackEvent(`new_${FileTypeTable[type].label}_added`, { fileType: FileTypeTable[type].label });
+          if (type !== FileType.DIR)
+            analytics.trackEvent(`new_${FileTypeTable[type].label}_added`, { fileType: FileTypeTable[type].label });
           events.onCreated(created);
         },
       );
@@ -88,7 +105,12 @@ export function FileContextMenu({ target, entry, allowedTypes, editAll, onDismis
       <InlineConfirm
         message="Delete can't be undone!!"
         actionLabel="Delete File"
-        onConfirm={() => void run(() => deleteEntry(pfs!, entry), () => events.onDeleted(entry))}
+        onConfirm={() =>
+          void run(
+            () => deleteEntry(pfs!, entry),
+            () => events.onDeleted(entry),
+          )
+        }
         onDismiss={() => !busy && onDismiss()}
       />
     );
@@ -98,8 +120,21 @@ export function FileContextMenu({ target, entry, allowedTypes, editAll, onDismis
         {isDir &&
           allowedTypes
             .filter((t) => t !== FileType.DIR)
-            .map((t) => <Button key={t} variant={ButtonVariant.action} text={`New ${FileTypeTable[t].label}`} onClick={() => setMode({ kind: "new", type: t })} />)}
-        {isDir && <Button variant={ButtonVariant.action} text="New Folder" onClick={() => setMode({ kind: "new", type: FileType.DIR })} />}
+            .map((t) => (
+              <Button
+                key={t}
+                variant={ButtonVariant.action}
+                text={`New ${FileTypeTable[t].label}`}
+                onClick={() => setMode({ kind: "new", type: t })}
+              />
+            ))}
+        {isDir && (
+          <Button
+            variant={ButtonVariant.action}
+            text="New Folder"
+            onClick={() => setMode({ kind: "new", type: FileType.DIR })}
+          />
+        )}
         {editable && (
           <>
             <Button
@@ -111,15 +146,39 @@ export function FileContextMenu({ target, entry, allowedTypes, editAll, onDismis
               }}
             />
             <Button variant={ButtonVariant.action} text="Delete" onClick={() => setMode({ kind: "delete" })} />
-            {!isDir && <Button variant={ButtonVariant.action} text="Duplicate" onClick={() => void run(() => duplicateEntry(pfs!, entry), events.onDuplicated)} />}
+            {!isDir && (
+              <Button
+                variant={ButtonVariant.action}
+                text="Duplicate"
+                onClick={() => void run(() => duplicateEntry(pfs!, entry), events.onDuplicated)}
+              />
+            )}
           </>
         )}
-        <Button variant={ButtonVariant.action} text="Show in explorer" onClick={() => void (isDir ? (pfs?.env.openPath?.(entry.path) ?? Promise.resolve()) : (pfs?.revealInFileManager(entry.path) ?? Promise.resolve())).catch(() => undefined).finally(onDismiss)} />
+        <Button
+          variant={ButtonVariant.action}
+          text="Show in explorer"
+          onClick={() =>
+            void (
+              isDir
+                ? (pfs?.env.openPath?.(entry.path) ?? Promise.resolve())
+                : (pfs?.revealInFileManager(entry.path) ?? Promise.resolve())
+            )
+              .catch(() => undefined)
+              .finally(onDismiss)
+          }
+        />
       </div>
     );
 
   return (
-    <Callout target={target} directionalHint={DirectionalHint.bottomLeftEdge} isBeakVisible={false} onDismiss={onDismiss} setInitialFocus>
+    <Callout
+      target={target}
+      directionalHint={DirectionalHint.bottomLeftEdge}
+      isBeakVisible={false}
+      onDismiss={onDismiss}
+      setInitialFocus
+    >
       <div data-testid="file-context-menu" style={{ padding: 6, minWidth: 160 }}>
         {body}
         {error && mode.kind !== "new" && mode.kind !== "rename" && (

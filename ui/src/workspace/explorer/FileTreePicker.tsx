@@ -36,7 +36,16 @@ export function FileTreePicker({
           {label}
         </Text>
       )}
-      <div data-testid="file-tree-picker" style={{ border: `1px solid ${palette.lineGrey}`, borderRadius: 6, height: 220, maxHeight: "60vh", overflow: "hidden" }}>
+      <div
+        data-testid="file-tree-picker"
+        style={{
+          border: `1px solid ${palette.lineGrey}`,
+          borderRadius: 6,
+          height: 220,
+          maxHeight: "60vh",
+          overflow: "hidden",
+        }}
+      >
         <ExplorerTree
           folderParts={parts}
           rootName={rootName}

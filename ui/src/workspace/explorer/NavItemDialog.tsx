@@ -12,7 +12,15 @@ import { StorageStatesScreen } from "./StorageStates";
 
 const GIT_DIALOGS = ["git-branch", "git-pr", "git-history", "git-discard", "git-discard-file"];
 
-export default function NavItemDialog({ item, project, onClose }: { item: { id: string; label: string; payload?: unknown }; project: ProjectConfig; onClose: () => void }) {
+export default function NavItemDialog({
+  item,
+  project,
+  onClose,
+}: {
+  item: { id: string; label: string; payload?: unknown };
+  project: ProjectConfig;
+  onClose: () => void;
+}) {
   const { setReloadVersion } = useContext(ReloadVersionContext);
   if (GIT_DIALOGS.includes(item.id)) return <slots.GitDialog id={item.id} payload={item.payload} onClose={onClose} />;
   const large = item.id === "project-preferences" || item.id === "settings" || item.id === "import-test-case";
@@ -50,7 +58,13 @@ export default function NavItemDialog({ item, project, onClose }: { item: { id: 
       );
   }
   return (
-    <DialogFrame title={item.label} onDismiss={close} width={large || modal ? "90vw" : 520} height={large || modal ? "85vh" : undefined} testId={`nav-dialog-${item.id}`}>
+    <DialogFrame
+      title={item.label}
+      onDismiss={close}
+      width={large || modal ? "90vw" : 520}
+      height={large || modal ? "85vh" : undefined}
+      testId={`nav-dialog-${item.id}`}
+    >
       {body}
     </DialogFrame>
   );

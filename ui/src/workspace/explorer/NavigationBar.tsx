@@ -11,7 +11,19 @@ const NavItemDialog = lazy(() => import("./NavItemDialog"));
 const PANEL_MIN = 120;
 const PANEL_MAX = 400;
 
-function NavButton({ icon, label, selected, onClick, testId }: { icon: string; label: string; selected?: boolean; onClick: () => void; testId: string }) {
+function NavButton({
+  icon,
+  label,
+  selected,
+  onClick,
+  testId,
+}: {
+  icon: string;
+  label: string;
+  selected?: boolean;
+  onClick: () => void;
+  testId: string;
+}) {
   const palette = useTheme();
   return (
     <Tooltip content={label} placement="right">
@@ -56,7 +68,11 @@ export default function NavigationBar({ project, beforeProject }: { project: Pro
   useEffect(() => {
     if (!firstTime.current) return;
     const t = setTimeout(() => {
-      const bt = prefRef.current.behaviourTracking ?? { firstTime: true, runTooltipShown: false, firstTimeRecording: true };
+      const bt = prefRef.current.behaviourTracking ?? {
+        firstTime: true,
+        runTooltipShown: false,
+        firstTimeRecording: true,
+      };
       void updateUserPreference({ ...prefRef.current, behaviourTracking: { ...bt, firstTime: false } }, false);
     }, 2000);
     return () => clearTimeout(t);
@@ -81,22 +97,78 @@ export default function NavigationBar({ project, beforeProject }: { project: Pro
     window.addEventListener("mouseup", up);
   };
 
-  const footer = Object.values(NavigationFooterItems).filter((f) => !(beforeProject && "needProject" in f && f.needProject));
+  const footer = Object.values(NavigationFooterItems).filter(
+    (f) => !(beforeProject && "needProject" in f && f.needProject),
+  );
   return (
     <div style={{ display: "flex", height: "100vh", flexShrink: 0 }}>
-      <nav data-testid="navigation-bar" style={{ width: 60, display: "flex", flexDirection: "column", alignItems: "center", padding: "8px 0", gap: 4, background: palette.explorerBg, borderRight: `1px solid ${palette.lineGrey}`, boxSizing: "border-box" }}>
+      <nav
+        data-testid="navigation-bar"
+        style={{
+          width: 60,
+          display: "flex",
+          flexDirection: "column",
+          alignItems: "center",
+          padding: "8px 0",
+          gap: 4,
+          background: palette.explorerBg,
+          borderRight: `1px solid ${palette.lineGrey}`,
+          boxSizing: "border-box",
+        }}
+      >
         {items.map((item) => (
-          <NavButton key={item.id} testId={`nav-item-${item.id}`} icon={item.icon} label={item.label} selected={!collapsed && item.id === selected?.id} onClick={() => pick(item)} />
+          <NavButton
+            key={item.id}
+            testId={`nav-item-${item.id}`}
+            icon={item.icon}
+            label={item.label}
+            selected={!collapsed && item.id === selected?.id}
+            onClick={() => pick(item)}
+          />
         ))}
         <div style={{ flex: 1 }} />
         {footer.map((f) => (
-          <NavButton key={f.id} testId={`nav-item-${f.id}`} icon={f.icon} label={f.label} onClick={() => setDialog({ id: f.id, label: f.label })} />
+          <NavButton
+            key={f.id}
+            testId={`nav-item-${f.id}`}
+            icon={f.icon}
+            label={f.label}
+            onClick={() => setDialog({ id: f.id, label: f.label })}
+          />
         ))}
       </nav>
       {!collapsed && selected && (
-        <div data-testid="explorer-panel" style={{ width, position: "relative", background: palette.explorerBg, borderRight: `1px solid ${palette.lineGrey}`, display: "flex", flexDirection: "column", minHeight: 0 }}>
-          <ExplorerPanel key={selected.id} item={selected} project={project} onCollapse={() => setCollapsed(true)} onOpenDialog={(id, label) => setDialog({ id, label })} />
-          <div onMouseDown={startResize} style={{ position: "absolute", top: 0, right: -3, width: 6, height: "100%", cursor: "col-resize", zIndex: 2 }} />
+        <div
+          data-testid="explorer-panel"
+          style={{
+            width,
+            position: "relative",
+            background: palette.explorerBg,
+            borderRight: `1px solid ${palette.lineGrey}`,
+            display: "flex",
+            flexDirection: "column",
+            minHeight: 0,
+          }}
+        >
+          <ExplorerPanel
+            key={selected.id}
+            item={selected}
+            project={project}
+            onCollapse={() => setCollapsed(true)}
+            onOpenDialog={(id, label) => setDialog({ id, label })}
+          />
+          <div
+            onMouseDown={startResize}
+            style={{
+              position: "absolute",
+              top: 0,
+              right: -3,
+              width: 6,
+              height: "100%",
+              cursor: "col-resize",
+              zIndex: 2,
+            }}
+          />
         </div>
       )}
       {dialog && (

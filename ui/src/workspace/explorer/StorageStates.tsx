@@ -31,12 +31,23 @@ function StateRow({ file, onChanged }: { file: DirEntry; onChanged: () => void }
   return (
     <div data-testid="storage-state" style={{ display: "flex", alignItems: "center", gap: 8, padding: "3px 0" }}>
       {editing ? (
-        <TextInput autoFocus defaultValue={stem} placeHolder="Enter file name" onBlur={(t) => void rename(t)} onKeyDown={(e) => e.key === "Enter" && void rename((e.target as HTMLInputElement).value)} error={error} />
+        <TextInput
+          autoFocus
+          defaultValue={stem}
+          placeHolder="Enter file name"
+          onBlur={(t) => void rename(t)}
+          onKeyDown={(e) => e.key === "Enter" && void rename((e.target as HTMLInputElement).value)}
+          error={error}
+        />
       ) : (
         <Text variant="medium">{stem === "" ? "unnamed" : stem}</Text>
       )}
       <Button variant={ButtonVariant.action2} text="Rename" onClick={() => setEditing(true)} />
-      <Button variant={ButtonVariant.action2} text="Delete" onClick={() => void pfs?.deletePath({ path: file.path, type: FileType.UNKNOWN }).then(onChanged)} />
+      <Button
+        variant={ButtonVariant.action2}
+        text="Delete"
+        onClick={() => void pfs?.deletePath({ path: file.path, type: FileType.UNKNOWN }).then(onChanged)}
+      />
       {error && !editing && (
         <Text variant="small" codeVariant={CodeColor.red}>
           {error}
@@ -57,7 +68,13 @@ export function StorageStatesScreen({ project }: { project: ProjectConfig }) {
       if (!(await pfs.exists(root))) return setGroups([]);
       const dirs = (await pfs.fs.readDir(root, false).catch(() => [])).filter((d) => d.isDir);
       const out = [];
-      for (const d of dirs) out.push({ env: d.name || "default", files: (await pfs.fs.readDir(d.path, false).catch(() => [])).filter((f) => !f.isDir && f.name.endsWith(".json")) });
+      for (const d of dirs)
+        out.push({
+          env: d.name || "default",
+          files: (await pfs.fs.readDir(d.path, false).catch(() => [])).filter(
+            (f) => !f.isDir && f.name.endsWith(".json"),
+          ),
+        });
       setGroups(out);
     })();
   }, [pfs, project.path, version]);

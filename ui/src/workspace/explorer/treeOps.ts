@@ -8,12 +8,20 @@ import type { ProjectFs } from "../../core/projectFs";
 
 export type OpResult<T = undefined> = { success: true; data: T } | { success: false; error: string };
 
-export async function createEntry(pfs: ProjectFs, folder: string, name: string, type: FileType): Promise<OpResult<FileEntry>> {
+export async function createEntry(
+  pfs: ProjectFs,
+  folder: string,
+  name: string,
+  type: FileType,
+): Promise<OpResult<FileEntry>> {
   const typed = name.trim();
-  if (type === FileType.DIR && typed === ReservedNames.SNAPSHOTS) return { success: false, error: "snapshots is a reserved keyword" };
+  if (type === FileType.DIR && typed === ReservedNames.SNAPSHOTS)
+    return { success: false, error: "snapshots is a reserved keyword" };
   const valid = validateFileName(typed);
   if (!valid.valid) return { success: false, error: valid.error || "not valid name" };
-  if (type === FileType.DIR ? await pfs.exists(joinPath(folder, typed)) : await pfs.fileNameExists(typed, type, [folder])) {
+  if (
+    type === FileType.DIR ? await pfs.exists(joinPath(folder, typed)) : await pfs.fileNameExists(typed, type, [folder])
+  ) {
     return { success: false, error: type === FileType.DIR ? "Folder already exisits" : "File already exists" };
   }
   const made = await pfs.createFile(typed, type, [folder]);
@@ -25,9 +33,14 @@ export async function createEntry(pfs: ProjectFs, folder: string, name: string, 
  * Renames the file first; its companions follow only once that succeeded. Companions that
  * cannot move are named in the error, the file's rename stands.
  */
-export async function renameEntry(pfs: ProjectFs, entry: FileEntry, newName: string): Promise<OpResult<{ entry: FileEntry; warning?: string }>> {
+export async function renameEntry(
+  pfs: ProjectFs,
+  entry: FileEntry,
+  newName: string,
+): Promise<OpResult<{ entry: FileEntry; warning?: string }>> {
   const typed = newName.trim();
-  if (entry.type === FileType.DIR && typed === ReservedNames.SNAPSHOTS) return { success: false, error: "snapshots is a reserved keyword" };
+  if (entry.type === FileType.DIR && typed === ReservedNames.SNAPSHOTS)
+    return { success: false, error: "snapshots is a reserved keyword" };
   if (entry.type !== FileType.UNKNOWN) {
     const valid = validateFileName(typed);
     if (!valid.valid) return { success: false, error: valid.error || "not valid name" };
@@ -50,11 +63,18 @@ export async function renameEntry(pfs: ProjectFs, entry: FileEntry, newName: str
     if (!r.success) stuck.push(lastComponent(m.from));
   }
   const renamed: FileEntry = { ...entry, name: lastComponent(newPath), path: newPath, key: newPath };
-  return { success: true, data: { entry: renamed, warning: stuck.length > 0 ? `Renamed, but these could not follow: ${stuck.join(", ")}` : undefined } };
+  return {
+    success: true,
+    data: {
+      entry: renamed,
+      warning: stuck.length > 0 ? `Renamed, but these could not follow: ${stuck.join(", ")}` : undefined,
+    },
+  };
 }
 
 export async function deleteEntry(pfs: ProjectFs, entry: FileEntry): Promise<OpResult> {
-  for (const c of companionsOf(entry.path, entry.type)) await pfs.deletePath({ path: c.path, type: c.isDir ? FileType.DIR : FileType.UNKNOWN });
+  for (const c of companionsOf(entry.path, entry.type))
+    await pfs.deletePath({ path: c.path, type: c.isDir ? FileType.DIR : FileType.UNKNOWN });
   const r = await pfs.deletePath({ path: entry.path, type: entry.type });
   return r.success ? { success: true, data: undefined } : { success: false, error: "Error deleting file" };
 }
@@ -62,7 +82,14 @@ export async function deleteEntry(pfs: ProjectFs, entry: FileEntry): Promise<OpR
 export async function duplicateEntry(pfs: ProjectFs, entry: FileEntry): Promise<OpResult<FileEntry>> {
   try {
     const copy = await pfs.duplicateFile(entry.path);
-    return { success: true, data: { name: copy.name, path: copy.path, type: entry.type === FileType.UNKNOWN ? FileType.UNKNOWN : fileTypeOfPath(copy.path) } };
+    return {
+      success: true,
+      data: {
+        name: copy.name,
+        path: copy.path,
+        type: entry.type === FileType.UNKNOWN ? FileType.UNKNOWN : fileTypeOfPath(copy.path),
+      },
+    };
   } catch (e) {
     return { success: false, error: e instanceof Error ? e.message : String(e) };
   }
@@ -70,7 +97,18 @@ export async function duplicateEntry(pfs: ProjectFs, entry: FileEntry): Promise<
 
 /** Kinds the explorer lets the user rename, delete and duplicate. */
 export const EDITABLE_KINDS: readonly FileType[] = [
-  FileType.WEB_TEST_CASE, FileType.API_TEST_CASE, FileType.MOBILE_TEST_CASE, FileType.PAGE, FileType.COMPONENT, FileType.APIS,
-  FileType.MOBILE_PAGE, FileType.MOBILE_COMPONENT, FileType.TEST_SUITE, FileType.RUN_PROFILE, FileType.FEATURE, FileType.HOOKS,
-  FileType.IMPORT_CONFIG, FileType.CSV_IMPORT_CONFIG,
+  FileType.WEB_TEST_CASE,
+  FileType.API_TEST_CASE,
+  FileType.MOBILE_TEST_CASE,
+  FileType.PAGE,
+  FileType.COMPONENT,
+  FileType.APIS,
+  FileType.MOBILE_PAGE,
+  FileType.MOBILE_COMPONENT,
+  FileType.TEST_SUITE,
+  FileType.RUN_PROFILE,
+  FileType.FEATURE,
+  FileType.HOOKS,
+  FileType.IMPORT_CONFIG,
+  FileType.CSV_IMPORT_CONFIG,
 ];

@@ -20,7 +20,15 @@ export interface CreateFileDialogProps {
   onCreated?: (file: FileEntry) => void;
 }
 
-export function CreateFileDialog({ fileType, onDismiss, dontOpen, type, nodeId, onNodeUpdate, onCreated }: CreateFileDialogProps) {
+export function CreateFileDialog({
+  fileType,
+  onDismiss,
+  dontOpen,
+  type,
+  nodeId,
+  onNodeUpdate,
+  onCreated,
+}: CreateFileDialogProps) {
   const project = useContext(ProjectContext);
   const pfs = useContext(ProjectFsContext);
   const { onFileOpen } = useContext(FileOpenContext);
@@ -40,7 +48,8 @@ export function CreateFileDialog({ fileType, onDismiss, dontOpen, type, nodeId, 
     if (!pfs) return;
     setBusy(true);
     try {
-      if (await pfs.fileNameExists(typed, fileType, [folder])) return setError("Duplicate name! Enter a different file name.");
+      if (await pfs.fileNameExists(typed, fileType, [folder]))
+        return setError("Duplicate name! Enter a different file name.");
       const made = await pfs.createFile(typed, fileType, [folder]);
       if (!made.success) return setError(made.error);
       const entry: FileEntry = { name: made.name, path: made.path, type: fileType };
@@ -57,7 +66,14 @@ export function CreateFileDialog({ fileType, onDismiss, dontOpen, type, nodeId, 
   return (
     <DialogFrame title={`Create new ${label}`} onDismiss={onDismiss} width={460} testId="create-file-dialog">
       <div style={{ display: "flex", flexDirection: "column", gap: 12 }}>
-        <FileTreePicker label="Choose directory:" baseDirectory={base} rootPath={project.path} fileTypes={[FileType.DIR]} selected={folder} onSelect={(e) => setFolder(e.path)} />
+        <FileTreePicker
+          label="Choose directory:"
+          baseDirectory={base}
+          rootPath={project.path}
+          fileTypes={[FileType.DIR]}
+          selected={folder}
+          onSelect={(e) => setFolder(e.path)}
+        />
         <div>
           <Text variant="small" block style={{ marginBottom: 4 }}>{`Enter ${label} name:`}</Text>
           <TextInput

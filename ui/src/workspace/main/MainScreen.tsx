@@ -37,7 +37,10 @@ const MainTabs = lazy(() => import("./MainTabs"));
 
 /** Scrolls a tab into view once it is on screen. */
 export function scrollTabIntoView(path: string, delayMs = 200) {
-  setTimeout(() => document.getElementById("file-tab-item-" + path)?.scrollIntoView({ block: "nearest", inline: "nearest" }), delayMs);
+  setTimeout(
+    () => document.getElementById("file-tab-item-" + path)?.scrollIntoView({ block: "nearest", inline: "nearest" }),
+    delayMs,
+  );
 }
 
 export default function MainScreen({ project }: { project: ProjectConfig }) {
@@ -82,7 +85,11 @@ export default function MainScreen({ project }: { project: ProjectConfig }) {
 
   const activeNavTab = userPreference.activeNavTab ?? DEFAULT_NAV_TAB;
   const navTab = useMemo(
-    () => ({ activeNavTab, setActiveNavTab: (id: string) => write({ next: { activeNavTab: id }, changed: id !== prefRef.current.activeNavTab }) }),
+    () => ({
+      activeNavTab,
+      setActiveNavTab: (id: string) =>
+        write({ next: { activeNavTab: id }, changed: id !== prefRef.current.activeNavTab }),
+    }),
     [activeNavTab, write],
   );
 
@@ -111,7 +118,8 @@ export default function MainScreen({ project }: { project: ProjectConfig }) {
 
   // Each new recorder child is a new session; a delayed stop of an older one must not touch it.
   const session = useRef({ id: 0, child: undefined as ChildHandle | undefined });
-  if (recorder.recorderChild && recorder.recorderChild !== session.current.child) session.current = { id: session.current.id + 1, child: recorder.recorderChild };
+  if (recorder.recorderChild && recorder.recorderChild !== session.current.child)
+    session.current = { id: session.current.id + 1, child: recorder.recorderChild };
   const recorderRef = useRef(recorder);
   recorderRef.current = recorder;
 
@@ -128,11 +136,18 @@ export default function MainScreen({ project }: { project: ProjectConfig }) {
       schedule: (fn, ms) => void setTimeout(fn, ms),
     });
     const geometry = state.resetWindowProps;
-    if (geometry.width > 0 && geometry.height > 0) void restoreWindowGeometry({ width: geometry.width, height: geometry.height, x: geometry.x ?? 0, y: geometry.y ?? 0 }, "Physical").catch(() => undefined);
+    if (geometry.width > 0 && geometry.height > 0)
+      void restoreWindowGeometry(
+        { width: geometry.width, height: geometry.height, x: geometry.x ?? 0, y: geometry.y ?? 0 },
+        "Physical",
+      ).catch(() => undefined);
     session.current = { id: session.current.id + 1, child: undefined };
     resetRecorder({ ...initialRecorderValues(), testType: undefined });
   }, [pfs, resetRecorder, setZoomOverride]);
-  const recorderValue: RecorderContextValue = useMemo(() => ({ ...recorder, dismissRecorder }), [recorder, dismissRecorder]);
+  const recorderValue: RecorderContextValue = useMemo(
+    () => ({ ...recorder, dismissRecorder }),
+    [recorder, dismissRecorder],
+  );
 
   if (!pfs) return <LoadingScreen message="Opening workspace..." />;
   const recording = recorder.recorderMode !== undefined && FULL_SCREEN_RECORDER_MODES.includes(recorder.recorderMode);
@@ -145,7 +160,10 @@ export default function MainScreen({ project }: { project: ProjectConfig }) {
               <RunContext.Provider value={run}>
                 <HighlightContext.Provider value={highlightValue}>
                   <ClipboardContext.Provider value={clipboardValue}>
-                    <div data-testid="workspace" style={{ height: "100vh", display: "flex", background: palette.mainBg, overflow: "hidden" }}>
+                    <div
+                      data-testid="workspace"
+                      style={{ height: "100vh", display: "flex", background: palette.mainBg, overflow: "hidden" }}
+                    >
                       <slots.AiAgentProvider>
                         <slots.GitProvider>
                           {recording ? (

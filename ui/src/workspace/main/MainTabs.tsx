@@ -31,7 +31,19 @@ interface EnvironmentRecord {
   isLocal?: boolean;
 }
 
-function Tab({ file, active, onOpen, onClose, onMenu }: { file: FileEntry; active: boolean; onOpen: () => void; onClose: () => void; onMenu: (el: HTMLElement) => void }) {
+function Tab({
+  file,
+  active,
+  onOpen,
+  onClose,
+  onMenu,
+}: {
+  file: FileEntry;
+  active: boolean;
+  onOpen: () => void;
+  onClose: () => void;
+  onMenu: (el: HTMLElement) => void;
+}) {
   const palette = useTheme();
   return (
     <div
@@ -65,7 +77,14 @@ function Tab({ file, active, onOpen, onClose, onMenu }: { file: FileEntry; activ
       <Text variant="small" nowrap style={{ maxWidth: 220, overflow: "hidden", textOverflow: "ellipsis" }}>
         {tabLabel(file)}
       </Text>
-      <Button variant={ButtonVariant.icon} ariaLabel="Close tab" iconProps={{ name: "action-close", size: 10 }} stopPropogation styles={{ root: { width: 20, height: 20 } }} onClick={onClose} />
+      <Button
+        variant={ButtonVariant.icon}
+        ariaLabel="Close tab"
+        iconProps={{ name: "action-close", size: 10 }}
+        stopPropogation
+        styles={{ root: { width: 20, height: 20 } }}
+        onClick={onClose}
+      />
     </div>
   );
 }
@@ -100,13 +119,22 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
   useEffect(() => {
     if (!pfs) return;
     let live = true;
-    void pfs.readJsonFile<{ environments?: EnvironmentRecord[]; default?: string }>(ProjectLayout.environmentsFile, [project.path], true).then((r) => {
-      if (!live || !r.success) return;
-      const list = Array.isArray(r.data.environments) ? r.data.environments.filter((e) => e && typeof e.name === "string") : [];
-      setEnvironments(list);
-      const fallback = r.data.default ?? list[0]?.name;
-      if (!prefRef.current.environment && fallback) void updateUserPreference({ ...prefRef.current, environment: fallback }, false);
-    });
+    void pfs
+      .readJsonFile<{ environments?: EnvironmentRecord[]; default?: string }>(
+        ProjectLayout.environmentsFile,
+        [project.path],
+        true,
+      )
+      .then((r) => {
+        if (!live || !r.success) return;
+        const list = Array.isArray(r.data.environments)
+          ? r.data.environments.filter((e) => e && typeof e.name === "string")
+          : [];
+        setEnvironments(list);
+        const fallback = r.data.default ?? list[0]?.name;
+        if (!prefRef.current.environment && fallback)
+          void updateUserPreference({ ...prefRef.current, environment: fallback }, false);
+      });
     return () => {
       live = false;
     };
@@ -151,9 +179,25 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
   const openFiles = userPreference.openFiles ?? [];
   return (
     <EditorPreferenceContext.Provider value={{ editorPreference: editorPreference ?? {}, setEditorPreference }}>
-      <div data-testid="main-tabs" style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column", height: "100vh" }}>
-        <div style={{ height: 40, display: "flex", alignItems: "stretch", borderBottom: `1px solid ${palette.lineGrey}`, background: palette.explorerBg, boxSizing: "border-box" }}>
-          <div role="tablist" data-testid="tab-bar" style={{ display: "flex", flex: 1, minWidth: 0, overflowX: "auto", overflowY: "hidden" }}>
+      <div
+        data-testid="main-tabs"
+        style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column", height: "100vh" }}
+      >
+        <div
+          style={{
+            height: 40,
+            display: "flex",
+            alignItems: "stretch",
+            borderBottom: `1px solid ${palette.lineGrey}`,
+            background: palette.explorerBg,
+            boxSizing: "border-box",
+          }}
+        >
+          <div
+            role="tablist"
+            data-testid="tab-bar"
+            style={{ display: "flex", flex: 1, minWidth: 0, overflowX: "auto", overflowY: "hidden" }}
+          >
             {openFiles.map((f) => (
               <Tab
                 key={f.path + "\u0000" + f.name}
@@ -161,7 +205,9 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
                 active={active?.path === f.path && active?.name === f.name}
                 onOpen={() => {
                   onFileOpen(f);
-                  document.getElementById("file-tab-item-" + f.path)?.scrollIntoView({ block: "nearest", inline: "nearest" });
+                  document
+                    .getElementById("file-tab-item-" + f.path)
+                    ?.scrollIntoView({ block: "nearest", inline: "nearest" });
                 }}
                 onClose={() => onFileClose(f)}
                 onMenu={(el) => setTabMenu({ target: el, file: f })}
@@ -177,14 +223,22 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
                     current={current?.name}
                     placeholder="Set default"
                     options={environments.map((e) => e.name)}
-                    onOptionChange={(name) => void updateUserPreference({ ...prefRef.current, environment: name }, false)}
+                    onOptionChange={(name) =>
+                      void updateUserPreference({ ...prefRef.current, environment: name }, false)
+                    }
                     width={150}
                     transparent
                   />
                 </div>
               </>
             )}
-            <Button variant={ButtonVariant.icon2} tooltip="Reload" ariaLabel="Reload" iconProps={{ name: "action-refresh" }} onClick={() => setReloadVersion((v) => v + 1)} />
+            <Button
+              variant={ButtonVariant.icon2}
+              tooltip="Reload"
+              ariaLabel="Reload"
+              iconProps={{ name: "action-refresh" }}
+              onClick={() => setReloadVersion((v) => v + 1)}
+            />
           </div>
         </div>
         <div style={{ flex: 1, minHeight: 0, position: "relative" }}>
@@ -207,7 +261,9 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
       </div>
       {quickOpen && <QuickOpenDialog projectPath={project.path} onDismiss={() => setQuickOpen(false)} />}
       {newFile && <NewFileMenu onDismiss={() => setNewFile(false)} />}
-      {tabMenu && <TabOptionsMenu target={tabMenu.target} selectedFile={tabMenu.file} onDismiss={() => setTabMenu(undefined)} />}
+      {tabMenu && (
+        <TabOptionsMenu target={tabMenu.target} selectedFile={tabMenu.file} onDismiss={() => setTabMenu(undefined)} />
+      )}
     </EditorPreferenceContext.Provider>
   );
 }

@@ -23,7 +23,13 @@ export function NewFileMenu({ onDismiss }: { onDismiss: () => void }) {
         {items
           .filter((i) => i.show)
           .map((i) => (
-            <Button key={i.type} variant={ButtonVariant.action} text={i.text} iconProps={{ name: "action-add-file" }} onClick={() => setKind(i.type)} />
+            <Button
+              key={i.type}
+              variant={ButtonVariant.action}
+              text={i.text}
+              iconProps={{ name: "action-add-file" }}
+              onClick={() => setKind(i.type)}
+            />
           ))}
       </div>
     </DialogFrame>

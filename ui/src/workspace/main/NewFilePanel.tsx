@@ -5,14 +5,46 @@ import { type FileEntry, FileType } from "../../core/fileTypes";
 import { validateFileName } from "../../core/names";
 import type { ProjectConfig } from "../../core/project";
 import { type TestCase, saveTestCase } from "../../core/testCase";
-import { Button, CodeColor, CodeEditor, Spinner, SwitchToggle, Text, TextInput, aiButtonStyle, runButtonStyle, useIsDark, useTheme, validateUrl } from "../../kit";
-import { FileOpenContext, FileTreeVersionContext, ProjectFsContext, RecorderContext, UserPreferenceContext } from "../contexts";
+import {
+  Button,
+  CodeColor,
+  CodeEditor,
+  Spinner,
+  SwitchToggle,
+  Text,
+  TextInput,
+  aiButtonStyle,
+  runButtonStyle,
+  useIsDark,
+  useTheme,
+  validateUrl,
+} from "../../kit";
+import {
+  FileOpenContext,
+  FileTreeVersionContext,
+  ProjectFsContext,
+  RecorderContext,
+  UserPreferenceContext,
+} from "../contexts";
 import { analytics, slots } from "../slots";
 
 function Card({ title, children, width }: { title: string; children: React.ReactNode; width: string }) {
   const palette = useTheme();
   return (
-    <div style={{ flex: `1 1 ${width}`, minWidth: 280, background: palette.explorerBg, border: `1px solid ${palette.lineGrey}`, borderRadius: 12, padding: 20, display: "flex", flexDirection: "column", gap: 10, boxSizing: "border-box" }}>
+    <div
+      style={{
+        flex: `1 1 ${width}`,
+        minWidth: 280,
+        background: palette.explorerBg,
+        border: `1px solid ${palette.lineGrey}`,
+        borderRadius: 12,
+        padding: 20,
+        display: "flex",
+        flexDirection: "column",
+        gap: 10,
+        boxSizing: "border-box",
+      }}
+    >
       <Text variant="largeSemilBold">{title}</Text>
       {children}
     </div>
@@ -55,11 +87,24 @@ export default function NewFilePanel({ project }: { project: ProjectConfig }) {
     // The name becomes a path: it must be a plain file name.
     const valid = validateFileName(name);
     if (!valid.valid) return setError(`Test Case Name ${valid.error}`);
-    const entry: FileEntry = { name: `${name}.web.tc.vqmx`, path: joinPath(project.path, "test", `${name}.web.tc.vqmx`), type: FileType.WEB_TEST_CASE };
+    const entry: FileEntry = {
+      name: `${name}.web.tc.vqmx`,
+      path: joinPath(project.path, "test", `${name}.web.tc.vqmx`),
+      type: FileType.WEB_TEST_CASE,
+    };
     const tc: TestCase = {
       type: "web",
       metaData: {},
-      detailedSteps: agent ? [{ action: `Navigate to ${url}` }, ...steps.split("\n").map((s) => s.trim()).filter((s) => s !== "").map((action) => ({ action }))] : [],
+      detailedSteps: agent
+        ? [
+            { action: `Navigate to ${url}` },
+            ...steps
+              .split("\n")
+              .map((s) => s.trim())
+              .filter((s) => s !== "")
+              .map((action) => ({ action })),
+          ]
+        : [],
       steps: [],
     };
     const saved = await saveTestCase(pfs, tc, entry, true, false);
@@ -108,7 +153,10 @@ export default function NewFilePanel({ project }: { project: ProjectConfig }) {
   );
 
   return (
-    <div data-testid="new-file-panel" style={{ padding: 24, display: "flex", flexDirection: "column", gap: 18, maxWidth: 1100, margin: "0 auto" }}>
+    <div
+      data-testid="new-file-panel"
+      style={{ padding: 24, display: "flex", flexDirection: "column", gap: 18, maxWidth: 1100, margin: "0 auto" }}
+    >
       <div>
         <Text variant="h2" block>
           {project.name || project.id}
@@ -127,13 +175,33 @@ export default function NewFilePanel({ project }: { project: ProjectConfig }) {
           <Card title="Automate Test" width="45%">
             {nameField}
             {urlField}
-            <div style={{ background: palette.mainBg, borderRadius: 8, padding: "10px 14px", display: "flex", flexDirection: "column", gap: 4 }}>
+            <div
+              style={{
+                background: palette.mainBg,
+                borderRadius: 8,
+                padding: "10px 14px",
+                display: "flex",
+                flexDirection: "column",
+                gap: 4,
+              }}
+            >
               <Text variant="smallSemiBold">How it works:</Text>
               <Text variant="small">• Enter URL and click open browser</Text>
               <Text variant="small">• Use your web app — click, type, navigate</Text>
               <Text variant="small">• Test automation is generated</Text>
             </div>
-            <div>{busy ? <Spinner /> : <Button text="Open Browser and Automate" iconProps={{ name: "action-record" }} styles={runButtonStyle(palette)} onClick={() => void start()} />}</div>
+            <div>
+              {busy ? (
+                <Spinner />
+              ) : (
+                <Button
+                  text="Open Browser and Automate"
+                  iconProps={{ name: "action-record" }}
+                  styles={runButtonStyle(palette)}
+                  onClick={() => void start()}
+                />
+              )}
+            </div>
           </Card>
         )}
         {web && agent && (
@@ -141,8 +209,20 @@ export default function NewFilePanel({ project }: { project: ProjectConfig }) {
             {nameField}
             {urlField}
             <Label text="Test Steps" />
-            <CodeEditor content={steps} language="plaintext" placeHolder="Enter test steps here" onChange={setSteps} styles={{ width: "100%" }} />
-            <div>{busy ? <Spinner /> : <Button text="Save And Execute" styles={aiButtonStyle(dark)} onClick={() => void start()} />}</div>
+            <CodeEditor
+              content={steps}
+              language="plaintext"
+              placeHolder="Enter test steps here"
+              onChange={setSteps}
+              styles={{ width: "100%" }}
+            />
+            <div>
+              {busy ? (
+                <Spinner />
+              ) : (
+                <Button text="Save And Execute" styles={aiButtonStyle(dark)} onClick={() => void start()} />
+              )}
+            </div>
           </Card>
         )}
       </div>
@@ -153,7 +233,14 @@ export default function NewFilePanel({ project }: { project: ProjectConfig }) {
       )}
       {firstStart.current && (
         <div data-testid="theme-choice" style={{ display: "flex", alignItems: "center", gap: 12 }}>
-          <SwitchToggle leftLabel="Light" rightLabel="Dark" current={userPreference.theme === "light" ? "left" : "right"} onToggle={(side) => void updateUserPreference({ ...userPreference, theme: side === "left" ? "light" : "dark" }, true)} />
+          <SwitchToggle
+            leftLabel="Light"
+            rightLabel="Dark"
+            current={userPreference.theme === "light" ? "left" : "right"}
+            onToggle={(side) =>
+              void updateUserPreference({ ...userPreference, theme: side === "left" ? "light" : "dark" }, true)
+            }
+          />
           <Text variant="small" codeVariant={CodeColor.grey}>
             (You can change later from Settings)
           </Text>

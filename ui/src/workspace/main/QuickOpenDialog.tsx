@@ -41,7 +41,10 @@ export function QuickOpenDialog({ projectPath, onDismiss }: { projectPath: strin
     let live = true;
     pfs
       ?.listFilesOfTypes(QUICK_OPEN_TYPES, [projectPath])
-      .then((list) => live && setFiles(list.map((f) => (f.path === urls.current ? { ...f, type: FileType.URL_CONSTANTS } : f))))
+      .then(
+        (list) =>
+          live && setFiles(list.map((f) => (f.path === urls.current ? { ...f, type: FileType.URL_CONSTANTS } : f))),
+      )
       .catch(() => live && setFiles([]));
     return () => {
       live = false;

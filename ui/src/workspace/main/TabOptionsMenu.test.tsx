@@ -10,7 +10,11 @@ import { TabOptionsMenu } from "./TabOptionsMenu";
 afterEach(cleanup);
 registerKitIcons();
 
-const tab = (n: string): FileEntry => ({ name: `${n}.web.tc.vqmx`, path: `/p/test/${n}.web.tc.vqmx`, type: "WEB_TEST_CASE" });
+const tab = (n: string): FileEntry => ({
+  name: `${n}.web.tc.vqmx`,
+  path: `/p/test/${n}.web.tc.vqmx`,
+  type: "WEB_TEST_CASE",
+});
 const TABS = [tab("a"), tab("b"), tab("c"), tab("d")];
 
 test.each([
@@ -25,12 +29,21 @@ test.each([
   document.body.appendChild(anchor);
   render(
     <KitThemeProvider mode="dark">
-      <UserPreferenceContext.Provider value={{ userPreference: prefs, updateUserPreference: async (r, reload) => void (expect(reload).toBe(false), writes.push(r)) }}>
+      <UserPreferenceContext.Provider
+        value={{
+          userPreference: prefs,
+          updateUserPreference: async (r, reload) => void (expect(reload).toBe(false), writes.push(r)),
+        }}
+      >
         <TabOptionsMenu target={anchor} selectedFile={TABS[1]} onDismiss={onDismiss} />
       </UserPreferenceContext.Provider>
     </KitThemeProvider>,
   );
-  expect((await screen.findAllByRole("button")).map((b) => b.textContent)).toEqual(["Close all tabs", "Close other tabs", "Close tabs to right"]);
+  expect((await screen.findAllByRole("button")).map((b) => b.textContent)).toEqual([
+    "Close all tabs",
+    "Close other tabs",
+    "Close tabs to right",
+  ]);
   fireEvent.click(screen.getByText(text));
   await waitFor(() => expect(onDismiss).toHaveBeenCalled());
   expect(writes).toHaveLength(1);

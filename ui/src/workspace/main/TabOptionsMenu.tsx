@@ -12,7 +12,15 @@ const ITEMS: { action: TabMenuAction; text: string }[] = [
   { action: "closeToRight", text: "Close tabs to right" },
 ];
 
-export function TabOptionsMenu({ target, selectedFile, onDismiss }: { target: HTMLElement | string; selectedFile: FileEntry; onDismiss: () => void }) {
+export function TabOptionsMenu({
+  target,
+  selectedFile,
+  onDismiss,
+}: {
+  target: HTMLElement | string;
+  selectedFile: FileEntry;
+  onDismiss: () => void;
+}) {
   const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
   const box = useRef<HTMLDivElement>(null);
 
@@ -35,7 +43,9 @@ export function TabOptionsMenu({ target, selectedFile, onDismiss }: { target: HT
       gapSpace={2}
       setInitialFocus
       onDismiss={onDismiss}
-      preventDismissOnEvent={(e) => e.type === "focus" && !!box.current && e.target instanceof Node && box.current.contains(e.target)}
+      preventDismissOnEvent={(e) =>
+        e.type === "focus" && !!box.current && e.target instanceof Node && box.current.contains(e.target)
+      }
     >
       <div
         ref={box}
@@ -49,7 +59,12 @@ export function TabOptionsMenu({ target, selectedFile, onDismiss }: { target: HT
         }}
       >
         {ITEMS.map((item) => (
-          <Button key={item.action} variant={ButtonVariant.action} text={item.text} onClick={() => void choose(item.action)} />
+          <Button
+            key={item.action}
+            variant={ButtonVariant.action}
+            text={item.text}
+            onClick={() => void choose(item.action)}
+          />
         ))}
       </div>
     </Callout>

@@ -14,7 +14,10 @@ export const MOBILE_KILL_DELAY_MS = 30_000;
 
 const ended = (child: ChildHandle) => (child as ChildHandle & { hasEnded?: () => boolean }).hasEnded?.() === true;
 
-export async function stopRecorderProcess(state: Pick<RecorderValues, "testType" | "recorderChild" | "mobileData">, deps: RecorderStopDeps): Promise<void> {
+export async function stopRecorderProcess(
+  state: Pick<RecorderValues, "testType" | "recorderChild" | "mobileData">,
+  deps: RecorderStopDeps,
+): Promise<void> {
   const child = state.recorderChild;
   if (state.testType === "mobile") {
     const commandFile = state.mobileData.commandFile;

@@ -13,8 +13,23 @@ export function DebugModeDialog({ mode, payload, onClose }: DebugModeDialogProps
   const palette = useTheme();
   if (mode === "share") return <ReportIssueDialog open onClose={onClose} payload={payload} debugLogs />;
   return (
-    <Modal isOpen={mode === "start"} isBlocking={false} onDismiss={onClose} styles={{ main: { width: 440, borderRadius: 12, background: palette.calloutBg } }}>
-      <div data-testid="debug-mode" style={{ padding: "26px 28px 22px", display: "flex", flexDirection: "column", alignItems: "center", gap: 10, textAlign: "center" }}>
+    <Modal
+      isOpen={mode === "start"}
+      isBlocking={false}
+      onDismiss={onClose}
+      styles={{ main: { width: 440, borderRadius: 12, background: palette.calloutBg } }}
+    >
+      <div
+        data-testid="debug-mode"
+        style={{
+          padding: "26px 28px 22px",
+          display: "flex",
+          flexDirection: "column",
+          alignItems: "center",
+          gap: 10,
+          textAlign: "center",
+        }}
+      >
         <Icon name="action-tick" size={36} color="codeGreen" />
         <Text variant="h3">Debug Mode enabled!</Text>
         <Text variant="medium" codeVariant={CodeColor.grey}>

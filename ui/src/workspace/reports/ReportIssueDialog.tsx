@@ -2,11 +2,32 @@
 // when shared, the encrypted debug report attached.
 import { Modal } from "@fluentui/react";
 import { useContext, useEffect, useRef, useState } from "react";
-import { DEBUG_LOGS_ISSUE_TYPE, ISSUE_TYPES, type IssueType, isReportEmail, reportComment, requesterOf } from "../../core/issueReport";
+import {
+  DEBUG_LOGS_ISSUE_TYPE,
+  ISSUE_TYPES,
+  type IssueType,
+  isReportEmail,
+  reportComment,
+  requesterOf,
+} from "../../core/issueReport";
 import { projectIdOf } from "../../core/project";
 import type { SessionUser } from "../../core/web/client";
 import { serviceConfig } from "../../core/web/serviceConfig";
-import { Button, ButtonVariant, Checkbox, CodeColor, Dropdown, FontType, Icon, MessageBar, Spinner, SpinnerSize, Text, TextInput, useTheme } from "../../kit";
+import {
+  Button,
+  ButtonVariant,
+  Checkbox,
+  CodeColor,
+  Dropdown,
+  FontType,
+  Icon,
+  MessageBar,
+  Spinner,
+  SpinnerSize,
+  Text,
+  TextInput,
+  useTheme,
+} from "../../kit";
 import { RichTextEditor } from "../../kit/RichTextEditor";
 import { ProjectContext, UserPreferenceContext } from "../contexts";
 import { appStores, webClient } from "../services";
@@ -86,7 +107,8 @@ export function ReportIssueDialog({ open, onClose, payload, debugLogs = false }:
       let logContent = "";
       if (debugLogs) {
         let projectId = project.id;
-        if (!projectId && userPreference.lastOpenProject) projectId = (await projectIdOf((await appStores()).pfs, userPreference.lastOpenProject)) ?? "";
+        if (!projectId && userPreference.lastOpenProject)
+          projectId = (await projectIdOf((await appStores()).pfs, userPreference.lastOpenProject)) ?? "";
         logContent = await (await debugLog()).collectEncrypted(payload, projectId);
       }
       const result = await submitIssue({
@@ -106,40 +128,94 @@ export function ReportIssueDialog({ open, onClose, payload, debugLogs = false }:
 
   const heading = debugLogs ? "Share Debug Logs" : "Report Issue";
   return (
-    <Modal isOpen={open} isBlocking onDismiss={close} styles={{ main: { width: 620, maxWidth: "92vw", borderRadius: 12, background: palette.calloutBg } }}>
-      <div data-testid="report-issue" style={{ padding: "20px 24px 22px", display: "flex", flexDirection: "column", gap: 14 }}>
+    <Modal
+      isOpen={open}
+      isBlocking
+      onDismiss={close}
+      styles={{ main: { width: 620, maxWidth: "92vw", borderRadius: 12, background: palette.calloutBg } }}
+    >
+      <div
+        data-testid="report-issue"
+        style={{ padding: "20px 24px 22px", display: "flex", flexDirection: "column", gap: 14 }}
+      >
         <div style={{ display: "flex", alignItems: "center", justifyContent: "space-between" }}>
           <Text variant="h3">{heading}</Text>
-          <Button variant={ButtonVariant.icon2} tooltip="Close" ariaLabel="Close" iconProps={{ name: "action-close" }} onClick={close} />
+          <Button
+            variant={ButtonVariant.icon2}
+            tooltip="Close"
+            ariaLabel="Close"
+            iconProps={{ name: "action-close" }}
+            onClick={close}
+          />
         </div>
         {phase.kind === "done" ? (
-          <div data-testid="report-success" style={{ display: "flex", flexDirection: "column", alignItems: "center", gap: 8, padding: "18px 0 8px", textAlign: "center" }}>
+          <div
+            data-testid="report-success"
+            style={{
+              display: "flex",
+              flexDirection: "column",
+              alignItems: "center",
+              gap: 8,
+              padding: "18px 0 8px",
+              textAlign: "center",
+            }}
+          >
             <Icon name="action-tick" size={40} color="codeGreen" />
             <Text variant="large">Thank you for reporting the issue.</Text>
             <Text variant="medium" codeVariant={CodeColor.grey}>
               Further conversations on the issue reported will happen through email.
             </Text>
-            <Text variant="medium" codeVariant={CodeColor.grey}>{`You can reach out to ${support} for further queries.`}</Text>
+            <Text
+              variant="medium"
+              codeVariant={CodeColor.grey}
+            >{`You can reach out to ${support} for further queries.`}</Text>
           </div>
         ) : (
           <>
             {!debugLogs && (
               <Field label="Issue type:">
-                <Dropdown current={issueType} options={[...ISSUE_TYPES]} onOptionChange={(k) => setIssueType(k as IssueType)} />
+                <Dropdown
+                  current={issueType}
+                  options={[...ISSUE_TYPES]}
+                  onOptionChange={(k) => setIssueType(k as IssueType)}
+                />
               </Field>
             )}
             <Field label="Title:">
-              <TextInput value={title} onChange={setTitle} placeHolder="Please enter a title" fontType={FontType.normal} />
+              <TextInput
+                value={title}
+                onChange={setTitle}
+                placeHolder="Please enter a title"
+                fontType={FontType.normal}
+              />
             </Field>
             {!signedIn && (
               <Field label="Email:">
-                <TextInput value={email} onChange={setEmail} placeHolder="Please enter your email" fontType={FontType.normal} error={email !== "" && !isReportEmail(email)} />
+                <TextInput
+                  value={email}
+                  onChange={setEmail}
+                  placeHolder="Please enter your email"
+                  fontType={FontType.normal}
+                  error={email !== "" && !isReportEmail(email)}
+                />
               </Field>
             )}
             <Field label="Steps to reproduce:">
-              <RichTextEditor key={editorKey} onChange={(_html, text) => setSteps(text)} styles={{ height: 180 }} ariaLabel="Steps to reproduce" />
+              <RichTextEditor
+                key={editorKey}
+                onChange={(_html, text) => setSteps(text)}
+                styles={{ height: 180 }}
+                ariaLabel="Steps to reproduce"
+              />
             </Field>
-            {!debugLogs && <Checkbox checked={includeSystem} onChange={setIncludeSystem} label="Include my system information" codeFont={false} />}
+            {!debugLogs && (
+              <Checkbox
+                checked={includeSystem}
+                onChange={setIncludeSystem}
+                label="Include my system information"
+                codeFont={false}
+              />
+            )}
             {(debugLogs || includeSystem) && (
               <Text variant="small" codeVariant={CodeColor.grey}>
                 Your OS name and version will be shared with Kestrion support for debugging.
@@ -151,8 +227,15 @@ export function ReportIssueDialog({ open, onClose, payload, debugLogs = false }:
               </div>
             )}
             <div style={{ display: "flex", justifyContent: "flex-end", alignItems: "center", gap: 12 }}>
-              {phase.kind === "submitting" && <Spinner size={SpinnerSize.small} label="Submitting..." labelPosition="right" />}
-              <Button text={debugLogs ? "Share Logs" : "Submit"} disabled={!canSubmit} onClick={() => void submit()} dataTestId="report-submit" />
+              {phase.kind === "submitting" && (
+                <Spinner size={SpinnerSize.small} label="Submitting..." labelPosition="right" />
+              )}
+              <Button
+                text={debugLogs ? "Share Logs" : "Submit"}
+                disabled={!canSubmit}
+                onClick={() => void submit()}
+                dataTestId="report-submit"
+              />
             </div>
           </>
         )}

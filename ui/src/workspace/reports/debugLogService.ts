@@ -22,7 +22,13 @@ let instance: Promise<DebugLog> | null = null;
 
 export function debugLog(): Promise<DebugLog> {
   instance ??= Promise.all([appDataDir(), appCacheDir().catch(() => "")]).then(
-    ([data, cache]) => new DebugLog({ files, appDataDir: data, appCacheDir: cache, passphrase: () => serviceConfig().debugLogPassphrase }),
+    ([data, cache]) =>
+      new DebugLog({
+        files,
+        appDataDir: data,
+        appCacheDir: cache,
+        passphrase: () => serviceConfig().debugLogPassphrase,
+      }),
   );
   return instance;
 }
@@ -64,6 +70,9 @@ export async function submitIssue(report: IssueReport) {
 
 export async function machineName(): Promise<string> {
   const info = await commandCall("machine_info", {});
-  const name = info.success && typeof info.data === "object" && info.data !== null ? (info.data as { name?: unknown }).name : undefined;
+  const name =
+    info.success && typeof info.data === "object" && info.data !== null
+      ? (info.data as { name?: unknown }).name
+      : undefined;
   return typeof name === "string" ? name : "";
 }

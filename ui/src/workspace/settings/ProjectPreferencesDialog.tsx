@@ -1,10 +1,36 @@
 // The project's own preferences, kept in its project-preferences folder.
 import { useContext, useEffect, useState } from "react";
 import { lastComponent } from "../../core/fileSystem";
-import { type ProjectConfig, ProjectPreferenceKind, type ProjectRules, readProjectPreference, readProjectRules, writeProjectPreference, writeProjectRules } from "../../core/project";
-import { type LocatorPreference, type LocatorRule, ProjectPreferenceCategory as C, locatorPreferenceError, projectPreferenceCategories, slowDownOf } from "../../core/projectPreferences";
+import {
+  type ProjectConfig,
+  ProjectPreferenceKind,
+  type ProjectRules,
+  readProjectPreference,
+  readProjectRules,
+  writeProjectPreference,
+  writeProjectRules,
+} from "../../core/project";
+import {
+  type LocatorPreference,
+  type LocatorRule,
+  ProjectPreferenceCategory as C,
+  locatorPreferenceError,
+  projectPreferenceCategories,
+  slowDownOf,
+} from "../../core/projectPreferences";
 import { serviceConfig, webAppUrlOf } from "../../core/web/serviceConfig";
-import { Button, ButtonVariant, Checkbox, CodeColor, CollapsibleSection, Link, MessageBar, Spinner, Text, TextInput } from "../../kit";
+import {
+  Button,
+  ButtonVariant,
+  Checkbox,
+  CodeColor,
+  CollapsibleSection,
+  Link,
+  MessageBar,
+  Spinner,
+  Text,
+  TextInput,
+} from "../../kit";
 import { ProjectFsContext } from "../contexts";
 import { analytics } from "../slots";
 import { CategoryList, NumberField, Page, Row, StringTags, ToggleRow } from "./parts";
@@ -47,32 +73,64 @@ function General({ project }: { project: ProjectConfig }) {
     <Page title="Project Details:">
       <Text variant="medium">{`Name: ${project.name}`}</Text>
       <Text variant="medium">{`ID: ${project.id}`}</Text>
-      <Text variant="medium">{project.mode === "agent" ? "AI Agent Execution Mode" : project.automationTypes.join(", ")}</Text>
+      <Text variant="medium">
+        {project.mode === "agent" ? "AI Agent Execution Mode" : project.automationTypes.join(", ")}
+      </Text>
       <Row label="Project settings can be updated from the web portal">
-        <Button variant={ButtonVariant.secondary} text="Update Project" onClick={() => void import("../../platform/opener").then((o) => o.openUrl(webAppUrlOf()))} />
+        <Button
+          variant={ButtonVariant.secondary}
+          text="Update Project"
+          onClick={() => void import("../../platform/opener").then((o) => o.openUrl(webAppUrlOf()))}
+        />
       </Row>
       <Text variant="medium">{`Test case management configurations can be ${tcm?.enabled ? "updated" : "integrated"} from the web portal`}</Text>
       {Object.entries(tcm?.config_data ?? {}).map(([k, v]) => (
-        <Text key={k} variant="small" codeVariant={CodeColor.grey}>{`${k.toUpperCase()} : ${typeof v === "string" ? v : JSON.stringify(v)}`}</Text>
+        <Text
+          key={k}
+          variant="small"
+          codeVariant={CodeColor.grey}
+        >{`${k.toUpperCase()} : ${typeof v === "string" ? v : JSON.stringify(v)}`}</Text>
       ))}
     </Page>
   );
 }
 
-function LocatorRuleEditor({ title, rule, onChange }: { title: string; rule: LocatorRule; onChange: (r: LocatorRule) => void }) {
+function LocatorRuleEditor({
+  title,
+  rule,
+  onChange,
+}: {
+  title: string;
+  rule: LocatorRule;
+  onChange: (r: LocatorRule) => void;
+}) {
   return (
     <div style={{ display: "flex", flexDirection: "column", gap: 8 }}>
       <Text variant="mediumSemiBold">{title}</Text>
       <div style={{ display: "flex", gap: 16 }}>
         <Checkbox label="ID" checked={rule.id === true} onChange={(v) => onChange({ ...rule, id: v })} />
-        <Checkbox label="Tag name" checked={rule.tagName === true} onChange={(v) => onChange({ ...rule, tagName: v })} />
-        <Checkbox label="Inner text" checked={rule.innerText === true} onChange={(v) => onChange({ ...rule, innerText: v })} />
+        <Checkbox
+          label="Tag name"
+          checked={rule.tagName === true}
+          onChange={(v) => onChange({ ...rule, tagName: v })}
+        />
+        <Checkbox
+          label="Inner text"
+          checked={rule.innerText === true}
+          onChange={(v) => onChange({ ...rule, innerText: v })}
+        />
       </div>
       <Row label="Attributes:">
-        <StringTags tags={rule.attributes ?? []} onTagsChange={(tags: string[]) => onChange({ ...rule, attributes: tags })} />
+        <StringTags
+          tags={rule.attributes ?? []}
+          onTagsChange={(tags: string[]) => onChange({ ...rule, attributes: tags })}
+        />
       </Row>
       <Row label="CSS Regex:">
-        <StringTags tags={rule.cssRegex ?? []} onTagsChange={(tags: string[]) => onChange({ ...rule, cssRegex: tags })} />
+        <StringTags
+          tags={rule.cssRegex ?? []}
+          onTagsChange={(tags: string[]) => onChange({ ...rule, cssRegex: tags })}
+        />
       </Row>
     </div>
   );
@@ -90,18 +148,32 @@ function Recorder({ project }: { project: ProjectConfig }) {
   return (
     <Page title="Locator Preference:">
       <ErrorBar text={file.error} onDismiss={() => file.setError("")} />
-      <LocatorRuleEditor title="Ignore Locators:" rule={pref.ignoreLocators ?? {}} onChange={(r) => void update({ ...pref, ignoreLocators: r })} />
-      <LocatorRuleEditor title="Preferred Locators:" rule={pref.preferredLocators ?? {}} onChange={(r) => void update({ ...pref, preferredLocators: r })} />
+      <LocatorRuleEditor
+        title="Ignore Locators:"
+        rule={pref.ignoreLocators ?? {}}
+        onChange={(r) => void update({ ...pref, ignoreLocators: r })}
+      />
+      <LocatorRuleEditor
+        title="Preferred Locators:"
+        rule={pref.preferredLocators ?? {}}
+        onChange={(r) => void update({ ...pref, preferredLocators: r })}
+      />
       <CollapsibleSection title="Advanced" defaultExpanded={false}>
         <ToggleRow
           label="Use exact nested element locator (do not use parent)"
-          info={["By default if the action is on an element and if the parent is an interactable element (like button, link etc), then the parent locator is used.", "Turning this ON will will always use the exact element locator. e.g. If you click on a span or img inside a button, then the span or img locator will be used instead of the button locator."]}
+          info={[
+            "By default if the action is on an element and if the parent is an interactable element (like button, link etc), then the parent locator is used.",
+            "Turning this ON will will always use the exact element locator. e.g. If you click on a span or img inside a button, then the span or img locator will be used instead of the button locator.",
+          ]}
           checked={pref.useExactLocator === true}
           onToggle={(on) => void update({ ...pref, useExactLocator: on })}
         />
         <ToggleRow
           label="Disable table index based locators"
-          info={["By default table elements are picked by row and column ids, to reuse the same locator for different table cells.", "Turning this ON will disable the table locators and use normal locators like other elements."]}
+          info={[
+            "By default table elements are picked by row and column ids, to reuse the same locator for different table cells.",
+            "Turning this ON will disable the table locators and use normal locators like other elements.",
+          ]}
           checked={pref.disableTableIndex === true}
           onToggle={(on) => void update({ ...pref, disableTableIndex: on })}
         />
@@ -129,41 +201,133 @@ function WebApp({ project }: { project: ProjectConfig }) {
       <ErrorBar text={file.error} onDismiss={() => file.setError("")} />
       <ToggleRow label="Auto-heal:" checked={v.autoheal === true} onToggle={(on) => set({ autoheal: on })} />
       <ToggleRow label="Flutter App: " checked={v.flutterApp === true} onToggle={(on) => set({ flutterApp: on })} />
-      <ToggleRow label="Trace Network Logs:" checked={v.networkLogTracing?.enabled === true} onToggle={(on) => set({ networkLogTracing: { ...v.networkLogTracing, enabled: on } })} />
+      <ToggleRow
+        label="Trace Network Logs:"
+        checked={v.networkLogTracing?.enabled === true}
+        onToggle={(on) => set({ networkLogTracing: { ...v.networkLogTracing, enabled: on } })}
+      />
       {v.networkLogTracing?.enabled && (
         <>
-          <Row label="Trace Domains: " info={["Include your application domains to avoid unwanted logs to tracked. (All domains are tracked if left empty)"]}>
-            <StringTags tags={v.networkLogTracing.domains ?? []} placeholder="Input domain and press Space/Enter to add it" onTagsChange={(d: string[]) => set({ networkLogTracing: { ...v.networkLogTracing, domains: d } })} />
+          <Row
+            label="Trace Domains: "
+            info={[
+              "Include your application domains to avoid unwanted logs to tracked. (All domains are tracked if left empty)",
+            ]}
+          >
+            <StringTags
+              tags={v.networkLogTracing.domains ?? []}
+              placeholder="Input domain and press Space/Enter to add it"
+              onTagsChange={(d: string[]) => set({ networkLogTracing: { ...v.networkLogTracing, domains: d } })}
+            />
           </Row>
-          <Row label="Request types: " info={["Only FETCH, XHR, WEBSOCKET requests are traced.", "Other types like document, javascript, css, font, media... are not traced to avoid memory overload"]}>
+          <Row
+            label="Request types: "
+            info={[
+              "Only FETCH, XHR, WEBSOCKET requests are traced.",
+              "Other types like document, javascript, css, font, media... are not traced to avoid memory overload",
+            ]}
+          >
             <Text variant="small">fetch, xhr, websocket</Text>
           </Row>
         </>
       )}
-      <ToggleRow label="Trace Console Logs:" checked={v.consoleLogTracing?.enabled === true} onToggle={(on) => set({ consoleLogTracing: { ...v.consoleLogTracing, enabled: on } })} />
+      <ToggleRow
+        label="Trace Console Logs:"
+        checked={v.consoleLogTracing?.enabled === true}
+        onToggle={(on) => set({ consoleLogTracing: { ...v.consoleLogTracing, enabled: on } })}
+      />
       {v.consoleLogTracing?.enabled && (
-        <Row label="Log Types: " info={["Include only desired log types to avoid unwanted logs to be tracked. (All log types are tracked if left empty)"]}>
-          <StringTags tags={v.consoleLogTracing.allowedTypes ?? []} suggestions={["log", "debug", "info", "error", "warning", "trace", "verbose"]} pickerOnly placeholder="Pick and add from the available log types" onTagsChange={(t: string[]) => set({ consoleLogTracing: { ...v.consoleLogTracing, allowedTypes: t } })} />
+        <Row
+          label="Log Types: "
+          info={[
+            "Include only desired log types to avoid unwanted logs to be tracked. (All log types are tracked if left empty)",
+          ]}
+        >
+          <StringTags
+            tags={v.consoleLogTracing.allowedTypes ?? []}
+            suggestions={["log", "debug", "info", "error", "warning", "trace", "verbose"]}
+            pickerOnly
+            placeholder="Pick and add from the available log types"
+            onTagsChange={(t: string[]) => set({ consoleLogTracing: { ...v.consoleLogTracing, allowedTypes: t } })}
+          />
         </Row>
       )}
-      <ToggleRow label="Install Chrome Extension:" checked={v.chromeExtensionSetting?.enabled === true} onToggle={(on) => set({ chromeExtensionSetting: { ...v.chromeExtensionSetting, enabled: on } })} />
+      <ToggleRow
+        label="Install Chrome Extension:"
+        checked={v.chromeExtensionSetting?.enabled === true}
+        onToggle={(on) => set({ chromeExtensionSetting: { ...v.chromeExtensionSetting, enabled: on } })}
+      />
       {v.chromeExtensionSetting?.enabled && (
-        <Row label="Extension .zip file: " info={["Pick the extension .zip file to be installed. You can manage the file from Test Data > Resources", "Using extensions will always open Chromium and without headless mode! Please reach out to Kestrion support for further assistance."]}>
+        <Row
+          label="Extension .zip file: "
+          info={[
+            "Pick the extension .zip file to be installed. You can manage the file from Test Data > Resources",
+            "Using extensions will always open Chromium and without headless mode! Please reach out to Kestrion support for further assistance.",
+          ]}
+        >
           <Text variant="small" codeVariant={CodeColor.grey}>
-            {v.chromeExtensionSetting.extensionPath ? lastComponent(v.chromeExtensionSetting.extensionPath) : "choose extension .zip file"}
+            {v.chromeExtensionSetting.extensionPath
+              ? lastComponent(v.chromeExtensionSetting.extensionPath)
+              : "choose extension .zip file"}
           </Text>
         </Row>
       )}
       <Text variant="mediumSemiBold">Browser Options:</Text>
-      <ToggleRow label="Enable GPU:" info={["GPU is disabled in browser by default to ensure faster test execution.", "You can enable GPU if the application under test needs a GPU (eg: 3D interactions, Canvas...)."]} checked={v.browserOptions?.enableGpu === true} onToggle={(on) => set({ browserOptions: { ...v.browserOptions, enableGpu: on } })} />
-      <ToggleRow label="Enable Web Security:" info={["Web Security is disabled by default to enable cross origin testing.", "You can enable Web Security is the application under test needs it."]} checked={v.browserOptions?.enableWebSecurity === true} onToggle={(on) => set({ browserOptions: { ...v.browserOptions, enableWebSecurity: on } })} />
+      <ToggleRow
+        label="Enable GPU:"
+        info={[
+          "GPU is disabled in browser by default to ensure faster test execution.",
+          "You can enable GPU if the application under test needs a GPU (eg: 3D interactions, Canvas...).",
+        ]}
+        checked={v.browserOptions?.enableGpu === true}
+        onToggle={(on) => set({ browserOptions: { ...v.browserOptions, enableGpu: on } })}
+      />
+      <ToggleRow
+        label="Enable Web Security:"
+        info={[
+          "Web Security is disabled by default to enable cross origin testing.",
+          "You can enable Web Security is the application under test needs it.",
+        ]}
+        checked={v.browserOptions?.enableWebSecurity === true}
+        onToggle={(on) => set({ browserOptions: { ...v.browserOptions, enableWebSecurity: on } })}
+      />
       <CollapsibleSection title="Advanced Settings" defaultExpanded={false}>
-        <Row label="Launch Args:" info={["These are additional browser launch arguments passed to the browser instance.", "Use custom browser args at your own risk, as some of them may alter the Kestrion functionality.", "You can add the entire option with value or just the option alone. Do not forget to include --. eg: --no-sandbox or --window-size=1920,1080"]}>
-          <StringTags tags={v.browserOptions?.launchArgs ?? []} placeholder="Add launch argument and press space / enter..." onTagsChange={(a: string[]) => set({ browserOptions: { ...v.browserOptions, launchArgs: a } })} />
+        <Row
+          label="Launch Args:"
+          info={[
+            "These are additional browser launch arguments passed to the browser instance.",
+            "Use custom browser args at your own risk, as some of them may alter the Kestrion functionality.",
+            "You can add the entire option with value or just the option alone. Do not forget to include --. eg: --no-sandbox or --window-size=1920,1080",
+          ]}
+        >
+          <StringTags
+            tags={v.browserOptions?.launchArgs ?? []}
+            placeholder="Add launch argument and press space / enter..."
+            onTagsChange={(a: string[]) => set({ browserOptions: { ...v.browserOptions, launchArgs: a } })}
+          />
         </Row>
       </CollapsibleSection>
-      <ToggleRow testId="webapp-slow-down" label="Slow down execution:" info={["Slow motion mode!", "Adds a delay of given duration milliseconds between each UI action.", "Applies for all web tests."]} checked={slow > 0} onToggle={(on) => set({ slowDown: slowDownOf(on) })} />
-      {slow > 0 && <NumberField value={slow} min={0} max={10000} step={100} onChange={(n) => set({ slowDown: n })} onReset={() => set({ slowDown: 0 })} />}
+      <ToggleRow
+        testId="webapp-slow-down"
+        label="Slow down execution:"
+        info={[
+          "Slow motion mode!",
+          "Adds a delay of given duration milliseconds between each UI action.",
+          "Applies for all web tests.",
+        ]}
+        checked={slow > 0}
+        onToggle={(on) => set({ slowDown: slowDownOf(on) })}
+      />
+      {slow > 0 && (
+        <NumberField
+          value={slow}
+          min={0}
+          max={10000}
+          step={100}
+          onChange={(n) => set({ slowDown: n })}
+          onReset={() => set({ slowDown: 0 })}
+        />
+      )}
     </Page>
   );
 }
@@ -176,7 +340,11 @@ function MobileApp({ project }: { project: ProjectConfig }) {
     <Page title="Mobile App Confguration:">
       <ErrorBar text={file.error} onDismiss={() => file.setError("")} />
       <Text variant="mediumSemiBold">Execution configuration:</Text>
-      <ToggleRow label="Reset app data before each test:" checked={v.executionConfig?.resetData !== false} onToggle={(on) => void file.write({ ...v, executionConfig: { ...v.executionConfig, resetData: on } })} />
+      <ToggleRow
+        label="Reset app data before each test:"
+        checked={v.executionConfig?.resetData !== false}
+        onToggle={(on) => void file.write({ ...v, executionConfig: { ...v.executionConfig, resetData: on } })}
+      />
     </Page>
   );
 }
@@ -187,7 +355,11 @@ function Api({ project }: { project: ProjectConfig }) {
   return (
     <Page title="API Confguration:">
       <ErrorBar text={file.error} onDismiss={() => file.setError("")} />
-      <ToggleRow label="Print all API request, response logs in tests: " checked={file.value.testLogs === true} onToggle={(on) => void file.write({ ...file.value, testLogs: on })} />
+      <ToggleRow
+        label="Print all API request, response logs in tests: "
+        checked={file.value.testLogs === true}
+        onToggle={(on) => void file.write({ ...file.value, testLogs: on })}
+      />
     </Page>
   );
 }
@@ -195,49 +367,106 @@ function Api({ project }: { project: ProjectConfig }) {
 function Libraries({ project }: { project: ProjectConfig }) {
   const file = usePreferenceFile(ProjectPreferenceKind.LIBRARY, project);
   if (!file.value) return <Spinner />;
-  const rows = (Array.isArray(file.value.npmPackages) ? file.value.npmPackages : []) as { packageName: string; version: string }[];
+  const rows = (Array.isArray(file.value.npmPackages) ? file.value.npmPackages : []) as {
+    packageName: string;
+    version: string;
+  }[];
   const save = (next: typeof rows) => void file.write({ ...file.value, npmPackages: next });
   const help = serviceConfig().semverHelpUrl;
   return (
     <Page title="Add npm packages:">
       <ErrorBar text={file.error} onDismiss={() => file.setError("")} />
       <Text variant="medium">Include npm packages with versions.</Text>
-      {["^ (caret) for compatible updates", "~ (tilde) for patch-level updates", "* for any version", "Comparison operators like >=, <=, >, <", "Exact versions (e.g., 1.2.3)", "Version ranges (e.g., 1.2.3 - 2.0.0)", "Logical OR (||) to combine ranges"].map((l) => (
+      {[
+        "^ (caret) for compatible updates",
+        "~ (tilde) for patch-level updates",
+        "* for any version",
+        "Comparison operators like >=, <=, >, <",
+        "Exact versions (e.g., 1.2.3)",
+        "Version ranges (e.g., 1.2.3 - 2.0.0)",
+        "Logical OR (||) to combine ranges",
+      ].map((l) => (
         <Text key={l} variant="small" codeVariant={CodeColor.grey}>
           {l}
         </Text>
       ))}
-      {help && <Link onClick={() => void import("../../platform/opener").then((o) => o.openUrl(help))}>Semantic versioning</Link>}
+      {help && (
+        <Link onClick={() => void import("../../platform/opener").then((o) => o.openUrl(help))}>
+          Semantic versioning
+        </Link>
+      )}
       <div style={{ display: "grid", gridTemplateColumns: "1fr 160px 32px", gap: 6, alignItems: "center" }}>
         <Text variant="smallSemiBold">npm package name</Text>
         <Text variant="smallSemiBold">version</Text>
         <span />
         {rows.map((r, i) => (
-          <Libraryrow key={i} row={r} onChange={(next) => save(rows.map((x, j) => (j === i ? next : x)))} onRemove={() => save(rows.filter((_, j) => j !== i))} />
+          <Libraryrow
+            key={i}
+            row={r}
+            onChange={(next) => save(rows.map((x, j) => (j === i ? next : x)))}
+            onRemove={() => save(rows.filter((_, j) => j !== i))}
+          />
         ))}
       </div>
       <div>
-        <Button variant={ButtonVariant.action2} text="Add npm package" iconProps={{ name: "action-plus" }} onClick={() => save([...rows, { packageName: "", version: "" }])} />
+        <Button
+          variant={ButtonVariant.action2}
+          text="Add npm package"
+          iconProps={{ name: "action-plus" }}
+          onClick={() => save([...rows, { packageName: "", version: "" }])}
+        />
       </div>
     </Page>
   );
 }
 
-function Libraryrow({ row, onChange, onRemove }: { row: { packageName: string; version: string }; onChange: (r: { packageName: string; version: string }) => void; onRemove: () => void }) {
+function Libraryrow({
+  row,
+  onChange,
+  onRemove,
+}: {
+  row: { packageName: string; version: string };
+  onChange: (r: { packageName: string; version: string }) => void;
+  onRemove: () => void;
+}) {
   return (
     <>
-      <TextInput defaultValue={row.packageName} onBlur={(t) => t !== row.packageName && onChange({ ...row, packageName: t })} />
+      <TextInput
+        defaultValue={row.packageName}
+        onBlur={(t) => t !== row.packageName && onChange({ ...row, packageName: t })}
+      />
       <TextInput defaultValue={row.version} onBlur={(t) => t !== row.version && onChange({ ...row, version: t })} />
-      <Button variant={ButtonVariant.icon2} ariaLabel="Remove" iconProps={{ name: "action-delete" }} onClick={onRemove} />
+      <Button
+        variant={ButtonVariant.icon2}
+        ariaLabel="Remove"
+        iconProps={{ name: "action-delete" }}
+        onClick={onRemove}
+      />
     </>
   );
 }
 
 const RULE_FIELDS: { key: keyof ProjectRules; label: string; example: string }[] = [
-  { key: "appDetails", label: "1. Description of the application (optional)", example: "e.g. An online store where shoppers browse products, fill a cart and check out." },
-  { key: "appRules", label: "2. Application specific rules (optional)", example: "e.g. Close the cookie banner before any other step." },
-  { key: "personas", label: "3. Description of the personas (optional)", example: "e.g. Guest shopper: no account, pays by card." },
-  { key: "agentInstructions", label: "4. Instructions for the AI Agent (optional)", example: "e.g. Prefer visible text over icons when choosing buttons." },
+  {
+    key: "appDetails",
+    label: "1. Description of the application (optional)",
+    example: "e.g. An online store where shoppers browse products, fill a cart and check out.",
+  },
+  {
+    key: "appRules",
+    label: "2. Application specific rules (optional)",
+    example: "e.g. Close the cookie banner before any other step.",
+  },
+  {
+    key: "personas",
+    label: "3. Description of the personas (optional)",
+    example: "e.g. Guest shopper: no account, pays by card.",
+  },
+  {
+    key: "agentInstructions",
+    label: "4. Instructions for the AI Agent (optional)",
+    example: "e.g. Prefer visible text over icons when choosing buttons.",
+  },
 ];
 
 function Rules({ project }: { project: ProjectConfig }) {
@@ -261,13 +490,20 @@ function Rules({ project }: { project: ProjectConfig }) {
   return (
     <Page title="Project Rules (Execution with AI Agent)">
       <ErrorBar text={error} onDismiss={() => setError("")} />
-      <Text variant="small">These rules are stored per-project and will be used to guide the AI Agent during the execution.</Text>
+      <Text variant="small">
+        These rules are stored per-project and will be used to guide the AI Agent during the execution.
+      </Text>
       {RULE_FIELDS.map((f) => (
         <div key={f.key}>
           <Text variant="small" block>
             {f.label}
           </Text>
-          <TextInput multiline value={rules[f.key] ?? ""} onChange={(t) => setRules({ ...rules, [f.key]: t })} placeHolder={f.example} />
+          <TextInput
+            multiline
+            value={rules[f.key] ?? ""}
+            onChange={(t) => setRules({ ...rules, [f.key]: t })}
+            placeHolder={f.example}
+          />
         </div>
       ))}
       <div style={{ display: "flex", gap: 8 }}>
@@ -282,7 +518,12 @@ function Rules({ project }: { project: ProjectConfig }) {
           }}
         />
         <Button variant={ButtonVariant.secondary} text="Reset" onClick={() => setRules(loaded)} />
-        <Button variant={ButtonVariant.secondary} text="Clear" disabled={!clearable} onClick={() => setRules({ appDetails: "", appRules: "", personas: "", agentInstructions: "" })} />
+        <Button
+          variant={ButtonVariant.secondary}
+          text="Clear"
+          disabled={!clearable}
+          onClick={() => setRules({ appDetails: "", appRules: "", personas: "", agentInstructions: "" })}
+        />
       </div>
     </Page>
   );

@@ -16,10 +16,24 @@ function Appearance() {
   return (
     <Page title="Appearance:">
       <Row label="App theme">
-        <SwitchToggle leftLabel="Light" rightLabel="Dark" current={userPreference.theme === "light" ? "left" : "right"} onToggle={(s) => void updateUserPreference({ ...userPreference, theme: s === "left" ? "light" : "dark" }, true)} />
+        <SwitchToggle
+          leftLabel="Light"
+          rightLabel="Dark"
+          current={userPreference.theme === "light" ? "left" : "right"}
+          onToggle={(s) =>
+            void updateUserPreference({ ...userPreference, theme: s === "left" ? "light" : "dark" }, true)
+          }
+        />
       </Row>
       <Row label="Zoom %">
-        <NumberField value={zoom} min={25} max={400} step={5} onChange={(v) => void updateUserPreference({ ...userPreference, zoomLevel: v }, true)} onReset={() => void updateUserPreference({ ...userPreference, zoomLevel: 100 }, true)} />
+        <NumberField
+          value={zoom}
+          min={25}
+          max={400}
+          step={5}
+          onChange={(v) => void updateUserPreference({ ...userPreference, zoomLevel: v }, true)}
+          onReset={() => void updateUserPreference({ ...userPreference, zoomLevel: 100 }, true)}
+        />
       </Row>
     </Page>
   );
@@ -34,14 +48,20 @@ function TestExecution({ project }: { project: ProjectConfig }) {
   const mobile = project.automationTypes.includes("mobile");
   useEffect(() => {
     void appStores().then(async (s) => setPrefs(await s.preferences.readTestExecutionPreferences()));
-    if (pfs) void readProjectPreference(pfs, ProjectPreferenceKind.WEBAPP, project.path).then((p) => setAutoheal(p.autoheal === true));
+    if (pfs)
+      void readProjectPreference(pfs, ProjectPreferenceKind.WEBAPP, project.path).then((p) =>
+        setAutoheal(p.autoheal === true),
+      );
   }, [pfs, project.path]);
   if (!prefs) return <Spinner />;
   const write = async (next: TestExecutionPreferences) => {
     setPrefs(next);
     const { preferences } = await appStores();
     const r = await preferences.writeTestExecutionPreferences(next);
-    if (!r.success) setNotice("Error writing to file! Check if file test-execution.preference is corrupt or being used by other process.");
+    if (!r.success)
+      setNotice(
+        "Error writing to file! Check if file test-execution.preference is corrupt or being used by other process.",
+      );
   };
   const slow = prefs.slowDown ?? 0;
   const openArchive = async () => {
@@ -60,16 +80,34 @@ function TestExecution({ project }: { project: ProjectConfig }) {
       {web && (
         <ToggleRow
           label="Slow down Web Test execution:"
-          info={["Slows down the test exection by given duration milliseconds, so you can see what is going on", "Applicable only for web tests.", "Slow down setting is for test development purpose only. For test execution in CLI, use the slow down setting in the Project Preferences > Web App Settings."]}
+          info={[
+            "Slows down the test exection by given duration milliseconds, so you can see what is going on",
+            "Applicable only for web tests.",
+            "Slow down setting is for test development purpose only. For test execution in CLI, use the slow down setting in the Project Preferences > Web App Settings.",
+          ]}
           checked={slow > 0}
           onToggle={(on) => void write({ ...prefs, slowDown: slowDownOf(on) })}
         />
       )}
-      {web && slow > 0 && <NumberField value={slow} min={0} max={10000} step={100} suffix="milliseconds" onChange={(v) => void write({ ...prefs, slowDown: v })} onReset={() => void write({ ...prefs, slowDown: 0 })} />}
+      {web && slow > 0 && (
+        <NumberField
+          value={slow}
+          min={0}
+          max={10000}
+          step={100}
+          suffix="milliseconds"
+          onChange={(v) => void write({ ...prefs, slowDown: v })}
+          onReset={() => void write({ ...prefs, slowDown: 0 })}
+        />
+      )}
       {web && (
         <ToggleRow
           label="Keep browser open:"
-          info={["Keep the browser open after test execution is done.", "This is applicable only for web test cases.", "Keep browser open setting is for test development purpose only. This will not be applied for test exection in CLI."]}
+          info={[
+            "Keep the browser open after test execution is done.",
+            "This is applicable only for web test cases.",
+            "Keep browser open setting is for test development purpose only. This will not be applied for test exection in CLI.",
+          ]}
           checked={prefs.keepBrowserOpen === true}
           onToggle={(on) => void write({ ...prefs, keepBrowserOpen: on })}
         />
@@ -77,19 +115,31 @@ function TestExecution({ project }: { project: ProjectConfig }) {
       {mobile && (
         <ToggleRow
           label="Keep mobile app open:"
-          info={["Keep the mobile open after test execution is done.", "You can inspect the mobile device with Appium Inspector.", "This is applicable only for mobile test cases.", "Keep mobile app open setting is for test development purpose only. This will not be applied for test exection in CLI."]}
+          info={[
+            "Keep the mobile open after test execution is done.",
+            "You can inspect the mobile device with Appium Inspector.",
+            "This is applicable only for mobile test cases.",
+            "Keep mobile app open setting is for test development purpose only. This will not be applied for test exection in CLI.",
+          ]}
           checked={prefs.keepMobileAppOpen === true}
           onToggle={(on) => void write({ ...prefs, keepMobileAppOpen: on })}
         />
       )}
-      <ToggleRow label="Preserve test reports history:" info={["Saves the html reports in the reports archive.", "This will not be applied for test exection in CLI."]} checked={prefs.preserveReports === true} onToggle={(on) => void write({ ...prefs, preserveReports: on })} />
+      <ToggleRow
+        label="Preserve test reports history:"
+        info={["Saves the html reports in the reports archive.", "This will not be applied for test exection in CLI."]}
+        checked={prefs.preserveReports === true}
+        onToggle={(on) => void write({ ...prefs, preserveReports: on })}
+      />
       <div style={{ marginTop: -8 }}>
         <Link onClick={() => void openArchive()}>open reports archive</Link>
       </div>
       {web && autoheal && (
         <ToggleRow
           label="Create Auto-heal data for Existing Tests:"
-          info={["This setting will create contextual data about your tests when the tests are executed. The data will be used for auto-healing the elements."]}
+          info={[
+            "This setting will create contextual data about your tests when the tests are executed. The data will be used for auto-healing the elements.",
+          ]}
           checked={prefs.collectAutohealData === true}
           onToggle={(on) => void write({ ...prefs, collectAutohealData: on })}
         />
@@ -108,8 +158,18 @@ function Editor() {
   };
   return (
     <Page title="Editor:">
-      <ToggleRow label="Always collpase code-blocks:" info={["Code blocks will always be in collapsed state, you can expand and edit the code."]} checked={prefs.alwaysCollapseCodeblocks === true} onToggle={(on) => void write({ ...prefs, alwaysCollapseCodeblocks: on })} />
-      <ToggleRow label="Show Full Path of Components:" info={["Show full path of the elements and other components in the editor."]} checked={prefs.showBreadCrumbs === true} onToggle={(on) => void write({ ...prefs, showBreadCrumbs: on })} />
+      <ToggleRow
+        label="Always collpase code-blocks:"
+        info={["Code blocks will always be in collapsed state, you can expand and edit the code."]}
+        checked={prefs.alwaysCollapseCodeblocks === true}
+        onToggle={(on) => void write({ ...prefs, alwaysCollapseCodeblocks: on })}
+      />
+      <ToggleRow
+        label="Show Full Path of Components:"
+        info={["Show full path of the elements and other components in the editor."]}
+        checked={prefs.showBreadCrumbs === true}
+        onToggle={(on) => void write({ ...prefs, showBreadCrumbs: on })}
+      />
     </Page>
   );
 }
@@ -119,8 +179,18 @@ function Tracking() {
   return (
     <Page title="Tracking:">
       <Text variant="mediumSemiBold">Tracking Preferences</Text>
-      <ToggleRow testId="share-crash-logs" label="Share logs for crashes and failures" checked={!userPreference.disableHealthCheck} onToggle={(on) => void updateUserPreference({ ...userPreference, disableHealthCheck: !on }, false)} />
-      <ToggleRow testId="share-usage-data" label="Share usage data to help Kestrion improve the experience" checked={!userPreference.disableTrackEvents} onToggle={(on) => void updateUserPreference({ ...userPreference, disableTrackEvents: !on }, false)} />
+      <ToggleRow
+        testId="share-crash-logs"
+        label="Share logs for crashes and failures"
+        checked={!userPreference.disableHealthCheck}
+        onToggle={(on) => void updateUserPreference({ ...userPreference, disableHealthCheck: !on }, false)}
+      />
+      <ToggleRow
+        testId="share-usage-data"
+        label="Share usage data to help Kestrion improve the experience"
+        checked={!userPreference.disableTrackEvents}
+        onToggle={(on) => void updateUserPreference({ ...userPreference, disableTrackEvents: !on }, false)}
+      />
     </Page>
   );
 }

@@ -3,10 +3,28 @@ import { SpinButton } from "@fluentui/react";
 import type { ReactNode } from "react";
 import { Button, ButtonVariant, InfoTooltip, TagInput, Text, Toggle, useTheme } from "../../kit";
 
-export function CategoryList({ categories, current, onPick }: { categories: readonly string[]; current: string; onPick: (c: string) => void }) {
+export function CategoryList({
+  categories,
+  current,
+  onPick,
+}: {
+  categories: readonly string[];
+  current: string;
+  onPick: (c: string) => void;
+}) {
   const palette = useTheme();
   return (
-    <div role="tablist" style={{ display: "flex", flexDirection: "column", gap: 2, minWidth: 170, borderRight: `1px solid ${palette.lineGrey}`, paddingRight: 10 }}>
+    <div
+      role="tablist"
+      style={{
+        display: "flex",
+        flexDirection: "column",
+        gap: 2,
+        minWidth: 170,
+        borderRight: `1px solid ${palette.lineGrey}`,
+        paddingRight: 10,
+      }}
+    >
       {categories.map((c) => (
         <div
           key={c}
@@ -16,7 +34,12 @@ export function CategoryList({ categories, current, onPick }: { categories: read
           data-testid={`category-${c}`}
           onClick={() => onPick(c)}
           onKeyDown={(e) => e.key === "Enter" && onPick(c)}
-          style={{ padding: "7px 10px", borderRadius: 6, cursor: "pointer", background: c === current ? palette.secondaryHover : "transparent" }}
+          style={{
+            padding: "7px 10px",
+            borderRadius: 6,
+            cursor: "pointer",
+            background: c === current ? palette.secondaryHover : "transparent",
+          }}
         >
           <Text variant={c === current ? "mediumSemiBold" : "medium"}>{c}</Text>
         </div>
@@ -27,7 +50,17 @@ export function CategoryList({ categories, current, onPick }: { categories: read
 
 export function Page({ title, children }: { title: string; children: ReactNode }) {
   return (
-    <div style={{ flex: 1, minWidth: 0, paddingLeft: 18, display: "flex", flexDirection: "column", gap: 16, overflow: "auto" }}>
+    <div
+      style={{
+        flex: 1,
+        minWidth: 0,
+        paddingLeft: 18,
+        display: "flex",
+        flexDirection: "column",
+        gap: 16,
+        overflow: "auto",
+      }}
+    >
       <Text variant="largeSemilBold">{title}</Text>
       {children}
     </div>
@@ -46,7 +79,19 @@ export function Row({ label, info, children }: { label: string; info?: string[];
   );
 }
 
-export function ToggleRow({ label, info, checked, onToggle, testId }: { label: string; info?: string[]; checked: boolean; onToggle: (on: boolean) => void; testId?: string }) {
+export function ToggleRow({
+  label,
+  info,
+  checked,
+  onToggle,
+  testId,
+}: {
+  label: string;
+  info?: string[];
+  checked: boolean;
+  onToggle: (on: boolean) => void;
+  testId?: string;
+}) {
   return (
     <div data-testid={testId}>
       <Row label={label} info={info}>
@@ -56,7 +101,23 @@ export function ToggleRow({ label, info, checked, onToggle, testId }: { label: s
   );
 }
 
-export function NumberField({ value, min, max, step, onChange, suffix, onReset }: { value: number; min: number; max: number; step: number; onChange: (v: number) => void; suffix?: string; onReset?: () => void }) {
+export function NumberField({
+  value,
+  min,
+  max,
+  step,
+  onChange,
+  suffix,
+  onReset,
+}: {
+  value: number;
+  min: number;
+  max: number;
+  step: number;
+  onChange: (v: number) => void;
+  suffix?: string;
+  onReset?: () => void;
+}) {
   const clamp = (v: number) => Math.min(max, Math.max(min, v));
   return (
     <div style={{ display: "flex", alignItems: "center", gap: 6 }}>
@@ -82,6 +143,24 @@ export function NumberField({ value, min, max, step, onChange, suffix, onReset }
 }
 
 /** The kit's tag list over plain texts. */
-export function StringTags({ tags, onTagsChange, suggestions, pickerOnly }: { tags: string[]; onTagsChange: (tags: string[]) => void; suggestions?: string[]; placeholder?: string; pickerOnly?: boolean }) {
-  return <TagInput tags={tags.map((t) => ({ key: t, name: t }))} onTagsUpdated={(list) => onTagsChange(list.map((t) => t.name))} suggestions={suggestions} usePickerOnly={pickerOnly} />;
+export function StringTags({
+  tags,
+  onTagsChange,
+  suggestions,
+  pickerOnly,
+}: {
+  tags: string[];
+  onTagsChange: (tags: string[]) => void;
+  suggestions?: string[];
+  placeholder?: string;
+  pickerOnly?: boolean;
+}) {
+  return (
+    <TagInput
+      tags={tags.map((t) => ({ key: t, name: t }))}
+      onTagsUpdated={(list) => onTagsChange(list.map((t) => t.name))}
+      suggestions={suggestions}
+      usePickerOnly={pickerOnly}
+    />
+  );
 }

@@ -15,9 +15,23 @@ export function ArchitectureWarning({ systemArch, appArch }: { systemArch: strin
   const [openError, setOpenError] = useState("");
   const url = serviceConfig().downloadPageUrl;
   // When no browser opens, the address is shown so it can be typed in by hand.
-  const openDownloads = () => openUrl(url).then(() => setOpenError(""), (e) => setOpenError(`${errorTextOf(e)}: ${url}`));
+  const openDownloads = () =>
+    openUrl(url).then(
+      () => setOpenError(""),
+      (e) => setOpenError(`${errorTextOf(e)}: ${url}`),
+    );
   return (
-    <div style={{ height: "100vh", display: "flex", flexDirection: "column", alignItems: "center", justifyContent: "center", gap: 20, background: palette.mainBg }}>
+    <div
+      style={{
+        height: "100vh",
+        display: "flex",
+        flexDirection: "column",
+        alignItems: "center",
+        justifyContent: "center",
+        gap: 20,
+        background: palette.mainBg,
+      }}
+    >
       <div style={{ maxWidth: 600 }}>
         <MessageBar type="warning">{architectureWarningText(systemArch, appArch)}</MessageBar>
       </div>

@@ -14,7 +14,14 @@ export async function loadProject(dir: string): Promise<{ project: ProjectConfig
   const web = (await webClient.fetchWebProjects()).find((p) => p.id === config.id);
   if (!web) return { error: `You do not have access to the project id ${config.id}` };
   return {
-    project: { ...config, automationTypes: web.automationTypes, name: web.name, testCaseManagementConfig: web.testCaseManagementConfig, setupComplete: web.setupComplete, mode: web.mode },
+    project: {
+      ...config,
+      automationTypes: web.automationTypes,
+      name: web.name,
+      testCaseManagementConfig: web.testCaseManagementConfig,
+      setupComplete: web.setupComplete,
+      mode: web.mode,
+    },
   };
 }
 
@@ -34,7 +41,20 @@ export function ProjectSetupScreen() {
 
   if (state.error) {
     return (
-      <div data-testid="project-error" style={{ height: "100vh", display: "flex", flexDirection: "column", alignItems: "center", justifyContent: "center", gap: 18, background: palette.mainBg, padding: 24, textAlign: "center" }}>
+      <div
+        data-testid="project-error"
+        style={{
+          height: "100vh",
+          display: "flex",
+          flexDirection: "column",
+          alignItems: "center",
+          justifyContent: "center",
+          gap: 18,
+          background: palette.mainBg,
+          padding: 24,
+          textAlign: "center",
+        }}
+      >
         <Icon name="action-warning" size={44} color="codeOrange" />
         <Text variant="largeSemilBold">{state.error}</Text>
         <Button
@@ -53,7 +73,11 @@ export function ProjectSetupScreen() {
   return (
     <ProjectContext.Provider value={project}>
       <slots.AiTestGenerationProvider>
-        {project.setupComplete || project.mode === "agent" ? <slots.MainScreen project={project} /> : <slots.OnboardingWizard onForceOpen={() => emit("close_project", null)} project={project} />}
+        {project.setupComplete || project.mode === "agent" ? (
+          <slots.MainScreen project={project} />
+        ) : (
+          <slots.OnboardingWizard onForceOpen={() => emit("close_project", null)} project={project} />
+        )}
       </slots.AiTestGenerationProvider>
     </ProjectContext.Provider>
   );

@@ -23,12 +23,34 @@ export function SignInScreen({ state, message }: { state: "logged_out" | "forbid
   };
   const signUp = () => {
     setStartError("");
-    openUrl(webAppUrlOf(WebAppPage.SIGN_UP)).catch((e) => setStartError(`The browser could not be opened: ${errorTextOf(e)}`));
+    openUrl(webAppUrlOf(WebAppPage.SIGN_UP)).catch((e) =>
+      setStartError(`The browser could not be opened: ${errorTextOf(e)}`),
+    );
   };
   return (
-    <div data-testid="sign-in" style={{ height: "100vh", display: "flex", alignItems: "center", justifyContent: "center", background: palette.mainBg }}>
+    <div
+      data-testid="sign-in"
+      style={{
+        height: "100vh",
+        display: "flex",
+        alignItems: "center",
+        justifyContent: "center",
+        background: palette.mainBg,
+      }}
+    >
       {/* Border, no drop shadow: a blurred shadow keeps about 15 MB of paint buffers alive while idle. */}
-      <div style={{ width: 420, padding: "44px 40px 40px", background: palette.explorerBg, border: `1px solid ${palette.lineGrey}`, borderRadius: 14, display: "flex", flexDirection: "column", alignItems: "center" }}>
+      <div
+        style={{
+          width: 420,
+          padding: "44px 40px 40px",
+          background: palette.explorerBg,
+          border: `1px solid ${palette.lineGrey}`,
+          borderRadius: 14,
+          display: "flex",
+          flexDirection: "column",
+          alignItems: "center",
+        }}
+      >
         <img src={LOGO_URL} width={80} height={80} alt="Kestrion" draggable={false} />
         <div style={{ marginTop: 22, textAlign: "center" }}>
           <Text variant="h1" block>
@@ -41,11 +63,20 @@ export function SignInScreen({ state, message }: { state: "logged_out" | "forbid
           </Text>
         </div>
         {state === "forbidden" && (
-          <div style={{ width: "100%", marginBottom: 20, display: "flex", alignItems: "center", gap: 6 }} data-testid="forbidden">
+          <div
+            style={{ width: "100%", marginBottom: 20, display: "flex", alignItems: "center", gap: 6 }}
+            data-testid="forbidden"
+          >
             <div style={{ flex: 1 }}>
               <MessageBar type="severeWarning">{message}</MessageBar>
             </div>
-            <Button variant={ButtonVariant.icon2} tooltip="Refresh" ariaLabel="Refresh" iconProps={{ name: "action-refresh" }} onClick={() => setReloadVersion((v) => v + 1)} />
+            <Button
+              variant={ButtonVariant.icon2}
+              tooltip="Refresh"
+              ariaLabel="Refresh"
+              iconProps={{ name: "action-refresh" }}
+              onClick={() => setReloadVersion((v) => v + 1)}
+            />
           </div>
         )}
         {startError && (
@@ -56,8 +87,18 @@ export function SignInScreen({ state, message }: { state: "logged_out" | "forbid
           </div>
         )}
         <div style={{ display: "flex", flexDirection: "column", gap: 10, width: "100%" }}>
-          <Button variant={ButtonVariant.primary} text="Log In" onClick={logIn} styles={{ root: { width: "100%", height: 38, borderRadius: 8 } }} />
-          <Button variant={ButtonVariant.secondary} text="Sign Up" onClick={signUp} styles={{ root: { width: "100%", height: 38, borderRadius: 8 } }} />
+          <Button
+            variant={ButtonVariant.primary}
+            text="Log In"
+            onClick={logIn}
+            styles={{ root: { width: "100%", height: 38, borderRadius: 8 } }}
+          />
+          <Button
+            variant={ButtonVariant.secondary}
+            text="Sign Up"
+            onClick={signUp}
+            styles={{ root: { width: "100%", height: 38, borderRadius: 8 } }}
+          />
         </div>
       </div>
     </div>

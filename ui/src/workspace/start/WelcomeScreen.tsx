@@ -1,6 +1,17 @@
 import { useCallback, useEffect, useState } from "react";
 import type { ProjectConfig } from "../../core/project";
-import { Button, ButtonVariant, CodeColor, Icon, LOGO_URL, MessageBar, Spinner, Text, useCommands, useTheme } from "../../kit";
+import {
+  Button,
+  ButtonVariant,
+  CodeColor,
+  Icon,
+  LOGO_URL,
+  MessageBar,
+  Spinner,
+  Text,
+  useCommands,
+  useTheme,
+} from "../../kit";
 import { open as openDialog } from "../../platform/dialog";
 import { useUserPreference } from "../contexts";
 import { appStores, webClient } from "../services";
@@ -22,7 +33,19 @@ export function ThemeQuickSwitch() {
   );
 }
 
-function Card({ icon, title, text, onClick, testId }: { icon: string; title: string; text: string; onClick: () => void; testId: string }) {
+function Card({
+  icon,
+  title,
+  text,
+  onClick,
+  testId,
+}: {
+  icon: string;
+  title: string;
+  text: string;
+  onClick: () => void;
+  testId: string;
+}) {
   const palette = useTheme();
   const [hover, setHover] = useState(false);
   return (
@@ -49,7 +72,18 @@ function Card({ icon, title, text, onClick, testId }: { icon: string; title: str
         transition: "border-color .12s, background .12s",
       }}
     >
-      <div style={{ width: 36, height: 36, borderRadius: 8, background: palette.themeLighter, display: "flex", alignItems: "center", justifyContent: "center", marginBottom: 14 }}>
+      <div
+        style={{
+          width: 36,
+          height: 36,
+          borderRadius: 8,
+          background: palette.themeLighter,
+          display: "flex",
+          alignItems: "center",
+          justifyContent: "center",
+          marginBottom: 14,
+        }}
+      >
         <Icon name={icon} size={18} color="themePrimary" />
       </div>
       <Text variant="largeSemilBold" block>
@@ -67,7 +101,11 @@ function Card({ icon, title, text, onClick, testId }: { icon: string; title: str
 function SectionTitle({ children }: { children: React.ReactNode }) {
   return (
     <div style={{ marginBottom: 10, paddingLeft: 4 }}>
-      <Text variant="smallSemiBold" codeVariant={CodeColor.grey} style={{ textTransform: "uppercase", letterSpacing: ".06em" }}>
+      <Text
+        variant="smallSemiBold"
+        codeVariant={CodeColor.grey}
+        style={{ textTransform: "uppercase", letterSpacing: ".06em" }}
+      >
         {children}
       </Text>
     </div>
@@ -107,7 +145,12 @@ export function WelcomeScreen() {
       setError("");
       try {
         const { pfs } = await appStores();
-        const failure = await openProjectAt(path, { pfs, fetchWebProjects: () => webClient.fetchWebProjects(), preferences: userPreference, update: updateUserPreference });
+        const failure = await openProjectAt(path, {
+          pfs,
+          fetchWebProjects: () => webClient.fetchWebProjects(),
+          preferences: userPreference,
+          update: updateUserPreference,
+        });
         if (failure) setError(failure);
       } finally {
         setBusy(false);
@@ -118,7 +161,11 @@ export function WelcomeScreen() {
 
   const browse = async () => {
     setError("");
-    const picked = await openDialog({ title: "Choose qzp.json", multiple: false, filters: [{ name: "QZP config", extensions: ["json"] }] }).catch(() => null);
+    const picked = await openDialog({
+      title: "Choose qzp.json",
+      multiple: false,
+      filters: [{ name: "QZP config", extensions: ["json"] }],
+    }).catch(() => null);
     if (!picked) return;
     const { pfs } = await appStores();
     const checked = await checkPickedFile(pfs, picked);
@@ -129,18 +176,48 @@ export function WelcomeScreen() {
   if (wizard) return <slots.OnboardingWizard onForceOpen={() => setWizard(false)} />;
 
   return (
-    <div data-testid="welcome" style={{ height: "100vh", overflowY: "auto", background: palette.mainBg, display: "flex", flexDirection: "column" }}>
-      <header style={{ display: "flex", alignItems: "center", justifyContent: "space-between", padding: "14px 24px", borderBottom: `1px solid ${palette.lineGrey}` }}>
+    <div
+      data-testid="welcome"
+      style={{
+        height: "100vh",
+        overflowY: "auto",
+        background: palette.mainBg,
+        display: "flex",
+        flexDirection: "column",
+      }}
+    >
+      <header
+        style={{
+          display: "flex",
+          alignItems: "center",
+          justifyContent: "space-between",
+          padding: "14px 24px",
+          borderBottom: `1px solid ${palette.lineGrey}`,
+        }}
+      >
         <div style={{ display: "flex", alignItems: "center", gap: 10 }}>
           <img src={LOGO_URL} width={26} height={26} alt="" draggable={false} />
           <Text variant="h3">Kestrion</Text>
           <ThemeQuickSwitch />
         </div>
-        <Button variant={ButtonVariant.secondary} text="Log out" iconProps={{ name: "SignOut" }} onClick={() => void logOut()} styles={{ root: { height: 30 } }} />
+        <Button
+          variant={ButtonVariant.secondary}
+          text="Log out"
+          iconProps={{ name: "SignOut" }}
+          onClick={() => void logOut()}
+          styles={{ root: { height: 30 } }}
+        />
       </header>
       <main style={{ flex: 1, display: "flex", justifyContent: "center", padding: "56px 24px" }}>
         <div style={{ width: "100%", maxWidth: 640 }}>
-          <section style={{ background: palette.explorerBg, border: `1px solid ${palette.lineGrey}`, borderRadius: 14, padding: "30px 32px 32px" }}>
+          <section
+            style={{
+              background: palette.explorerBg,
+              border: `1px solid ${palette.lineGrey}`,
+              borderRadius: 14,
+              padding: "30px 32px 32px",
+            }}
+          >
             <Text variant="h1" block>
               Welcome to Kestrion
             </Text>
@@ -157,8 +234,20 @@ export function WelcomeScreen() {
               </div>
             )}
             <div style={{ display: "flex", gap: 16 }}>
-              <Card testId="setup-new" icon="action-plus" title="Setup New Project" text="Setup a Kestrion project from scratch" onClick={() => setWizard(true)} />
-              <Card testId="browse" icon="FolderOpen" title="Browse Project" text="Open an existing Kestrion project (select qzp.json file)" onClick={() => void browse()} />
+              <Card
+                testId="setup-new"
+                icon="action-plus"
+                title="Setup New Project"
+                text="Setup a Kestrion project from scratch"
+                onClick={() => setWizard(true)}
+              />
+              <Card
+                testId="browse"
+                icon="FolderOpen"
+                title="Browse Project"
+                text="Open an existing Kestrion project (select qzp.json file)"
+                onClick={() => void browse()}
+              />
             </div>
             {busy && (
               <div style={{ marginTop: 18 }}>
@@ -176,14 +265,32 @@ export function WelcomeScreen() {
                     key={p}
                     onClick={() => void openAt(p)}
                     data-testid="recent-project"
-                    style={{ display: "flex", alignItems: "center", gap: 12, width: "100%", textAlign: "left", padding: "12px 16px", background: "transparent", border: "none", borderTop: i > 0 ? `1px solid ${palette.lineGrey}` : "none", color: palette.neutralPrimary, cursor: "pointer", font: "inherit" }}
+                    style={{
+                      display: "flex",
+                      alignItems: "center",
+                      gap: 12,
+                      width: "100%",
+                      textAlign: "left",
+                      padding: "12px 16px",
+                      background: "transparent",
+                      border: "none",
+                      borderTop: i > 0 ? `1px solid ${palette.lineGrey}` : "none",
+                      color: palette.neutralPrimary,
+                      cursor: "pointer",
+                      font: "inherit",
+                    }}
                     onMouseEnter={(e) => (e.currentTarget.style.background = palette.secondaryHover)}
                     onMouseLeave={(e) => (e.currentTarget.style.background = "transparent")}
                   >
                     <Icon name="FolderOpen" size={16} color="iconGrey" />
                     <span style={{ display: "flex", flexDirection: "column", minWidth: 0 }}>
                       <Text variant="mediumSemiBold">{folderName(p)}</Text>
-                      <Text variant="small" codeVariant={CodeColor.grey} nowrap style={{ overflow: "hidden", textOverflow: "ellipsis" }}>
+                      <Text
+                        variant="small"
+                        codeVariant={CodeColor.grey}
+                        nowrap
+                        style={{ overflow: "hidden", textOverflow: "ellipsis" }}
+                      >
                         {p}
                       </Text>
                     </span>
@@ -197,7 +304,17 @@ export function WelcomeScreen() {
               <SectionTitle>Your projects</SectionTitle>
               <div style={{ display: "flex", flexWrap: "wrap", gap: 8 }}>
                 {webProjects.map((p) => (
-                  <span key={p.id} data-testid="web-project" style={{ background: palette.explorerBg, border: `1px solid ${palette.lineGrey}`, borderRadius: 16, padding: "5px 12px", fontSize: 13 }}>
+                  <span
+                    key={p.id}
+                    data-testid="web-project"
+                    style={{
+                      background: palette.explorerBg,
+                      border: `1px solid ${palette.lineGrey}`,
+                      borderRadius: 16,
+                      padding: "5px 12px",
+                      fontSize: 13,
+                    }}
+                  >
                     {p.name}
                   </span>
                 ))}

@@ -2,7 +2,15 @@
 // preferences (read once). Both clients are bundled and loaded after the first paint; the analytics
 // client gets its source settings inline, so it fetches nothing from a CDN.
 import { joinPath } from "../../core/fileSystem";
-import { Analytics, type AnalyticsClient, analyticsHostOf, crashReleaseOf, scrubBreadcrumb, scrubEvent, telemetryDecision } from "../../core/telemetry";
+import {
+  Analytics,
+  type AnalyticsClient,
+  analyticsHostOf,
+  crashReleaseOf,
+  scrubBreadcrumb,
+  scrubEvent,
+  telemetryDecision,
+} from "../../core/telemetry";
 import { serviceConfig } from "../../core/web/serviceConfig";
 import { readTextFile } from "../../platform/fs";
 import { getAppVersion, type as osType, version as osVersion } from "../../platform/os";
@@ -29,12 +37,25 @@ export async function initAnalytics(writeKey: string): Promise<void> {
   try {
     const host = analyticsHostOf(serviceConfig().analyticsUrl);
     if (!writeKey || !host) return;
-    const [user, appVersion, type, version] = await Promise.all([signedInUser(), getAppVersion(), osType(), osVersion()]);
+    const [user, appVersion, type, version] = await Promise.all([
+      signedInUser(),
+      getAppVersion(),
+      osType(),
+      osVersion(),
+    ]);
     const { AnalyticsBrowser } = await import("@segment/analytics-next");
     const segmentIo = { apiKey: writeKey, apiHost: host.apiHost, protocol: host.protocol };
     const [client] = await AnalyticsBrowser.load(
-      { writeKey, cdnSettings: { integrations: { "Segment.io": segmentIo } }, cdnURL: `${host.protocol}://${host.apiHost.split("/")[0]}` },
-      { integrations: { "Segment.io": { apiHost: host.apiHost, protocol: host.protocol } }, disableClientPersistence: true, retryQueue: false },
+      {
+        writeKey,
+        cdnSettings: { integrations: { "Segment.io": segmentIo } },
+        cdnURL: `${host.protocol}://${host.apiHost.split("/")[0]}`,
+      },
+      {
+        integrations: { "Segment.io": { apiHost: host.apiHost, protocol: host.protocol } },
+        disableClientPersistence: true,
+        retryQueue: false,
+      },
     );
     const wrapped: AnalyticsClient = {
       track: (name, properties) => client.track(name, properties),
@@ -55,19 +76,38 @@ async function initCrashReports(dsn: string, appVersion: string): Promise<void> 
   Sentry.init({
     dsn,
     release: crashReleaseOf(appVersion),
-    integrations: [Sentry.browserTracingIntegration(), Sentry.replayIntegration({ maskAllText: true, maskAllInputs: true, blockAllMedia: true, networkDetailAllowUrls: [] })],
+    integrations: [
+      Sentry.browserTracingIntegration(),
+      Sentry.replayIntegration({
+        maskAllText: true,
+        maskAllInputs: true,
+        blockAllMedia: true,
+        networkDetailAllowUrls: [],
+      }),
+    ],
     tracesSampleRate: 1,
     // Trace headers would make every outside service's CORS check fail.
     tracePropagationTargets: [],
     replaysSessionSampleRate: 0.1,
     replaysOnErrorSampleRate: 1,
     maxBreadcrumbs: 100,
-    beforeBreadcrumb: (crumb) => scrubBreadcrumb(crumb as unknown as Record<string, unknown>) as unknown as typeof crumb,
+    beforeBreadcrumb: (crumb) =>
+      scrubBreadcrumb(crumb as unknown as Record<string, unknown>) as unknown as typeof crumb,
     beforeSend: (event) => scrubEvent(event as unknown as Record<string, unknown>) as unknown as typeof event,
-    beforeSendTransaction: (event) => scrubEvent(event as unknown as Record<string, unknown>) as unknown as typeof event,
+    beforeSendTransaction: (event) =>
+      scrubEvent(event as unknown as Record<string, unknown>) as unknown as typeof event,
   });
-  if (user && (typeof user.id === "string" || typeof user.id === "number") && typeof user.email === "string" && user.email) {
-    Sentry.setUser({ id: String(user.id), email: user.email, username: typeof user.name === "string" ? user.name : undefined });
+  if (
+    user &&
+    (typeof user.id === "string" || typeof user.id === "number") &&
+    typeof user.email === "string" &&
+    user.email
+  ) {
+    Sentry.setUser({
+      id: String(user.id),
+      email: user.email,
+      username: typeof user.name === "string" ? user.name : undefined,
+    });
   }
 }
 
@@ -80,8 +120,14 @@ export async function initTelemetry(): Promise<void> {
   const decision = telemetryDecision(preferences);
   const config = serviceConfig();
   await Promise.all([
-    decision.analytics ? initAnalytics(config.analyticsWriteKey).catch((e) => console.warn("Analytics failed to start:", e)) : undefined,
-    decision.crashReports ? initCrashReports(config.crashReportDsn, appVersion).catch((e) => console.warn("Crash reports failed to start:", e)) : undefined,
+    decision.analytics
+      ? initAnalytics(config.analyticsWriteKey).catch((e) => console.warn("Analytics failed to start:", e))
+      : undefined,
+    decision.crashReports
+      ? initCrashReports(config.crashReportDsn, appVersion).catch((e) =>
+          console.warn("Crash reports failed to start:", e),
+        )
+      : undefined,
   ]);
 }
 

@@ -25,7 +25,22 @@ import {
 } from "../../../core/jira";
 import { FileWriteError } from "../../../core/projectFs";
 import { HelpLink } from "../../../core/web/serviceConfig";
-import { Button, ButtonVariant, CODE_FONT, CodeColor, CodeEditor, Dropdown, FontType, InfoTooltip, MessageBar, Spinner, SpinnerSize, Text, TextInput, useTheme } from "../../../kit";
+import {
+  Button,
+  ButtonVariant,
+  CODE_FONT,
+  CodeColor,
+  CodeEditor,
+  Dropdown,
+  FontType,
+  InfoTooltip,
+  MessageBar,
+  Spinner,
+  SpinnerSize,
+  Text,
+  TextInput,
+  useTheme,
+} from "../../../kit";
 import { fetchText } from "../../../platform/http";
 import { commands } from "../../../platform/commands";
 import { openUrl } from "../../../platform/opener";
@@ -74,7 +89,9 @@ export function JiraImportEditor({ file, projectPath, onWriteError }: JiraImport
   const project = useContext(ProjectContext);
   const projectDir = projectPath ?? project.path;
   const { setFileError } = useContext(FileErrorContext);
-  const reportWriteError = onWriteError ?? ((e: { errorCode: FileWriteError; path: string }) => setFileError({ errorCode: e.errorCode, filePath: e.path }));
+  const reportWriteError =
+    onWriteError ??
+    ((e: { errorCode: FileWriteError; path: string }) => setFileError({ errorCode: e.errorCode, filePath: e.path }));
   const [load, setLoad] = useState<Load>({ kind: "loading" });
   const [config, setConfig] = useState<JiraImportConfig | undefined>(undefined);
   const stored = useRef<JiraImportConfig | undefined>(undefined);
@@ -121,7 +138,10 @@ export function JiraImportEditor({ file, projectPath, onWriteError }: JiraImport
         try {
           const { pfs } = await appStores();
           const written = await pfs.writeText(file.path, await serializeJiraImportConfig(next, encrypt));
-          if (!written.success) throw new Error(`Error writing to file! Check if file ${file.path} is corrupt or being used by other process.`);
+          if (!written.success)
+            throw new Error(
+              `Error writing to file! Check if file ${file.path} is corrupt or being used by other process.`,
+            );
           stored.current = next;
           setWriteError("");
         } catch (e) {
@@ -139,7 +159,11 @@ export function JiraImportEditor({ file, projectPath, onWriteError }: JiraImport
   if (load.kind === "loading" || !config) {
     return (
       <div style={{ padding: 24 }}>
-        {load.kind === "error" ? <MessageBar type="error">{`The configuration cannot be read: ${load.error}`}</MessageBar> : <Spinner label="Loading..." />}
+        {load.kind === "error" ? (
+          <MessageBar type="error">{`The configuration cannot be read: ${load.error}`}</MessageBar>
+        ) : (
+          <Spinner label="Loading..." />
+        )}
       </div>
     );
   }
@@ -180,7 +204,18 @@ export function JiraImportEditor({ file, projectPath, onWriteError }: JiraImport
 
   const names = fields.map((f) => f.name);
   return (
-    <div data-testid="jira-import-editor" style={{ padding: "20px 28px", display: "flex", flexDirection: "column", gap: 14, maxWidth: 880, background: palette.mainBg, minHeight: "100%" }}>
+    <div
+      data-testid="jira-import-editor"
+      style={{
+        padding: "20px 28px",
+        display: "flex",
+        flexDirection: "column",
+        gap: 14,
+        maxWidth: 880,
+        background: palette.mainBg,
+        minHeight: "100%",
+      }}
+    >
       <Text variant="h3">Enter details to fetch data from Jira</Text>
       {writeError && (
         <MessageBar type="severeWarning" onDismiss={() => setWriteError("")}>
@@ -188,11 +223,32 @@ export function JiraImportEditor({ file, projectPath, onWriteError }: JiraImport
         </MessageBar>
       )}
       <div style={{ display: "flex", alignItems: "center" }}>
-        <Label text="Jira end point" tooltip={<InfoTooltip messages={["The end point is the site address taken from an issue's address (the part before browse/)."]} />} />
-        <TextInput value={config.endpoint} onChange={(v) => update({ endpoint: v })} placeHolder="https://your-site.atlassian.net" width="100%" />
+        <Label
+          text="Jira end point"
+          tooltip={
+            <InfoTooltip
+              messages={["The end point is the site address taken from an issue's address (the part before browse/)."]}
+            />
+          }
+        />
+        <TextInput
+          value={config.endpoint}
+          onChange={(v) => update({ endpoint: v })}
+          placeHolder="https://your-site.atlassian.net"
+          width="100%"
+        />
       </div>
       <div style={{ display: "flex", alignItems: "center" }}>
-        <Label text="API Token" tooltip={<InfoTooltip messages={["Get the API token from your Atlassian account."]} link={HelpLink.JIRA_API_TOKEN || undefined} onOpenLink={(u) => void openUrl(u).catch(() => undefined)} />} />
+        <Label
+          text="API Token"
+          tooltip={
+            <InfoTooltip
+              messages={["Get the API token from your Atlassian account."]}
+              link={HelpLink.JIRA_API_TOKEN || undefined}
+              onOpenLink={(u) => void openUrl(u).catch(() => undefined)}
+            />
+          }
+        />
         <TextField
           type="password"
           canRevealPassword
@@ -201,15 +257,38 @@ export function JiraImportEditor({ file, projectPath, onWriteError }: JiraImport
           autoComplete="off"
           borderless
           ariaLabel="API Token"
-          styles={{ root: { width: "100%" }, fieldGroup: { background: palette.inputBg, height: 28, borderRadius: 4 }, field: { fontFamily: CODE_FONT, color: palette.neutralPrimary } }}
+          styles={{
+            root: { width: "100%" },
+            fieldGroup: { background: palette.inputBg, height: 28, borderRadius: 4 },
+            field: { fontFamily: CODE_FONT, color: palette.neutralPrimary },
+          }}
         />
       </div>
       <div style={{ display: "flex", alignItems: "center" }}>
-        <Label text="Email Id" tooltip={<InfoTooltip messages={["Enter the email id that has access to the Jira end point and was used to generate the API token. "]} />} />
-        <TextInput value={config.email} onChange={(v) => update({ email: v })} placeHolder="name@company.com" width="100%" />
+        <Label
+          text="Email Id"
+          tooltip={
+            <InfoTooltip
+              messages={[
+                "Enter the email id that has access to the Jira end point and was used to generate the API token. ",
+              ]}
+            />
+          }
+        />
+        <TextInput
+          value={config.email}
+          onChange={(v) => update({ email: v })}
+          placeHolder="name@company.com"
+          width="100%"
+        />
       </div>
       <div>
-        <Button text="Get Issue Fields" onClick={() => void getFields()} dataTestId="jira-get-fields" disabled={fetchingFields} />
+        <Button
+          text="Get Issue Fields"
+          onClick={() => void getFields()}
+          dataTestId="jira-get-fields"
+          disabled={fetchingFields}
+        />
       </div>
       {error && (
         <div data-testid="jira-error">
@@ -224,15 +303,32 @@ export function JiraImportEditor({ file, projectPath, onWriteError }: JiraImport
         <>
           <Text variant="large">{"Map JIRA fields to Kestrion's Test Case template"}</Text>
           <Text variant="small" codeVariant={CodeColor.grey}>
-            {" The 'Get Issue Fields' button will help retrieve the fields from JIRA. You can select the fields and map it the Kestrion fields on the left."}
+            {
+              " The 'Get Issue Fields' button will help retrieve the fields from JIRA. You can select the fields and map it the Kestrion fields on the left."
+            }
           </Text>
           {JIRA_PICKERS.map((picker) => (
-            <div key={picker.member} data-testid={`jira-pick-${picker.member}`} style={{ display: "flex", alignItems: "center" }}>
+            <div
+              key={picker.member}
+              data-testid={`jira-pick-${picker.member}`}
+              style={{ display: "flex", alignItems: "center" }}
+            >
               <Label text={picker.label} />
-              <div style={{ flex: 1, opacity: names.length === 0 ? 0.5 : 1, pointerEvents: names.length === 0 ? "none" : undefined }} aria-disabled={names.length === 0}>
+              <div
+                style={{
+                  flex: 1,
+                  opacity: names.length === 0 ? 0.5 : 1,
+                  pointerEvents: names.length === 0 ? "none" : undefined,
+                }}
+                aria-disabled={names.length === 0}
+              >
                 <Dropdown
                   current={config[picker.member].name || undefined}
-                  options={config[picker.member].name && !names.includes(config[picker.member].name) ? [config[picker.member].name, ...names] : names}
+                  options={
+                    config[picker.member].name && !names.includes(config[picker.member].name)
+                      ? [config[picker.member].name, ...names]
+                      : names
+                  }
                   placeholder="Pick a Jira field"
                   onOptionChange={(name) => {
                     const chosen = fields.find((f) => f.name === name);
@@ -246,15 +342,31 @@ export function JiraImportEditor({ file, projectPath, onWriteError }: JiraImport
       )}
       <Text variant="large">JQL</Text>
       <div data-testid="jira-jql">
-        <CodeEditor content={config.jql} language="jql" onChange={(v) => update({ jql: v })} styles={{ minHeight: 80 }} />
+        <CodeEditor
+          content={config.jql}
+          language="jql"
+          onChange={(v) => update({ jql: v })}
+          styles={{ minHeight: 80 }}
+        />
       </div>
       <div>
         <Button text="Execute Query" onClick={() => void execute()} disabled={running} dataTestId="jira-execute" />
       </div>
-      <Modal isOpen={running} isBlocking styles={{ main: { borderRadius: 12, background: palette.calloutBg, padding: 28 } }}>
+      <Modal
+        isOpen={running}
+        isBlocking
+        styles={{ main: { borderRadius: 12, background: palette.calloutBg, padding: 28 } }}
+      >
         <Spinner size={SpinnerSize.large} label="Please standby, fetching test cases to be imported from JIRA..." />
       </Modal>
-      {found && <JiraImportDialog testCases={found} projectDir={projectDir} onClose={() => setFound(undefined)} onWriteError={reportWriteError} />}
+      {found && (
+        <JiraImportDialog
+          testCases={found}
+          projectDir={projectDir}
+          onClose={() => setFound(undefined)}
+          onWriteError={reportWriteError}
+        />
+      )}
     </div>
   );
 }
@@ -263,34 +375,78 @@ const COLUMNS = ["ID", "URL", "SUMMARY", "PRIORITY", "PRECONDITION", "TESTSTEPS"
 const KEYS = ["id", "url", "summary", "priority", "precondition", "teststeps", "expected", "labels"] as const;
 const GRID = "110px 170px 1.3fr 70px 1fr 1.3fr 1fr 90px";
 
-function JiraImportDialog({ testCases, projectDir, onClose, onWriteError }: { testCases: JiraTestCase[]; projectDir: string; onClose: () => void; onWriteError?: JiraImportEditorProps["onWriteError"] }) {
+function JiraImportDialog({
+  testCases,
+  projectDir,
+  onClose,
+  onWriteError,
+}: {
+  testCases: JiraTestCase[];
+  projectDir: string;
+  onClose: () => void;
+  onWriteError?: JiraImportEditorProps["onWriteError"];
+}) {
   const palette = useTheme();
-  const [phase, setPhase] = useState<{ kind: "list" } | { kind: "importing" } | { kind: "done"; outcome: JiraImportOutcome }>({ kind: "list" });
+  const [phase, setPhase] = useState<
+    { kind: "list" } | { kind: "importing" } | { kind: "done"; outcome: JiraImportOutcome }
+  >({ kind: "list" });
   const rows = testCases.map(importRow);
   // The modal mounts its content after the first render: the scroller arrives through state.
   const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
-  const virtual = useVirtualizer({ count: rows.length, getScrollElement: () => scroller, estimateSize: () => 64, overscan: 8 });
+  const virtual = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scroller,
+    estimateSize: () => 64,
+    overscan: 8,
+  });
 
   const run = async () => {
     setPhase({ kind: "importing" });
     const { pfs } = await appStores();
     const outcome = await importJiraTestCases(pfs, projectDir, testCases);
-    if (outcome.failedPaths.length > 0) onWriteError?.({ errorCode: FileWriteError.UNKNOWN, path: outcome.failedPaths.join(", ") });
+    if (outcome.failedPaths.length > 0)
+      onWriteError?.({ errorCode: FileWriteError.UNKNOWN, path: outcome.failedPaths.join(", ") });
     setPhase({ kind: "done", outcome });
   };
 
-  const cell = { padding: "6px 8px", whiteSpace: "pre-wrap" as const, overflowWrap: "anywhere" as const, overflow: "hidden", fontSize: 12, lineHeight: "16px", borderRight: `1px solid ${palette.lineGrey}` };
+  const cell = {
+    padding: "6px 8px",
+    whiteSpace: "pre-wrap" as const,
+    overflowWrap: "anywhere" as const,
+    overflow: "hidden",
+    fontSize: 12,
+    lineHeight: "16px",
+    borderRight: `1px solid ${palette.lineGrey}`,
+  };
   return (
-    <Modal isOpen isBlocking onDismiss={onClose} styles={{ main: { width: 1040, maxWidth: "95vw", borderRadius: 12, background: palette.calloutBg } }}>
-      <div data-testid="jira-import-dialog" style={{ padding: "18px 22px", display: "flex", flexDirection: "column", gap: 12 }}>
+    <Modal
+      isOpen
+      isBlocking
+      onDismiss={onClose}
+      styles={{ main: { width: 1040, maxWidth: "95vw", borderRadius: 12, background: palette.calloutBg } }}
+    >
+      <div
+        data-testid="jira-import-dialog"
+        style={{ padding: "18px 22px", display: "flex", flexDirection: "column", gap: 12 }}
+      >
         <div style={{ display: "flex", justifyContent: "space-between", alignItems: "center" }}>
           <Text variant="h3">{importCountText(testCases.length)}</Text>
-          <Button variant={ButtonVariant.icon2} tooltip="Close" ariaLabel="Close" iconProps={{ name: "action-close" }} onClick={onClose} />
+          <Button
+            variant={ButtonVariant.icon2}
+            tooltip="Close"
+            ariaLabel="Close"
+            iconProps={{ name: "action-close" }}
+            onClick={onClose}
+          />
         </div>
         {phase.kind === "done" ? (
           <div data-testid="jira-import-result" style={{ display: "flex", flexDirection: "column", gap: 6 }}>
-            {phase.outcome.failedPaths.length > 0 && <MessageBar type="error">{`Error writing to file! ${phase.outcome.failedPaths.join(", ")}`}</MessageBar>}
-            {phase.outcome.notImported.length > 0 && <MessageBar type="warning">{`Not imported (the key cannot name a file): ${phase.outcome.notImported.join(", ")}`}</MessageBar>}
+            {phase.outcome.failedPaths.length > 0 && (
+              <MessageBar type="error">{`Error writing to file! ${phase.outcome.failedPaths.join(", ")}`}</MessageBar>
+            )}
+            {phase.outcome.notImported.length > 0 && (
+              <MessageBar type="warning">{`Not imported (the key cannot name a file): ${phase.outcome.notImported.join(", ")}`}</MessageBar>
+            )}
             <Text variant="large">{`${phase.outcome.imported} out of ${phase.outcome.total} Test Cases imported from Jira.`}</Text>
             <Text variant="medium" codeVariant={CodeColor.grey}>
               {"The JIRA ID is used to create the test case files. "}
@@ -299,7 +455,8 @@ function JiraImportDialog({ testCases, projectDir, onClose, onWriteError }: { te
               {"Use command/ctrl + P, and search for a test case based on the JIRA ID. "}
             </Text>
             <Text variant="medium" codeVariant={CodeColor.grey}>
-              If the same test case from JIRA is imported more than once, the same file will be updated with any new data from JIRA.
+              If the same test case from JIRA is imported more than once, the same file will be updated with any new
+              data from JIRA.
             </Text>
           </div>
         ) : (
@@ -320,7 +477,16 @@ function JiraImportDialog({ testCases, projectDir, onClose, onWriteError }: { te
                       data-testid="jira-import-row"
                       ref={virtual.measureElement}
                       data-index={item.index}
-                      style={{ position: "absolute", top: 0, left: 0, width: "100%", transform: `translateY(${item.start}px)`, display: "grid", gridTemplateColumns: GRID, borderTop: `1px solid ${palette.lineGrey}` }}
+                      style={{
+                        position: "absolute",
+                        top: 0,
+                        left: 0,
+                        width: "100%",
+                        transform: `translateY(${item.start}px)`,
+                        display: "grid",
+                        gridTemplateColumns: GRID,
+                        borderTop: `1px solid ${palette.lineGrey}`,
+                      }}
                     >
                       {KEYS.map((k) => (
                         <div key={k} style={cell}>
@@ -335,8 +501,21 @@ function JiraImportDialog({ testCases, projectDir, onClose, onWriteError }: { te
           )
         )}
         <div style={{ display: "flex", justifyContent: "flex-end", alignItems: "center", gap: 12 }}>
-          {phase.kind === "importing" && <Spinner size={SpinnerSize.small} label="On stand-by, Importing test cases from Jira." labelPosition="right" />}
-          {phase.kind !== "done" && <Button text="Import Jira Test Cases" disabled={phase.kind === "importing" || rows.length === 0} onClick={() => void run()} dataTestId="jira-import-run" />}
+          {phase.kind === "importing" && (
+            <Spinner
+              size={SpinnerSize.small}
+              label="On stand-by, Importing test cases from Jira."
+              labelPosition="right"
+            />
+          )}
+          {phase.kind !== "done" && (
+            <Button
+              text="Import Jira Test Cases"
+              disabled={phase.kind === "importing" || rows.length === 0}
+              onClick={() => void run()}
+              dataTestId="jira-import-run"
+            />
+          )}
         </div>
       </div>
     </Modal>

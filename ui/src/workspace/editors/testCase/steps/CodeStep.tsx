@@ -80,7 +80,8 @@ export function CodeBlock({ content, readOnly, onCommit, onConvert, onInsertCall
 }
 
 function withClosingBlock(parts: StepPart[]): StepPart[] {
-  if (parts.length === 0 || parts[parts.length - 1].type !== StepPartType.code_block) parts.push({ type: StepPartType.code_block, content: "" });
+  if (parts.length === 0 || parts[parts.length - 1].type !== StepPartType.code_block)
+    parts.push({ type: StepPartType.code_block, content: "" });
   return parts;
 }
 
@@ -119,7 +120,16 @@ export function CodeStep({ step, editing, readOnlyMode, commitStep, onEdit, rend
   };
 
   return (
-    <div data-testid="code-step" style={{ flex: 1, minWidth: 0, border: `1px solid ${errors.length > 0 ? palette.errorRed : palette.lineGrey}`, borderRadius: 6, padding: "4px 8px" }}>
+    <div
+      data-testid="code-step"
+      style={{
+        flex: 1,
+        minWidth: 0,
+        border: `1px solid ${errors.length > 0 ? palette.errorRed : palette.lineGrey}`,
+        borderRadius: 6,
+        padding: "4px 8px",
+      }}
+    >
       <div style={{ display: "flex", alignItems: "center", gap: 6 }}>
         <Text variant="smallSemiBold">Code Block</Text>
         <Button
@@ -141,19 +151,32 @@ export function CodeStep({ step, editing, readOnlyMode, commitStep, onEdit, rend
               onFocus={onEdit}
               onCommit={(text) => setBlock(i, text)}
               onConvert={(text) => replace(i, codeTextToParts(text))}
-              onInsertCall={(text) => replace(i, [{ type: StepPartType.code_block, content: text.trim() }, { type: StepPartType.custom_function, customFunction: emptyNestedCall() }])}
+              onInsertCall={(text) =>
+                replace(i, [
+                  { type: StepPartType.code_block, content: text.trim() },
+                  { type: StepPartType.custom_function, customFunction: emptyNestedCall() },
+                ])
+              }
             />
           ) : (
             <div key={`${generation}-${i}`} style={{ paddingLeft: 12 }}>
               {renderCall(part, i, (call) => {
                 const current = stepRef.current;
-                commitStep({ ...current, parts: current.parts.map((p, j) => (j === i ? { ...p, customFunction: call } : p)) });
+                commitStep({
+                  ...current,
+                  parts: current.parts.map((p, j) => (j === i ? { ...p, customFunction: call } : p)),
+                });
               })}
             </div>
           ),
         )}
       {errors.map((e, i) => (
-        <div key={i} role="alert" data-testid="code-error" style={{ color: palette.errorRed, fontFamily: CODE_FONT, fontSize: 12 }}>
+        <div
+          key={i}
+          role="alert"
+          data-testid="code-error"
+          style={{ color: palette.errorRed, fontFamily: CODE_FONT, fontSize: 12 }}
+        >
           {`Line ${e.line}:${e.column} :${e.message}`}
         </div>
       ))}

@@ -15,13 +15,19 @@ import { StepListEditor, type StepListEditorProps } from "./StepListEditor";
 afterEach(cleanup);
 registerKitIcons();
 // jsdom has no CSS.escape; the suggestion callout anchors on an escaped id.
-(globalThis as { CSS?: { escape(s: string): string } }).CSS ??= { escape: (s: string) => s.replace(/[^\w-]/g, (c) => "\\" + c) };
+(globalThis as { CSS?: { escape(s: string): string } }).CSS ??= {
+  escape: (s: string) => s.replace(/[^\w-]/g, (c) => "\\" + c),
+};
 
 const TEST = `${PROJECT}/test/login.web.tc.vqmx`;
 
 async function stepsOf(...lines: string[]): Promise<Step[]> {
   const { fs } = fixtureProject();
-  const tc = await parseTestCase(">>summary: \n\n" + lines.join("\n") + "\n", { testType: "web", lookup: new ProjectStepLookup(fs, PROJECT), filePath: TEST });
+  const tc = await parseTestCase(">>summary: \n\n" + lines.join("\n") + "\n", {
+    testType: "web",
+    lookup: new ProjectStepLookup(fs, PROJECT),
+    filePath: TEST,
+  });
   return tc.steps;
 }
 
@@ -30,7 +36,9 @@ function Harness({ children, clipboard }: { children: ReactNode; clipboard?: Cli
   const [clip, setClip] = useState<ClipboardEntry>(clipboard ?? { type: "undefined" });
   return (
     <StepListServicesContext.Provider value={projectStepListServices(fs, PROJECT)}>
-      <ClipboardContext.Provider value={{ clipboard: clip, setClipboard: setClip }}>{children}</ClipboardContext.Provider>
+      <ClipboardContext.Provider value={{ clipboard: clip, setClipboard: setClip }}>
+        {children}
+      </ClipboardContext.Provider>
     </StepListServicesContext.Provider>
   );
 }
@@ -83,12 +91,28 @@ describe("StepListEditor", { timeout: 30000 }, () => {
   });
 
   it("offers no paste for steps of another test type", async () => {
-    mount(await stepsOf("--Go back-- "), {}, { type: "steps", data: await stepsOf("--Go forward-- "), metadata: { testType: "api" } });
+    mount(
+      await stepsOf("--Go back-- "),
+      {},
+      { type: "steps", data: await stepsOf("--Go forward-- "), metadata: { testType: "api" } },
+    );
     expect(screen.queryByRole("button", { name: "+ Paste Copied Step(s)" })).toBeNull();
   });
 
   it("adds at the end of a function before its closing return step", async () => {
-    const steps = [...(await stepsOf("--Go back-- ")), { key: "return", name: "return", returnStep: true, index: 2, parts: [{ type: "action", content: "return", readonly: true }, { type: "text", content: "::x" }] }];
+    const steps = [
+      ...(await stepsOf("--Go back-- ")),
+      {
+        key: "return",
+        name: "return",
+        returnStep: true,
+        index: 2,
+        parts: [
+          { type: "action", content: "return", readonly: true },
+          { type: "text", content: "::x" },
+        ],
+      },
+    ];
     const { last } = mount(steps, { testFile: undefined, currentPage: `${PROJECT}/page/Login.page.vqmx`, fnName: "f" });
     fireEvent.click(screen.getByRole("button", { name: "# Add Comment" }));
     expect(keysOf(last())).toEqual(["go_back1", "comment#", "return2"]);
@@ -158,7 +182,11 @@ describe("StepListEditor", { timeout: 30000 }, () => {
   it("stores breakpoints of a test", async () => {
     const saved: number[][] = [];
     const { fs } = fixtureProject();
-    const services = { ...projectStepListServices(fs, PROJECT), saveBreakpoints: async (_p: string, s: readonly Step[]) => void saved.push(s.filter((x) => x.breakpoint).map((x) => x.index as number)) };
+    const services = {
+      ...projectStepListServices(fs, PROJECT),
+      saveBreakpoints: async (_p: string, s: readonly Step[]) =>
+        void saved.push(s.filter((x) => x.breakpoint).map((x) => x.index as number)),
+    };
     render(
       <StepListServicesContext.Provider value={services}>
         <StepListEditor steps={await stepsOf("--Go back-- ", "--Reload page-- ")} testType="web" testFile={TEST} />
@@ -172,7 +200,8 @@ describe("StepListEditor", { timeout: 30000 }, () => {
 
 describe("code step", { timeout: 30000 }, () => {
   // The code editor loads on first use.
-  const textarea = async () => (await within(screen.getByTestId("code-step")).findAllByRole("textbox"))[0] as HTMLTextAreaElement;
+  const textarea = async () =>
+    (await within(screen.getByTestId("code-step")).findAllByRole("textbox"))[0] as HTMLTextAreaElement;
 
   it("updates the code 2 seconds after the last change", async () => {
     const { onSave, last } = mount(await stepsOf(">{\nlet a = 1;\n}<"));

@@ -53,7 +53,23 @@ interface RowHandlers {
 }
 
 // Rows get only primitives and one stable handler record, so a change to one step renders one row.
-const ListRow = memo(function ListRow({ step, rowIndex, first, last, selected, canPaste, h }: { step: Step; rowIndex: number; first: boolean; last: boolean; selected: boolean; canPaste: boolean; h: RowHandlers }) {
+const ListRow = memo(function ListRow({
+  step,
+  rowIndex,
+  first,
+  last,
+  selected,
+  canPaste,
+  h,
+}: {
+  step: Step;
+  rowIndex: number;
+  first: boolean;
+  last: boolean;
+  selected: boolean;
+  canPaste: boolean;
+  h: RowHandlers;
+}) {
   const { ops, props } = h;
   const reorder = useMemo(() => ({ first, last, moveUp: ops.moveUp, moveDown: ops.moveDown }), [first, last, ops]);
   const selection = useMemo(() => ({ selected, onSelection: h.select }), [selected, h.select]);
@@ -88,14 +104,35 @@ const ListRow = memo(function ListRow({ step, rowIndex, first, last, selected, c
   );
 });
 
-export function StepListFooter({ testType, canPaste, recorderEnabled, testFile, mobileAppData, onAction }: { testType: string; canPaste: boolean; recorderEnabled?: boolean; testFile?: string; mobileAppData?: unknown; onAction: (kind: "step" | "comment" | "code" | "paste") => void }) {
+export function StepListFooter({
+  testType,
+  canPaste,
+  recorderEnabled,
+  testFile,
+  mobileAppData,
+  onAction,
+}: {
+  testType: string;
+  canPaste: boolean;
+  recorderEnabled?: boolean;
+  testFile?: string;
+  mobileAppData?: unknown;
+  onAction: (kind: "step" | "comment" | "code" | "paste") => void;
+}) {
   return (
-    <div data-testid="step-list-footer" style={{ display: "flex", gap: 4, alignItems: "center", padding: "6px 0 6px 70px", flexWrap: "wrap" }}>
-      {recorderEnabled && (testType === "web" || testType === "mobile") && stepSlots.RecordButton({ recorderSource: { test: testFile }, testType, mobileAppData })}
+    <div
+      data-testid="step-list-footer"
+      style={{ display: "flex", gap: 4, alignItems: "center", padding: "6px 0 6px 70px", flexWrap: "wrap" }}
+    >
+      {recorderEnabled &&
+        (testType === "web" || testType === "mobile") &&
+        stepSlots.RecordButton({ recorderSource: { test: testFile }, testType, mobileAppData })}
       <Button variant={ButtonVariant.action2} text="+ Add Step" onClick={() => onAction("step")} />
       <Button variant={ButtonVariant.action2} text="# Add Comment" onClick={() => onAction("comment")} />
       <Button variant={ButtonVariant.action2} text=">_ Add Code Block" onClick={() => onAction("code")} />
-      {canPaste && <Button variant={ButtonVariant.action2} text="+ Paste Copied Step(s)" onClick={() => onAction("paste")} />}
+      {canPaste && (
+        <Button variant={ButtonVariant.action2} text="+ Paste Copied Step(s)" onClick={() => onAction("paste")} />
+      )}
     </div>
   );
 }
@@ -108,7 +145,16 @@ export function StepListEditor(props: StepListEditorProps) {
   const rootRef = useRef<HTMLDivElement>(null);
   const scrollRef = useRef<HTMLDivElement>(null);
   const scrollToEnd = useRef<() => void>(() => undefined);
-  const list = useStepList({ steps: props.steps, testType, onSave: props.onSave, localVars: props.localVars, currentPage: props.currentPage, testFile: props.testFile, fnName: props.fnName, scrollToEnd: () => scrollToEnd.current() });
+  const list = useStepList({
+    steps: props.steps,
+    testType,
+    onSave: props.onSave,
+    localVars: props.localVars,
+    currentPage: props.currentPage,
+    testFile: props.testFile,
+    fnName: props.fnName,
+    scrollToEnd: () => scrollToEnd.current(),
+  });
   const { steps, ops, selection } = list;
   const isVirtual = paginate && steps.length > VIRTUAL_LIST_THRESHOLD;
   const [dismissedErrors, setDismissedErrors] = useState("");
@@ -117,10 +163,28 @@ export function StepListEditor(props: StepListEditorProps) {
 
   const breakpointsAllowed = !!props.testFile || (!!props.currentPage && !!props.fnName);
   const handlers: RowHandlers = useMemo(
-    () => ({ commit: list.commit, ops, select: list.select, breakpoint: breakpointsAllowed ? ops.toggleBreakpoint : undefined, props }),
+    () => ({
+      commit: list.commit,
+      ops,
+      select: list.select,
+      breakpoint: breakpointsAllowed ? ops.toggleBreakpoint : undefined,
+      props,
+    }),
     // Rows need fresh list props only when these change.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-    [list.commit, ops, list.select, breakpointsAllowed, props.testType, props.elements, props.currentPage, props.readOnlyMode, props.reduceToFunctions, props.functionCandidates, props.replacableConstants],
+    [
+      list.commit,
+      ops,
+      list.select,
+      breakpointsAllowed,
+      props.testType,
+      props.elements,
+      props.currentPage,
+      props.readOnlyMode,
+      props.reduceToFunctions,
+      props.functionCandidates,
+      props.replacableConstants,
+    ],
   );
 
   const shared: StepListShared = useMemo(
@@ -136,7 +200,18 @@ export function StepListEditor(props: StepListEditorProps) {
       testFile: props.testFile,
       fnName: props.fnName,
     }),
-    [list.editedRowIndex, list.setEditedRowIndex, list.pageData, list.variablesOf, testType, readOnlyMode, props.elements, props.currentPage, props.testFile, props.fnName],
+    [
+      list.editedRowIndex,
+      list.setEditedRowIndex,
+      list.pageData,
+      list.variablesOf,
+      testType,
+      readOnlyMode,
+      props.elements,
+      props.currentPage,
+      props.testFile,
+      props.fnName,
+    ],
   );
 
   // The virtual list fills the list area less the footer, again on each window resize.
@@ -164,7 +239,8 @@ export function StepListEditor(props: StepListEditorProps) {
   useEffect(() => {
     scrollToEnd.current = () => {
       if (isVirtual) rowVirtualizer.scrollToIndex(stepsCount.current - 1, { align: "end" });
-      else rootRef.current?.querySelector("[data-testid=step-row]:last-of-type")?.scrollIntoView?.({ block: "nearest" });
+      else
+        rootRef.current?.querySelector("[data-testid=step-row]:last-of-type")?.scrollIntoView?.({ block: "nearest" });
     };
   });
   const stepsCount = useRef(steps.length);
@@ -178,20 +254,48 @@ export function StepListEditor(props: StepListEditorProps) {
   const anyNonCode = selectedRows.some((r) => steps[r].key !== "code");
 
   const row = (step: Step, i: number) => (
-    <ListRow key={(props.fileKey ?? "") + i} step={step} rowIndex={i} first={i === 0} last={i === steps.length - 1 || !!steps[i + 1]?.returnStep} selected={selection.has(i)} canPaste={canPaste} h={handlers} />
+    <ListRow
+      key={(props.fileKey ?? "") + i}
+      step={step}
+      rowIndex={i}
+      first={i === 0}
+      last={i === steps.length - 1 || !!steps[i + 1]?.returnStep}
+      selected={selection.has(i)}
+      canPaste={canPaste}
+      h={handlers}
+    />
   );
 
   return (
     <StepListSharedContext.Provider value={shared}>
-      <div ref={rootRef} data-testid="step-list" style={{ display: "flex", flexDirection: "column", minHeight: 0, ...props.styles?.root }}>
+      <div
+        ref={rootRef}
+        data-testid="step-list"
+        style={{ display: "flex", flexDirection: "column", minHeight: 0, ...props.styles?.root }}
+      >
         {showErrors && (
           <MessageBar type="error" onDismiss={() => setDismissedErrors(errorKey)}>
             <span data-testid="step-error-bar">{errorBarText(lines)}</span>
           </MessageBar>
         )}
         {selectedRows.length > 0 && (
-          <div data-testid="selection-bar" style={{ display: "flex", alignItems: "center", gap: 4, padding: "4px 8px", background: palette.explorerBg, borderRadius: 6, flexWrap: "wrap" }}>
-            <Checkbox checked={selectedRows.length === steps.length} onChange={(on) => list.setSelection(on ? new Set(steps.map((_, i) => i)) : new Set())} label={`${selectedRows.length} selected`} />
+          <div
+            data-testid="selection-bar"
+            style={{
+              display: "flex",
+              alignItems: "center",
+              gap: 4,
+              padding: "4px 8px",
+              background: palette.explorerBg,
+              borderRadius: 6,
+              flexWrap: "wrap",
+            }}
+          >
+            <Checkbox
+              checked={selectedRows.length === steps.length}
+              onChange={(on) => list.setSelection(on ? new Set(steps.map((_, i) => i)) : new Set())}
+              label={`${selectedRows.length} selected`}
+            />
             {(testType === "web" || testType === "mobile") && !props.currentPage && (
               <Button
                 variant={ButtonVariant.action2}
@@ -210,9 +314,25 @@ export function StepListEditor(props: StepListEditorProps) {
                 list.setSelection(new Set());
               }}
             />
-            {anyNonCode && <Button variant={ButtonVariant.action2} text="Enable selected steps" onClick={() => ops.enable(selection, true)} />}
-            {anyNonCode && <Button variant={ButtonVariant.action2} text="Disable selected steps" onClick={() => ops.enable(selection, false)} />}
-            <Button variant={ButtonVariant.action2} text="Delete selected steps" onClick={() => ops.deleteSelected(selection)} />
+            {anyNonCode && (
+              <Button
+                variant={ButtonVariant.action2}
+                text="Enable selected steps"
+                onClick={() => ops.enable(selection, true)}
+              />
+            )}
+            {anyNonCode && (
+              <Button
+                variant={ButtonVariant.action2}
+                text="Disable selected steps"
+                onClick={() => ops.enable(selection, false)}
+              />
+            )}
+            <Button
+              variant={ButtonVariant.action2}
+              text="Delete selected steps"
+              onClick={() => ops.deleteSelected(selection)}
+            />
             <Button variant={ButtonVariant.action} text="Cancel" onClick={() => list.setSelection(new Set())} />
           </div>
         )}
@@ -220,7 +340,18 @@ export function StepListEditor(props: StepListEditorProps) {
           <div ref={scrollRef} data-testid="virtual-step-list" style={{ height, overflowY: "auto", contain: "strict" }}>
             <div style={{ height: rowVirtualizer.getTotalSize(), position: "relative", width: "100%" }}>
               {rowVirtualizer.getVirtualItems().map((item) => (
-                <div key={item.key} data-index={item.index} ref={rowVirtualizer.measureElement} style={{ position: "absolute", top: 0, left: 0, width: "100%", transform: `translateY(${item.start}px)` }}>
+                <div
+                  key={item.key}
+                  data-index={item.index}
+                  ref={rowVirtualizer.measureElement}
+                  style={{
+                    position: "absolute",
+                    top: 0,
+                    left: 0,
+                    width: "100%",
+                    transform: `translateY(${item.start}px)`,
+                  }}
+                >
                   {row(steps[item.index], item.index)}
                 </div>
               ))}
@@ -230,12 +361,27 @@ export function StepListEditor(props: StepListEditorProps) {
           <div ref={scrollRef} style={{ overflowY: "auto" }}>
             {steps.map(row)}
             {steps.length === 0 && showEmptyRow && !readOnlyMode && (
-              <StepRow step={emptyRow} rowIndex={0} testType={testType} commitStep={list.commit} showStepOptions={false} currentPage={props.currentPage} elements={props.elements} />
+              <StepRow
+                step={emptyRow}
+                rowIndex={0}
+                testType={testType}
+                commitStep={list.commit}
+                showStepOptions={false}
+                currentPage={props.currentPage}
+                elements={props.elements}
+              />
             )}
           </div>
         )}
         {!readOnlyMode && (showFooterAlways || steps.length > 0) && (
-          <StepListFooter testType={testType} canPaste={canPaste} recorderEnabled={props.recorderEnabled} testFile={props.testFile} mobileAppData={props.mobileAppData} onAction={ops.footer} />
+          <StepListFooter
+            testType={testType}
+            canPaste={canPaste}
+            recorderEnabled={props.recorderEnabled}
+            testFile={props.testFile}
+            mobileAppData={props.mobileAppData}
+            onAction={ops.footer}
+          />
         )}
         {extracting &&
           stepSlots.ExtractFunctionDialog({

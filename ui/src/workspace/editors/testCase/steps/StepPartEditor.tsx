@@ -1,11 +1,29 @@
 // The editor of one part of a step: shown as coloured text, typed into with suggestions.
 import { type KeyboardEvent, type MouseEvent, useContext, useEffect, useId, useMemo, useRef, useState } from "react";
 import { domLocatorEngines } from "../../../../core/page";
-import { checkTypedEntry, parametrisedElementPart, parseElementSuggestion, templateSuggestions, valueSuggestions } from "../../../../core/stepEntry";
+import {
+  checkTypedEntry,
+  parametrisedElementPart,
+  parseElementSuggestion,
+  templateSuggestions,
+  valueSuggestions,
+} from "../../../../core/stepEntry";
 import type { Variable } from "../../../../core/stepChecks";
 import { type StepPart, StepPartType, type StepTemplate } from "../../../../core/steps";
 import { delimitersOf } from "../../../../core/testCase";
-import { Button, ButtonVariant, CODE_FONT, CodeColor, FontType, KeyCombinationInput, type Suggestion, SuggestionList, Text, Tooltip, useTheme } from "../../../../kit";
+import {
+  Button,
+  ButtonVariant,
+  CODE_FONT,
+  CodeColor,
+  FontType,
+  KeyCombinationInput,
+  type Suggestion,
+  SuggestionList,
+  Text,
+  Tooltip,
+  useTheme,
+} from "../../../../kit";
 import { FileOpenContext, useEditorPreference, useHighlight } from "../../../contexts";
 import { useStepListShared } from "./listContext";
 import { inputWidth, isReferencePart, partColour, partText } from "./partDisplay";
@@ -66,23 +84,50 @@ export function StepPartEditor(props: StepPartEditorProps) {
   useEffect(() => () => clearTimeout(blurTimer.current), []);
 
   const isTemplatePart = TEMPLATE_PARTS.has(part.type) && !part.readonly && !props.noKeywords;
-  const templates = useMemo(() => (isTemplatePart && open ? templateSuggestions(testType, shared.pageData) : []), [isTemplatePart, open, testType, shared.pageData]);
+  const templates = useMemo(
+    () => (isTemplatePart && open ? templateSuggestions(testType, shared.pageData) : []),
+    [isTemplatePart, open, testType, shared.pageData],
+  );
   const suggestions: Suggestion[] = useMemo(() => {
     if (!open || props.noKeywords) return [];
-    if (isTemplatePart) return templates.map((t) => ({ name: t.key, label: t.name, category: t.category, groups: t.groups, kind: t.type === "customFunction" ? "function" : "catalogue" }));
+    if (isTemplatePart)
+      return templates.map((t) => ({
+        name: t.key,
+        label: t.name,
+        category: t.category,
+        groups: t.groups,
+        kind: t.type === "customFunction" ? "function" : "catalogue",
+      }));
     const vars = props.localVars?.() ?? [];
     const given = props.elements ?? shared.elements;
-    return valueSuggestions(part, vars, shared.pageData, given).map((name) => ({ name, kind: name.startsWith("::") ? "value" : part.type === StepPartType.element ? "element" : "value" }));
-  }, [open, isTemplatePart, templates, part, props.localVars, props.elements, props.noKeywords, shared.elements, shared.pageData]);
+    return valueSuggestions(part, vars, shared.pageData, given).map((name) => ({
+      name,
+      kind: name.startsWith("::") ? "value" : part.type === StepPartType.element ? "element" : "value",
+    }));
+  }, [
+    open,
+    isTemplatePart,
+    templates,
+    part,
+    props.localVars,
+    props.elements,
+    props.noKeywords,
+    shared.elements,
+    shared.pageData,
+  ]);
 
   const commit = (value: string): boolean => {
-    const reason = checkTypedEntry(value, { type: part.type, optional: props.optional ?? part.optional }, {
-      testType,
-      noKeywords: props.noKeywords,
-      paramNested: props.paramNested,
-      elementNameEditable: props.elementNameEditable,
-      engines: typeof document === "undefined" ? undefined : domLocatorEngines(document),
-    });
+    const reason = checkTypedEntry(
+      value,
+      { type: part.type, optional: props.optional ?? part.optional },
+      {
+        testType,
+        noKeywords: props.noKeywords,
+        paramNested: props.paramNested,
+        elementNameEditable: props.elementNameEditable,
+        engines: typeof document === "undefined" ? undefined : domLocatorEngines(document),
+      },
+    );
     if (reason) {
       setError(reason);
       return false;
@@ -128,7 +173,11 @@ export function StepPartEditor(props: StepPartEditorProps) {
     const content = part.content ?? "";
     if (!(e.ctrlKey || e.metaKey) || content === "") return false;
     e.preventDefault();
-    const kind: ReferenceKind | undefined = content.startsWith("::") ? "variable" : isReferencePart(part) ? (part.type as ReferenceKind) : undefined;
+    const kind: ReferenceKind | undefined = content.startsWith("::")
+      ? "variable"
+      : isReferencePart(part)
+        ? (part.type as ReferenceKind)
+        : undefined;
     if (!kind) return true;
     const entry = await services.resolveReference?.(kind, content, props.currentPage ?? shared.currentPage);
     if (entry) {
@@ -141,7 +190,14 @@ export function StepPartEditor(props: StepPartEditorProps) {
   const colour = props.colorVariant ?? partColour(part, { disabled: props.disabled });
   const fontSize = scale === 0.5 ? 11 : 13;
 
-  if (readOnlyMode || !editMode || (props.elementNameEditable && part.type === StepPartType.element && !(props.canRenameElement?.(part.content ?? "") ?? false) && !adding)) {
+  if (
+    readOnlyMode ||
+    !editMode ||
+    (props.elementNameEditable &&
+      part.type === StepPartType.element &&
+      !(props.canRenameElement?.(part.content ?? "") ?? false) &&
+      !adding)
+  ) {
     const shown = partText(part, prefs, scale, props.elementNameEditable);
     const label = part.showLabel && part.placeholder ? part.placeholder + ":" : "";
     const placeholderShown = shown === "" ? (part.defaultValue ?? (editMode ? "" : (part.placeholder ?? ""))) : "";
@@ -159,7 +215,13 @@ export function StepPartEditor(props: StepPartEditorProps) {
         onKeyDown={(e) => {
           if (e.key === "Enter" && !readOnlyMode && !part.readonly) props.onEditModeChange?.(true);
         }}
-        style={{ fontFamily: CODE_FONT, fontSize, cursor: readOnlyMode || part.readonly ? "default" : "text", textDecoration: props.strikethroughStep ? "line-through" : undefined, whiteSpace: "pre-wrap" }}
+        style={{
+          fontFamily: CODE_FONT,
+          fontSize,
+          cursor: readOnlyMode || part.readonly ? "default" : "text",
+          textDecoration: props.strikethroughStep ? "line-through" : undefined,
+          whiteSpace: "pre-wrap",
+        }}
       >
         {label && (
           <Text fontType={FontType.code} codeVariant={CodeColor.grey}>
@@ -255,7 +317,11 @@ export function StepPartEditor(props: StepPartEditorProps) {
         <input {...common} onChange={(e) => (setText(e.target.value), setOpen(true))} />
       )}
       {error && (
-        <span role="alert" data-testid="part-error" style={{ color: palette.errorRed, fontSize: 11, fontFamily: CODE_FONT }}>
+        <span
+          role="alert"
+          data-testid="part-error"
+          style={{ color: palette.errorRed, fontSize: 11, fontFamily: CODE_FONT }}
+        >
           {error}
         </span>
       )}
@@ -268,7 +334,9 @@ export function StepPartEditor(props: StepPartEditorProps) {
           categoryOrder={CATEGORY_ORDER}
           onSuggestionClick={pick}
           onDismiss={() => setOpen(false)}
-          hasInlineAdd={part.type === StepPartType.element && !props.hideInlineAdd && !props.elements && !shared.elements}
+          hasInlineAdd={
+            part.type === StepPartType.element && !props.hideInlineAdd && !props.elements && !shared.elements
+          }
           onInlineAdd={() => setAdding(true)}
         />
       )}
@@ -289,7 +357,15 @@ export function StepPartEditor(props: StepPartEditorProps) {
   );
 }
 
-function UseExistingElement({ elements, onPick, onDismiss }: { elements: string[]; onPick: (reference: string) => void; onDismiss: () => void }) {
+function UseExistingElement({
+  elements,
+  onPick,
+  onDismiss,
+}: {
+  elements: string[];
+  onPick: (reference: string) => void;
+  onDismiss: () => void;
+}) {
   const id = "existing-" + useId().replace(/:/g, "");
   const [show, setShow] = useState(false);
   return (
@@ -340,7 +416,13 @@ export function ArrayPartEditor(props: StepPartEditorProps) {
   });
   const save = (next: string[]) => {
     setItems(next);
-    props.onStepContentChange({ ...part, content: joinArrayItems(next.filter((i) => i !== ""), itemType) });
+    props.onStepContentChange({
+      ...part,
+      content: joinArrayItems(
+        next.filter((i) => i !== ""),
+        itemType,
+      ),
+    });
   };
   return (
     <span data-testid="array-part" style={{ display: "inline-flex", gap: 4, alignItems: "center", flexWrap: "wrap" }}>
@@ -353,10 +435,24 @@ export function ArrayPartEditor(props: StepPartEditorProps) {
             stepPart={{ type: itemType, content: item, placeholder: part.placeholder }}
             onStepContentChange={(p) => save(items.map((x, j) => (j === i ? (p.content ?? "") : x)))}
           />
-          {items.length > 1 && <Button variant={ButtonVariant.icon} iconProps={{ name: "action-close", size: 10 }} tooltip="Remove" ariaLabel="Remove" onClick={() => save(items.filter((_, j) => j !== i))} />}
+          {items.length > 1 && (
+            <Button
+              variant={ButtonVariant.icon}
+              iconProps={{ name: "action-close", size: 10 }}
+              tooltip="Remove"
+              ariaLabel="Remove"
+              onClick={() => save(items.filter((_, j) => j !== i))}
+            />
+          )}
         </span>
       ))}
-      <Button variant={ButtonVariant.icon} iconProps={{ name: "action-plus", size: 12 }} tooltip={"Add " + (part.placeholder || "item")} ariaLabel={"Add " + (part.placeholder || "item")} onClick={() => setItems([...items, ""])} />
+      <Button
+        variant={ButtonVariant.icon}
+        iconProps={{ name: "action-plus", size: 12 }}
+        tooltip={"Add " + (part.placeholder || "item")}
+        ariaLabel={"Add " + (part.placeholder || "item")}
+        onClick={() => setItems([...items, ""])}
+      />
     </span>
   );
 }

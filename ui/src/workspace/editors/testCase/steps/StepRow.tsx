@@ -64,13 +64,18 @@ const CONSTANT_TYPES = new Set<string>([StepPartType.url, StepPartType.text, Ste
 const NESTED_HIDE: HideOptions = { add: true, comment: true, code: true, recover: true, paste: true };
 
 /** Whether the run waits at this step: a pending breakpoint of the same file, function and step. */
-export function isWaitingAt(pending: unknown[] | undefined, filePath: string | undefined, fnName: string | undefined, index: number | undefined): boolean {
+export function isWaitingAt(
+  pending: unknown[] | undefined,
+  filePath: string | undefined,
+  fnName: string | undefined,
+  index: number | undefined,
+): boolean {
   if (!pending || filePath === undefined || index === undefined) return false;
   return pending.some((b) => {
     if (typeof b !== "object" || b === null) return false;
     const r = b as Record<string, unknown>;
     const at = r.stepIndex ?? r.index ?? r.step;
-    return r.filePath === filePath && (String(r.fnKey ?? r.fnName ?? "") === (fnName ?? "")) && Number(at) === index;
+    return r.filePath === filePath && String(r.fnKey ?? r.fnName ?? "") === (fnName ?? "") && Number(at) === index;
   });
 }
 
@@ -78,41 +83,80 @@ function stepOfTemplate(template: StepTemplate, old: Step): Step {
   const next = cloneStep(template) as Step;
   if (old.index !== undefined) next.index = old.index;
   carryOverParts(next, old);
-  if (next.returnData && !next.returnData.varName) next.returnData.varName = old.returnData?.varName || defaultReturnName(next, old.index);
+  if (next.returnData && !next.returnData.varName)
+    next.returnData.varName = old.returnData?.varName || defaultReturnName(next, old.index);
   return setDirtyFieldIndex(next);
 }
 
-function ConstantBadge({ step, constants, onClick }: { step: Step; constants: { oldValue: string; newValue: string }[]; onClick: () => void }) {
+function ConstantBadge({
+  step,
+  constants,
+  onClick,
+}: {
+  step: Step;
+  constants: { oldValue: string; newValue: string }[];
+  onClick: () => void;
+}) {
   const values = step.parts.filter((p) => CONSTANT_TYPES.has(p.type)).map((p) => (p.content ?? "").replace(/^::/, ""));
   const olds = constants.filter((c) => values.includes(c.oldValue));
   const replaced = constants.some((c) => values.includes(c.newValue));
   if (olds.length === 0 && !replaced) return null;
-  const text = olds.length > 0 ? ["Constants to replace:", ...olds.map((c) => `${c.oldValue} → ${c.newValue}`)].join("\n") : "Value replaced with saved constant. Click to reset";
+  const text =
+    olds.length > 0
+      ? ["Constants to replace:", ...olds.map((c) => `${c.oldValue} → ${c.newValue}`)].join("\n")
+      : "Value replaced with saved constant. Click to reset";
   return (
     <Tooltip content={text}>
-      <Button variant={ButtonVariant.icon} iconProps={{ name: "action-refresh", size: 12, color: "codeOrange" }} ariaLabel={text} onClick={onClick} />
+      <Button
+        variant={ButtonVariant.icon}
+        iconProps={{ name: "action-refresh", size: 12, color: "codeOrange" }}
+        ariaLabel={text}
+        onClick={onClick}
+      />
     </Tooltip>
   );
 }
 
-function CandidateBadge({ step, candidate, onExpand, onReduce }: { step: Step; candidate: CandidateFunction; onExpand: () => void; onReduce: () => void }) {
+function CandidateBadge({
+  step,
+  candidate,
+  onExpand,
+  onReduce,
+}: {
+  step: Step;
+  candidate: CandidateFunction;
+  onExpand: () => void;
+  onReduce: () => void;
+}) {
   const hover = (
     <div style={{ whiteSpace: "pre-wrap" }}>
-      {"Function\n" + candidate.funcName.slice(candidate.funcName.lastIndexOf(">") + 1).trim() + "(" + (candidate.params ?? []).map((p) => `${p.name}:${p.type}`).join(", ") + ")"}
+      {"Function\n" +
+        candidate.funcName.slice(candidate.funcName.lastIndexOf(">") + 1).trim() +
+        "(" +
+        (candidate.params ?? []).map((p) => `${p.name}:${p.type}`).join(", ") +
+        ")"}
       {candidate.steps && candidate.steps.length > 0 && "\nSteps\n" + candidate.steps.map((s) => s.name).join("\n")}
     </div>
   );
   if (step.extractedFnCall) {
     return (
       <Tooltip nodeContent={hover}>
-        <Button variant={ButtonVariant.action2} text={`This function will be replaced by the actual recorded steps (${candidate.steps?.length ?? 0} steps) `} onClick={onExpand} />
+        <Button
+          variant={ButtonVariant.action2}
+          text={`This function will be replaced by the actual recorded steps (${candidate.steps?.length ?? 0} steps) `}
+          onClick={onExpand}
+        />
       </Tooltip>
     );
   }
   if (step.index !== candidate.startIdx) return null;
   return (
     <Tooltip nodeContent={hover}>
-      <Button variant={ButtonVariant.action2} text={`Lines ${candidate.startIdx} - ${candidate.endIdx - 1} will be replaced by ${candidate.funcName}`} onClick={onReduce} />
+      <Button
+        variant={ButtonVariant.action2}
+        text={`Lines ${candidate.startIdx} - ${candidate.endIdx - 1} will be replaced by ${candidate.funcName}`}
+        onClick={onReduce}
+      />
     </Tooltip>
   );
 }
@@ -136,11 +180,15 @@ function StepRowInner(props: StepRowProps) {
   }, [props.localVars, shared, rowIndex]);
 
   const commit = (next: Step) => props.commitStep(rowIndex, next);
-  const setPart = (at: number, part: StepPart) => commit(setDirtyFieldIndex({ ...step, parts: step.parts.map((p, i) => (i === at ? part : p)) }));
+  const setPart = (at: number, part: StepPart) =>
+    commit(setDirtyFieldIndex({ ...step, parts: step.parts.map((p, i) => (i === at ? part : p)) }));
   const setNested = (at: number, nestedAt: number, part: StepPart) => {
     const owner = step.parts[at];
     const call = owner.customFunction as Step;
-    setPart(at, { ...owner, customFunction: { ...call, parts: call.parts.map((p, i) => (i === nestedAt ? part : p)) } });
+    setPart(at, {
+      ...owner,
+      customFunction: { ...call, parts: call.parts.map((p, i) => (i === nestedAt ? part : p)) },
+    });
   };
   const pickTemplate = (template: StepTemplate) => commit(stepOfTemplate(template, step));
 
@@ -152,12 +200,15 @@ function StepRowInner(props: StepRowProps) {
     if (shared.editedRowIndex === rowIndex) shared.setEditedRowIndex(-1);
   };
 
-  const waiting = props.waitingOnBreakPoint || isWaitingAt(run.breakpointData, shared.testFile ?? shared.currentPage, shared.fnName, step.index);
+  const waiting =
+    props.waitingOnBreakPoint ||
+    isWaitingAt(run.breakpointData, shared.testFile ?? shared.currentPage, shared.fnName, step.index);
   const selected = !!props.selectionProps?.selected;
   const scale = props.scale ?? 1;
 
   const partEditor = (part: StepPart, at: number, extra: Partial<Parameters<typeof StepPartEditor>[0]> = {}) => {
-    const editMode = (!readOnlyMode && (clickedPart === at || startsInEditMode(part, step.key))) || extra.editMode === true;
+    const editMode =
+      (!readOnlyMode && (clickedPart === at || startsInEditMode(part, step.key))) || extra.editMode === true;
     return (
       <StepPartEditor
         key={at}
@@ -216,7 +267,9 @@ function StepRowInner(props: StepRowProps) {
       />
     );
   } else if (step.parts.length === 0) {
-    const empty: StepPart = isComment ? { type: StepPartType.comment, placeholder: "Add comment (optional)" } : { type: StepPartType.action, placeholder: "Add step" };
+    const empty: StepPart = isComment
+      ? { type: StepPartType.comment, placeholder: "Add comment (optional)" }
+      : { type: StepPartType.action, placeholder: "Add step" };
     body = partEditor(empty, 0, {
       editMode: true,
       autoFocus: editing || step.dirtyFieldIndex !== undefined,
@@ -227,15 +280,26 @@ function StepRowInner(props: StepRowProps) {
       <>
         {step.returnData && (
           <>
-            {partEditor({ type: StepPartType.variable, content: step.returnData.varName ?? "", placeholder: step.returnData.placeHolder }, -1, {
-              noKeywords: true,
-              editMode: clickedPart === -1,
-              colorVariant: CodeColor.lightBlue,
-              onStepContentChange: (p) => {
-                const name = (p.content ?? "").trim() || defaultReturnName(step, step.index);
-                commit({ ...step, returnData: { ...(step.returnData as NonNullable<Step["returnData"]>), varName: name } });
+            {partEditor(
+              {
+                type: StepPartType.variable,
+                content: step.returnData.varName ?? "",
+                placeholder: step.returnData.placeHolder,
               },
-            })}
+              -1,
+              {
+                noKeywords: true,
+                editMode: clickedPart === -1,
+                colorVariant: CodeColor.lightBlue,
+                onStepContentChange: (p) => {
+                  const name = (p.content ?? "").trim() || defaultReturnName(step, step.index);
+                  commit({
+                    ...step,
+                    returnData: { ...(step.returnData as NonNullable<Step["returnData"]>), varName: name },
+                  });
+                },
+              },
+            )}
             <Text fontType={FontType.code} codeVariant={CodeColor.neutral}>
               {" = "}
             </Text>
@@ -289,7 +353,16 @@ function StepRowInner(props: StepRowProps) {
       data-waiting={waiting || undefined}
       aria-selected={selected}
       onBlur={leave}
-      style={{ display: "flex", alignItems: "flex-start", gap: 6, padding: "3px 6px", background, borderRadius: 4, fontFamily: CODE_FONT, opacity: step.markAsDeleted ? 0.6 : 1 }}
+      style={{
+        display: "flex",
+        alignItems: "flex-start",
+        gap: 6,
+        padding: "3px 6px",
+        background,
+        borderRadius: 4,
+        fontFamily: CODE_FONT,
+        opacity: step.markAsDeleted ? 0.6 : 1,
+      }}
     >
       {editable && !props.insideCodeBlock && (
         <span style={{ display: "inline-flex", alignItems: "center", gap: 2, minWidth: 62 }}>
@@ -300,24 +373,55 @@ function StepRowInner(props: StepRowProps) {
               title={step.breakpoint ? "Remove breakpoint" : "Add breakpoint"}
               data-testid="breakpoint"
               onClick={() => props.onBreakpointToggle?.(rowIndex)}
-              style={{ width: 12, height: 12, borderRadius: 6, border: `1px solid ${step.breakpoint ? palette.errorRed : palette.lineGrey}`, background: step.breakpoint ? palette.errorRed : "transparent", cursor: "pointer", padding: 0 }}
+              style={{
+                width: 12,
+                height: 12,
+                borderRadius: 6,
+                border: `1px solid ${step.breakpoint ? palette.errorRed : palette.lineGrey}`,
+                background: step.breakpoint ? palette.errorRed : "transparent",
+                cursor: "pointer",
+                padding: 0,
+              }}
             />
           ) : (
             <span style={{ width: 12 }} />
           )}
-          {props.selectionProps && <RowCheckbox checked={selected} onChange={(c) => props.selectionProps?.onSelection(rowIndex, c)} />}
+          {props.selectionProps && (
+            <RowCheckbox checked={selected} onChange={(c) => props.selectionProps?.onSelection(rowIndex, c)} />
+          )}
           {props.reorderProps && (
             <>
-              <RowButton glyph="up" label="Move Up" disabled={props.reorderProps.first} onClick={() => props.reorderProps?.moveUp(rowIndex)} />
-              <RowButton glyph="down" label="Move Down" disabled={props.reorderProps.last} onClick={() => props.reorderProps?.moveDown(rowIndex)} />
+              <RowButton
+                glyph="up"
+                label="Move Up"
+                disabled={props.reorderProps.first}
+                onClick={() => props.reorderProps?.moveUp(rowIndex)}
+              />
+              <RowButton
+                glyph="down"
+                label="Move Down"
+                disabled={props.reorderProps.last}
+                onClick={() => props.reorderProps?.moveDown(rowIndex)}
+              />
             </>
           )}
         </span>
       )}
       {props.isRecorder && props.candidate && (
-        <CandidateBadge step={step} candidate={props.candidate} onExpand={() => props.onExpandFunction?.(rowIndex)} onReduce={() => props.onReduceFunction?.(rowIndex)} />
+        <CandidateBadge
+          step={step}
+          candidate={props.candidate}
+          onExpand={() => props.onExpandFunction?.(rowIndex)}
+          onReduce={() => props.onReduceFunction?.(rowIndex)}
+        />
       )}
-      {props.isRecorder && props.replacableConstants && <ConstantBadge step={step} constants={props.replacableConstants} onClick={() => props.replaceConstantValues?.(rowIndex)} />}
+      {props.isRecorder && props.replacableConstants && (
+        <ConstantBadge
+          step={step}
+          constants={props.replacableConstants}
+          onClick={() => props.replaceConstantValues?.(rowIndex)}
+        />
+      )}
       {!props.insideCodeBlock && (
         <span data-testid="step-number" style={{ minWidth: 28, textAlign: "right", paddingTop: 3 }}>
           <Text fontType={FontType.code} variant={scale === 0.5 ? "small" : "medium"} codeVariant={CodeColor.grey}>
@@ -325,7 +429,9 @@ function StepRowInner(props: StepRowProps) {
           </Text>
         </span>
       )}
-      <span style={{ display: "flex", flexWrap: "wrap", alignItems: "center", gap: 6, flex: 1, minWidth: 0 }}>{body}</span>
+      <span style={{ display: "flex", flexWrap: "wrap", alignItems: "center", gap: 6, flex: 1, minWidth: 0 }}>
+        {body}
+      </span>
       {props.showStepOptions !== false && !readOnlyMode && (
         <StepOptions
           hide={props.hideOptions}

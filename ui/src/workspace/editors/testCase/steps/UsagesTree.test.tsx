@@ -15,8 +15,22 @@ import { DeleteWithUsagesDialog, UsagesTree } from "./UsagesTree";
 afterEach(cleanup);
 registerKitIcons();
 
-const click: Step = { key: "click_on_element", name: "click", index: 3, parts: [{ type: "action", content: "Click on" }, { type: "element", content: "Login > user" }] };
-const code: Step = { key: "code", name: "code", type: "code", index: 7, parts: [{ type: "code_block", content: "x;" }] };
+const click: Step = {
+  key: "click_on_element",
+  name: "click",
+  index: 3,
+  parts: [
+    { type: "action", content: "Click on" },
+    { type: "element", content: "Login > user" },
+  ],
+};
+const code: Step = {
+  key: "code",
+  name: "code",
+  type: "code",
+  index: 7,
+  parts: [{ type: "code_block", content: "x;" }],
+};
 const files: UsageFile[] = [
   { path: `${PROJECT}/test/a.web.tc.vqmx`, relativePath: "test/a.web.tc.vqmx", steps: [click, code] },
   { path: `${PROJECT}/page/Home.page.vqmx`, relativePath: "page/Home.page.vqmx", steps: [click] },
@@ -34,14 +48,28 @@ describe("usages", { timeout: 30000 }, () => {
 
   it("deletes at once when nothing uses the object", async () => {
     const onDelete = vi.fn();
-    render(<DeleteWithUsagesDialog name="user" findUsages={async () => ok({ displayName: "Login > user", searchText: "{{Login > user}}", files: [] })} onDelete={onDelete} onDismiss={() => undefined} />);
+    render(
+      <DeleteWithUsagesDialog
+        name="user"
+        findUsages={async () => ok({ displayName: "Login > user", searchText: "{{Login > user}}", files: [] })}
+        onDelete={onDelete}
+        onDismiss={() => undefined}
+      />,
+    );
     expect(screen.getByText("Checking usages...")).toBeTruthy();
     await waitFor(() => expect(onDelete).toHaveBeenCalledTimes(1));
   });
 
   it("asks before deleting a used object", async () => {
     const onDelete = vi.fn();
-    render(<DeleteWithUsagesDialog name="user" findUsages={async () => ok({ displayName: "Login > user", searchText: "{{Login > user}}", files })} onDelete={onDelete} onDismiss={() => undefined} />);
+    render(
+      <DeleteWithUsagesDialog
+        name="user"
+        findUsages={async () => ok({ displayName: "Login > user", searchText: "{{Login > user}}", files })}
+        onDelete={onDelete}
+        onDismiss={() => undefined}
+      />,
+    );
     expect(await screen.findByText('Delete "user"')).toBeTruthy();
     expect(screen.getByText('Usages of "user" is found in 2 files')).toBeTruthy();
     expect(onDelete).not.toHaveBeenCalled();
@@ -57,7 +85,13 @@ describe("references", { timeout: 30000 }, () => {
     const highlights: string[] = [];
     render(
       <StepListServicesContext.Provider value={projectStepListServices(fs, PROJECT)}>
-        <FileOpenContext.Provider value={{ setActiveFile: () => undefined, onFileOpen: (e) => void opened.push(e), onFileClose: () => undefined }}>
+        <FileOpenContext.Provider
+          value={{
+            setActiveFile: () => undefined,
+            onFileOpen: (e) => void opened.push(e),
+            onFileClose: () => undefined,
+          }}
+        >
           <HighlightContext.Provider value={{ highlight: "", setHighlight: (t) => void highlights.push(t) }}>
             <StepListEditor steps={[click]} testType="web" />
           </HighlightContext.Provider>

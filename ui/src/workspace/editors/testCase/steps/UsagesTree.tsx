@@ -21,7 +21,15 @@ export function UsagesTree({ files, testType = "web" }: { files: readonly UsageF
                     <Text fontType={2} codeVariant="codeGrey">{`${s.index ?? 0}.  <Code block>`}</Text>
                   </div>
                 ) : (
-                  <StepRow key={i} step={s} rowIndex={i} testType={testType} readOnlyMode commitStep={noCommit} showStepOptions={false} />
+                  <StepRow
+                    key={i}
+                    step={s}
+                    rowIndex={i}
+                    testType={testType}
+                    readOnlyMode
+                    commitStep={noCommit}
+                    showStepOptions={false}
+                  />
                 ),
               )}
             </CollapsibleSection>
@@ -42,8 +50,16 @@ export interface DeleteWithUsagesDialogProps {
 }
 
 /** Deletes at once when nothing uses the object; otherwise shows the usages first. */
-export function DeleteWithUsagesDialog({ name, findUsages, onDelete, onDismiss, testType }: DeleteWithUsagesDialogProps) {
-  const [state, setState] = useState<{ kind: "searching" } | { kind: "found"; files: UsageFile[] } | { kind: "failed"; error: string }>({ kind: "searching" });
+export function DeleteWithUsagesDialog({
+  name,
+  findUsages,
+  onDelete,
+  onDismiss,
+  testType,
+}: DeleteWithUsagesDialogProps) {
+  const [state, setState] = useState<
+    { kind: "searching" } | { kind: "found"; files: UsageFile[] } | { kind: "failed"; error: string }
+  >({ kind: "searching" });
   const done = useRef({ onDelete, onDismiss });
   done.current = { onDelete, onDismiss };
   useEffect(() => {
@@ -86,7 +102,14 @@ export function DeleteWithUsagesDialog({ name, findUsages, onDelete, onDismiss, 
       )}
       <DialogFooter>
         <Button variant={ButtonVariant.secondary} text="Cancel" onClick={onDismiss} />
-        {state.kind === "found" && <Button variant={ButtonVariant.primary} text="Delete Anyways!" onClick={onDelete} styles={{ root: { background: "#d13438", borderColor: "#d13438" } }} />}
+        {state.kind === "found" && (
+          <Button
+            variant={ButtonVariant.primary}
+            text="Delete Anyways!"
+            onClick={onDelete}
+            styles={{ root: { background: "#d13438", borderColor: "#d13438" } }}
+          />
+        )}
       </DialogFooter>
     </Dialog>
   );

@@ -3,7 +3,12 @@ import type { EditorPreferences } from "../../../../core/preferences";
 import { type StepPart, StepPartType } from "../../../../core/steps";
 import { CodeColor } from "../../../../kit";
 
-const REFERENCE_TYPES = new Set<string>([StepPartType.element, StepPartType.api, StepPartType.custom_function, StepPartType.db_query_function]);
+const REFERENCE_TYPES = new Set<string>([
+  StepPartType.element,
+  StepPartType.api,
+  StepPartType.custom_function,
+  StepPartType.db_query_function,
+]);
 export const isReferencePart = (part: StepPart) => REFERENCE_TYPES.has(part.type);
 export const isCallPart = (part: StepPart) => !!part.isCustomFunction;
 

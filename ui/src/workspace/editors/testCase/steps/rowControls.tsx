@@ -9,7 +9,21 @@ const GLYPHS: Record<string, string> = {
   more: "M3.5 8h.01M8 8h.01M12.5 8h.01",
 };
 
-export function RowButton({ glyph, label, disabled, onClick, style, testId }: { glyph: keyof typeof GLYPHS; label: string; disabled?: boolean; onClick: (e: MouseEvent) => void; style?: CSSProperties; testId?: string }) {
+export function RowButton({
+  glyph,
+  label,
+  disabled,
+  onClick,
+  style,
+  testId,
+}: {
+  glyph: keyof typeof GLYPHS;
+  label: string;
+  disabled?: boolean;
+  onClick: (e: MouseEvent) => void;
+  style?: CSSProperties;
+  testId?: string;
+}) {
   const palette = useTheme();
   return (
     <button
@@ -20,9 +34,32 @@ export function RowButton({ glyph, label, disabled, onClick, style, testId }: { 
       onClick={onClick}
       className="step-row-button"
       data-testid={testId}
-      style={{ width: 20, height: 20, padding: 2, border: "none", borderRadius: 4, background: "transparent", color: disabled ? palette.neutralQuaternary : palette.iconGrey, cursor: disabled ? "default" : "pointer", display: "inline-flex", alignItems: "center", justifyContent: "center", ...style }}
+      style={{
+        width: 20,
+        height: 20,
+        padding: 2,
+        border: "none",
+        borderRadius: 4,
+        background: "transparent",
+        color: disabled ? palette.neutralQuaternary : palette.iconGrey,
+        cursor: disabled ? "default" : "pointer",
+        display: "inline-flex",
+        alignItems: "center",
+        justifyContent: "center",
+        ...style,
+      }}
     >
-      <svg viewBox="0 0 16 16" width="14" height="14" fill="none" stroke="currentColor" strokeWidth={glyph === "more" ? 2.6 : 1.4} strokeLinecap="round" strokeLinejoin="round" aria-hidden="true">
+      <svg
+        viewBox="0 0 16 16"
+        width="14"
+        height="14"
+        fill="none"
+        stroke="currentColor"
+        strokeWidth={glyph === "more" ? 2.6 : 1.4}
+        strokeLinecap="round"
+        strokeLinejoin="round"
+        aria-hidden="true"
+      >
         <path d={GLYPHS[glyph]} />
       </svg>
     </button>
@@ -31,5 +68,13 @@ export function RowButton({ glyph, label, disabled, onClick, style, testId }: { 
 
 export function RowCheckbox({ checked, onChange }: { checked: boolean; onChange: (checked: boolean) => void }) {
   const palette = useTheme();
-  return <input type="checkbox" aria-label="Select step" checked={checked} onChange={(e) => onChange(e.target.checked)} style={{ width: 14, height: 14, margin: "0 2px", accentColor: palette.themePrimary, cursor: "pointer" }} />;
+  return (
+    <input
+      type="checkbox"
+      aria-label="Select step"
+      checked={checked}
+      onChange={(e) => onChange(e.target.checked)}
+      style={{ width: 14, height: 14, margin: "0 2px", accentColor: palette.themePrimary, cursor: "pointer" }}
+    />
+  );
 }

@@ -31,7 +31,11 @@ export const defaultStepListServices: StepListServices = {
 export const StepListServicesContext = createContext<StepListServices>(defaultStepListServices);
 export const useStepListServices = () => useContext(StepListServicesContext);
 
-const entryOf = (path: string): FileEntry => ({ name: path.slice(path.lastIndexOf("/") + 1), path, type: fileTypeOfPath(path) });
+const entryOf = (path: string): FileEntry => ({
+  name: path.slice(path.lastIndexOf("/") + 1),
+  path,
+  type: fileTypeOfPath(path),
+});
 
 /** Services over the project's files. */
 export function projectStepListServices(
@@ -51,10 +55,15 @@ export function projectStepListServices(
       if (owner === "") return currentPage ? entryOf(currentPage) : undefined;
       let path: string;
       if (kind === "api") path = joinPath(projectDir, "api", ...owner.split(">").map((s) => s.trim())) + ".api.vqmx";
-      else if (kind === "db_query_function") path = joinPath(projectDir, "data-store", ...reference.split(">").map((s) => s.trim())) + ".db.query.vqmx";
+      else if (kind === "db_query_function")
+        path = joinPath(projectDir, "data-store", ...reference.split(">").map((s) => s.trim())) + ".db.query.vqmx";
       else {
-        const fnPath = joinPath(projectDir, "custom-functions", "functions", ...owner.split(">").map((s) => s.trim())) + ".fn.vqmx";
-        path = kind === "custom_function" && (await fs.exists(fnPath)) ? fnPath : await pagePathOfDisplayName(fs, owner, joinPath(projectDir, "page"));
+        const fnPath =
+          joinPath(projectDir, "custom-functions", "functions", ...owner.split(">").map((s) => s.trim())) + ".fn.vqmx";
+        path =
+          kind === "custom_function" && (await fs.exists(fnPath))
+            ? fnPath
+            : await pagePathOfDisplayName(fs, owner, joinPath(projectDir, "page"));
       }
       return (await fs.exists(path)) ? entryOf(path) : undefined;
     },

@@ -7,9 +7,22 @@ export interface StepSlots {
   /** The record button of the list footer. */
   RecordButton: (props: { recorderSource: { test?: string }; testType: string; mobileAppData?: unknown }) => ReactNode;
   /** The dialog that turns the selected steps into a page function. */
-  ExtractFunctionDialog: (props: { open: boolean; steps: Step[]; rows: number[]; testType: string; testFile?: string; onDismiss: () => void; onExtracted: (steps: Step[]) => void }) => ReactNode;
+  ExtractFunctionDialog: (props: {
+    open: boolean;
+    steps: Step[];
+    rows: number[];
+    testType: string;
+    testFile?: string;
+    onDismiss: () => void;
+    onExtracted: (steps: Step[]) => void;
+  }) => ReactNode;
   /** The inline form that adds a new element while a part is edited. */
-  AddRecordedElementDialog: (props: { open: boolean; testType: string; onDismiss: () => void; onElementAdded: (reference: string) => void }) => ReactNode;
+  AddRecordedElementDialog: (props: {
+    open: boolean;
+    testType: string;
+    onDismiss: () => void;
+    onElementAdded: (reference: string) => void;
+  }) => ReactNode;
 }
 
 export const stepSlots: StepSlots = {

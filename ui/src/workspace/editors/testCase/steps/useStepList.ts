@@ -91,7 +91,9 @@ export function useStepList(o: StepListOptions) {
       };
       const pageFile = opts.current.currentPage;
       // Only a call whose element carries an error needs the (asynchronous) element lookup.
-      const stale = step.key === "code" && step.parts.some((p) => p.customFunction?.parts.some((n) => n.type === "element" && !!n.error));
+      const stale =
+        step.key === "code" &&
+        step.parts.some((p) => p.customFunction?.parts.some((n) => n.type === "element" && !!n.error));
       if (stale) void clearFixedElementError(step, (ref) => services.isElementValid(ref, pageFile)).then(finish);
       else if (step.key === "code") finish(step);
       else {
