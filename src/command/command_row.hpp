@@ -22,7 +22,7 @@ enum class CommandMode { Sync, Async };
 // Runs a row's body on the values its readers produced (moved out of `values`).
 using CommandBody = std::function<Result<Json>(ArgValues& values, const CallContext& ctx)>;
 
-struct CommandSpec {
+struct CommandRow {
     std::string_view name;
     CommandMode mode;
     std::vector<ArgSpec> args; // in the order they are read and passed to the body
@@ -183,10 +183,9 @@ namespace arg {
 
 // One row: name, mode, the readers in order, and the body they feed. A body may take the call
 // (the application handle, the calling window) as a first parameter: that is no argument.
-template<ArgKind... K, typename F>
-CommandSpec row(std::string_view name, CommandMode mode, arg::List<K...> list, F body)
+template<ArgKind... K, typename F> CommandRow row(std::string_view name, CommandMode mode, arg::List<K...> list, F body)
 {
-    return CommandSpec { name, mode, arg::specs(list, std::make_index_sequence<sizeof...(K)> {}),
+    return CommandRow { name, mode, arg::specs(list, std::make_index_sequence<sizeof...(K)> {}),
         arg::bind_body<K...>(std::move(body)) };
 }
 

@@ -41,11 +41,11 @@ namespace {
         return auth;
     }
 
-    std::vector<CommandSpec> make_table()
+    std::vector<CommandRow> make_table()
     {
-        std::vector<CommandSpec> rows;
+        std::vector<CommandRow> rows;
         rows.reserve(60);
-        auto add = [&](CommandSpec spec) { rows.push_back(std::move(spec)); };
+        auto add = [&](CommandRow row) { rows.push_back(std::move(row)); };
 
         // Synchronous commands, run on the delivering thread.
         add(row("read_token", S, args(app()), [](AppContext&) { return read_token(); }));
@@ -163,20 +163,20 @@ namespace {
         return rows;
     }
 
-    const std::vector<CommandSpec>& table()
+    const std::vector<CommandRow>& table()
     {
-        static const std::vector<CommandSpec> rows = make_table();
+        static const std::vector<CommandRow> rows = make_table();
         return rows;
     }
 
 } // namespace
 
-std::span<const CommandSpec> command_table() { return table(); }
+std::span<const CommandRow> command_table() { return table(); }
 
-const CommandSpec* find_command(std::string_view name)
+const CommandRow* find_command(std::string_view name)
 {
     static const auto index = [] {
-        std::unordered_map<std::string_view, const CommandSpec*> m;
+        std::unordered_map<std::string_view, const CommandRow*> m;
         for (auto& row : table())
             m.emplace(row.name, &row);
         return m;
@@ -218,7 +218,7 @@ std::string_view arg_kind_name(ArgKind kind)
     return "unknown";
 }
 
-Json describe_commands(std::span<const CommandSpec> rows)
+Json describe_commands(std::span<const CommandRow> rows)
 {
     Json out = Json::array();
     for (auto& row : rows) {

@@ -25,14 +25,14 @@ void set_dispatch_observer(DispatchObserver o)
     g_observer = std::make_shared<const DispatchObserver>(std::move(o));
 }
 
-Dispatcher::Dispatcher(AppContext& app, std::span<const CommandSpec> table)
+Dispatcher::Dispatcher(AppContext& app, std::span<const CommandRow> table)
     : m_app(app)
 {
     for (auto& row : table)
         m_rows.emplace(row.name, &row);
 }
 
-Result<Json> Dispatcher::run(const CommandSpec& row, const CommandMessage& message)
+Result<Json> Dispatcher::run(const CommandRow& row, const CommandMessage& message)
 {
     auto args = read_args(row.name, row.args, message.args);
     if (!args)
@@ -70,7 +70,7 @@ void Dispatcher::dispatch(CommandMessage message, ReplyFn reply)
         answer(false, Json(fmt::format("command {} not found", message.cmd)));
         return;
     }
-    const CommandSpec* row = it->second;
+    const CommandRow* row = it->second;
     if (row->mode == CommandMode::Sync) {
         auto result = run(*row, message);
         if (result)

@@ -31,17 +31,17 @@ void set_dispatch_observer(DispatchObserver observer);
 class Dispatcher {
 public:
     // `table` must outlive the dispatcher; tests pass rows with bodies of their own.
-    explicit Dispatcher(AppContext& app, std::span<const CommandSpec> table = command_table());
+    explicit Dispatcher(AppContext& app, std::span<const CommandRow> table = command_table());
 
     void dispatch(CommandMessage message, ReplyFn reply);
 
     AppContext& app() { return m_app; }
 
 private:
-    Result<Json> run(const CommandSpec& row, const CommandMessage& message);
+    Result<Json> run(const CommandRow& row, const CommandMessage& message);
 
     AppContext& m_app;
-    std::unordered_map<std::string_view, const CommandSpec*> m_rows;
+    std::unordered_map<std::string_view, const CommandRow*> m_rows;
 };
 
 } // namespace kestrion

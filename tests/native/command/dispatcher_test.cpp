@@ -45,16 +45,16 @@ private:
 
 using StandIn = std::function<Result<Json>(const Args&, const CallContext&)>;
 
-CommandBody stand_in(const CommandSpec& row, StandIn body)
+CommandBody stand_in(const CommandRow& row, StandIn body)
 {
     return [args = row.args, body = std::move(body)](
                ArgValues& values, const CallContext& ctx) { return body(Args(args, values), ctx); };
 }
 
 // The real table with the named bodies replaced.
-std::vector<CommandSpec> table_with(const std::map<std::string, StandIn>& bodies)
+std::vector<CommandRow> table_with(const std::map<std::string, StandIn>& bodies)
 {
-    std::vector<CommandSpec> rows(command_table().begin(), command_table().end());
+    std::vector<CommandRow> rows(command_table().begin(), command_table().end());
     for (auto& row : rows)
         if (auto it = bodies.find(std::string(row.name)); it != bodies.end())
             row.body = stand_in(row, it->second);
@@ -389,7 +389,7 @@ TEST_F(DispatcherTest, RowsHandTypedValuesToTheirBodiesAndShapeTheReply)
 {
     using namespace arg;
     const auto S = CommandMode::Sync;
-    std::vector<CommandSpec> rows;
+    std::vector<CommandRow> rows;
     rows.push_back(row("typed", S, args(text("a"), opt_u32("b"), list("c"), window()),
         [](const std::string& a, std::optional<std::uint32_t> b, const std::vector<std::string>& c,
             const CallContext& call) {

@@ -34,14 +34,14 @@ type Run = "spawn" | "execute";
 /** [flag, option key, required]; a value of `true` for a flag-only option adds the flag alone. */
 type Option = readonly [flag: string, key: string, required?: boolean];
 
-interface SubCommandSpec {
+interface SubCommandShape {
   words: readonly string[];
   base: Base;
   run: Run;
   options: readonly Option[];
 }
 
-const spec = (words: string[], base: Base, run: Run, options: Option[] = []): SubCommandSpec => ({
+const shapeOf = (words: string[], base: Base, run: Run, options: Option[] = []): SubCommandShape => ({
   words,
   base,
   run,
@@ -49,7 +49,7 @@ const spec = (words: string[], base: Base, run: Run, options: Option[] = []): Su
 });
 
 export const RUNNER_SUB_COMMANDS = {
-  run: spec(["run"], "yes", "spawn", [
+  run: shapeOf(["run"], "yes", "spawn", [
     ["--test", "test"],
     ["--suite", "suite"],
     ["--run-profile", "runProfile"],
@@ -57,7 +57,7 @@ export const RUNNER_SUB_COMMANDS = {
     ["--mobile-build-folder", "mobileBuildFolder"],
     ["--mobile-cloud-app-versions", "mobileCloudAppVersions"],
   ]),
-  "agent-run": spec(["agent-run"], "yes", "spawn", [
+  "agent-run": shapeOf(["agent-run"], "yes", "spawn", [
     ["--test", "test"],
     ["--suite", "suite"],
     ["--run-profile", "runProfile"],
@@ -65,52 +65,52 @@ export const RUNNER_SUB_COMMANDS = {
     ["--mobile-build-folder", "mobileBuildFolder"],
     ["--mobile-cloud-app-versions", "mobileCloudAppVersions"],
   ]),
-  "open-agent-report": spec(["open-agent-report"], "yes", "spawn", [
+  "open-agent-report": shapeOf(["open-agent-report"], "yes", "spawn", [
     ["--test-session-id", "testSessionId"],
     ["--silent-mode", "silentMode"],
   ]),
-  "dry-run": spec(["dry-run"], "yes", "execute", [
+  "dry-run": shapeOf(["dry-run"], "yes", "execute", [
     ["--test", "test", true],
     ["--run-profile", "runProfile"],
     ["--environment", "environment"],
   ]),
-  "run-steps-in-browser": spec(["run-steps-in-browser"], "noDebug", "spawn", [
+  "run-steps-in-browser": shapeOf(["run-steps-in-browser"], "noDebug", "spawn", [
     ["--test", "test", true],
     ["--debug-port", "debugPort", true],
     ["--run-hooks", "runHooks"],
     ["--environment", "environment"],
   ]),
-  "start-app": spec(["start-app"], "noDebug", "spawn", [
+  "start-app": shapeOf(["start-app"], "noDebug", "spawn", [
     ["--environment", "environment", true],
     ["--app-path", "appPath", true],
   ]),
-  "stop-app": spec(["stop-app"], "noDebug", "spawn", [
+  "stop-app": shapeOf(["stop-app"], "noDebug", "spawn", [
     ["--environment", "environment", true],
     ["--app-path", "appPath", true],
   ]),
-  "get-app-details": spec(["get-app-details"], "yes", "execute", [
+  "get-app-details": shapeOf(["get-app-details"], "yes", "execute", [
     ["--file-path", "filePath", true],
     ["--os", "os", true],
   ]),
-  "setup-mobile-check": spec(["setup-mobile", "--action", "check"], "yes", "execute", [["--os", "os", true]]),
-  "setup-mobile-setup": spec(["setup-mobile", "--action", "setup"], "yes", "execute", [
+  "setup-mobile-check": shapeOf(["setup-mobile", "--action", "check"], "yes", "execute", [["--os", "os", true]]),
+  "setup-mobile-setup": shapeOf(["setup-mobile", "--action", "setup"], "yes", "execute", [
     ["--os", "os", true],
     ["--dependencies", "dependencies", true],
   ]),
-  "setup-mobile-clean": spec(["setup-mobile", "--action", "clean"], "yes", "execute", [["--os", "os", true]]),
-  "start-emulator": spec(["start-emulator"], "yes", "spawn", [
+  "setup-mobile-clean": shapeOf(["setup-mobile", "--action", "clean"], "yes", "execute", [["--os", "os", true]]),
+  "start-emulator": shapeOf(["start-emulator"], "yes", "spawn", [
     ["--os", "os", true],
     ["--name", "name", true],
   ]),
-  "delete-emulator": spec(["delete-emulator"], "yes", "execute", [
+  "delete-emulator": shapeOf(["delete-emulator"], "yes", "execute", [
     ["--os", "os", true],
     ["--name", "name", true],
   ]),
-  "open-appium-wda-project": spec(["open-appium-wda-project"], "yes", "execute"),
-  "setup-web-check": spec(["setup-web", "--action", "check"], "yes", "execute"),
-  "check-mobile-ports": spec(["check-mobile-ports"], "no", "execute"),
-  "freeup-mobile-ports": spec(["freeup-mobile-ports"], "no", "execute"),
-  "test-connection": spec(["test-connection"], "no", "execute", [
+  "open-appium-wda-project": shapeOf(["open-appium-wda-project"], "yes", "execute"),
+  "setup-web-check": shapeOf(["setup-web", "--action", "check"], "yes", "execute"),
+  "check-mobile-ports": shapeOf(["check-mobile-ports"], "no", "execute"),
+  "freeup-mobile-ports": shapeOf(["freeup-mobile-ports"], "no", "execute"),
+  "test-connection": shapeOf(["test-connection"], "no", "execute", [
     ["--connection-type", "connectionType", true],
     ["--host", "host", true],
     ["--port", "port", true],
@@ -122,16 +122,16 @@ export const RUNNER_SUB_COMMANDS = {
     ["--target", "target", true],
     ["--db-file", "dbFile", true],
   ]),
-  "test-db-query": spec(["test-db-query"], "no", "execute", [
+  "test-db-query": shapeOf(["test-db-query"], "no", "execute", [
     ["--query", "query", true],
     ["--db-config-file-path", "dbConfigFilePath", true],
     ["--proj-path", "projPath", true],
     ["--target", "target", true],
     ["--query-file", "queryFile", true],
   ]),
-  "dump-web-data": spec(["dump-web-data"], "yes", "spawn", [["--url", "url", true]]),
-  "tavik-clean": spec(["tavik-clean"], "noDebug", "execute"),
-} as const satisfies Record<string, SubCommandSpec>;
+  "dump-web-data": shapeOf(["dump-web-data"], "yes", "spawn", [["--url", "url", true]]),
+  "tavik-clean": shapeOf(["tavik-clean"], "noDebug", "execute"),
+} as const satisfies Record<string, SubCommandShape>;
 
 export type RunnerSubCommand = keyof typeof RUNNER_SUB_COMMANDS;
 export type RunnerOptions = Record<string, string | number | boolean | undefined>;
@@ -154,7 +154,7 @@ export function runnerCommandLine(
   name: RunnerSubCommand,
   options: RunnerOptions = {},
 ): { success: true; data: RunnerCommandLine } | { success: false; error: string } {
-  const s: SubCommandSpec = RUNNER_SUB_COMMANDS[name];
+  const s: SubCommandShape = RUNNER_SUB_COMMANDS[name];
   const sub: string[] = [...s.words];
   for (const [flag, key, required] of s.options) {
     const value = options[key];
