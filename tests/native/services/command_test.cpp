@@ -3,11 +3,31 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <thread>
 
 using namespace kestrion;
 using namespace kestrion::test;
 
 namespace {
+
+std::string proc_stat(int pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    return std::string((std::istreambuf_iterator<char>(stat)), {});
+}
+
+// A killed process stays "R" until the kernel has torn it down, so look for a while:
+// gone, or a zombie waiting for a parent that does not reap (some containers' init).
+bool ends_soon(int pid)
+{
+    for (int i = 0; i < 200; ++i) {
+        auto text = proc_stat(pid);
+        if (text.empty() || text.substr(text.rfind(')') + 2, 1) == "Z")
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
 
 Json spawn_args(const std::string& program, const std::string& id, std::vector<std::string> args = {})
 {
@@ -118,10 +138,7 @@ TEST(CommandService, KillStopsTheWholeTree)
     ASSERT_EQ(host.call("shell|command.kill", Json { { "id", "agent" } })["ok"], true);
     ASSERT_TRUE(closed(host, "agent"));
     EXPECT_EQ(close_payload(host, "agent"), Json::parse(R"({"code":null,"signal":9})"));
-    // Gone, or a zombie waiting for a parent that does not reap (some containers' init).
-    std::ifstream stat("/proc/" + std::to_string(grandchild) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    EXPECT_TRUE(text.empty() || text.substr(text.rfind(')') + 2, 1) == "Z") << text;
+    EXPECT_TRUE(ends_soon(grandchild)) << proc_stat(grandchild);
 }
 
 TEST(CommandService, ExitHookKillsChildrenWhenTheHostEnds)
@@ -134,9 +151,7 @@ TEST(CommandService, ExitHookKillsChildrenWhenTheHostEnds)
     int pid = r["value"]["pid"].get<int>();
     ASSERT_TRUE(host.wait_event_named("command:vdb:stdout"));
     EXPECT_EQ(host.finish(), 0);
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    EXPECT_TRUE(text.empty() || text.substr(text.rfind(')') + 2, 1) == "Z") << text;
+    EXPECT_TRUE(ends_soon(pid)) << proc_stat(pid);
 }
 
 TEST(CommandService, ExecuteReportsCodeSignalAndOutput)
