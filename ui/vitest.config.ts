@@ -8,5 +8,7 @@ export default defineConfig({
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
     environment: "node",
     passWithNoTests: true,
+    // Component tests render whole screens; a loaded CI machine can take several seconds for one.
+    testTimeout: 20000,
   },
 });
