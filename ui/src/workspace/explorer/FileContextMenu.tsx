@@ -68,6 +68,7 @@ export function FileContextMenu({
   const project = useContext(ProjectContext);
   const [check, setCheck] = useState<UsageCheck | undefined>(undefined);
   const search = useRef(0);
+  const confirmed = useRef(false);
   const [mode, setMode] = useState<Mode>(startWith ?? { kind: "menu" });
   const [text, setText] = useState("");
   const [error, setError] = useState("");
@@ -173,8 +174,12 @@ export function FileContextMenu({
       <InlineConfirm
         message="Delete can't be undone!!"
         actionLabel="Delete File"
-        onConfirm={() => !busy && !check && void startCheck("delete", "")}
-        onDismiss={() => !busy && onDismiss()}
+        onConfirm={() => {
+          confirmed.current = true;
+          if (!busy && !check) void startCheck("delete", "");
+        }}
+        // The confirm dismisses itself right after confirming; the menu stays for the check.
+        onDismiss={() => !busy && !confirmed.current && onDismiss()}
       />
     );
   else

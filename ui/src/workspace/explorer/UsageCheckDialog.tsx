@@ -37,7 +37,7 @@ export function UsageCheckDialog(props: UsageCheckDialogProps) {
   const searching = checking && !skipped;
   return (
     <DialogFrame
-      title={usageTitle(name, searching, usages)}
+      title={usageTitle(name, searching || !!skipped, usages)}
       onDismiss={() => !busy && props.onCancel()}
       width={720}
       testId="usage-check-dialog"
