@@ -1,6 +1,14 @@
-import { describe, expect, test } from "vitest";
-import { adaptNavItem, expandedPathsOf, navigationItems, quickOpenMatches, rowLabel, visibleRows } from "./explorer";
-import type { FileEntry } from "./fileTypes";
+import { describe, expect, it, test } from "vitest";
+import {
+  keepTypedFiles,
+  adaptNavItem,
+  expandedPathsOf,
+  navigationItems,
+  quickOpenMatches,
+  rowLabel,
+  visibleRows,
+} from "./explorer";
+import { type FileEntry, FileType } from "./fileTypes";
 import { NavigationModel } from "./project";
 import type { FileNode } from "./projectFs";
 
@@ -139,4 +147,31 @@ describe("quick open", () => {
     ["td.vqmx", []],
     ["nothing", []],
   ])("%s", (text, names) => expect(quickOpenMatches(files, text).map((f) => f.name)).toEqual(names));
+});
+
+describe("trees of one kind", () => {
+  it("keeps typed files and the folders that hold them", () => {
+    const n = (path: string, type?: string, links: FileNode[] = []): FileNode => ({
+      name: path.split("/").pop() ?? "",
+      path,
+      key: path,
+      type,
+      links,
+      isExpanded: false,
+    });
+    const tree = [
+      n("/t/snapshots", "DIR", [
+        n("/t/snapshots/a.web", "DIR", [n("/t/snapshots/a.web/1.png", "PNG"), n("/t/snapshots/a.web/x.txt")]),
+      ]),
+      n("/t/empty", "DIR", [n("/t/empty/a.web.tc.vqmx")]),
+      n("/t/top.png", "PNG"),
+    ];
+    const paths = (nodes: FileNode[]): string[] => nodes.flatMap((x) => [x.path, ...paths(x.links)]);
+    expect(paths(keepTypedFiles(tree, [FileType.PNG]))).toEqual([
+      "/t/snapshots",
+      "/t/snapshots/a.web",
+      "/t/snapshots/a.web/1.png",
+      "/t/top.png",
+    ]);
+  });
 });

@@ -120,3 +120,18 @@ export function quickOpenMatches(files: readonly FileEntry[], text: string, limi
 }
 
 export const iconOf = (type: FileType) => FileTypeTable[type] ?? FileTypeTable.UNKNOWN;
+
+/**
+ * Only the files the native tree typed with one of the kinds, and the folders that hold some:
+ * for trees that must look into the folders the explorer hides (snapshots) yet list one kind.
+ */
+export function keepTypedFiles(nodes: readonly FileNode[], types: readonly FileType[]): FileNode[] {
+  const out: FileNode[] = [];
+  for (const node of nodes) {
+    if (node.type === FileType.DIR) {
+      const links = keepTypedFiles(node.links, types);
+      if (links.length > 0) out.push({ ...node, links });
+    } else if (node.type && types.includes(node.type as FileType)) out.push(node);
+  }
+  return out;
+}

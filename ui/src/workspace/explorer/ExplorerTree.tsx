@@ -1,7 +1,7 @@
 // One file tree of the explorer, virtualised: only the rows on screen are mounted.
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
-import { type TreeRow, rowLabel, visibleRows } from "../../core/explorer";
+import { type TreeRow, keepTypedFiles, rowLabel, visibleRows } from "../../core/explorer";
 import { joinPath, lastComponent } from "../../core/fileSystem";
 import { type FileEntry, FileType, FileTypeTable } from "../../core/fileTypes";
 import { moveExpandedPaths, removeOpenPaths, renameOpenPaths } from "../../core/openFiles";
@@ -43,6 +43,8 @@ export interface ExplorerTreeProps {
   /** Where expanded folders are remembered; pickers leave it out. */
   explorerId?: string;
   testId?: string;
+  /** With all files allowed: list only the files of `fileTypes` (and their folders). */
+  onlyTypedFiles?: boolean;
 }
 
 const toEntry = (node: FileNode, type: FileType): FileEntry => ({
@@ -123,7 +125,7 @@ export function ExplorerTree(props: ExplorerTreeProps) {
         name: rootName ?? lastComponent(tree.root),
         path: tree.root,
         key: tree.root,
-        links: tree.files,
+        links: props.onlyTypedFiles ? keepTypedFiles(tree.files, fileTypes) : tree.files,
         type: FileType.DIR,
         isExpanded: true,
       };

@@ -15,6 +15,7 @@ export function FileTreePicker({
   allowAllFiles,
   hideEmptyDir,
   expandAll,
+  onlyTypedFiles,
 }: {
   baseDirectory: string;
   rootPath: string;
@@ -26,6 +27,7 @@ export function FileTreePicker({
   allowAllFiles?: boolean;
   hideEmptyDir?: boolean;
   expandAll?: boolean;
+  onlyTypedFiles?: boolean;
 }) {
   const palette = useTheme();
   const parts = rootPath === "APP_DIR" ? ["APP_DIR", baseDirectory] : [joinPath(rootPath, baseDirectory)];
@@ -54,6 +56,7 @@ export function FileTreePicker({
           allowAllFiles={allowAllFiles}
           hideEmptyDir={hideEmptyDir}
           expandAll={expandAll}
+          onlyTypedFiles={onlyTypedFiles}
           selected={selected ?? ""}
           onFileClick={onSelect}
           onFolderClick={onSelect}
