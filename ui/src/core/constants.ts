@@ -328,3 +328,11 @@ export async function environmentNames(pfs: ProjectFs, projectPath: string): Pro
 /** The site address of an environment: `SITE_URL` in the URL constants, the default allowed. */
 export const readSiteUrl = (pfs: ProjectFs, projectPath: string, environment: string) =>
   readConstantValue(pfs, ProjectLayout.urlConstantsFile, [projectPath], environment, SITE_URL, true);
+
+/** The step list's hook: the existing constants file that defines a variable. */
+export const constantFileHook =
+  (pfs: ProjectFs, projectPath: string) =>
+  async (variable: string): Promise<FileEntry | undefined> => {
+    const at = constantFileOfVariable(variable, [projectPath]);
+    return at && (await pfs.exists(at.file.path)) ? at.file : undefined;
+  };
