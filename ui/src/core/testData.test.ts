@@ -11,6 +11,7 @@ import {
   mappingOfHeader,
   nextDataLabel,
   readTableConfig,
+  resourceCopyName,
   testDataFileOf,
   testDataParameters,
   uniqueColumnName,
@@ -304,4 +305,15 @@ describe("CSV header", () => {
     ]);
     expect(mappingOfHeader(["a"], false).columns?.[0].mappingName).toBe("");
   });
+});
+
+test.each([
+  ["users2", "/home/u/Downloads/users.csv", { success: true, data: "users2.csv" }],
+  [" users2 ", "/x/a.b.csv", { success: true, data: "users2.csv" }],
+  ["noext", "/x/README", { success: true, data: "noext" }],
+  ["../evil", "/x/a.csv", { success: false, error: "File name must start with an alphabet" }],
+  ["a/b", "/x/a.csv", { success: false, error: "File name can only contain alphabets, numbers, _, -" }],
+  ["a.csv", "/x/a.csv", { success: false, error: "File name can only contain alphabets, numbers, _, -" }],
+])("copy name %j for %s", (typed, chosen, expected) => {
+  expect(resourceCopyName(typed, chosen)).toEqual(expected);
 });

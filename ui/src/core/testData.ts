@@ -4,6 +4,7 @@
 import Papa from "papaparse";
 import { joinPath, lastComponent } from "./fileSystem";
 import { FileType, FileTypeTable, fileTypeOfPath } from "./fileTypes";
+import { validateFileName } from "./names";
 import { validateName } from "./stepChecks";
 import type { Result } from "./result";
 import { fail, ok } from "./result";
@@ -535,4 +536,22 @@ export function parseJsonResult(text: string, empty: unknown): Result<unknown> {
   } catch (e) {
     return fail(e instanceof Error ? e.message : String(e));
   }
+}
+
+/** The extension of a chosen file, with its dot ("" when it has none). */
+export function extensionOfName(path: string): string {
+  const name = lastComponent(path);
+  const dot = name.lastIndexOf(".");
+  return dot <= 0 ? "" : name.slice(dot);
+}
+
+/**
+ * The name a copy into `resources` takes when the user typed one: a plain file name (no folders,
+ * no dots) with the chosen file's extension added, so the copy stays inside the folder.
+ */
+export function resourceCopyName(typed: string, chosenPath: string): Result<string> {
+  const stem = typed.trim();
+  const check = validateFileName(stem);
+  if (!check.valid) return fail(`File name ${check.error}`);
+  return ok(stem + extensionOfName(chosenPath));
 }
