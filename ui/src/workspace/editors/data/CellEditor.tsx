@@ -34,6 +34,8 @@ export interface CellEditorProps {
   disableVarNameCheck?: boolean;
   maskingNeeded?: boolean;
   ariaLabel?: string;
+  /** A check of its own in place of the one by cell and value type. */
+  validate?: (value: string) => string | undefined;
 }
 
 export function CellEditor(props: CellEditorProps) {
@@ -99,6 +101,7 @@ function TextCell({
   disableVarNameCheck,
   frame,
   ariaLabel,
+  validate,
 }: CellEditorProps & { frame: CSSProperties; valueType: string }) {
   const palette = useTheme();
   const commands = useCommands();
@@ -150,7 +153,9 @@ function TextCell({
         setError("");
         return;
       }
-      const reason = checkCell({ cellType, value: text, valueType, disableVarNameCheck, isDuplicate });
+      const reason = validate
+        ? validate(text)
+        : checkCell({ cellType, value: text, valueType, disableVarNameCheck, isDuplicate });
       if (reason) return setError(reason);
       setBusy(true);
       const r = await commands.call("encrypt_secret", { secret: text });
@@ -163,7 +168,9 @@ function TextCell({
       return;
     }
     if (text === shown) return setError("");
-    const reason = checkCell({ cellType, value: text, valueType, disableVarNameCheck, isDuplicate });
+    const reason = validate
+      ? validate(text)
+      : checkCell({ cellType, value: text, valueType, disableVarNameCheck, isDuplicate });
     if (reason) return setError(reason);
     setError("");
     onUpdate(text);
