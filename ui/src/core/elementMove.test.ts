@@ -13,7 +13,7 @@ const home = { name: "Home.page.vqmx", path: HOME, type: FileType.PAGE };
 
 function commands(fs: MemoryFileSystem): UsageCommands {
   return {
-    async call(name: string, args: Record<string, unknown>) {
+    async call(_name: string, args: Record<string, unknown>) {
       const base = String(args.basePath) + "/";
       const exts = args.fileExtensions as string[];
       const data: string[] = [];

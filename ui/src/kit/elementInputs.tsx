@@ -66,6 +66,7 @@ export function FieldValueInput({ field, value, rowIndex, onFieldValueUpdated, t
         <FormattedTextInput
           text={value}
           editOnly
+          autoFocus={!!autoFocus}
           placeholder={ElementFieldTable.locator.placeholder}
           validateContent={(t) => t === "" || locatorIsValid(t, testType)}
           validationErrorMessage={NOT_A_VALID_LOCATOR}

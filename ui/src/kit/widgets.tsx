@@ -334,6 +334,7 @@ export function FormattedTextInput({
   validationErrorMessage = "Not valid",
   showEmptyError,
   placeholder,
+  autoFocus = true,
 }: {
   text: string;
   onUpdate: (text: string) => void;
@@ -346,6 +347,7 @@ export function FormattedTextInput({
   validationErrorMessage?: string;
   showEmptyError?: boolean;
   placeholder?: string;
+  autoFocus?: boolean;
 }) {
   const palette = useTheme();
   const [editing, setEditing] = useState(!!editOnly);
@@ -399,7 +401,7 @@ export function FormattedTextInput({
       <TextInput
         id={id}
         value={value}
-        autoFocus
+        autoFocus={autoFocus}
         placeHolder={placeholder}
         onChange={setValue}
         onBlur={leave}
