@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 import { newApiFunction } from "./apiCollection";
 import { commandsOver } from "./commands";
 import {
+  type ListFunction,
   type ReferenceRename,
   addFunction,
   canPasteFunction,
@@ -151,13 +152,13 @@ describe("expand preferences", () => {
     expect(expandedFunctionNames(prefs, FILE).has("closed2")).toBe(false);
   });
 
-  it.each([
+  it.each<[ListFunction, "page" | "api", boolean]>([
     [fn("f"), "page", true],
     [fn("f", { steps: [{ key: "x", name: "x", parts: [] }] }), "page", false],
     [{ ...newApiFunction(), name: "a", baseUrl: "u" }, "api", false],
     [{ ...newApiFunction(), name: "a" }, "api", true],
     [{ ...newApiFunction(), name: "a", baseUrl: "u", params: [{ name: "", type: "text" }] }, "api", true],
-  ] as const)("new function %#", (f, source, expected) => {
+  ])("new function %#", (f, source, expected) => {
     expect(isNewFunction(f, source)).toBe(expected);
   });
 });
