@@ -24,7 +24,8 @@ export function PlatformBadge({ item }: { item: string }) {
 }
 
 const VALUE_TYPES = ["text", "number", "boolean", "url", "file"];
-const DB_TYPES = ["MYSQL", "POSTGRESQL", "NEO4J", "ORACLE"];
+// The stored `DatabaseKind` texts of connection files.
+const DB_TYPES = ["mysql", "postgresql", "neo4j", "oracle"];
 
 export function ValueTypePicker({
   current,

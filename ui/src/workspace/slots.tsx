@@ -3,6 +3,7 @@
 // slot has a harmless default.
 import type { ComponentType, ReactNode } from "react";
 import type { DependencyEntry, SetupNotice } from "../core/appFrame";
+import { type DbRunner, unavailableDbRunner } from "../core/dbConfig";
 import { type FileEntry, FileType } from "../core/fileTypes";
 import type { PageElement, PageFunction } from "../core/page";
 import type { ProjectConfig } from "../core/project";
@@ -74,10 +75,32 @@ export interface Slots {
   startWebRecording: (args: { file: FileEntry; url: string; environment: string }) => Promise<void>;
   /** Runs a test with the AI agent and opens its report (the start panel's "Save And Execute"). */
   runAgentTest: (args: { file: FileEntry; environment: string }) => Promise<void>;
+  /** Runs a test, suite or flow path; the editors place it in their header. */
+  RunButton: Slot<RunButtonProps>;
+  /** The Tavik AI test chooser of a suite or feature preview. */
+  AiTestsList: Slot<{ file: FileEntry; filepaths: string[]; source: "editor" | "preview" }>;
+  /** The runner's database connection test: its standard output and standard error. */
+  testDbConnection: DbRunner["testDbConnection"];
+  /** The runner's execution of a saved database query. */
+  runDbQuery: DbRunner["runDbQuery"];
   /** Entries before the check starts (one per companion program). */
   initialDependencies: () => DependencyEntry[];
   /** Runs the companion-program check, reporting its progress. */
   checkCompanions: (update: (dependencies: DependencyEntry[], notice?: SetupNotice) => void) => Promise<void>;
+}
+
+export interface RunButtonProps {
+  showConfigAndRun?: boolean;
+  tcPath?: string;
+  suitePath?: string;
+  disabled?: boolean;
+  testType?: string;
+  mobileOs?: string;
+  type?: string;
+  nodeId?: string;
+  nodeName?: string;
+  allNodes?: unknown[];
+  clickCount?: number;
 }
 
 export interface Analytics {
@@ -190,6 +213,10 @@ export const slots: Slots = {
   ProfilePickerDialog: () => null,
   startWebRecording: async () => undefined,
   runAgentTest: async () => undefined,
+  RunButton: () => null,
+  AiTestsList: () => null,
+  testDbConnection: unavailableDbRunner.testDbConnection,
+  runDbQuery: unavailableDbRunner.runDbQuery,
   initialDependencies: () => [],
   checkCompanions: async (update) => update([{ dependency: "Dependencies", completed: true, status: "Installed" }]),
 };
