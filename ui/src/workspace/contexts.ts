@@ -283,7 +283,13 @@ export interface ApiImportState {
 }
 export type ApiImportContextValue = StateWithSetters<ApiImportState> & {
   /** Runs the import of the typed documentation; the entries show its progress. */
-  startImport: (args: { projectPath: string; projectId: string; input: unknown }) => Promise<void>;
+  startImport: (args: {
+    projectPath: string;
+    projectId: string;
+    input: unknown;
+    onClearInput?: () => void;
+    onFinished?: () => void;
+  }) => Promise<void>;
   stopImport: () => void;
 };
 export const ApiImportContext = createContext<ApiImportContextValue>({

@@ -10,6 +10,7 @@ import type { FileNode } from "../../core/projectFs";
 import { Button, ButtonVariant, CodeColor, Icon, Spinner, SpinnerSize, Text, useTheme } from "../../kit";
 import { renameTestInSuites } from "../../core/suites";
 import {
+  FeatureHistoryContext,
   FileOpenContext,
   FileTreeVersionContext,
   NotificationContext,
@@ -18,6 +19,8 @@ import {
   UserPreferenceContext,
 } from "../contexts";
 import { FileContextMenu } from "./FileContextMenu";
+
+const featureStem = (name: string) => (name.endsWith(".feature.vqmx") ? name.slice(0, -".feature.vqmx".length) : name);
 import { FileTypeIcon } from "./FileTypeIcon";
 
 export const SIDENAV_EXPLORER = "SIDENAV_EXPLORER";
@@ -73,6 +76,7 @@ export function ExplorerTree(props: ExplorerTreeProps) {
   const { onFileOpen } = useContext(FileOpenContext);
   const { notify } = useContext(NotificationContext);
   const project = useContext(ProjectContext);
+  const featureHistory = useContext(FeatureHistoryContext);
   const prefRef = useRef(userPreference);
   prefRef.current = userPreference;
   const [root, setRoot] = useState<FileNode | undefined | null>(undefined);
@@ -216,14 +220,22 @@ export function ExplorerTree(props: ExplorerTreeProps) {
             r.failed.length > 0 && notify({ type: "warning", title: `Suites not updated: ${r.failed.join(", ")}` }),
         );
       }
+      // A feature's generation history follows it.
+      if (from.type === FileType.FEATURE)
+        void featureHistory.renameFeatureHistory(to.path, featureStem(from.name), featureStem(to.name));
       refresh();
     },
     onDeleted: (entry: FileEntry) => {
+      if (entry.type === FileType.FEATURE) void featureHistory.deleteFeatureHistory(entry.path);
       const removed = removeOpenPaths(prefRef.current, entry.path);
       writePrefs(entry.type === FileType.DIR ? moveExpandedPaths(removed, entry.path, undefined) : removed);
       refresh();
     },
-    onDuplicated: (entry: FileEntry) => {
+    onDuplicated: (entry: FileEntry, source?: FileEntry) => {
+      if (entry.type === FileType.FEATURE && source)
+        void featureHistory
+          .setFeatureHistory(entry.path, "DUPLICATED_FEATURE", { featureName: featureStem(source.name) })
+          .then((r) => !r.success && notify({ type: "warning", title: `History not written: ${r.error}` }));
       refresh();
       if (entry.type !== FileType.UNKNOWN) onFileOpen(entry);
     },

@@ -3,7 +3,7 @@ import { Callout, DirectionalHint } from "@fluentui/react";
 import { useContext, useState } from "react";
 import { type FileEntry, FileType, FileTypeTable } from "../../core/fileTypes";
 import { Button, ButtonVariant, CodeColor, InlineConfirm, Text, TextInput } from "../../kit";
-import { ProjectFsContext } from "../contexts";
+import { ApiImportContext, ProjectFsContext } from "../contexts";
 import { analytics } from "../slots";
 import { EDITABLE_KINDS, type OpResult, createEntry, deleteEntry, duplicateEntry, renameEntry } from "./treeOps";
 
@@ -11,7 +11,7 @@ export interface FileMenuEvents {
   onCreated: (entry: FileEntry) => void;
   onRenamed: (from: FileEntry, to: FileEntry, warning?: string) => void;
   onDeleted: (entry: FileEntry) => void;
-  onDuplicated: (entry: FileEntry) => void;
+  onDuplicated: (entry: FileEntry, source?: FileEntry) => void;
 }
 
 type Mode = { kind: "menu" } | { kind: "new"; type: FileType } | { kind: "rename" } | { kind: "delete" };
@@ -39,6 +39,7 @@ export function FileContextMenu({
   startWith?: Mode;
 }) {
   const pfs = useContext(ProjectFsContext);
+  const { setIsModalOpen: openApiImport } = useContext(ApiImportContext);
   const [mode, setMode] = useState<Mode>(startWith ?? { kind: "menu" });
   const [text, setText] = useState("");
   const [error, setError] = useState("");
@@ -150,7 +151,12 @@ export function FileContextMenu({
               <Button
                 variant={ButtonVariant.action}
                 text="Duplicate"
-                onClick={() => void run(() => duplicateEntry(pfs!, entry), events.onDuplicated)}
+                onClick={() =>
+                  void run(
+                    () => duplicateEntry(pfs!, entry),
+                    (copy) => events.onDuplicated(copy, entry),
+                  )
+                }
               />
             )}
           </>
@@ -168,6 +174,16 @@ export function FileContextMenu({
               .finally(onDismiss)
           }
         />
+        {isDir && allowedTypes.includes(FileType.APIS) && (
+          <Button
+            variant={ButtonVariant.action}
+            text="AI Import"
+            onClick={() => {
+              openApiImport(true);
+              onDismiss();
+            }}
+          />
+        )}
       </div>
     );
 
