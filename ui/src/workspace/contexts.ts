@@ -5,6 +5,8 @@ import { type EditorPreferences, type UserPreferences, defaultUserPreferences } 
 import type { FileWriteError, ProjectFs } from "../core/projectFs";
 import { type ProjectConfig, emptyProjectConfig } from "../core/project";
 import type { SessionUser } from "../core/web/client";
+import type { ImportEntry, ImportStatus } from "../core/ai/apiImport";
+import { type FeatureHistoryOps, unavailableFeatureHistory } from "../core/feature/history";
 
 type SetNumber = (value: number | ((old: number) => number)) => void;
 const noop = () => undefined;
@@ -281,3 +283,36 @@ export const useRunState = () => useContext(RunContext);
 export const useRecorder = () => useContext(RecorderContext);
 export const useAgentReport = () => useContext(AgentReportContext);
 export const useProjectFs = () => useContext(ProjectFsContext);
+
+// ---- AI import of APIs and feature history (filled by the ai area's providers). ----
+
+export interface ApiImportState {
+  history: Record<string, ImportEntry>;
+  generationStatus: ImportStatus;
+  isModalOpen: boolean;
+  FailedAPIs: string[];
+}
+export type ApiImportContextValue = StateWithSetters<ApiImportState> & {
+  /** Runs the import of the typed documentation; the entries show its progress. */
+  startImport: (args: {
+    projectPath: string;
+    projectId: string;
+    input: unknown;
+    onClearInput?: () => void;
+    onFinished?: () => void;
+  }) => Promise<void>;
+  stopImport: () => void;
+};
+export const ApiImportContext = createContext<ApiImportContextValue>({
+  ...withNoopSetters<ApiImportState>({ history: {}, generationStatus: "null", isModalOpen: false, FailedAPIs: [] }),
+  startImport: async () => undefined,
+  stopImport: noop,
+});
+export const useApiImport = () => useContext(ApiImportContext);
+
+export type FeatureHistoryContextValue = FeatureHistoryOps & { historyEvent: number };
+export const FeatureHistoryContext = createContext<FeatureHistoryContextValue>({
+  ...unavailableFeatureHistory(),
+  historyEvent: 0,
+});
+export const useFeatureHistory = () => useContext(FeatureHistoryContext);

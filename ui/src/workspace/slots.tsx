@@ -25,6 +25,8 @@ export interface Slots {
   AiTestGenerationProvider: Slot<{ children: ReactNode }>;
   FeatureHistoryProvider: Slot<{ children: ReactNode }>;
   ApiImportProvider: Slot<{ children: ReactNode }>;
+  /** The AI import of APIs; shows itself while ApiImportContext says it is open. */
+  ApiImportModal: Slot<{ projectPath: string; projectId: string; onCollapseNav: () => void }>;
   // Editors of kinds whose screens belong to runs, recording, devices, features, Jira and git.
   // Each gets only the file entry and reports write failures through FileErrorContext.
   FeatureEditor: Slot<{ file: FileEntry }>;
@@ -192,6 +194,7 @@ export const slots: Slots = {
   AiTestGenerationProvider: passThrough,
   FeatureHistoryProvider: passThrough,
   ApiImportProvider: passThrough,
+  ApiImportModal: () => null,
   FeatureEditor: () => <EditorNotAvailable name="The feature editor" />,
   RunProfileEditor: () => <EditorNotAvailable name="The run profile editor" />,
   MobileAppsEditor: () => <EditorNotAvailable name="The mobile apps editor" />,
