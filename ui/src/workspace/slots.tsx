@@ -49,7 +49,6 @@ export interface Slots {
   /** The "Device Manager" section dialog of the environments item. */
   DeviceManagerScreen: Slot<Record<string, never>>;
   /** Resolves a conflict entry of the git panel: its raw text and the two sides split at the markers. */
-  ConflictEditor: Slot<{ file: FileEntry; text: string; lhs: string; rhs: string; conflicts: number }>;
   /** The start panel's test generation for a feature name. */
   GenerateTestsPanel: Slot<{ featureName: string }>;
   /** Starts a web recording into a new test (the start panel's "Open Browser and Automate"). */
@@ -166,7 +165,6 @@ export const slots: Slots = {
   GitDialog: () => null,
   CsvImportScreen: () => <EditorNotAvailable name="CSV import" />,
   DeviceManagerScreen: () => <EditorNotAvailable name="The device manager" />,
-  ConflictEditor: () => <EditorNotAvailable name="The conflict editor" />,
   GenerateTestsPanel: () => null,
   startWebRecording: async () => undefined,
   runAgentTest: async () => undefined,
