@@ -83,7 +83,7 @@ function LeafList({
               leaf={items[v.index]}
               path={[...path, v.index]}
               both
-              label={numbered ? `${v.index + 1}.` : undefined}
+              gutter={numbered ? `${v.index + 1}.` : undefined}
               render={render}
             />
           </div>
@@ -210,7 +210,7 @@ function FunctionMerge({ node, path }: { node: MergeNode; path: MergePath }) {
       />
       <LeafRow label="Comment" leaf={nodeAt(node, "comment")} path={[...path, "comment"]} />
       {itemsOf(nodeAt(node, "steps")).map((s, i) => (
-        <LeafRow key={i} label={`${i + 1}.`} leaf={s} path={[...path, "steps", i]} both render={renderStep} />
+        <LeafRow key={i} gutter={`${i + 1}.`} leaf={s} path={[...path, "steps", i]} both render={renderStep} />
       ))}
       {nodeAt(node, "advancedData") && (
         <LeafRow label="Advanced data" leaf={nodeAt(node, "advancedData")} path={[...path, "advancedData"]} />

@@ -118,7 +118,7 @@ interface LeafRowProps {
 }
 
 /** One compared value in two columns. A node that is not a leaf shows its members' values. */
-export function LeafRow({ label, ...props }: LeafRowProps & { label?: string }) {
+export function LeafRow({ label, gutter, ...props }: LeafRowProps & { label?: string; gutter?: string }) {
   const palette = useTheme();
   const node = props.leaf;
   if (!node) return null;
@@ -134,6 +134,13 @@ export function LeafRow({ label, ...props }: LeafRowProps & { label?: string }) 
         </div>
       )}
       <div style={{ display: "flex" }}>
+        {gutter !== undefined && (
+          <div
+            style={{ width: 36, flexShrink: 0, padding: "3px 4px", textAlign: "right", color: palette.neutralTertiary }}
+          >
+            {gutter}
+          </div>
+        )}
         <Cell {...props} leaf={leaf} side="lhs" />
         <Cell {...props} leaf={leaf} side="rhs" />
       </div>
@@ -167,7 +174,8 @@ export function SidesHeader({ left = "Outgoing (HEAD)", right = "Incoming" }: { 
 /** Tabs over parts of a record; a tab holding conflicts is tinted. */
 export function MergeTabs({ tabs }: { tabs: { name: string; node: MergeNode | undefined; body: () => ReactNode }[] }) {
   const palette = useTheme();
-  const [active, setActive] = useState(0);
+  // The first tab holding conflicts opens first.
+  const [active, setActive] = useState(() => Math.max(0, tabs.findIndex((t) => hasConflicts(t.node))));
   const current = tabs[Math.min(active, tabs.length - 1)];
   return (
     <div style={{ display: "flex", flexDirection: "column", minHeight: 0, flex: 1 }}>
