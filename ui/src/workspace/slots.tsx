@@ -52,8 +52,6 @@ export interface Slots {
   CsvImportScreen: Slot<{ onClose: () => void }>;
   /** The "Device Manager" section dialog of the environments item. */
   DeviceManagerScreen: Slot<Record<string, never>>;
-  /** Resolves a conflict entry of the git panel: its raw text and the two sides split at the markers. */
-  ConflictEditor: Slot<{ file: FileEntry; text: string; lhs: string; rhs: string; conflicts: number }>;
   /** Runs a test or suite; the editors' toolbars hold it. */
   RunButton: Slot<RunButtonProps>;
   /** Launches the AI agent on tests that have detailed steps. */
@@ -216,7 +214,6 @@ export const slots: Slots = {
   GitDialog: () => null,
   CsvImportScreen: () => <EditorNotAvailable name="CSV import" />,
   DeviceManagerScreen: () => <EditorNotAvailable name="The device manager" />,
-  ConflictEditor: () => <EditorNotAvailable name="The conflict editor" />,
   GenerateTestsPanel: () => null,
   FunctionListEditor: () => <EditorNotAvailable name="The function list" />,
   ProfilePickerDialog: () => null,
