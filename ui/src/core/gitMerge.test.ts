@@ -56,7 +56,10 @@ describe("buildMergeTree and resolvedValue", () => {
     const rhs = { ...lhs, steps: [{ key: "open" }, { key: "click", target: "b" }, { key: "close" }] };
     const tree = buildMergeTree(lhs, rhs, STEP_RULES);
     expect(tree.kind).toBe("object");
-    const steps = (tree as Extract<MergeNode, { kind: "object" }>).members.steps as Extract<MergeNode, { kind: "list" }>;
+    const steps = (tree as Extract<MergeNode, { kind: "object" }>).members.steps as Extract<
+      MergeNode,
+      { kind: "list" }
+    >;
     expect(steps.items.map((s) => (s as MergeLeaf).isConflict)).toEqual([false, true, false]);
     expect((steps.items[1] as MergeLeaf).lhs).toEqual({ key: "click", target: "a" });
     expect(resolvedValue(tree)).toEqual({ success: false, error: "Conflicts not resolved" });
@@ -112,7 +115,10 @@ describe("buildMergeTree and resolvedValue", () => {
     });
     expect(hasOpenConflicts(tree)).toBe(true);
     const taken = resolveConflict(tree, "incoming", "rhs", [0], false);
-    expect(resolvedValue(taken)).toEqual({ success: true, data: [{ name: "dev", constants: [{ key: "a", value: "1" }] }] });
+    expect(resolvedValue(taken)).toEqual({
+      success: true,
+      data: [{ name: "dev", constants: [{ key: "a", value: "1" }] }],
+    });
   });
 });
 
@@ -125,14 +131,26 @@ describe("resolveConflict", () => {
   test.each([
     ["incoming on a leaf takes the right step", "incoming", "rhs", ["functions", 0, "steps", 1], ["type email"]],
     ["outgoing on a leaf keeps the left step", "outgoing", "lhs", ["functions", 0, "steps", 1], ["type user"]],
-    ["both pressed on the left puts the local step first", "both", "lhs", ["functions", 0, "steps", 1], ["type user", "type email"]],
-    ["both pressed on the right puts the incoming step first", "both", "rhs", ["functions", 0, "steps", 1], ["type email", "type user"]],
+    [
+      "both pressed on the left puts the local step first",
+      "both",
+      "lhs",
+      ["functions", 0, "steps", 1],
+      ["type user", "type email"],
+    ],
+    [
+      "both pressed on the right puts the incoming step first",
+      "both",
+      "rhs",
+      ["functions", 0, "steps", 1],
+      ["type email", "type user"],
+    ],
   ] as const)("%s", (_n, action, pressed, path, expected) => {
     let t = resolveConflict(tree(), action, pressed, path, true);
     t = resolveConflict(t, "outgoing", "lhs", ["functions", 0, "steps", action === "both" ? 4 : 3], true);
     const r = resolvedValue(t);
     expect(r.success).toBe(true);
-    const steps = (r as { data: { functions: typeof fnL[] } }).data.functions[0].steps.map((s) => s.k);
+    const steps = (r as { data: { functions: (typeof fnL)[] } }).data.functions[0].steps.map((s) => s.k);
     expect(steps).toEqual(["open", ...expected, "submit"]);
   });
 
@@ -167,11 +185,25 @@ describe("resolveConflict", () => {
 });
 
 describe("hasConflicts", () => {
-  const leaf = (isConflict: boolean, resolved: boolean): MergeLeaf => ({ kind: "leaf", lhs: 1, rhs: 2, isConflict, resolved });
+  const leaf = (isConflict: boolean, resolved: boolean): MergeLeaf => ({
+    kind: "leaf",
+    lhs: 1,
+    rhs: 2,
+    isConflict,
+    resolved,
+  });
   test.each([
     [{ kind: "list", items: [leaf(false, false)], present: { lhs: true, rhs: true } }, false, false],
     [{ kind: "list", items: [leaf(true, true)], present: { lhs: true, rhs: true } }, true, false],
-    [{ kind: "object", members: { a: { kind: "text", chunks: [leaf(true, false)] } }, present: { lhs: true, rhs: true } }, true, true],
+    [
+      {
+        kind: "object",
+        members: { a: { kind: "text", chunks: [leaf(true, false)] } },
+        present: { lhs: true, rhs: true },
+      },
+      true,
+      true,
+    ],
     [{ kind: "list", items: [], present: { lhs: true, rhs: true } }, false, false],
   ] as [MergeNode, boolean, boolean][])("%j", (tree, any, open) => {
     expect(hasConflicts(tree)).toBe(any);

@@ -125,8 +125,7 @@ export function buildMergeTree(lhs: unknown, rhs: unknown, rules: MergeRules): M
   // added or removed subtree differs too, so every prefix of a path is looked up.
   const changed = new Set<string>();
   if (isContainer(lhs) && isContainer(rhs) && Array.isArray(lhs) === Array.isArray(rhs)) {
-    for (const d of diff(lhs as Record<string, unknown>, rhs as Record<string, unknown>))
-      changed.add(d.path.join("."));
+    for (const d of diff(lhs as Record<string, unknown>, rhs as Record<string, unknown>)) changed.add(d.path.join("."));
   } else if (json(lhs) !== json(rhs)) changed.add("");
   const differs = (path: string[]) => {
     if (changed.has("")) return true;

@@ -44,7 +44,10 @@ describe("test cases", () => {
   test("only the step changed on both sides is a conflict; priority 0 survives", async () => {
     const { tree, write } = await merge(FileType.WEB_TEST_CASE, `${PROJECT}/test/Checkout.web.tc.vqmx`, TEST_CASE);
     expect(hasOpenConflicts(tree)).toBe(true);
-    const steps = (tree as Extract<MergeNode, { kind: "object" }>).members.steps as Extract<MergeNode, { kind: "list" }>;
+    const steps = (tree as Extract<MergeNode, { kind: "object" }>).members.steps as Extract<
+      MergeNode,
+      { kind: "list" }
+    >;
     expect(steps.items.map((s) => s.kind === "leaf" && s.isConflict)).toEqual([false, true, false]);
     const both = write(resolveConflict(tree, "both", "lhs", ["steps", 1], true));
     const lines = both.split("\n");
@@ -88,9 +91,19 @@ describe("pages", () => {
 
 describe("constants", () => {
   test("rows compare as leaves; the file is 4-space JSON", async () => {
-    const side = (v: string) => JSON.stringify([{ environments: ["dev"], default: true, constants: [{ key: "url", value: v }, { key: "n", value: "0" }] }]);
+    const side = (v: string) =>
+      JSON.stringify([
+        {
+          environments: ["dev"],
+          isDefault: false,
+          constants: [
+            { name: "url", type: "url", value: v },
+            { name: "n", type: "number", value: "0" },
+          ],
+        },
+      ]);
     const text = `<<<<<<< HEAD\n${side("a")}\n=======\n${side("b")}\n>>>>>>> theirs\n`;
-    const { tree, write } = await merge(FileType.CONSTANTS, `${PROJECT}/constants/c.constants.vqmx`, text);
+    const { tree, write } = await merge(FileType.CONSTANTS, `${PROJECT}/global-data/c.const.vqmx`, text);
     const out = write(resolveConflict(tree, "outgoing", "lhs", [0, "constants", 0], true));
     expect(out).toBe(JSON.stringify(JSON.parse(side("a")), null, 4));
   });
@@ -101,5 +114,50 @@ describe("constants", () => {
     await expect(kind.read("{ broken", ctx)).rejects.toThrow();
     await expect(kind.read("{}", ctx)).rejects.toThrow();
     await expect(kind.read("", ctx)).resolves.toEqual([]);
+  });
+});
+
+describe("custom functions, hooks and API collections", () => {
+  const fnFile = (second: string, extra = "") =>
+    [
+      ">>summary: utils",
+      "",
+      "",
+      "^^add(n:number) -> number",
+      "\t--Print log-- ::n:: ",
+      `\t--Print log-- [[${second}]] `,
+      "\t--return-- ::n:: ",
+      "",
+      "^^",
+      extra,
+    ].join("\n");
+
+  test("incoming on a whole function keeps its unchanged steps", async () => {
+    const text = `<<<<<<< HEAD\n${fnFile("ours")}\n=======\n${fnFile("theirs")}\n>>>>>>> theirs\n`;
+    const { tree, write } = await merge(FileType.FUNCTION, `${PROJECT}/custom-functions/functions/u.fn.vqmx`, text);
+    const out = write(resolveConflict(tree, "incoming", "rhs", ["functions", 0], false));
+    expect(out).toContain("\t--Print log-- [[theirs]] ");
+    expect(out).toContain("\t--Print log-- ::n:: ");
+    expect(out).toContain("\t--return-- ::n:: ");
+    expect(out).not.toContain("ours");
+  });
+
+  test.each([
+    [FileType.FUNCTION, `${PROJECT}/custom-functions/functions/u.fn.vqmx`, fnFile("x")],
+    [
+      FileType.HOOKS,
+      `${PROJECT}/custom-functions/hooks/web.hook.vqmx`,
+      ">>testTypes: web\n>>forAllTests: true\n\n^^beforeEach()\n\t--Reload page-- \n\n^^\n",
+    ],
+  ])("%s: equal sides read, merge and write back to an equal record", async (type, path, text) => {
+    const kind = mergeKindOf(type)!;
+    const ctx = { path, type, lookup: lookup() };
+    const first = await kind.read(text, ctx);
+    const tree = buildMergeTree(first, await kind.read(text, ctx), kind.rules);
+    expect(hasOpenConflicts(tree)).toBe(false);
+    const r = resolvedValue(tree);
+    expect(r.success).toBe(true);
+    const again = await kind.read(kind.write((r as { data: unknown }).data, ctx), ctx);
+    expect(again).toEqual(first);
   });
 });

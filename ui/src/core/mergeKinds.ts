@@ -1,8 +1,17 @@
 // How each file kind is compared in the diff and conflict views: its reader, its writer, and the
 // member paths compared as one leaf (a whole step, element or parameter list) or line by line.
+import { type ApiCollection, parseApiCollectionText, serializeApiCollection } from "./apiCollection";
+import {
+  type CustomFunctionsFile,
+  HOOK_NAMES,
+  type HooksFile,
+  parseHooksText,
+  serializeCustomFunctions,
+  serializeHooks,
+} from "./customFunctions";
 import { FileType } from "./fileTypes";
 import type { MergeRules } from "./gitMerge";
-import { type Page, pageTestTypeOf, parsePage, serializePage } from "./page";
+import { type Page, type PageFunction, pageTestTypeOf, parsePage, serializePage } from "./page";
 import type { Step } from "./steps";
 import { type StepLookup, type TestCase, parseTestCase, serializeTestCase } from "./testCase";
 
@@ -51,7 +60,7 @@ const PAGE: MergeKind = {
   rules: { leafRules: [/^functions\.\d+\.steps\.\d+$/, /^elements\.\d+$/, /^functions\.\d+\.params$/] },
   async read(text, ctx) {
     const page = await parsePage(text, { testType: pageTestTypeOf(ctx.type), filePath: ctx.path, lookup: ctx.lookup });
-    return { ...page, functions: page.functions.map((f) => ({ ...f, steps: withoutViewState(f.steps) })) };
+    return { ...page, functions: page.functions.map(cleanFunction) };
   },
   write: (value, ctx) => serializePage(value as Page, pageTestTypeOf(ctx.type)),
 };
@@ -68,6 +77,51 @@ const CONSTANTS: MergeKind = {
   write: (value) => JSON.stringify(value ?? [], null, 4),
 };
 
+const cleanFunction = (f: PageFunction): PageFunction => ({ ...f, steps: withoutViewState(f.steps) });
+
+const FUNCTIONS: MergeKind = {
+  view: "functions",
+  rules: { leafRules: [/^functions\.\d+\.steps\.\d+$/] },
+  async read(text, ctx) {
+    const page = await parsePage(text, { testType: "web", filePath: ctx.path, lookup: ctx.lookup });
+    const file: CustomFunctionsFile = {
+      metadata: { summary: String(page.metaData.summary ?? "") },
+      functions: page.functions.map(cleanFunction),
+    };
+    return file;
+  },
+  write: (value) => serializeCustomFunctions(value as CustomFunctionsFile),
+};
+
+const HOOKS: MergeKind = {
+  view: "hooks",
+  rules: { leafRules: [/^testTypes$/, /^(beforeAll|beforeEach|afterEach|afterAll)\.steps\.\d+$/] },
+  async read(text, ctx) {
+    const hooks = await parseHooksText(text, ctx.path, ctx.lookup);
+    for (const name of HOOK_NAMES) if (hooks[name]) hooks[name] = cleanFunction(hooks[name] as PageFunction);
+    return hooks;
+  },
+  write: (value) => serializeHooks(value as HooksFile),
+};
+
+const APIS: MergeKind = {
+  view: "apis",
+  rules: {
+    leafRules: [
+      /^apis\.\d+\.request\.queryParams\.\d+$/,
+      /^apis\.\d+\.request\.headers\.\d+$/,
+      /^apis\.\d+\.params+$/,
+      /^apis\.\d+\.request\.body\.data$/,
+    ],
+  },
+  async read(text) {
+    const read = parseApiCollectionText(text);
+    if (!read.success) throw new Error(read.message);
+    return read.data;
+  },
+  write: (value) => serializeApiCollection(value as ApiCollection),
+};
+
 const KINDS = new Map<FileType, MergeKind>([
   [FileType.TEST_CASE, TEST_CASE],
   [FileType.WEB_TEST_CASE, TEST_CASE],
@@ -78,6 +132,9 @@ const KINDS = new Map<FileType, MergeKind>([
   [FileType.MOBILE_PAGE, PAGE],
   [FileType.MOBILE_COMPONENT, PAGE],
   [FileType.CONSTANTS, CONSTANTS],
+  [FileType.FUNCTION, FUNCTIONS],
+  [FileType.HOOKS, HOOKS],
+  [FileType.APIS, APIS],
 ]);
 
 /** The structural kind of a file type; other kinds are compared as text. */

@@ -27,13 +27,32 @@ beforeEach(() => {
   });
 });
 
-const NOTES = ["intro", "<<<<<<< HEAD", "ours one", "=======", "theirs one", ">>>>>>> origin/main", "middle",
-  "<<<<<<< HEAD", "ours two", "=======", "theirs two", "theirs three", ">>>>>>> origin/main", "end", ""].join("\n");
+const NOTES = [
+  "intro",
+  "<<<<<<< HEAD",
+  "ours one",
+  "=======",
+  "theirs one",
+  ">>>>>>> origin/main",
+  "middle",
+  "<<<<<<< HEAD",
+  "ours two",
+  "=======",
+  "theirs two",
+  "theirs three",
+  ">>>>>>> origin/main",
+  "end",
+  "",
+].join("\n");
 
 async function mount(type: FileType, path: string, text: string) {
   const { lhs, rhs } = splitConflictMarkers(text);
   const state = await buildMergeState(type, path, "", lhs, rhs);
-  const port = fakePort({ ...baseAnswers(), modify_file_status: reply(0, "Success"), abort_merge: reply(0, "Success") });
+  const port = fakePort({
+    ...baseAnswers(),
+    modify_file_status: reply(0, "Success"),
+    abort_merge: reply(0, "Success"),
+  });
   const file = { path: path + "C", name: path.slice(path.lastIndexOf("/") + 1), relativePath: path.slice(3) };
   render(
     <GitHarness port={port}>
@@ -92,7 +111,7 @@ describe("ConflictEditor", { timeout: 30000 }, () => {
   });
 
   test("a side that does not read: the corrupted-file text and the text editor only", async () => {
-    const text = "<<<<<<< HEAD\n[{\"constants\": []}]\n=======\n{ broken\n>>>>>>> theirs\n";
+    const text = '<<<<<<< HEAD\n[{"constants": []}]\n=======\n{ broken\n>>>>>>> theirs\n';
     await mount(FileType.CONSTANTS, "/r/constants/c.constants.vqmx", text);
     await screen.findByText(/the file seems to have been corrupted/);
     expect((screen.getByText("Save & Stage").closest("button") as HTMLButtonElement).disabled).toBe(true);

@@ -63,15 +63,13 @@ export default function ConflictEditor({ file, text, merge }: { file: GitDiffFil
 
   if (textMode)
     return (
-      <TextModeEditor
-        text={text}
-        saving={saving}
-        onCancel={() => setTextMode(false)}
-        onSave={(t) => void stage(t)}
-      />
+      <TextModeEditor text={text} saving={saving} onCancel={() => setTextMode(false)} onSave={(t) => void stage(t)} />
     );
   return (
-    <div data-testid="conflict-editor" style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0 }}>
+    <div
+      data-testid="conflict-editor"
+      style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0 }}
+    >
       <div style={{ display: "flex", alignItems: "center", gap: 8, padding: "6px 12px" }}>
         <Text variant="mediumSemiBold" style={{ flex: 1 }}>
           {String(file.name ?? target.slice(target.lastIndexOf("/") + 1))}

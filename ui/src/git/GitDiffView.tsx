@@ -178,7 +178,10 @@ function StructuralDiff({
     );
   if (merge.state === "ready" && merge.view !== "text")
     return (
-      <div data-testid="git-structural-diff" style={{ flex: 1, minHeight: 0, display: "flex", flexDirection: "column" }}>
+      <div
+        data-testid="git-structural-diff"
+        style={{ flex: 1, minHeight: 0, display: "flex", flexDirection: "column" }}
+      >
         <KindMergeView
           view={merge.view}
           tree={merge.tree}

@@ -171,7 +171,10 @@ function changedThroughout(node: MergeNode): boolean {
   const leaves: { isConflict: boolean; empty: boolean }[] = [];
   const walk = (n: MergeNode) => {
     if (n.kind === "leaf")
-      leaves.push({ isConflict: n.isConflict, empty: (n.lhs === ABSENT || n.lhs === "") && (n.rhs === ABSENT || n.rhs === "") });
+      leaves.push({
+        isConflict: n.isConflict,
+        empty: (n.lhs === ABSENT || n.lhs === "") && (n.rhs === ABSENT || n.rhs === ""),
+      });
     else if (n.kind === "list") n.items.forEach(walk);
     else if (n.kind === "object") Object.values(n.members).forEach(walk);
     else n.chunks.forEach(walk);
@@ -194,7 +197,13 @@ function FunctionMerge({ node, path }: { node: MergeNode; path: MergePath }) {
       {resolve && open && node.kind === "object" && node.choice === undefined && changedThroughout(node) && (
         <div
           data-testid="merge-whole-function"
-          style={{ display: "flex", gap: 12, alignItems: "center", padding: "6px 8px", background: palette.neutralLighter }}
+          style={{
+            display: "flex",
+            gap: 12,
+            alignItems: "center",
+            padding: "6px 8px",
+            background: palette.neutralLighter,
+          }}
         >
           <Text variant="smallSemiBold">Replace the whole function?</Text>
           <AcceptLinks side="lhs" path={path} isLeaf={false} both />
@@ -276,10 +285,10 @@ export function PageMerge({ tree, fileName, titles }: { tree: MergeNode; fileNam
 
 function constantRow(v: unknown) {
   if (!v || typeof v !== "object") return shown(v);
-  const c = v as { key?: unknown; value?: unknown };
+  const c = v as { name?: unknown; value?: unknown };
   return (
     <span style={{ display: "grid", gridTemplateColumns: "minmax(80px, 1fr) 2fr", columnGap: 8 }}>
-      <span>{shown(c.key)}</span>
+      <span>{shown(c.name)}</span>
       <span>{shown(c.value)}</span>
     </span>
   );
@@ -299,14 +308,19 @@ export function ConstantsMerge({ tree, titles }: { tree: MergeNode; titles?: Tit
             style={{ margin: 8, border: `1px solid ${palette.neutralLight}`, borderRadius: 4 }}
           >
             <LeafRow label="Environments" leaf={nodeAt(entry, "environments")} path={[i, "environments"]} />
-            <LeafRow label="Default" leaf={nodeAt(entry, "default")} path={[i, "default"]} />
+            <LeafRow label="Default" leaf={nodeAt(entry, "isDefault")} path={[i, "isDefault"]} />
             <div style={{ display: "grid", gridTemplateColumns: "1fr 1fr", padding: "4px 8px", fontSize: 12 }}>
               <span style={{ display: "grid", gridTemplateColumns: "minmax(80px, 1fr) 2fr", fontWeight: 600 }}>
                 <span>Key</span>
                 <span>Value</span>
               </span>
               <span
-                style={{ display: "grid", gridTemplateColumns: "minmax(80px, 1fr) 2fr", fontWeight: 600, paddingLeft: 8 }}
+                style={{
+                  display: "grid",
+                  gridTemplateColumns: "minmax(80px, 1fr) 2fr",
+                  fontWeight: 600,
+                  paddingLeft: 8,
+                }}
               >
                 <span>Key</span>
                 <span>Value</span>
@@ -316,6 +330,142 @@ export function ConstantsMerge({ tree, titles }: { tree: MergeNode; titles?: Tit
               <LeafRow key={j} leaf={c} path={[i, "constants", j]} both render={constantRow} />
             ))}
           </div>
+        ))}
+      </div>
+    </div>
+  );
+}
+
+export function FunctionsFileMerge({ tree, titles }: { tree: MergeNode; titles?: Titles }) {
+  return (
+    <div style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
+      <SidesHeader left={titles?.[0]} right={titles?.[1]} />
+      <LeafRow label="Summary" leaf={nodeAt(tree, "metadata", "summary")} path={["metadata", "summary"]} />
+      <FunctionsMerge node={nodeAt(tree, "functions")} path={["functions"]} />
+    </div>
+  );
+}
+
+const HOOKS: [string, string][] = [
+  ["beforeAll", "Before all"],
+  ["beforeEach", "Before each"],
+  ["afterEach", "After each"],
+  ["afterAll", "After all"],
+];
+
+export function HooksMerge({ tree, titles }: { tree: MergeNode; titles?: Titles }) {
+  return (
+    <div style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
+      <SidesHeader left={titles?.[0]} right={titles?.[1]} />
+      <LeafRow label="Test types" leaf={nodeAt(tree, "testTypes")} path={["testTypes"]} />
+      <LeafRow label="For all tests" leaf={nodeAt(tree, "forAllTests")} path={["forAllTests"]} />
+      <div style={{ flex: 1, minHeight: 0, overflow: "auto" }}>
+        {HOOKS.filter(([k]) => nodeAt(tree, k)).map(([k]) => (
+          <FunctionMerge key={k} node={nodeAt(tree, k) as MergeNode} path={[k]} />
+        ))}
+      </div>
+    </div>
+  );
+}
+
+const keyValue = (v: unknown) => {
+  if (!v || typeof v !== "object") return shown(v);
+  const kv = v as { name?: unknown; value?: unknown };
+  return `${shown(kv.name)} = ${shown(kv.value)}`;
+};
+
+function ApiMerge({ node, path }: { node: MergeNode; path: MergePath }) {
+  const palette = useTheme();
+  const at = (...p: (string | number)[]) => nodeAt(node, ...p);
+  const rows = (list: MergeNode | undefined, sub: (string | number)[]) =>
+    itemsOf(list).map((n, i) => <LeafRow key={i} leaf={n} path={[...path, ...sub, i]} both render={keyValue} />);
+  const body = at("request", "body");
+  const auth = at("request", "auth");
+  return (
+    <div
+      data-testid="merge-api"
+      style={{ border: `1px solid ${palette.neutralLight}`, borderRadius: 4, margin: 8, overflow: "hidden" }}
+    >
+      <LeafRow label="Name" leaf={at("name")} path={[...path, "name"]} />
+      <LeafRow label="Method" leaf={at("method")} path={[...path, "method"]} />
+      <LeafRow label="Base URL" leaf={at("baseUrl")} path={[...path, "baseUrl"]} />
+      <LeafRow label="Path" leaf={at("path")} path={[...path, "path"]} />
+      <LeafRow label="Parameters" leaf={at("params")} path={[...path, "params"]} render={paramsText} />
+      <MergeTabs
+        tabs={[
+          {
+            name: "Query Params",
+            node: at("request", "queryParams"),
+            body: () => rows(at("request", "queryParams"), ["request", "queryParams"]),
+          },
+          {
+            name: "Header",
+            node: at("request", "headers"),
+            body: () => rows(at("request", "headers"), ["request", "headers"]),
+          },
+          {
+            name: "Body",
+            node: body,
+            body: () => (
+              <>
+                <LeafRow label="Body type" leaf={nodeAt(body, "type")} path={[...path, "request", "body", "type"]} />
+                <LeafRow
+                  label="Body"
+                  leaf={nodeAt(body, "data")}
+                  path={[...path, "request", "body", "data"]}
+                  render={(v) => (
+                    <pre style={{ margin: 0, fontSize: 12 }}>
+                      {Array.isArray(v) ? v.map(keyValue).join("\n") : shown(v)}
+                    </pre>
+                  )}
+                />
+              </>
+            ),
+          },
+          {
+            name: "Authorization",
+            node: auth,
+            body: () => (
+              <>
+                <LeafRow
+                  label="Auth Type"
+                  leaf={nodeAt(auth, "authType")}
+                  path={[...path, "request", "auth", "authType"]}
+                />
+                <LeafRow
+                  label="User name"
+                  leaf={nodeAt(auth, "userName")}
+                  path={[...path, "request", "auth", "userName"]}
+                />
+                <LeafRow
+                  label="Password"
+                  leaf={nodeAt(auth, "password")}
+                  path={[...path, "request", "auth", "password"]}
+                  render={() => "••••••"}
+                />
+                <LeafRow
+                  label="Bearer Token"
+                  leaf={nodeAt(auth, "bearerToken")}
+                  path={[...path, "request", "auth", "bearerToken"]}
+                  render={() => "••••••"}
+                />
+              </>
+            ),
+          },
+        ]}
+      />
+    </div>
+  );
+}
+
+export function ApisMerge({ tree, titles }: { tree: MergeNode; titles?: Titles }) {
+  return (
+    <div style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
+      <SidesHeader left={titles?.[0]} right={titles?.[1]} />
+      <LeafRow label="Summary" leaf={nodeAt(tree, "summary")} path={["summary"]} />
+      <div style={{ flex: 1, minHeight: 0, overflow: "auto" }}>
+        {itemsOf(nodeAt(tree, "apis")).map((api, i) => (
+          <ApiMerge key={i} node={api} path={["apis", i]} />
         ))}
       </div>
     </div>
@@ -352,6 +502,12 @@ export function KindMergeView({
       return <PageMerge tree={tree} fileName={fileName} titles={titles} />;
     case "constants":
       return <ConstantsMerge tree={tree} titles={titles} />;
+    case "functions":
+      return <FunctionsFileMerge tree={tree} titles={titles} />;
+    case "hooks":
+      return <HooksMerge tree={tree} titles={titles} />;
+    case "apis":
+      return <ApisMerge tree={tree} titles={titles} />;
     default:
       return <TextMerge tree={tree} titles={titles} />;
   }

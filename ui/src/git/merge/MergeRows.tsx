@@ -175,7 +175,12 @@ export function SidesHeader({ left = "Outgoing (HEAD)", right = "Incoming" }: { 
 export function MergeTabs({ tabs }: { tabs: { name: string; node: MergeNode | undefined; body: () => ReactNode }[] }) {
   const palette = useTheme();
   // The first tab holding conflicts opens first.
-  const [active, setActive] = useState(() => Math.max(0, tabs.findIndex((t) => hasConflicts(t.node))));
+  const [active, setActive] = useState(() =>
+    Math.max(
+      0,
+      tabs.findIndex((t) => hasConflicts(t.node)),
+    ),
+  );
   const current = tabs[Math.min(active, tabs.length - 1)];
   return (
     <div style={{ display: "flex", flexDirection: "column", minHeight: 0, flex: 1 }}>

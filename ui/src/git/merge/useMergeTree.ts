@@ -24,8 +24,13 @@ export async function buildMergeState(
   rhs: string,
 ): Promise<MergeState | undefined> {
   const kind = mergeKindOf(type);
-  if (!kind) return { tree: { kind: "text", chunks: diffChunks(lhs, rhs) }, view: "text", write: (v) => String(v ?? "") };
-  const ctx: MergeReadContext = { path, type, lookup: projectDir ? new ProjectStepLookup(new ShellFileSystem(), projectDir) : undefined };
+  if (!kind)
+    return { tree: { kind: "text", chunks: diffChunks(lhs, rhs) }, view: "text", write: (v) => String(v ?? "") };
+  const ctx: MergeReadContext = {
+    path,
+    type,
+    lookup: projectDir ? new ProjectStepLookup(new ShellFileSystem(), projectDir) : undefined,
+  };
   try {
     const [a, b] = await Promise.all([kind.read(lhs, ctx), kind.read(rhs, ctx)]);
     return { tree: buildMergeTree(a, b, kind.rules), view: kind.view, write: (v) => kind.write(v, ctx) };
