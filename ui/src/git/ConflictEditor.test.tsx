@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test } from "vitest";
 import { FileType } from "../core/fileTypes";
 import { splitConflictMarkers } from "../core/gitDiff";
@@ -12,7 +12,6 @@ afterEach(() => {
   cleanup();
   setTransport(null);
 });
-configure({ asyncUtilTimeout: 8000 });
 Object.defineProperty(HTMLElement.prototype, "clientHeight", { configurable: true, get: () => 600 });
 Object.defineProperty(HTMLElement.prototype, "clientWidth", { configurable: true, get: () => 600 });
 
