@@ -53,6 +53,31 @@ export function nodeAt(node: MergeNode | undefined, ...path: (string | number)[]
 
 export const itemsOf = (node: MergeNode | undefined): MergeNode[] => (node?.kind === "list" ? node.items : []);
 
+/** The leaves of a subtree with their paths below it. */
+function leavesOf(node: MergeNode, at: (string | number)[]): [(string | number)[], MergeNode][] {
+  if (node.kind === "leaf" || node.kind === "text") return [[at, node]];
+  if (node.kind === "list") return node.items.flatMap((n, i) => leavesOf(n, [...at, i]));
+  return Object.entries(node.members).flatMap(([k, n]) => leavesOf(n, [...at, k]));
+}
+
+/** One side's value of a subtree without conflicts, for display. */
+function sideValue(node: MergeNode, side: MergeSide): unknown {
+  switch (node.kind) {
+    case "leaf":
+      return node[side];
+    case "text":
+      return node.chunks.map((c) => chunkText(c[side])).join("\n");
+    case "list":
+      return node.items.map((n) => sideValue(n, side)).filter((v) => v !== ABSENT);
+    case "object":
+      return Object.fromEntries(
+        Object.entries(node.members)
+          .map(([k, n]) => [k, sideValue(n, side)] as const)
+          .filter(([, v]) => v !== ABSENT),
+      );
+  }
+}
+
 /** The links of one side of an unresolved conflict leaf. */
 export function AcceptLinks({
   side,
@@ -122,10 +147,25 @@ export function LeafRow({ label, gutter, ...props }: LeafRowProps & { label?: st
   const palette = useTheme();
   const node = props.leaf;
   if (!node) return null;
+  if (node.kind !== "leaf" && hasConflicts(node)) {
+    // Differences inside a member compared part by part: each part gets its own row and links.
+    return (
+      <div data-testid="merge-row" data-label={label}>
+        {label && (
+          <div style={{ padding: "4px 8px 0", fontSize: 12, fontWeight: 600, color: palette.neutralSecondary }}>
+            {label}
+          </div>
+        )}
+        {leavesOf(node, []).map(([rel, part]) => (
+          <LeafRow key={rel.join(".")} gutter={rel.join(".")} leaf={part} path={[...props.path, ...rel]} />
+        ))}
+      </div>
+    );
+  }
   const leaf: MergeLeaf =
     node.kind === "leaf"
       ? node
-      : { kind: "leaf", lhs: undefined, rhs: undefined, isConflict: hasConflicts(node), resolved: false };
+      : { kind: "leaf", lhs: sideValue(node, "lhs"), rhs: sideValue(node, "rhs"), isConflict: false, resolved: false };
   return (
     <div data-testid="merge-row" data-label={label} style={{ borderBottom: `1px solid ${palette.neutralLighter}` }}>
       {label && (
