@@ -155,6 +155,30 @@ export class ProjectFs {
     }
   }
 
+  /**
+   * Reads, changes and writes one file as one step of its path's queue, so no other read or
+   * write of the path lands in between. `change` gets the text (undefined when the file is
+   * missing) and answers the new text, or undefined to leave the file alone; it may throw.
+   */
+  async updateText(
+    path: string,
+    change: (old: string | undefined) => string | undefined,
+  ): Promise<{ success: true; changed: boolean } | { success: false; error: string }> {
+    try {
+      return await this.queue.run(path, async () => {
+        const old = (await this.exists(path)) ? await this.fs.readTextFile(path) : undefined;
+        const next = change(old);
+        if (next === undefined) return { success: true as const, changed: false };
+        const parent = parentDir(path);
+        if (!(await this.exists(parent))) await this.fs.mkdir(parent);
+        await this.fs.writeTextFile(path, next);
+        return { success: true as const, changed: true };
+      });
+    } catch (e) {
+      return { success: false, error: errorText(e) };
+    }
+  }
+
   async writeTextInDir(
     text: string,
     path: string,

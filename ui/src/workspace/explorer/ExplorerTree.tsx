@@ -9,6 +9,7 @@ import { clearExpandPreference, setExpandPreference } from "../../core/preferenc
 import type { FileNode } from "../../core/projectFs";
 import { Button, ButtonVariant, CodeColor, Icon, Spinner, SpinnerSize, Text, useTheme } from "../../kit";
 import {
+  FeatureHistoryContext,
   FileOpenContext,
   FileTreeVersionContext,
   NotificationContext,
@@ -18,6 +19,8 @@ import {
   UserPreferenceContext,
 } from "../contexts";
 import { FileContextMenu } from "./FileContextMenu";
+
+const featureStem = (name: string) => (name.endsWith(".feature.vqmx") ? name.slice(0, -".feature.vqmx".length) : name);
 import { FileTypeIcon } from "./FileTypeIcon";
 import { followMove } from "./treeOps";
 
@@ -76,6 +79,7 @@ export function ExplorerTree(props: ExplorerTreeProps) {
   const { notify } = useContext(NotificationContext);
   const { setReloadVersion } = useContext(ReloadVersionContext);
   const project = useContext(ProjectContext);
+  const featureHistory = useContext(FeatureHistoryContext);
   const prefRef = useRef(userPreference);
   prefRef.current = userPreference;
   const [root, setRoot] = useState<FileNode | undefined | null>(undefined);
@@ -213,9 +217,13 @@ export function ExplorerTree(props: ExplorerTreeProps) {
       // An open editor of a rewritten file holds the old text: it reads the file again.
       const open = new Set((prefRef.current.openFiles ?? []).map((f) => f.path));
       if (changed?.some((p) => open.has(p))) setReloadVersion((v) => v + 1);
+      // A feature's generation history follows it.
+      if (from.type === FileType.FEATURE)
+        void featureHistory.renameFeatureHistory(to.path, featureStem(from.name), featureStem(to.name));
       refresh();
     },
     onDeleted: (entry: FileEntry) => {
+      if (entry.type === FileType.FEATURE) void featureHistory.deleteFeatureHistory(entry.path);
       const removed = removeOpenPaths(prefRef.current, entry.path);
       writePrefs(entry.type === FileType.DIR ? moveExpandedPaths(removed, entry.path, undefined) : removed);
       if (pfs)
@@ -224,7 +232,11 @@ export function ExplorerTree(props: ExplorerTreeProps) {
         );
       refresh();
     },
-    onDuplicated: (entry: FileEntry) => {
+    onDuplicated: (entry: FileEntry, source?: FileEntry) => {
+      if (entry.type === FileType.FEATURE && source)
+        void featureHistory
+          .setFeatureHistory(entry.path, "DUPLICATED_FEATURE", { featureName: featureStem(source.name) })
+          .then((r) => !r.success && notify({ type: "warning", title: `History not written: ${r.error}` }));
       refresh();
       if (entry.type !== FileType.UNKNOWN) onFileOpen(entry);
     },

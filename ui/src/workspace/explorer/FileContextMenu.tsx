@@ -5,7 +5,7 @@ import { type FileEntry, FileType, FileTypeTable } from "../../core/fileTypes";
 import { fileReferenceOf } from "../../core/references";
 import type { UsageFile } from "../../core/usages";
 import { Button, ButtonVariant, CodeColor, InlineConfirm, Text, TextInput } from "../../kit";
-import { ProjectContext, ProjectFsContext } from "../contexts";
+import { ApiImportContext, ProjectContext, ProjectFsContext } from "../contexts";
 import { analytics } from "../slots";
 import type { UsageAction } from "./UsageCheckDialog";
 import {
@@ -37,7 +37,7 @@ export interface FileMenuEvents {
   /** `changed`: the other files whose references were rewritten. */
   onRenamed: (from: FileEntry, to: FileEntry, warning?: string, changed?: string[]) => void;
   onDeleted: (entry: FileEntry) => void;
-  onDuplicated: (entry: FileEntry) => void;
+  onDuplicated: (entry: FileEntry, source?: FileEntry) => void;
 }
 
 type Mode = { kind: "menu" } | { kind: "new"; type: FileType } | { kind: "rename" } | { kind: "delete" };
@@ -69,6 +69,7 @@ export function FileContextMenu({
   const [check, setCheck] = useState<UsageCheck | undefined>(undefined);
   const search = useRef(0);
   const confirmed = useRef(false);
+  const { setIsModalOpen: openApiImport } = useContext(ApiImportContext);
   const [mode, setMode] = useState<Mode>(startWith ?? { kind: "menu" });
   const [text, setText] = useState("");
   const [error, setError] = useState("");
@@ -218,7 +219,12 @@ export function FileContextMenu({
               <Button
                 variant={ButtonVariant.action}
                 text="Duplicate"
-                onClick={() => void run(() => duplicateEntry(pfs!, entry), events.onDuplicated)}
+                onClick={() =>
+                  void run(
+                    () => duplicateEntry(pfs!, entry),
+                    (copy) => events.onDuplicated(copy, entry),
+                  )
+                }
               />
             )}
           </>
@@ -236,6 +242,16 @@ export function FileContextMenu({
               .finally(onDismiss)
           }
         />
+        {isDir && allowedTypes.includes(FileType.APIS) && (
+          <Button
+            variant={ButtonVariant.action}
+            text="AI Import"
+            onClick={() => {
+              openApiImport(true);
+              onDismiss();
+            }}
+          />
+        )}
       </div>
     );
 
