@@ -45,11 +45,21 @@ describe("RenameElementDialog", () => {
   it("is disabled while checking and names its button after the usages", async () => {
     let answer: (r: Result<Usages>) => void = () => undefined;
     const pending = new Promise<Result<Usages>>((r) => (answer = r));
-    mount(<RenameElementDialog name="user" checkDuplicate={() => ({ duplicate: false })} onRename={() => undefined} onDismiss={() => undefined} />, () => pending);
+    mount(
+      <RenameElementDialog
+        name="user"
+        checkDuplicate={() => ({ duplicate: false })}
+        onRename={() => undefined}
+        onDismiss={() => undefined}
+      />,
+      () => pending,
+    );
     expect(screen.getByText('Rename Element "user"')).toBeTruthy();
     expect(screen.getByText("Checking element usages...")).toBeTruthy();
     expect(button("Rename Element").disabled).toBe(true);
-    await act(async () => answer(ok({ displayName: "", searchText: "", files: [usageFile(`${PROJECT}/test/a.web.tc.vqmx`)] })));
+    await act(async () =>
+      answer(ok({ displayName: "", searchText: "", files: [usageFile(`${PROJECT}/test/a.web.tc.vqmx`)] })),
+    );
     expect(screen.getByText('Usages of the element "Login > user" is found in 1 files')).toBeTruthy();
     expect(button("Update Usages and Rename Element").disabled).toBe(false);
     expect(screen.getByText("Element usage within page functions will be updated automatically")).toBeTruthy();
@@ -64,7 +74,11 @@ describe("RenameElementDialog", () => {
     mount(
       <RenameElementDialog
         name="user"
-        checkDuplicate={(n) => (n === "password" ? { duplicate: true, reason: "Element with name password already exists" } : { duplicate: false })}
+        checkDuplicate={(n) =>
+          n === "password"
+            ? { duplicate: true, reason: "Element with name password already exists" }
+            : { duplicate: false }
+        }
         onRename={onRename}
         onDismiss={() => undefined}
       />,
@@ -80,7 +94,15 @@ describe("RenameElementDialog", () => {
   });
 
   it("gives a duplicate without a reason the generic text", async () => {
-    mount(<RenameElementDialog name="user" checkDuplicate={() => ({ duplicate: true })} onRename={() => undefined} onDismiss={() => undefined} />, found([]));
+    mount(
+      <RenameElementDialog
+        name="user"
+        checkDuplicate={() => ({ duplicate: true })}
+        onRename={() => undefined}
+        onDismiss={() => undefined}
+      />,
+      found([]),
+    );
     await screen.findByText('No usage of the element "Login > user" is found');
     fireEvent.change(screen.getByPlaceholderText("Enter element name"), { target: { value: "login" } });
     fireEvent.click(button("Rename Element"));
@@ -124,7 +146,11 @@ describe("MoveElementPanel", () => {
     [{ name: "email", locatorType: "CSS", locator: "#user" }, "locator"],
   ])("offers copy and merge when the destination holds %j (clash by %s)", async (element, clash) => {
     const onMoved = vi.fn();
-    mount(<MoveElementPanel element={element as PageElement} onMoved={onMoved} onDismiss={() => undefined} />, found([]), files);
+    mount(
+      <MoveElementPanel element={element as PageElement} onMoved={onMoved} onDismiss={() => undefined} />,
+      found([]),
+      files,
+    );
     expect(screen.getByText(`Move Element "${element.name}"`)).toBeTruthy();
     await screen.findByText(`No usage of the element "Login > ${element.name}" is found`);
     await pick();
@@ -140,9 +166,12 @@ describe("MoveElementPanel", () => {
     const onMoved = vi.fn();
     const test = `${PROJECT}/test/a.web.tc.vqmx`;
     const { fs } = mount(
-      <MoveElementPanel element={{ name: "email", locatorType: "CSS", locator: "#mail" }} onMoved={onMoved} onDismiss={() => undefined} />,
-      async () =>
-        ok({ displayName: "", searchText: "", files: [usageFile(test), { ...usageFile(LOGIN), steps: [] }] }),
+      <MoveElementPanel
+        element={{ name: "email", locatorType: "CSS", locator: "#mail" }}
+        onMoved={onMoved}
+        onDismiss={() => undefined}
+      />,
+      async () => ok({ displayName: "", searchText: "", files: [usageFile(test), { ...usageFile(LOGIN), steps: [] }] }),
       { ...files, [test]: ">>summary: \n\n--Click on-- {{Login > email}} \n" },
     );
     await screen.findByText(
