@@ -152,10 +152,10 @@ describe("page editor", () => {
     await page.shot("move");
     await panel.locator("button:has-text('Update Usages and Move Element')").click();
     await until("the element gone from its page", async () => (await row("password").count()) === 0);
+    await until("the source page written", () => !text("page/Login.page.vqmx").includes("==password;"));
 
     assert.equal(text("page/Home.page.vqmx"), HOME + "==password;CSS;#pass;Input;[];[];[];;==\n");
     assert.equal(text("test/a.web.tc.vqmx"), beforeA.split("{{Login > password}}").join("{{Home > password}}"));
-    assert.ok(!text("page/Login.page.vqmx").includes("==password;"));
     // The snapshot entry and its image went along.
     assert.deepEqual(json("page/ke__autoheal/Home/ke__snaps.json"), { password: SNAPS.password });
     assert.deepEqual(readFileSync(file("page/ke__autoheal/Home/pw.png")), PNG);

@@ -92,10 +92,10 @@ export function ElementTable({
     const at = rows.indexOf(highlighted);
     if (at < 0) return;
     if (isVirtual) virtualizer.scrollToIndex(at, { align: "center" });
-    else
-      scrollRef.current
-        ?.querySelectorAll("[data-testid=element-row]")
-        [at]?.scrollIntoView?.({ block: "center", behavior: "smooth" });
+    else {
+      const shownRows = scrollRef.current?.querySelectorAll("[data-testid=element-row]");
+      shownRows?.[at]?.scrollIntoView?.({ block: "center", behavior: "smooth" });
+    }
     // Scroll once per highlight.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [highlight]);
