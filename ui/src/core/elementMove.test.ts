@@ -18,7 +18,11 @@ function commands(fs: MemoryFileSystem): UsageCommands {
       const exts = args.fileExtensions as string[];
       const data: string[] = [];
       for (const p of [...fs.files.keys()].sort())
-        if (p.startsWith(base) && exts.some((e) => p.endsWith(e)) && (await fs.readTextFile(p)).includes(String(args.text)))
+        if (
+          p.startsWith(base) &&
+          exts.some((e) => p.endsWith(e)) &&
+          (await fs.readTextFile(p)).includes(String(args.text))
+        )
           data.push(p);
       return { success: true as const, data };
     },
@@ -30,7 +34,9 @@ function setup(homeElements: string) {
     [`${T}/a.web.tc.vqmx`]: head + "--Click on-- {{Login > user}} \n--Click on-- {{Login > password}} \n",
     [`${T}/b.web.tc.vqmx`]: head + "--Input value-- [[x]] --in-- {{Login > user}} \n",
     [HOME]: head + homeElements,
-    [`${PROJECT}/page/ke__autoheal/Login/ke__snaps.json`]: JSON.stringify({ user: [{ testLabel: "a", snapshot: "u.png" }] }),
+    [`${PROJECT}/page/ke__autoheal/Login/ke__snaps.json`]: JSON.stringify({
+      user: [{ testLabel: "a", snapshot: "u.png" }],
+    }),
     [`${PROJECT}/page/ke__autoheal/Login/u.png`]: "img",
   });
   const files = { pfs: p.pfs, projectDir: PROJECT };
@@ -52,11 +58,19 @@ describe("moving an element", () => {
   ] as const)("%s rewrites the tests and the snapshots", async (mode, existing, name, line) => {
     const { fs, files, usages } = setup(existing);
     const before = fs.text(HOME);
-    const r = await moveElement(files, { sourcePath: LOGIN, element: user, destination: home, mode, usages: await usages() });
+    const r = await moveElement(files, {
+      sourcePath: LOGIN,
+      element: user,
+      destination: home,
+      mode,
+      usages: await usages(),
+    });
     expect(r).toEqual({ success: true, name, failedPaths: [] });
     if (line) expect(fs.text(HOME)).toContain(line);
     else expect(fs.text(HOME)).toBe(before);
-    expect(fs.text(`${T}/a.web.tc.vqmx`)).toContain(`--Click on-- {{Home > ${name}}} \n--Click on-- {{Login > password}} \n`);
+    expect(fs.text(`${T}/a.web.tc.vqmx`)).toContain(
+      `--Click on-- {{Home > ${name}}} \n--Click on-- {{Login > password}} \n`,
+    );
     expect(fs.text(`${T}/b.web.tc.vqmx`)).toContain(`--Input value-- [[x]] --in-- {{Home > ${name}}} \n`);
     expect(fs.text(`${T}/a.web.tc.vqmx`)).not.toContain("Login > user");
     expect(JSON.parse(fs.text(`${PROJECT}/page/ke__autoheal/Home/ke__snaps.json`)!)).toEqual({
@@ -68,7 +82,13 @@ describe("moving an element", () => {
     const { fs, files, usages } = setup("");
     fs.failWrites.set(HOME, "read-only");
     const found = await usages();
-    const r = await moveElement(files, { sourcePath: LOGIN, element: user, destination: home, mode: "move", usages: found });
+    const r = await moveElement(files, {
+      sourcePath: LOGIN,
+      element: user,
+      destination: home,
+      mode: "move",
+      usages: found,
+    });
     expect(r).toEqual({ success: false, name: "user", failedPaths: [HOME] });
     expect(fs.text(`${T}/a.web.tc.vqmx`)).toContain("{{Login > user}}");
     expect(fs.text(`${PROJECT}/page/ke__autoheal/Login/ke__snaps.json`)).toContain("user");
@@ -78,7 +98,13 @@ describe("moving an element", () => {
     const { fs, files, usages } = setup("");
     const found = await usages();
     fs.failWrites.set(`${T}/b.web.tc.vqmx`, "busy");
-    const r = await moveElement(files, { sourcePath: LOGIN, element: user, destination: home, mode: "move", usages: found });
+    const r = await moveElement(files, {
+      sourcePath: LOGIN,
+      element: user,
+      destination: home,
+      mode: "move",
+      usages: found,
+    });
     expect(r.success).toBe(false);
     expect(r.failedPaths).toEqual([`${T}/b.web.tc.vqmx`]);
     expect(fs.text(HOME)).toContain("==user;CSS;#user;");

@@ -39,8 +39,7 @@ export async function moveElement(files: PageFiles, req: MoveRequest): Promise<M
       clash === "name"
         ? dest.find((d) => d.name === element.name)
         : dest.find(
-            (d) =>
-              (d.locator ?? "").trim() === (element.locator ?? "").trim() && d.locatorType === element.locatorType,
+            (d) => (d.locator ?? "").trim() === (element.locator ?? "").trim() && d.locatorType === element.locatorType,
           );
     if (existing) name = existing.name;
   } else {

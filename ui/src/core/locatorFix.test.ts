@@ -60,7 +60,11 @@ describe("report loading", () => {
 describe("fixing", () => {
   const setup = () => {
     const p = fixtureProject({ [LOGIN]: PAGE_TEXT });
-    return { ...p, files: { pfs: p.pfs, projectDir: PROJECT }, fixer: new LocatorFixer({ pfs: p.pfs, projectDir: PROJECT }) };
+    return {
+      ...p,
+      files: { pfs: p.pfs, projectDir: PROJECT },
+      fixer: new LocatorFixer({ pfs: p.pfs, projectDir: PROJECT }),
+    };
   };
 
   it("a backup row takes the working backup as main locator", async () => {

@@ -54,7 +54,12 @@ describe("element commit", () => {
       rename: { oldName: "user", newName: "login" },
       params: [],
     },
-    { name: "trimmed name clash", index: 0, edited: el(" password "), error: "Element with name password already exists" },
+    {
+      name: "trimmed name clash",
+      index: 0,
+      edited: el(" password "),
+      error: "Element with name password already exists",
+    },
   ];
   it.each(cases)("$name", ({ index, edited, error, rename, params }) => {
     const r = commitElement(list, index, edited);
@@ -120,7 +125,12 @@ describe("paste and copy names", () => {
     ["login", ["login", "login_3"], "login_4"],
     ["login", ["loginA", "login_2"], "login_3"],
   ])("moving a copy of %s into %j names it %s", (name, dest, expected) => {
-    expect(moveCopyName(name, dest.map((d) => el(d)))).toBe(expected);
+    expect(
+      moveCopyName(
+        name,
+        dest.map((d) => el(d)),
+      ),
+    ).toBe(expected);
   });
 });
 

@@ -31,8 +31,7 @@ export function commitElement(
   edited: PageElement,
 ): Result<CommitOutcome> {
   const name = edited.name.trim();
-  if (name !== "" && elements.some((e, i) => i !== index && e.name === name))
-    return fail(duplicateElementError(name));
+  if (name !== "" && elements.some((e, i) => i !== index && e.name === name)) return fail(duplicateElementError(name));
   const before = elements[index];
   const next = [...elements];
   const el: PageElement = { ...edited, name };
@@ -44,7 +43,9 @@ export function commitElement(
   }
   next[index] = el;
   const rename =
-    before !== undefined && before.name !== "" && before.name !== name ? { oldName: before.name, newName: name } : undefined;
+    before !== undefined && before.name !== "" && before.name !== name
+      ? { oldName: before.name, newName: name }
+      : undefined;
   return ok({ elements: next, rename, changed });
 }
 
@@ -115,7 +116,10 @@ export function pasteElement(
 export const MOBILE_SYSTEMS = ["android", "ios"] as const;
 
 /** The systems a mobile file serves: the page's own, else the project's, else both. */
-export function allowedSystems(pageOs: readonly string[] | undefined, projectOs: readonly string[] | undefined): string[] {
+export function allowedSystems(
+  pageOs: readonly string[] | undefined,
+  projectOs: readonly string[] | undefined,
+): string[] {
   const pick = (list: readonly string[] | undefined) =>
     (list ?? []).filter((os): os is string => (MOBILE_SYSTEMS as readonly string[]).includes(os));
   const own = pick(pageOs);
@@ -204,7 +208,8 @@ export function renameInFunctions(functions: readonly PageFunction[], oldName: s
   const out = functions.map((fn) => {
     const copy = structuredClone(fn);
     for (const step of copy.steps) count += StepReferenceScan(step, oldName, newName, true);
-    if (copy.secondary) for (const step of copy.secondary.steps) count += StepReferenceScan(step, oldName, newName, true);
+    if (copy.secondary)
+      for (const step of copy.secondary.steps) count += StepReferenceScan(step, oldName, newName, true);
     return copy;
   });
   return { functions: out, count };

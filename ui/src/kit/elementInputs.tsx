@@ -40,7 +40,14 @@ export interface FieldValueInputProps {
 }
 
 /** One cell of the element table in edit mode; Enter commits. */
-export function FieldValueInput({ field, value, rowIndex, onFieldValueUpdated, testType, autoFocus }: FieldValueInputProps) {
+export function FieldValueInput({
+  field,
+  value,
+  rowIndex,
+  onFieldValueUpdated,
+  testType,
+  autoFocus,
+}: FieldValueInputProps) {
   const [text, setText] = useState(value);
   const [error, setError] = useState("");
   const options = useMemo(

@@ -225,7 +225,11 @@ export function PagePicker({
     });
   }, [pages, unsavedPages, exclude]);
   const pageDir = source ? joinPath(source.projectDir, "page") : "";
-  const suggestions: Suggestion[] = all.map((p) => ({ name: p.path, label: pageDisplayName(p.path, pageDir), kind: "page" }));
+  const suggestions: Suggestion[] = all.map((p) => ({
+    name: p.path,
+    label: pageDisplayName(p.path, pageDir),
+    kind: "page",
+  }));
   const shown = suggestions.find((p) => p.name === current);
   return (
     <div data-testid="page-picker" style={{ display: "flex", flexDirection: "column", gap: 4 }}>

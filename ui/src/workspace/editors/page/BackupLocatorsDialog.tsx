@@ -1,7 +1,16 @@
 // The backup locators of one element: reorder, edit, add and remove; saved on "Save".
 import { useState } from "react";
 import { type BackupLocator, LocatorType } from "../../../core/page";
-import { Button, ButtonVariant, Dropdown, FormattedTextInput, NOT_A_VALID_LOCATOR, Text, locatorIsValid, offeredLocatorTypes } from "../../../kit";
+import {
+  Button,
+  ButtonVariant,
+  Dropdown,
+  FormattedTextInput,
+  NOT_A_VALID_LOCATOR,
+  Text,
+  locatorIsValid,
+  offeredLocatorTypes,
+} from "../../../kit";
 import { DialogFrame } from "../../main/DialogFrame";
 
 export function BackupLocatorsDialog({
@@ -48,15 +57,29 @@ export function BackupLocatorsDialog({
             <div style={{ display: "flex" }}>
               {!readOnly && (
                 <>
-                  <Button variant={ButtonVariant.icon2} tooltip="Move up" iconProps={{ name: "action-arrow-up" }} onClick={() => move(i, -1)} />
-                  <Button variant={ButtonVariant.icon2} tooltip="Move down" iconProps={{ name: "action-arrow-down" }} onClick={() => move(i, 1)} />
+                  <Button
+                    variant={ButtonVariant.icon2}
+                    tooltip="Move up"
+                    iconProps={{ name: "action-arrow-up" }}
+                    onClick={() => move(i, -1)}
+                  />
+                  <Button
+                    variant={ButtonVariant.icon2}
+                    tooltip="Move down"
+                    iconProps={{ name: "action-arrow-down" }}
+                    onClick={() => move(i, 1)}
+                  />
                 </>
               )}
             </div>
             {readOnly ? (
               <Text variant="medium">{row.locatorType}</Text>
             ) : (
-              <Dropdown current={row.locatorType} options={types} onOptionChange={(v) => update(i, { locatorType: v })} />
+              <Dropdown
+                current={row.locatorType}
+                options={types}
+                onOptionChange={(v) => update(i, { locatorType: v })}
+              />
             )}
             <FormattedTextInput
               text={row.locator}
@@ -70,7 +93,12 @@ export function BackupLocatorsDialog({
             <div style={{ display: "flex" }}>
               {!readOnly && (
                 <>
-                  <Button variant={ButtonVariant.icon2} tooltip="Add locator above" iconProps={{ name: "action-plus" }} onClick={() => insert(i)} />
+                  <Button
+                    variant={ButtonVariant.icon2}
+                    tooltip="Add locator above"
+                    iconProps={{ name: "action-plus" }}
+                    onClick={() => insert(i)}
+                  />
                   <Button
                     variant={ButtonVariant.icon2}
                     tooltip="Delete locator"

@@ -19,7 +19,10 @@ export function ElementFieldsForm({
   const [editing, setEditing] = useState<ElementFieldName | undefined>(undefined);
   const first = FORM_FIELDS.find((f) => (element[f] ?? "") === "");
   return (
-    <div data-testid="element-fields-form" style={{ display: "grid", gridTemplateColumns: "120px 1fr", gap: 6, alignItems: "center" }}>
+    <div
+      data-testid="element-fields-form"
+      style={{ display: "grid", gridTemplateColumns: "120px 1fr", gap: 6, alignItems: "center" }}
+    >
       {FORM_FIELDS.map((f) => {
         const value = (element[f] ?? "") as string;
         const edit = !readOnly && (value === "" || editing === f);

@@ -2,7 +2,15 @@
 // backups link, the OS cell of mobile files and the options menu.
 import { type ReactNode, memo, useState } from "react";
 import { ElementFieldTable, type PageElement } from "../../../core/page";
-import { backupsLinkText, canSplit, commitBackups, removeAndMerge, splitImplementation, swapOs, systemsOfElement } from "../../../core/pageElements";
+import {
+  backupsLinkText,
+  canSplit,
+  commitBackups,
+  removeAndMerge,
+  splitImplementation,
+  swapOs,
+  systemsOfElement,
+} from "../../../core/pageElements";
 import {
   Button,
   ButtonVariant,
@@ -110,7 +118,13 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
           if (f === "name") p.onNameClick(rowIndex);
           else setEditing(`${v}:${f}`);
         }}
-        style={{ minHeight: 28, display: "flex", alignItems: "center", padding: "0 6px", cursor: readOnly ? "default" : "pointer" }}
+        style={{
+          minHeight: 28,
+          display: "flex",
+          alignItems: "center",
+          padding: "0 6px",
+          cursor: readOnly ? "default" : "pointer",
+        }}
       >
         <Text fontType={FontType.code} codeVariant={value === "" ? CodeColor.placeholder : CodeColor.neutral} nowrap>
           {value === "" ? (ElementFieldTable[f].label as string) : value}
@@ -120,18 +134,23 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
   };
 
   const stack = (render: (v: number) => ReactNode) => (
-    <div style={{ display: "flex", flexDirection: "column", gap: 2 }}>{variants.map((_, v) => <div key={v}>{render(v)}</div>)}</div>
+    <div style={{ display: "flex", flexDirection: "column", gap: 2 }}>
+      {variants.map((_, v) => (
+        <div key={v}>{render(v)}</div>
+      ))}
+    </div>
   );
 
   const osCell = () => (
     <div style={{ width: columnWidth("mobileOs"), flexShrink: 0, display: "flex", flexDirection: "column", gap: 2 }}>
       {variants.map((variant, v) => (
         <div key={v} style={{ display: "flex", alignItems: "center", gap: 4, minHeight: 28 }}>
-          {systemsOfElement(v === 0 && el.hasSecondary ? { ...variant, hasSecondary: false } : variant, p.allowedOs).map(
-            (os) => (
-              <OsIcon key={os} os={os} />
-            ),
-          )}
+          {systemsOfElement(
+            v === 0 && el.hasSecondary ? { ...variant, hasSecondary: false } : variant,
+            p.allowedOs,
+          ).map((os) => (
+            <OsIcon key={os} os={os} />
+          ))}
           {!readOnly && v === 0 && canSplit(el, p.allowedOs) && (
             <Button
               variant={ButtonVariant.icon2}
@@ -184,7 +203,10 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
           {stack((v) => {
             const text = backupsLinkText(variants[v], !!readOnly);
             return (
-              <div style={{ minHeight: 28, display: "flex", alignItems: "center" }} data-testid={`backups-link-${rowIndex}`}>
+              <div
+                style={{ minHeight: 28, display: "flex", alignItems: "center" }}
+                data-testid={`backups-link-${rowIndex}`}
+              >
                 {readOnly && text === "No backups" ? (
                   <Text variant="small" codeVariant={CodeColor.grey}>
                     {text}

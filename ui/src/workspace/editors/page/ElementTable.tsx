@@ -16,13 +16,7 @@ import {
 } from "../../../core/pageElements";
 import { FileWriteError } from "../../../core/projectFs";
 import { Button, ButtonVariant, SearchBox, Text, useTheme } from "../../../kit";
-import {
-  ClipboardContext,
-  EMPTY_CLIPBOARD,
-  FileErrorContext,
-  HighlightContext,
-  RecorderContext,
-} from "../../contexts";
+import { ClipboardContext, EMPTY_CLIPBOARD, FileErrorContext, HighlightContext, RecorderContext } from "../../contexts";
 import { analytics, slots } from "../../slots";
 import { DeleteWithUsagesDialog, stepSlots } from "../testCase/steps";
 import { ElementRow, columnWidth } from "./ElementRow";
@@ -98,10 +92,10 @@ export function ElementTable({
     const at = rows.indexOf(highlighted);
     if (at < 0) return;
     if (isVirtual) virtualizer.scrollToIndex(at, { align: "center" });
-    else
-      scrollRef.current
-        ?.querySelectorAll("[data-testid=element-row]")
-        [at]?.scrollIntoView?.({ block: "center", behavior: "smooth" });
+    else {
+      const shownRows = scrollRef.current?.querySelectorAll("[data-testid=element-row]");
+      shownRows?.[at]?.scrollIntoView?.({ block: "center", behavior: "smooth" });
+    }
     // Scroll once per highlight.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [highlight]);
@@ -129,7 +123,9 @@ export function ElementTable({
     // Another row's commit leaves an unsaved new row out.
     const saved = r.data.elements.filter((_, i) => i === index || i !== newRow);
     if (r.data.rename && services) {
-      reportStore(await renameElementSnapshots(services.files.pfs, filePath, r.data.rename.oldName, r.data.rename.newName));
+      reportStore(
+        await renameElementSnapshots(services.files.pfs, filePath, r.data.rename.oldName, r.data.rename.newName),
+      );
     }
     if (index === pending) setPending(undefined);
     await onSave(saved, r.data.rename);
@@ -215,8 +211,7 @@ export function ElementTable({
           canPick: canPick && el.name !== "",
           canAddAbove: true,
           canPaste: clipboard.type === "element",
-          onPick: () =>
-            testType === "mobile" ? setDialog({ kind: "pickProfile", index }) : void pick(index),
+          onPick: () => (testType === "mobile" ? setDialog({ kind: "pickProfile", index }) : void pick(index)),
           onAdd: () => addAt(),
           onAddAbove: () => addAt(index),
           onCopy: () => setClipboard({ type: "element", data: structuredClone(el), source: filePath }),
@@ -265,7 +260,13 @@ export function ElementTable({
                 key={item.key}
                 data-index={item.index}
                 ref={virtualizer.measureElement}
-                style={{ position: "absolute", top: 0, left: 0, width: "100%", transform: `translateY(${item.start}px)` }}
+                style={{
+                  position: "absolute",
+                  top: 0,
+                  left: 0,
+                  width: "100%",
+                  transform: `translateY(${item.start}px)`,
+                }}
               >
                 {row(rows[item.index])}
               </div>
@@ -276,7 +277,10 @@ export function ElementTable({
         <div ref={scrollRef}>{rows.map(row)}</div>
       )}
       {!readOnlyMode && (
-        <div data-testid="element-table-footer" style={{ display: "flex", alignItems: "center", gap: 12, paddingBottom: 16 }}>
+        <div
+          data-testid="element-table-footer"
+          style={{ display: "flex", alignItems: "center", gap: 12, paddingBottom: 16 }}
+        >
           <Button variant={ButtonVariant.action2} text="+ Add Element" onClick={() => addAt()} />
           {stepSlots.RecordButton({
             type: "element",

@@ -24,15 +24,20 @@ export function LocatorFixDialog({ onDismiss }: { onDismiss: () => void }) {
   const run = useContext(RunContext);
   const backups = run.backupLocatorsUsed as unknown as BackupFix[];
   const fallbacks = run.fallbackLocatorsUsed as unknown as FallbackFix[];
-  const fixer = useMemo(() => (pfs ? new LocatorFixer({ pfs, projectDir: project.path }) : undefined), [pfs, project.path]);
+  const fixer = useMemo(
+    () => (pfs ? new LocatorFixer({ pfs, projectDir: project.path }) : undefined),
+    [pfs, project.path],
+  );
   const [failure, setFailure] = useState("");
   const [fixingAll, setFixingAll] = useState(false);
 
   const setStatus = (kind: Kind, indexes: readonly number[], status: FixStatus) => {
     const update = <T extends { status?: FixStatus }>(list: T[]) =>
       list.map((r, i) => (indexes.includes(i) ? { ...r, status } : r));
-    if (kind === "backup") run.setBackupLocatorsUsed((l) => update(l as unknown as BackupFix[]) as unknown as Record<string, unknown>[]);
-    else run.setFallbackLocatorsUsed((l) => update(l as unknown as FallbackFix[]) as unknown as Record<string, unknown>[]);
+    if (kind === "backup")
+      run.setBackupLocatorsUsed((l) => update(l as unknown as BackupFix[]) as unknown as Record<string, unknown>[]);
+    else
+      run.setFallbackLocatorsUsed((l) => update(l as unknown as FallbackFix[]) as unknown as Record<string, unknown>[]);
   };
   const report = (r: FixResult) => {
     if (r.success) return;
@@ -61,8 +66,16 @@ export function LocatorFixDialog({ onDismiss }: { onDismiss: () => void }) {
     const r = await fixer.fixAll(pending.map((p) => itemOf(p.kind, p.i)));
     setFixingAll(false);
     const done = r.fixed.map((j) => pending[j]);
-    setStatus("backup", done.filter((d) => d.kind === "backup").map((d) => d.i), "fixed");
-    setStatus("fallback", done.filter((d) => d.kind === "fallback").map((d) => d.i), "fixed");
+    setStatus(
+      "backup",
+      done.filter((d) => d.kind === "backup").map((d) => d.i),
+      "fixed",
+    );
+    setStatus(
+      "fallback",
+      done.filter((d) => d.kind === "fallback").map((d) => d.i),
+      "fixed",
+    );
     if (r.firstFailure) report(r.firstFailure);
   };
 
@@ -71,8 +84,18 @@ export function LocatorFixDialog({ onDismiss }: { onDismiss: () => void }) {
     <div style={{ display: "flex", gap: 6, alignItems: "center" }}>
       {isPending({ status }) ? (
         <>
-          <Button variant={ButtonVariant.secondary} text="Fix" disabled={fixingAll} onClick={() => void fixOne(kind, i)} />
-          <Button variant={ButtonVariant.action} text="Ignore" disabled={fixingAll} onClick={() => setStatus(kind, [i], "ignored")} />
+          <Button
+            variant={ButtonVariant.secondary}
+            text="Fix"
+            disabled={fixingAll}
+            onClick={() => void fixOne(kind, i)}
+          />
+          <Button
+            variant={ButtonVariant.action}
+            text="Ignore"
+            disabled={fixingAll}
+            onClick={() => setStatus(kind, [i], "ignored")}
+          />
         </>
       ) : (
         <Text variant="small" codeVariant={CodeColor.grey}>
@@ -81,7 +104,11 @@ export function LocatorFixDialog({ onDismiss }: { onDismiss: () => void }) {
       )}
     </div>
   );
-  const cellStyle = { padding: "6px 8px", borderBottom: `1px solid ${palette.lineGrey}`, verticalAlign: "top" } as const;
+  const cellStyle = {
+    padding: "6px 8px",
+    borderBottom: `1px solid ${palette.lineGrey}`,
+    verticalAlign: "top",
+  } as const;
   const th = (label: string) => (
     <th style={{ ...cellStyle, textAlign: "left" }}>
       <Text variant="smallSemiBold">{label}</Text>
@@ -89,7 +116,12 @@ export function LocatorFixDialog({ onDismiss }: { onDismiss: () => void }) {
   );
 
   return (
-    <DialogFrame title={locatorFixTitle(backups.length, fallbacks.length)} onDismiss={onDismiss} width={980} testId="locator-fix-dialog">
+    <DialogFrame
+      title={locatorFixTitle(backups.length, fallbacks.length)}
+      onDismiss={onDismiss}
+      width={980}
+      testId="locator-fix-dialog"
+    >
       <div style={{ display: "flex", flexDirection: "column", gap: 16 }}>
         {failure && (
           <div data-testid="locator-fix-failure">
@@ -119,10 +151,15 @@ export function LocatorFixDialog({ onDismiss }: { onDismiss: () => void }) {
                 {backups.map((r, i) => (
                   <tr key={i} data-testid="backup-fix-row">
                     <td style={cellStyle}>
-                      <Text variant="medium" codeVariant={grey(r.status)}>{r.element}</Text>
+                      <Text variant="medium" codeVariant={grey(r.status)}>
+                        {r.element}
+                      </Text>
                     </td>
                     <td style={cellStyle}>
-                      <Text fontType={FontType.code} codeVariant={grey(r.status)}>{`${r.locatorType} :: ${r.locator}`}</Text>
+                      <Text
+                        fontType={FontType.code}
+                        codeVariant={grey(r.status)}
+                      >{`${r.locatorType} :: ${r.locator}`}</Text>
                     </td>
                     <td style={cellStyle}>{actions("backup", i, r.status)}</td>
                   </tr>
@@ -155,7 +192,9 @@ export function LocatorFixDialog({ onDismiss }: { onDismiss: () => void }) {
                 {fallbacks.map((r, i) => (
                   <tr key={i} data-testid="fallback-fix-row">
                     <td style={cellStyle}>
-                      <Text variant="medium" codeVariant={grey(r.status)}>{r.element}</Text>
+                      <Text variant="medium" codeVariant={grey(r.status)}>
+                        {r.element}
+                      </Text>
                     </td>
                     <td style={cellStyle}>
                       <Text fontType={FontType.code} codeVariant={grey(r.status)}>

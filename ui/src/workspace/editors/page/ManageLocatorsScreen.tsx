@@ -1,6 +1,13 @@
 // "Manage Locators": loads a run's locator-fix report (a file or pasted text) and opens the fixes.
 import { useContext, useState } from "react";
-import { type LocatorFixReport, NOT_JSON, loadLocatorFixReport, locatorFixBar, parseLocatorFixText, readError } from "../../../core/locatorFix";
+import {
+  type LocatorFixReport,
+  NOT_JSON,
+  loadLocatorFixReport,
+  locatorFixBar,
+  parseLocatorFixText,
+  readError,
+} from "../../../core/locatorFix";
 import { open } from "../../../platform/dialog";
 import { Button, ButtonVariant, CodeEditor, Link, MessageBar, Text } from "../../../kit";
 import { ProjectFsContext, RunContext } from "../../contexts";

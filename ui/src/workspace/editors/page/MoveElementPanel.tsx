@@ -11,7 +11,8 @@ import { FileErrorContext } from "../../contexts";
 import { DialogFrame } from "../../main/DialogFrame";
 import { splitUsages, usePageEditor } from "./pageServices";
 
-type Usage = { kind: "checking" } | { kind: "failed"; error: string } | { kind: "ready"; others: UsageFile[]; own?: UsageFile };
+type Usage =
+  { kind: "checking" } | { kind: "failed"; error: string } | { kind: "ready"; others: UsageFile[]; own?: UsageFile };
 
 export function MoveElementPanel({
   element,
@@ -54,7 +55,9 @@ export function MoveElementPanel({
     setDestElements(undefined);
     setClash(undefined);
     if (!destination || !services) return;
-    void readPageFile(services.files, destination).then((r) => live && setDestElements(r.success ? r.data.elements : []));
+    void readPageFile(services.files, destination).then(
+      (r) => live && setDestElements(r.success ? r.data.elements : []),
+    );
     return () => {
       live = false;
     };
@@ -123,7 +126,12 @@ export function MoveElementPanel({
               {`Element with same ${clash} is already present in the target page!!`}
             </MessageBar>
             <div style={{ display: "flex", gap: 10 }}>
-              <Button variant={ButtonVariant.secondary} text="Make a copy" disabled={busy} onClick={() => void run("copy")} />
+              <Button
+                variant={ButtonVariant.secondary}
+                text="Make a copy"
+                disabled={busy}
+                onClick={() => void run("copy")}
+              />
               <Button
                 variant={ButtonVariant.secondary}
                 text="Merge with existing element"

@@ -2,7 +2,14 @@
 import { Pivot, PivotItem } from "@fluentui/react";
 import { useCallback, useContext, useEffect, useMemo, useState } from "react";
 import type { FileEntry } from "../../../core/fileTypes";
-import { type Page, type PageElement, type PageFunction, pageTestTypeOf, parsePage, savePage } from "../../../core/page";
+import {
+  type Page,
+  type PageElement,
+  type PageFunction,
+  pageTestTypeOf,
+  parsePage,
+  savePage,
+} from "../../../core/page";
 import { type ElementRename, allowedSystems, renameInFunctions } from "../../../core/pageElements";
 import { PreferenceStore, setTabPreference, tabPreferenceOf } from "../../../core/preferences";
 import { ProjectPreferenceKind, readProjectPreference } from "../../../core/project";
@@ -76,7 +83,8 @@ export default function PageEditor({ file }: { file: FileEntry }) {
 
   const read = useCallback((p: ProjectFs, f: FileEntry) => readPage(p, projectDir, f), [projectDir]);
   const write = useCallback(
-    (p: ProjectFs, f: FileEntry, page: Page) => savePage({ pfs: p, projectDir, breakpoints: new PreferenceStore(p) }, page, f),
+    (p: ProjectFs, f: FileEntry, page: Page) =>
+      savePage({ pfs: p, projectDir, breakpoints: new PreferenceStore(p) }, page, f),
     [projectDir],
   );
   const ed = useFileEditor<Page>({ file, read, write });
@@ -115,11 +123,16 @@ export default function PageEditor({ file }: { file: FileEntry }) {
       ed.change((page) => ({
         ...page,
         elements,
-        functions: rename ? renameInFunctions(page.functions, rename.oldName, rename.newName).functions : page.functions,
+        functions: rename
+          ? renameInFunctions(page.functions, rename.oldName, rename.newName).functions
+          : page.functions,
       })),
     [ed.change],
   );
-  const saveFunctions = useCallback((functions: PageFunction[]) => void ed.change((page) => ({ ...page, functions })), [ed.change]);
+  const saveFunctions = useCallback(
+    (functions: PageFunction[]) => void ed.change((page) => ({ ...page, functions })),
+    [ed.change],
+  );
 
   if (ed.status === "loading") return <Text variant="medium">Loading...</Text>;
   if (ed.status === "error" || !ed.content) return <EditorReadError error={ed.error ?? ""} onReload={ed.reload} />;
