@@ -119,6 +119,9 @@ export function FunctionListEditor(props: FunctionListEditorProps) {
       }
     }
     if (!(await save(list))) return false;
+    // A function named for the first time stays open while it is filled in.
+    if (before && isNewFunction(before, source) && fn.name !== "" && !renamed)
+      savePrefs((rec) => expandNewFunction(rec, filePath, fn.name));
     if (!pfs) return true;
     const commands = pfs.env.commands;
     const log = (m: string) => console.warn(m);

@@ -133,11 +133,11 @@ export default function HooksEditor({ file }: EditorProps) {
       )}
       <div style={{ display: "flex", flexDirection: "column", gap: 2 }}>
         <Text variant="mediumSemiBold">Test Lifecycle Hooks:</Text>
-        {LIFECYCLE_LINES.map((l) => (
-          <Text key={l} variant="small" codeVariant="codeGrey" style={{ whiteSpace: "pre" }}>
-            {l}
-          </Text>
-        ))}
+        <div style={{ fontFamily: "monospace", fontSize: 12, whiteSpace: "pre", opacity: 0.75 }}>
+          {LIFECYCLE_LINES.map((l) => (
+            <div key={l}>{l}</div>
+          ))}
+        </div>
       </div>
       <FunctionEditModeContext.Provider value={editCtx}>
         {HOOK_NAMES.map((name, i) => {
