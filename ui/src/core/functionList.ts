@@ -62,7 +62,7 @@ export function copyName(name: string, taken: readonly string[]): string {
   return candidate;
 }
 
-export type ClipboardFunction = { type: string; data: unknown };
+export type ClipboardFunction = { type: string; data?: unknown };
 
 /** Whether the clipboard holds a function this list may paste. */
 export function canPasteFunction(clipboard: ClipboardFunction, source: FunctionSource): boolean {

@@ -1,0 +1,288 @@
+// Custom functions, hooks and API collections in Chromium against kestrion-host on a real project
+// opened from the welcome screen: a custom function made in its editor, called from a test and a
+// hook, then renamed (the callers' bytes checked); an API with Basic auth (masked, then revealed)
+// and a form body; a hooks file's test types changed through the reset confirm.
+import assert from "node:assert/strict";
+import { readFileSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { waitFor } from "./lib/procs.mjs";
+import { startWorkbench } from "./lib/workbench.mjs";
+
+const WEB_HOOK = [
+  ">>testTypes: web",
+  ">>forAllTests: true",
+  "^^beforeAll()",
+  "\t--Open URL-- [[https://shop.test]] ",
+  "",
+  "^^",
+  "",
+].join("\n");
+
+const FILES = {
+  "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
+  "test/Login.web.tc.vqmx": ">>type: web_test\n",
+  "custom-functions/functions/utils.fn.vqmx": ">>summary: helpers\n",
+  "custom-functions/hooks/web.hook.vqmx": WEB_HOOK,
+  "api/users.api.vqmx": ">>type: apis\n",
+};
+
+const callerTest = (name) =>
+  [
+    ">>summary: greets",
+    "",
+    `__Common::utils > ${name}__ [[Ann]] `,
+    `::t = __Common::utils > ${name}__ [[Bob]] `,
+    "__Common::utils > greeting__ [[Cy]] ",
+    `__Web::utils > ${name}__ [[Di]] `,
+    "",
+  ].join("\n");
+const callerHook = (name) =>
+  [
+    ">>testTypes: web, api",
+    ">>forAllTests: false",
+    "^^beforeEach()",
+    `\t__Common::utils > ${name}__ [[Eve]] `,
+    "",
+    "^^",
+    "",
+  ].join("\n");
+
+describe("functions, hooks and API collections", () => {
+  let wb;
+  let project;
+  let page;
+  const file = (rel) => path.join(project, rel);
+  const read = (rel) => readFileSync(file(rel), "utf8");
+  const waitForFile = (rel, check, what) =>
+    waitFor(
+      () => {
+        try {
+          return check(read(rel));
+        } catch {
+          return false;
+        }
+      },
+      { timeoutMs: 30000, what },
+    );
+
+  before(async () => {
+    wb = await startWorkbench({ name: "functions" });
+    project = wb.project("shop", FILES);
+    page = await wb.openPage({ viewport: { width: 1280, height: 860 } });
+    await wb.signInAndOpen(page, project, {
+      userPreference: {
+        behaviourTracking: {
+          firstTime: false,
+          runTooltipShown: true,
+          firstTimeRecording: false,
+        },
+      },
+    });
+  });
+
+  after(async () => {
+    await wb?.stop();
+  });
+
+  const openFromExplorer = async (nav, row) => {
+    await page.click(`[data-testid=nav-item-${nav}]`);
+    await page.click(`[data-testid=explorer-row] >> text=${row}`);
+  };
+  const pick = async (container, option) => {
+    await page.click(`${container} .ms-Dropdown`);
+    await page.click(`.ms-Dropdown-items [role=option] >> text="${option}"`);
+  };
+  const fillAndEnter = async (selector, text) => {
+    await page.fill(selector, text);
+    await page.press(selector, "Enter");
+  };
+
+  test("a custom function with an argument and a return type, called from a test and a hook, then renamed", async () => {
+    await openFromExplorer("library_functions", "utils.fn");
+    const editor = "[data-testid=custom-functions-editor]";
+    await page.waitForSelector(`${editor} >> text=+ Add Advanced Function`);
+    await page.click(`${editor} >> text=+ Add Function`);
+    await fillAndEnter(`${editor} input[placeholder='Function name']`, "greet");
+    await page.click(`${editor} >> text=+ Add Argument`);
+    await fillAndEnter(
+      `${editor} [data-testid=function-param] input[placeholder=argument]`,
+      "who",
+    );
+    await pick(`${editor} [data-testid=return-type]`, "text");
+    await page.shot("custom-function-header");
+    await page.click(`${editor} [data-testid=function-done]`);
+    await waitForFile(
+      "custom-functions/functions/utils.fn.vqmx",
+      (t) => t.includes("^^Common::greet(who:text) -> text\n"),
+      "the function written",
+    );
+    await page.waitForSelector(
+      `${editor} [data-testid=function-row] >> text=greet`,
+    );
+    await page.waitForSelector(`${editor} [data-testid=step-list-footer]`);
+    await page.shot("custom-function");
+
+    writeFileSync(file("test/Greet.web.tc.vqmx"), callerTest("greet"));
+    writeFileSync(
+      file("custom-functions/hooks/calls.hook.vqmx"),
+      callerHook("greet"),
+    );
+    const untouched = {
+      "test/Login.web.tc.vqmx": read("test/Login.web.tc.vqmx"),
+      "custom-functions/hooks/web.hook.vqmx": WEB_HOOK,
+    };
+
+    await page.click(`${editor} [data-testid=function-row] >> text=greet`);
+    await fillAndEnter(
+      `${editor} input[placeholder='Function name']`,
+      "welcome",
+    );
+    await page.click(`${editor} [data-testid=function-done]`);
+    await waitForFile(
+      "test/Greet.web.tc.vqmx",
+      (t) =>
+        t ===
+        callerTest("welcome").replace(
+          "__Web::utils > welcome__",
+          "__Web::utils > greet__",
+        ),
+      "the test's calls renamed",
+    );
+    await waitForFile(
+      "custom-functions/hooks/calls.hook.vqmx",
+      (t) => t === callerHook("welcome"),
+      "the hook's call renamed",
+    );
+    const fn = read("custom-functions/functions/utils.fn.vqmx");
+    assert.match(fn, /\^\^Common::welcome\(who:text\) -> text\n/);
+    assert.doesNotMatch(fn, /greet/);
+    for (const [rel, text] of Object.entries(untouched))
+      assert.equal(read(rel), text, `${rel} stays as it was`);
+    await page.waitForSelector(
+      `${editor} [data-testid=function-row] >> text=welcome`,
+    );
+    await page.shot("custom-function-renamed");
+    assert.deepEqual(page.errors, []);
+  });
+
+  test("an API with Basic auth (masked until clicked) and a form body", async () => {
+    await openFromExplorer("api", "users.api");
+    const editor = "[data-testid=api-collection-editor]";
+    await page.click(`${editor} >> text=+ Add API`);
+    await fillAndEnter(`${editor} input[placeholder='API name']`, "createUser");
+    await page.click(`${editor} [data-testid=function-done]`);
+    await waitForFile(
+      "api/users.api.vqmx",
+      (t) => t.includes("^^createUser()\n"),
+      "the API written",
+    );
+    await pick(`${editor} [data-testid=api-method]`, "POST");
+    await page.fill(
+      `${editor} [data-testid=api-base-url] input`,
+      "https://api.example.test",
+    );
+    await page.press(`${editor} [data-testid=api-base-url] input`, "Tab");
+    await page.fill(`${editor} [data-testid=api-path] input`, "/users");
+    await page.press(`${editor} [data-testid=api-path] input`, "Tab");
+
+    await page.click(`${editor} [role=tab] >> text=Authorization`);
+    await pick(`${editor} [data-testid=auth-type]`, "Basic Auth");
+    await page.fill(`${editor} [data-testid=auth-username] input`, "admin");
+    await page.press(`${editor} [data-testid=auth-username] input`, "Tab");
+    await page.fill(`${editor} [data-testid=auth-password] input`, "s3cret");
+    await page.press(`${editor} [data-testid=auth-password] input`, "Tab");
+    const password = page.locator(`${editor} [data-testid=auth-password]`);
+    await waitFor(
+      async () => (await password.getAttribute("data-masked")) === "true",
+      { timeoutMs: 15000, what: "the password masked" },
+    );
+    assert.equal((await password.innerText()).trim(), "************");
+    assert.doesNotMatch(await page.locator(editor).innerText(), /s3cret/);
+    await page.shot("api-auth-masked");
+    await password.click();
+    await page.waitForSelector(
+      `${editor} [data-testid=auth-password][data-masked=false] input`,
+    );
+    assert.equal(
+      await page.inputValue(`${editor} [data-testid=auth-password] input`),
+      "s3cret",
+    );
+    await page.shot("api-auth-revealed");
+    await page.press(`${editor} [data-testid=auth-password] input`, "Tab");
+
+    await page.click(`${editor} [role=tab] >> text=Body`);
+    await pick(`${editor} [data-testid=body-type]`, "Form");
+    await page.fill(`${editor} [data-testid=kv-key] input >> nth=0`, "name");
+    await page.press(`${editor} [data-testid=kv-key] input >> nth=0`, "Tab");
+    await page.fill(`${editor} [data-testid=kv-value] input >> nth=0`, "Ann");
+    await page.press(`${editor} [data-testid=kv-value] input >> nth=0`, "Tab");
+    await page.shot("api-form-body");
+
+    await waitForFile(
+      "api/users.api.vqmx",
+      (t) => t.includes('"value": "Ann"') && t.includes('"password": "s3cret"'),
+      "the request written",
+    );
+    const text = read("api/users.api.vqmx");
+    const json = JSON.parse(
+      text.slice(text.indexOf("{"), text.lastIndexOf("}") + 1),
+    );
+    assert.equal(json.method, "POST");
+    assert.equal(json.baseUrl, "https://api.example.test");
+    assert.equal(json.path, "/users");
+    assert.deepEqual(json.request.auth, {
+      authType: "Basic Auth",
+      userName: "admin",
+      password: "s3cret",
+    });
+    assert.deepEqual(json.request.body, {
+      type: "form",
+      data: [{ name: "name", value: "Ann", type: "text" }],
+    });
+    assert.deepEqual(Object.keys(json), [
+      "method",
+      "baseUrl",
+      "path",
+      "request",
+      "responses",
+      "argumnets",
+      "api_docs",
+      "valid_body",
+    ]);
+    assert.deepEqual(page.errors, []);
+  });
+
+  test("a web-only hooks file takes another test type only through the reset confirm", async () => {
+    await openFromExplorer("library_functions", "web.hook");
+    const editor = "[data-testid=hooks-editor]";
+    await page.waitForSelector(
+      `${editor} >> text=Test hooks are functions executed at different licycle of test execution`,
+    );
+    await page.waitForSelector(
+      `${editor} [data-testid=function-panel][data-function-name=beforeAll]`,
+    );
+    await page.waitForSelector(`${editor} >> text=+ Add afterAll`);
+    await page.shot("hooks");
+    await page.click(
+      `${editor} [data-testid=hooks-type-api] .ms-Checkbox-label`,
+    );
+    await page.waitForSelector(
+      `${editor} [data-testid=hooks-reset-warning] >> text=You can add new hook file for other test types.`,
+    );
+    assert.equal(
+      read("custom-functions/hooks/web.hook.vqmx"),
+      WEB_HOOK,
+      "nothing is written before the confirm",
+    );
+    await page.shot("hooks-reset-warning");
+    await page.click(`${editor} [data-testid=hooks-reset-confirm]`);
+    await waitForFile(
+      "custom-functions/hooks/web.hook.vqmx",
+      (t) => t === ">>testTypes: web, api\n>>forAllTests: true",
+      "the hooks reset",
+    );
+    await page.waitForSelector(`${editor} >> text=+ Add beforeAll`);
+    assert.deepEqual(page.errors, []);
+  });
+});

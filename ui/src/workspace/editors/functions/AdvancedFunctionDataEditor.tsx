@@ -1,0 +1,112 @@
+// The body of an advanced custom function: the template's text block or one field per datum.
+import { useEffect, useState } from "react";
+import type { AdvancedParam, AdvancedTemplate } from "../../../core/steps";
+import { CodeEditor, Link, Text, TextInput } from "../../../kit";
+
+type Data = string | Record<string, unknown> | undefined;
+
+const START: Record<string, string> = { text: "[[", number: "[[", element: "{{", variable: "::" };
+const END: Record<string, string> = { text: "]]", number: "]]", element: "}}", variable: "::" };
+
+/** What the field shows: arrays as their items in the item type's keys, joined with ",". */
+export function shownValue(field: AdvancedParam, value: unknown): string {
+  if (value === undefined || value === null) return "";
+  if (Array.isArray(value)) {
+    const t = field.arrayType ?? "text";
+    return value.map((v) => (START[t] ?? "[[") + String(v) + (END[t] ?? "]]")).join(",");
+  }
+  return String(value);
+}
+
+/** The stored value of a field's text. */
+export function storedValue(field: AdvancedParam, text: string): unknown {
+  if (field.type === "array") {
+    const t = field.arrayType ?? "text";
+    const end = END[t] ?? "]]";
+    const start = START[t] ?? "[[";
+    return text
+      .split(end)
+      .map((item) => item.replace(/^[,\s]+/, ""))
+      .map((item) => (item.startsWith(start) ? item.slice(start.length) : item))
+      .filter((item) => item !== "");
+  }
+  if (field.type === "number" && !text.startsWith("::") && text.trim() !== "" && Number.isFinite(Number(text)))
+    return Number(text);
+  if (field.type === "boolean") return text.trim().toLowerCase() === "true";
+  return text;
+}
+
+export function AdvancedFunctionDataEditor({
+  advancedFn,
+  data,
+  onSaveData,
+}: {
+  advancedFn: AdvancedTemplate;
+  data: Data;
+  onSaveData: (data: Data) => void;
+  functionParams?: { name: string; type: string }[];
+}) {
+  const record = typeof data === "object" && data !== null ? data : {};
+  const [text, setText] = useState(typeof data === "string" ? data : "");
+  useEffect(() => setText(typeof data === "string" ? data : ""), [data]);
+  return (
+    <div
+      data-testid="advanced-function-data"
+      style={{ display: "flex", flexDirection: "column", gap: 8, padding: "4px 12px 10px" }}
+    >
+      <Text variant="mediumSemiBold">{advancedFn.summary || advancedFn.name}</Text>
+      {advancedFn.description.map((d) => (
+        <Text key={d} variant="small" codeVariant="codeGrey">
+          {d}
+        </Text>
+      ))}
+      {advancedFn.helpLink && <Link href={advancedFn.helpLink}>Learn more</Link>}
+      {advancedFn.blockData ? (
+        <>
+          <Text variant="smallSemiBold">{advancedFn.blockData.label + ":"}</Text>
+          <CodeEditor
+            content={text}
+            language={advancedFn.blockData.dataType}
+            onUpdateContent={(t) => {
+              setText(t);
+              if (t !== data) onSaveData(t);
+            }}
+            styles={{ minHeight: 120 }}
+          />
+        </>
+      ) : (
+        advancedFn.data.map((field) => (
+          <div key={field.name} style={{ display: "flex", alignItems: "center", gap: 8 }}>
+            <div style={{ width: 200 }}>
+              <Text variant="small">{field.name}</Text>{" "}
+              {field.optional && (
+                <Text variant="small" codeVariant="codeGrey">
+                  (Optional)
+                </Text>
+              )}
+              {field.description?.map((d) => (
+                <Text key={d} variant="small" codeVariant="codeGrey" block>
+                  {d}
+                </Text>
+              ))}
+            </div>
+            <TextInput
+              width={320}
+              value={undefined}
+              defaultValue={shownValue(field, record[field.name])}
+              placeHolder={field.defaultValue === undefined ? "null" : String(field.defaultValue)}
+              onBlur={(v) => {
+                const next = v === "" ? undefined : storedValue(field, v);
+                if (JSON.stringify(next) === JSON.stringify(record[field.name])) return;
+                const out = { ...record };
+                if (next === undefined) delete out[field.name];
+                else out[field.name] = next;
+                onSaveData(out);
+              }}
+            />
+          </div>
+        ))
+      )}
+    </div>
+  );
+}
