@@ -77,6 +77,8 @@ export function SuiteTestsPanel({
   const key = filterKey(testSuite);
   const suiteRef = useRef(testSuite);
   suiteRef.current = testSuite;
+  const updateRef = useRef(updateTestSuite);
+  updateRef.current = updateTestSuite;
   const first = useRef(true);
   const lastRefresh = useRef(refresh);
 
@@ -88,7 +90,7 @@ export function SuiteTestsPanel({
       if (!live) return;
       setTests(list);
       setSelected((sel) => sel.filter((t) => list.includes(t)));
-      void updateTestSuite((s) => {
+      void updateRef.current((s) => {
         const groups = pruneGroups(s.groups ?? [], list);
         return groups ? { ...s, groups } : s;
       });
@@ -105,7 +107,7 @@ export function SuiteTestsPanel({
     // Recomputed when a filter changes or on "Refresh".
   }, [key, refresh, pfs, project.path]);
 
-  const groups = testSuite.groups ?? [];
+  const groups = useMemo(() => testSuite.groups ?? [], [testSuite.groups]);
   const items = useMemo<Item[]>(() => {
     if (!tests) return [];
     const listed = new Set(tests);
