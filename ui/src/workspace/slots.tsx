@@ -5,6 +5,7 @@ import type { ComponentType, ReactNode } from "react";
 import type { DependencyEntry, SetupNotice } from "../core/appFrame";
 import { type DbRunner, unavailableDbRunner } from "../core/dbConfig";
 import { type FileEntry, FileType } from "../core/fileTypes";
+import type { PageElement, PageFunction } from "../core/page";
 import type { ProjectConfig } from "../core/project";
 import { Button, ButtonVariant, MessageBar, Text, useTheme } from "../kit";
 import { registerEditor } from "./editorRegistry";
@@ -24,6 +25,8 @@ export interface Slots {
   AiTestGenerationProvider: Slot<{ children: ReactNode }>;
   FeatureHistoryProvider: Slot<{ children: ReactNode }>;
   ApiImportProvider: Slot<{ children: ReactNode }>;
+  /** The AI import of APIs; shows itself while ApiImportContext says it is open. */
+  ApiImportModal: Slot<{ projectPath: string; projectId: string; onCollapseNav: () => void }>;
   // Editors of kinds whose screens belong to runs, recording, devices, features, Jira and git.
   // Each gets only the file entry and reports write failures through FileErrorContext.
   FeatureEditor: Slot<{ file: FileEntry }>;
@@ -53,6 +56,23 @@ export interface Slots {
   ConflictEditor: Slot<{ file: FileEntry; text: string; lhs: string; rhs: string; conflicts: number }>;
   /** The start panel's test generation for a feature name. */
   GenerateTestsPanel: Slot<{ featureName: string }>;
+  /** The function list of a page's "Functions" tab (and of API collections); saves the whole list. */
+  FunctionListEditor: Slot<{
+    functions: PageFunction[];
+    filePath: string;
+    onSave: (functions: PageFunction[]) => void;
+    elements: PageElement[];
+    source: "page" | "api";
+    availableOs?: string[];
+    readOnlyMode?: boolean;
+  }>;
+  /** Chooses a run profile (mobile picking starts with it); reports the choice or a dismissal. */
+  ProfilePickerDialog: Slot<{
+    title: string;
+    allowedOs: string[];
+    onPicked: (choice: { os: string; profile?: unknown; app?: unknown }) => void;
+    onDismiss: () => void;
+  }>;
   /** Starts a web recording into a new test (the start panel's "Open Browser and Automate"). */
   startWebRecording: (args: { file: FileEntry; url: string; environment: string }) => Promise<void>;
   /** Runs a test with the AI agent and opens its report (the start panel's "Save And Execute"). */
@@ -174,6 +194,7 @@ export const slots: Slots = {
   AiTestGenerationProvider: passThrough,
   FeatureHistoryProvider: passThrough,
   ApiImportProvider: passThrough,
+  ApiImportModal: () => null,
   FeatureEditor: () => <EditorNotAvailable name="The feature editor" />,
   RunProfileEditor: () => <EditorNotAvailable name="The run profile editor" />,
   MobileAppsEditor: () => <EditorNotAvailable name="The mobile apps editor" />,
@@ -191,6 +212,8 @@ export const slots: Slots = {
   DeviceManagerScreen: () => <EditorNotAvailable name="The device manager" />,
   ConflictEditor: () => <EditorNotAvailable name="The conflict editor" />,
   GenerateTestsPanel: () => null,
+  FunctionListEditor: () => <EditorNotAvailable name="The function list" />,
+  ProfilePickerDialog: () => null,
   startWebRecording: async () => undefined,
   runAgentTest: async () => undefined,
   RunButton: () => null,
