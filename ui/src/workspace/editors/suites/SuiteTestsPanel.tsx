@@ -4,7 +4,7 @@ import { useVirtualizer } from "@tanstack/react-virtual";
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { ChangeOutcome } from "../../../core/fileEditing";
 import { joinPath } from "../../../core/fileSystem";
-import { type FileEntry, extensionOf } from "../../../core/fileTypes";
+import { type FileEntry, FileType, extensionOf } from "../../../core/fileTypes";
 import type { ProjectFs } from "../../../core/projectFs";
 import {
   type Suite,
@@ -50,6 +50,10 @@ const RECOMPUTE_MS = 1000;
 type Item =
   | { kind: "group"; group: SuiteGroup; index: number }
   | { kind: "test"; name: string; n: number; groupIndex?: number; last?: boolean; first?: boolean };
+
+/** A test's display name ("a > Login.web") as its file path. */
+const testPathOf = (projectPath: string, name: string) =>
+  joinPath(projectPath, "test", ...name.split(">").map((p) => p.trim())) + extensionOf(FileType.TEST_CASE);
 
 const filterKey = (s: Suite) =>
   JSON.stringify([s.features, s.tags, s.additionalTests, s.hooks, s.testType, s.priority, s.testFolders, s.mobileOs]);
@@ -132,16 +136,14 @@ export function SuiteTestsPanel({
 
   const openTest = (name: string) => {
     const kind = suiteTestKind(testSuite.testType);
-    const path = joinPath(project.path, "test", ...name.split(" > ").map((p) => p.trim())) + extensionOf(kind);
+    const path = testPathOf(project.path, name);
     onFileOpen({ name: path.slice(path.lastIndexOf("/") + 1), path, type: kind });
   };
 
   const downloadCsv = async () => {
-    const kind = suiteTestKind(testSuite.testType);
     const rows = await Promise.all(
       (tests ?? []).map(async (name): Promise<SuiteCsvTest | undefined> => {
-        const path = joinPath(project.path, "test", ...name.split(" > ").map((p) => p.trim())) + extensionOf(kind);
-        const r = await readTestSummary(pfs, path);
+        const r = await readTestSummary(pfs, testPathOf(project.path, name));
         if (!r.success) return undefined;
         const d = r.data;
         return {
@@ -222,13 +224,7 @@ export function SuiteTestsPanel({
         )}
       </div>
       {testSuite.testType === "web" && project.mode !== "agent" && tests && (
-        <slots.AiTestsList
-          file={file}
-          filepaths={tests.map(
-            (n) => joinPath(project.path, "test", ...n.split(" > ")) + extensionOf(suiteTestKind("web")),
-          )}
-          source="editor"
-        />
+        <slots.AiTestsList file={file} filepaths={tests.map((n) => testPathOf(project.path, n))} source="editor" />
       )}
       {!tests ? (
         <div style={{ padding: 12 }}>
