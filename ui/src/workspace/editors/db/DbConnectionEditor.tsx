@@ -1,5 +1,5 @@
 // Database connection files: one connection per group of environments, and testing it.
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import {
   CONNECTION_OK,
   DB_CONFIG_DIR,
@@ -14,8 +14,6 @@ import {
 } from "../../../core/dbConfig";
 import { joinPath } from "../../../core/fileSystem";
 import { type FileEntry, FileType } from "../../../core/fileTypes";
-import { ProjectLayout } from "../../../core/project";
-import type { ProjectFs } from "../../../core/projectFs";
 import {
   Button,
   ButtonVariant,
@@ -24,45 +22,25 @@ import {
   InfoTooltip,
   MessageBar,
   Spinner,
-  TagInput,
   Text,
-  TextInput,
-  ValueTypePicker,
-  useCommands,
   useTheme,
 } from "../../../kit";
+import { CellEditor } from "../data/CellEditor";
+import { EnvironmentTagPicker } from "../env/environments";
 import { useHighlight, useProject, useProjectFs } from "../../contexts";
 import { slots } from "../../slots";
 import { EditorReadError } from "../EditorReadError";
 import { useFileEditor } from "../useFileEditor";
 import "./db.css";
 
-export const MASKED = "************";
-
-/** The environment names of the project's environment file. */
-export async function environmentNames(pfs: ProjectFs, projectPath: string): Promise<string[]> {
-  const r = await pfs.readJsonFile<{ environments?: { name?: unknown }[] }>(
-    joinPath(projectPath, ProjectLayout.environmentsFile),
-    undefined,
-    true,
-  );
-  if (!r.success || !Array.isArray(r.data.environments)) return [];
-  return r.data.environments.map((e) => e.name).filter((n): n is string => typeof n === "string");
-}
-
 export default function DbConnectionEditor({ file }: { file: FileEntry }) {
   const pfs = useProjectFs();
-  const project = useProject();
   const id = connectionFileId(file.name);
   const editor = useFileEditor<DbConnectionGroup[]>({
     file,
     read: (p, f) => readDbConnections(p, f.path, id),
     write: (p, f, groups) => writeDbConnections(p, groups, f.path),
   });
-  const [environments, setEnvironments] = useState<string[]>([]);
-  useEffect(() => {
-    if (pfs) void environmentNames(pfs, project.path).then(setEnvironments);
-  }, [pfs, project.path]);
   if (editor.status === "error") return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
   const groups = editor.content;
   if (!groups || !pfs) return <Spinner label="Loading..." />;
@@ -75,7 +53,6 @@ export default function DbConnectionEditor({ file }: { file: FileEntry }) {
           key={i}
           group={g}
           usedElsewhere={groups.filter((_, j) => j !== i).flatMap((o) => o.environments)}
-          environments={environments}
           configId={id}
           onChange={(next) => setGroup(i, next)}
         />
@@ -95,13 +72,11 @@ export default function DbConnectionEditor({ file }: { file: FileEntry }) {
 function DbConnectionGroupView({
   group,
   usedElsewhere,
-  environments,
   configId,
   onChange,
 }: {
   group: DbConnectionGroup;
   usedElsewhere: string[];
-  environments: string[];
   configId: string;
   onChange: (next: DbConnectionGroup | undefined) => void;
 }) {
@@ -122,13 +97,10 @@ function DbConnectionGroupView({
             Override configurations for:
           </Text>
           <div style={{ flex: 1, minWidth: 200 }}>
-            <TagInput
-              tags={group.environments.map((e) => ({ key: e, name: e }))}
-              suggestions={environments}
-              suggestionExcludes={usedElsewhere}
-              usePickerOnly
-              placeholder="Input text to search environment"
-              onTagsUpdated={(t) => onChange({ ...group, environments: t.map((x) => x.name) })}
+            <EnvironmentTagPicker
+              selected={group.environments}
+              usedElsewhere={usedElsewhere}
+              onChange={(environments) => onChange({ ...group, environments })}
             />
           </div>
           <Button
@@ -157,99 +129,6 @@ function DbConnectionGroupView({
     </div>
   );
 }
-
-/** A text cell committed on Enter or on leaving it. */
-function Cell({
-  value,
-  onCommit,
-  placeholder,
-  error,
-  width = 160,
-  label,
-}: {
-  value: string;
-  onCommit: (v: string) => void;
-  placeholder?: string;
-  error?: (v: string) => string | undefined;
-  width?: number;
-  label: string;
-}) {
-  const [text, setText] = useState(value);
-  const [problem, setProblem] = useState<string | undefined>(undefined);
-  useEffect(() => setText(value), [value]);
-  const commit = () => {
-    const e = error?.(text);
-    setProblem(e);
-    if (!e && text !== value) onCommit(text);
-  };
-  return (
-    <div style={{ width }} aria-label={label}>
-      <TextInput
-        value={text}
-        placeHolder={placeholder}
-        onChange={setText}
-        onBlur={commit}
-        onKeyDown={(e) => e.key === "Enter" && commit()}
-        error={problem}
-      />
-    </div>
-  );
-}
-
-/** The password cell: masked until clicked, decrypted to edit, encrypted when committed. */
-function PasswordCell({ stored, onCommit }: { stored: string; onCommit: (encrypted: string) => void }) {
-  const commands = useCommands();
-  const [clear, setClear] = useState<string | undefined>(undefined);
-  const [error, setError] = useState("");
-  if (clear === undefined)
-    return (
-      <div
-        className="db-masked"
-        role="button"
-        tabIndex={0}
-        aria-label="Password"
-        data-testid="db-password"
-        onClick={async () => {
-          if (stored === "") return setClear("");
-          const r = await commands.call("decrypt_secret", { secret: stored });
-          if (r.success) setClear(r.data);
-          else setError("The password could not be decrypted");
-        }}
-      >
-        <Text variant="medium">{stored === "" ? "" : MASKED}</Text>
-        {error && (
-          <Text variant="small" codeVariant={CodeColor.red}>
-            {error}
-          </Text>
-        )}
-      </div>
-    );
-  const commit = async (text: string) => {
-    setClear(undefined);
-    if (text === "") return onCommit("");
-    const r = await commands.call("encrypt_secret", { secret: text });
-    if (r.success) onCommit(r.data);
-    else setError("The password could not be encrypted");
-  };
-  return <EditingPassword initial={clear} onDone={(t) => void commit(t)} />;
-}
-
-function EditingPassword({ initial, onDone }: { initial: string; onDone: (text: string) => void }) {
-  const [text, setText] = useState(initial);
-  return (
-    <div style={{ width: 160 }}>
-      <TextInput
-        value={text}
-        autoFocus
-        onChange={setText}
-        onBlur={() => onDone(text)}
-        onKeyDown={(e) => e.key === "Enter" && onDone(text)}
-      />
-    </div>
-  );
-}
-
-const portError = (v: string) => (v.trim() !== "" && !/^\d+$/.test(v.trim()) ? "Not a valid number!" : undefined);
 
 export function DbConnectionTable({
   config,
@@ -316,41 +195,70 @@ export function DbConnectionTable({
         <tbody>
           <tr>
             <td>
-              <Cell label="Host" value={config.host} placeholder="host" onCommit={(host) => set({ host })} />
+              <CellEditor
+                cellType="value"
+                ariaLabel="Host"
+                value={config.host}
+                firstColumn
+                width={180}
+                onUpdate={(host) => set({ host })}
+              />
             </td>
             {!connectionType && (
-              <td>
-                <div style={{ width: 150 }} data-testid="db-type">
-                  <ValueTypePicker
-                    current={config.connection_type}
-                    isDBType
-                    onDataTypeChange={(t) => set({ connection_type: t })}
-                  />
-                </div>
+              <td data-testid="db-type">
+                <CellEditor
+                  cellType="db_type"
+                  value={config.connection_type}
+                  width={160}
+                  onUpdate={(connection_type) => set({ connection_type })}
+                />
               </td>
             )}
             <td>
-              <Cell label="Port" value={config.port} width={90} error={portError} onCommit={(port) => set({ port })} />
-            </td>
-            <td>
-              <Cell
-                label="Database"
-                value={kind === DatabaseKind.neo4j && config.database === "" ? "neo4j" : config.database}
-                onCommit={(database) => set({ database })}
+              <CellEditor
+                cellType="value"
+                valueType="number"
+                ariaLabel="Port"
+                value={config.port}
+                width={90}
+                onUpdate={(port) => set({ port })}
               />
             </td>
             <td>
-              <Cell label="Username" value={config.username} onCommit={(username) => set({ username })} />
+              <CellEditor
+                cellType="value"
+                ariaLabel="Database"
+                value={kind === DatabaseKind.neo4j && config.database === "" ? "neo4j" : config.database}
+                onUpdate={(database) => set({ database })}
+              />
             </td>
             <td>
-              <PasswordCell stored={config.password} onCommit={(password) => set({ password })} />
+              <CellEditor
+                cellType="value"
+                ariaLabel="Username"
+                value={config.username}
+                width={160}
+                onUpdate={(username) => set({ username })}
+              />
+            </td>
+            <td data-testid="db-password">
+              <CellEditor
+                cellType="value"
+                ariaLabel="Password"
+                maskingNeeded
+                value={config.password}
+                width={160}
+                onUpdate={(password) => set({ password })}
+              />
             </td>
             {oracle && (
               <td>
-                <Cell
-                  label="Service Name"
+                <CellEditor
+                  cellType="value"
+                  ariaLabel="Service Name"
                   value={config.service_name ?? ""}
-                  onCommit={(service_name) => set({ service_name })}
+                  width={160}
+                  onUpdate={(service_name) => set({ service_name })}
                 />
               </td>
             )}

@@ -2,7 +2,8 @@
 // ordered groups.
 import { type ReactNode, useEffect, useState } from "react";
 import { joinPath, relativePath } from "../../../core/fileSystem";
-import { AutomationTypeTable, type FileEntry, TestPriority } from "../../../core/fileTypes";
+import { AutomationTypeTable, type FileEntry, FileType, TestPriority } from "../../../core/fileTypes";
+import { listOptionalHooks } from "../../../core/customFunctions";
 import type { ProjectFs } from "../../../core/projectFs";
 import {
   type Suite,
@@ -32,9 +33,9 @@ import { useProject, useProjectFs } from "../../contexts";
 import { slots } from "../../slots";
 import { EditorReadError } from "../EditorReadError";
 import { useFileEditor } from "../useFileEditor";
-import { FolderPickerDialog } from "./FolderPickerDialog";
+import { FilePickerDialog } from "../data/pickers";
 import { SuiteTestsPanel } from "./SuiteTestsPanel";
-import { allowedMobileOs, featureNames, suiteHooks, testFolderNames, testNamesOfType } from "./services";
+import { allowedMobileOs, featureNames, testFolderNames, testNamesOfType } from "./services";
 import "./suites.css";
 
 const SUITE_HELP = "https://docs.kestrion.dev/suites";
@@ -101,7 +102,7 @@ export default function SuiteEditor({ file }: { file: FileEntry }) {
   useEffect(() => {
     if (!pfs) return;
     void testNamesOfType(pfs, project.path, testType).then(setTests);
-    void suiteHooks.listOptionalHooks(pfs, project.path, testType).then(setHooks, () => setHooks([]));
+    void listOptionalHooks(pfs.fs, project.path, testType).then(setHooks, () => setHooks([]));
   }, [pfs, project.path, testType]);
 
   if (editor.status === "error") return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
@@ -295,11 +296,12 @@ export default function SuiteEditor({ file }: { file: FileEntry }) {
         pfs={pfs as ProjectFs}
       />
       {pickFolders && (
-        <FolderPickerDialog
-          title="Choose folders to filter tests"
-          projectPath={project.path}
+        <FilePickerDialog
+          label="Choose folders to filter tests"
+          fileTypes={[FileType.DIR]}
+          baseDirectory="test"
           onDismiss={() => setPickFolders(false)}
-          onPicked={(path) => {
+          onFileSelected={({ path }) => {
             setPickFolders(false);
             const name = folderDisplayName(path, joinPath(project.path, "test"));
             if (

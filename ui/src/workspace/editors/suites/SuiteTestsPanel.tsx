@@ -4,7 +4,7 @@ import { useVirtualizer } from "@tanstack/react-virtual";
 import { useEffect, useMemo, useRef, useState } from "react";
 import type { ChangeOutcome } from "../../../core/fileEditing";
 import { joinPath } from "../../../core/fileSystem";
-import { type FileEntry, extensionOf } from "../../../core/fileTypes";
+import { type FileEntry, FileType, extensionOf } from "../../../core/fileTypes";
 import type { ProjectFs } from "../../../core/projectFs";
 import {
   type Suite,
@@ -51,6 +51,10 @@ type Item =
   | { kind: "group"; group: SuiteGroup; index: number }
   | { kind: "test"; name: string; n: number; groupIndex?: number; last?: boolean; first?: boolean };
 
+/** A test's display name ("a > Login.web") as its file path. */
+const testPathOf = (projectPath: string, name: string) =>
+  joinPath(projectPath, "test", ...name.split(">").map((p) => p.trim())) + extensionOf(FileType.TEST_CASE);
+
 const filterKey = (s: Suite) =>
   JSON.stringify([s.features, s.tags, s.additionalTests, s.hooks, s.testType, s.priority, s.testFolders, s.mobileOs]);
 
@@ -77,6 +81,8 @@ export function SuiteTestsPanel({
   const key = filterKey(testSuite);
   const suiteRef = useRef(testSuite);
   suiteRef.current = testSuite;
+  const updateRef = useRef(updateTestSuite);
+  updateRef.current = updateTestSuite;
   const first = useRef(true);
   const lastRefresh = useRef(refresh);
 
@@ -88,7 +94,7 @@ export function SuiteTestsPanel({
       if (!live) return;
       setTests(list);
       setSelected((sel) => sel.filter((t) => list.includes(t)));
-      void updateTestSuite((s) => {
+      void updateRef.current((s) => {
         const groups = pruneGroups(s.groups ?? [], list);
         return groups ? { ...s, groups } : s;
       });
@@ -105,7 +111,7 @@ export function SuiteTestsPanel({
     // Recomputed when a filter changes or on "Refresh".
   }, [key, refresh, pfs, project.path]);
 
-  const groups = testSuite.groups ?? [];
+  const groups = useMemo(() => testSuite.groups ?? [], [testSuite.groups]);
   const items = useMemo<Item[]>(() => {
     if (!tests) return [];
     const listed = new Set(tests);
@@ -130,16 +136,14 @@ export function SuiteTestsPanel({
 
   const openTest = (name: string) => {
     const kind = suiteTestKind(testSuite.testType);
-    const path = joinPath(project.path, "test", ...name.split(" > ").map((p) => p.trim())) + extensionOf(kind);
+    const path = testPathOf(project.path, name);
     onFileOpen({ name: path.slice(path.lastIndexOf("/") + 1), path, type: kind });
   };
 
   const downloadCsv = async () => {
-    const kind = suiteTestKind(testSuite.testType);
     const rows = await Promise.all(
       (tests ?? []).map(async (name): Promise<SuiteCsvTest | undefined> => {
-        const path = joinPath(project.path, "test", ...name.split(" > ").map((p) => p.trim())) + extensionOf(kind);
-        const r = await readTestSummary(pfs, path);
+        const r = await readTestSummary(pfs, testPathOf(project.path, name));
         if (!r.success) return undefined;
         const d = r.data;
         return {
@@ -220,13 +224,7 @@ export function SuiteTestsPanel({
         )}
       </div>
       {testSuite.testType === "web" && project.mode !== "agent" && tests && (
-        <slots.AiTestsList
-          file={file}
-          filepaths={tests.map(
-            (n) => joinPath(project.path, "test", ...n.split(" > ")) + extensionOf(suiteTestKind("web")),
-          )}
-          source="editor"
-        />
+        <slots.AiTestsList file={file} filepaths={tests.map((n) => testPathOf(project.path, n))} source="editor" />
       )}
       {!tests ? (
         <div style={{ padding: 12 }}>

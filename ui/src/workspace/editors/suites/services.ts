@@ -5,14 +5,6 @@ import { ProjectPreferenceKind, readProjectPreference } from "../../../core/proj
 import type { ProjectFs } from "../../../core/projectFs";
 import { featureDisplayName, folderDisplayName, suiteTestKind, testDisplayName } from "../../../core/suites";
 
-/**
- * Display names of the optional hooks of a test type. The hooks editor provides the reader;
- * until it is installed no optional hook is offered.
- */
-export const suiteHooks: {
-  listOptionalHooks: (pfs: ProjectFs, projectPath: string, testType: string) => Promise<string[]>;
-} = { listOptionalHooks: async () => [] };
-
 export async function featureNames(pfs: ProjectFs, projectPath: string): Promise<string[]> {
   const folder = joinPath(projectPath, "feature");
   const files = await pfs.listFilesOfTypes([FileType.FEATURE], [folder]);
