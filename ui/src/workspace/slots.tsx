@@ -50,6 +50,15 @@ export interface Slots {
   DeviceManagerScreen: Slot<Record<string, never>>;
   /** Resolves a conflict entry of the git panel: its raw text and the two sides split at the markers. */
   ConflictEditor: Slot<{ file: FileEntry; text: string; lhs: string; rhs: string; conflicts: number }>;
+  /** Runs a test or suite; the editors' toolbars hold it. */
+  RunButton: Slot<RunButtonProps>;
+  /** "Configure and Run": picks a profile (and OS) and hands them to `onRun`. */
+  MobileRunDialog: Slot<{
+    testType: string;
+    allowedMobileOs?: string[];
+    onDismiss: () => void;
+    onRun: (profilePath: string, mobileOs?: string) => void;
+  }>;
   /** The start panel's test generation for a feature name. */
   GenerateTestsPanel: Slot<{ featureName: string }>;
   /** Starts a web recording into a new test (the start panel's "Open Browser and Automate"). */
@@ -60,6 +69,20 @@ export interface Slots {
   initialDependencies: () => DependencyEntry[];
   /** Runs the companion-program check, reporting its progress. */
   checkCompanions: (update: (dependencies: DependencyEntry[], notice?: SetupNotice) => void) => Promise<void>;
+}
+
+export interface RunButtonProps {
+  showConfigAndRun?: boolean;
+  tcPath?: string;
+  suitePath?: string;
+  disabled?: boolean;
+  testType?: string;
+  mobileOs?: string[];
+  type?: string;
+  nodeId?: string;
+  nodeName?: string;
+  allNodes?: unknown[];
+  clickCount?: number;
 }
 
 export interface Analytics {
@@ -168,6 +191,8 @@ export const slots: Slots = {
   DeviceManagerScreen: () => <EditorNotAvailable name="The device manager" />,
   ConflictEditor: () => <EditorNotAvailable name="The conflict editor" />,
   GenerateTestsPanel: () => null,
+  RunButton: () => null,
+  MobileRunDialog: () => null,
   startWebRecording: async () => undefined,
   runAgentTest: async () => undefined,
   initialDependencies: () => [],
