@@ -11,25 +11,24 @@ import { Icon, Spinner, SpinnerSize, useTheme } from "../kit";
 
 const ROW_HEIGHT = 22;
 
-interface Row {
-  node: RunNode;
-  depth: number;
-  key: string;
+interface Rows {
+  nodes: RunNode[];
+  depths: number[];
 }
 
 /** The rows shown: every node whose ancestors are all expanded, depth first. */
-function visibleRows(nodes: readonly RunNode[]): Row[] {
-  const out: Row[] = [];
-  const walk = (list: readonly RunNode[], depth: number, prefix: string) => {
-    for (let i = 0; i < list.length; i++) {
-      const node = list[i];
-      const key = `${prefix}${i}`;
-      out.push({ node, depth, key });
-      if (node.isExpanded && node.links.length > 0) walk(node.links, depth + 1, `${key}.`);
+function visibleRows(list: readonly RunNode[]): Rows {
+  const rows: Rows = { nodes: [], depths: [] };
+  const walk = (nodes: readonly RunNode[], depth: number) => {
+    for (let i = 0; i < nodes.length; i++) {
+      const node = nodes[i];
+      rows.nodes.push(node);
+      rows.depths.push(depth);
+      if (node.isExpanded && node.links.length > 0) walk(node.links, depth + 1);
     }
   };
-  walk(nodes, 0, "");
-  return out;
+  walk(list, 0);
+  return rows;
 }
 
 function AnsiText({ text }: { text: string }) {
@@ -92,20 +91,21 @@ function StatusIcon({ status, running }: { status: string; running: boolean }) {
 }
 
 const RunRow = memo(function RunRow({
-  row,
+  node,
+  depth,
   running,
   projectDir,
   actions,
   onToggle,
 }: {
-  row: Row;
+  node: RunNode;
+  depth: number;
   running: boolean;
   projectDir: string;
   actions: OutputActions;
   onToggle: (node: RunNode) => void;
 }) {
   const palette = useTheme();
-  const { node, depth } = row;
   const name = node.name;
   const bare = plain(name);
   const level = logLevelOf(bare);
@@ -226,11 +226,14 @@ const RunRow = memo(function RunRow({
 
 export function RunOutputView({
   logs,
+  version,
   running,
   projectDir,
   actions,
 }: {
   logs: readonly RunNode[];
+  /** Bumped whenever the tree below `logs` grew. */
+  version: number;
   running: boolean;
   projectDir: string;
   actions: OutputActions;
@@ -238,9 +241,11 @@ export function RunOutputView({
   const scrollRef = useRef<HTMLDivElement>(null);
   const [expandVersion, setExpandVersion] = useState(0);
   // `logs` is a new list per published frame; the nodes below it grow in place.
-  const rows = useMemo(() => visibleRows(logs), [logs, expandVersion]);
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the tree grows in place: the versions say when
+  const rows = useMemo(() => visibleRows(logs), [logs, version, expandVersion]);
+  const count = rows.nodes.length;
   const virtual = useVirtualizer({
-    count: rows.length,
+    count,
     getScrollElement: () => scrollRef.current,
     estimateSize: () => ROW_HEIGHT,
     overscan: 12,
@@ -259,20 +264,29 @@ export function RunOutputView({
       toggled.current = expandVersion;
       return;
     }
-    if (rows.length > 0) virtual.scrollToIndex(rows.length - 1, { align: "end" });
-  }, [rows, expandVersion, virtual]);
+    // Straight to the end: the virtualizer's own scroll measures the whole list first.
+    const el = scrollRef.current;
+    if (el && count > 0) el.scrollTop = count * ROW_HEIGHT;
+  }, [rows, count, expandVersion]);
 
   return (
     <div ref={scrollRef} data-testid="run-output" style={{ height: "100%", overflow: "auto", contain: "strict" }}>
       <div style={{ height: virtual.getTotalSize(), position: "relative", width: "100%" }}>
         {virtual.getVirtualItems().map((item) => {
-          const row = rows[item.index];
+          const node = rows.nodes[item.index];
           return (
             <div
-              key={row.key}
+              key={item.index}
               style={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${item.start}px)` }}
             >
-              <RunRow row={row} running={running} projectDir={projectDir} actions={actions} onToggle={onToggle} />
+              <RunRow
+                node={node}
+                depth={rows.depths[item.index]}
+                running={running}
+                projectDir={projectDir}
+                actions={actions}
+                onToggle={onToggle}
+              />
             </div>
           );
         })}

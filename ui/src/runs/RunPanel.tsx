@@ -1,6 +1,6 @@
 // The run panel at the bottom of the editor area: a 24-pixel header with the run's state and
 // buttons, the breakpoint bar, the locator warning and the run output view.
-import { useCallback, useContext, useMemo, useRef, useState } from "react";
+import { useCallback, useContext, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { fileTypeOfPath } from "../core/fileTypes";
 import { lastComponent, parentDir } from "../core/fileSystem";
 import type { RunNode } from "../core/runner/markers";
@@ -23,7 +23,16 @@ import { FileOpenContext, NotificationContext, ProjectContext, useRunState } fro
 import { analytics } from "../workspace/slots";
 import { RunOutputView } from "./RunOutputView";
 import { RunViewer } from "./RunViewer";
-import { clearRun, resumeRun, startReportRun, stopRun } from "./runSession";
+import {
+  clearRun,
+  currentRunCounts,
+  currentRunTree,
+  resumeRun,
+  runTreeVersion,
+  startReportRun,
+  stopRun,
+  subscribeRunTree,
+} from "./runSession";
 import { useRunEnv } from "./useRunEnv";
 
 function HeaderButton({
@@ -82,10 +91,14 @@ export default function RunPanel() {
   const [viewing, setViewing] = useState<RunLink | undefined>(undefined);
   const drag = useRef<{ startY: number; startHeight: number; moved: boolean } | undefined>(undefined);
   const agentProject = project.mode === "agent";
-  const logs = run.logs as RunNode[];
+  // The live tree of the current run; the context's copy lags behind it while lines stream in.
+  const version = useSyncExternalStore(subscribeRunTree, runTreeVersion);
+  const live = currentRunTree();
+  const logs = live.length > 0 || run.runId !== -1 ? live : (run.logs as RunNode[]);
   const breakpoints = run.breakpointData ?? [];
   const paused = run.isRunning && breakpoints.length > 0;
-  const counts = run.testCounts;
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the live counters grow in place
+  const counts = useMemo(() => ({ ...(currentRunCounts() ?? run.testCounts) }), [version, run.testCounts]);
   const header = runPanelHeader({ isRunning: run.isRunning, breakpointPending: paused, counts, agentProject });
   const score = run.executionData?.score;
   const mark = !run.isRunning && !agentProject && counts.total > 0 ? runOutcomeMark(counts) : undefined;
@@ -305,7 +318,13 @@ export default function RunPanel() {
           )}
           <div style={{ flex: 1, minHeight: 0 }}>
             {logs.length > 0 ? (
-              <RunOutputView logs={logs} running={run.isRunning} projectDir={project.path} actions={actions} />
+              <RunOutputView
+                logs={logs}
+                version={version}
+                running={run.isRunning}
+                projectDir={project.path}
+                actions={actions}
+              />
             ) : (
               <div data-testid="run-empty" style={{ padding: 12, fontSize: 12, color: palette.codeGrey }}>
                 Test execution logs will be shown here. No test runs yet!!

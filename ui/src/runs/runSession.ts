@@ -74,6 +74,8 @@ interface Session {
   kept: string[];
   autoheal: Promise<boolean>[];
   scheduled: boolean;
+  lastFrame: number;
+  contextAt: number;
   closed: boolean;
 }
 
@@ -118,20 +120,48 @@ export async function resolveRunMobileOs(
   return profile.mobileOs;
 }
 
+// The panel follows the live tree through a small store (one commit per frame at most, and
+// not more often than every FRAME_MS while lines stream in); the run context, which every
+// workspace screen reads, gets the tree only every CONTEXT_MS and at the end.
+const FRAME_MS = 100;
+const CONTEXT_MS = 1000;
+const listeners = new Set<() => void>();
+let treeVersion = 0;
+
+export function subscribeRunTree(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
+export const runTreeVersion = (): number => treeVersion;
+/** The live counters of the current run, if any. */
+export const currentRunCounts = () => current?.state.counts;
+
+function publishContext(run: () => RunContextValue, s: Session): void {
+  s.contextAt = s.lastFrame;
+  const r = run();
+  r.setLogs([...s.state.logs]);
+  r.setTestCounts({ ...s.state.counts });
+  if (r.backupLocatorsUsed.length !== s.state.backupLocatorsUsed.length)
+    r.setBackupLocatorsUsed([...s.state.backupLocatorsUsed]);
+  if (r.fallbackLocatorsUsed.length !== s.state.fallbackLocatorsUsed.length)
+    r.setFallbackLocatorsUsed([...s.state.fallbackLocatorsUsed]);
+}
+
 function publish(env: RunEnv, run: () => RunContextValue, s: Session, now = false): void {
   const flush = () => {
     s.scheduled = false;
     if (current !== s) return;
-    const r = run();
-    r.setLogs([...s.state.logs]);
-    r.setTestCounts({ ...s.state.counts });
-    r.setBackupLocatorsUsed([...s.state.backupLocatorsUsed]);
-    r.setFallbackLocatorsUsed([...s.state.fallbackLocatorsUsed]);
+    s.lastFrame = env.now();
+    treeVersion += 1;
+    for (const l of listeners) l();
+    if (now || s.lastFrame - s.contextAt >= CONTEXT_MS) publishContext(run, s);
   };
   if (now) return flush();
   if (s.scheduled) return;
   s.scheduled = true;
-  env.nextFrame(flush);
+  const wait = FRAME_MS - (env.now() - s.lastFrame);
+  if (wait > 0) setTimeout(() => env.nextFrame(flush), wait);
+  else env.nextFrame(flush);
 }
 
 function resetRunState(run: RunContextValue, runId: number): void {
@@ -148,6 +178,8 @@ function resetRunState(run: RunContextValue, runId: number): void {
 /** Clears the panel's history ("Clear"). */
 export function clearRun(run: RunContextValue): void {
   current = undefined;
+  treeVersion += 1;
+  for (const l of listeners) l();
   resetRunState(run, -1);
 }
 
@@ -231,6 +263,8 @@ export async function handleRunOutput(env: RunEnv, run: () => RunContextValue, r
     kept: [],
     autoheal: [],
     scheduled: false,
+    lastFrame: 0,
+    contextAt: 0,
     closed: false,
   };
   current = s;
@@ -388,6 +422,8 @@ export async function startReportRun(
         kept: [],
         autoheal: [],
         scheduled: false,
+        lastFrame: 0,
+        contextAt: 0,
         closed: false,
       };
       current = s;
