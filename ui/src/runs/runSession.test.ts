@@ -18,7 +18,7 @@ import {
 
 /** A run context whose setters write into one record, as the workspace's state record does. */
 function runContext() {
-  const state = initialRunState() as Record<string, unknown>;
+  const state = initialRunState() as unknown as Record<string, unknown>;
   const value = state as unknown as RunContextValue;
   for (const key of Object.keys(initialRunState())) {
     const name = `set${key[0].toUpperCase()}${key.slice(1)}`;
