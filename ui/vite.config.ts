@@ -19,7 +19,7 @@ export default defineConfig(({ mode }) => ({
     // The end-to-end build also carries single-screen test pages.
     rollupOptions:
       mode === "e2e"
-        ? { input: { main: "index.html", stepList: "e2e/step-list.html", runApp: "e2e/run-app.html" } }
+        ? { input: { main: "index.html", stepList: "e2e/step-list.html" } }
         : undefined,
   },
 }));

@@ -135,7 +135,6 @@ describe("runs: RUN from a test case, the run panel, stop, breakpoints, long out
     });
     page = await wb.openPage({ viewport: { width: 1280, height: 800 } });
     await wb.signInAndOpen(page, project, {
-      path: "e2e/run-app.html",
       userPreference: {
         theme: "dark",
         behaviourTracking: {
