@@ -21,6 +21,10 @@ Steps (texts may hold {name}, {cwd}, {pid}, {version} and {arg:N}):
   {"err": text, ...}                                        standard error
   {"sleep": s}
   {"write": path, "text": text}                             relative to the working directory
+  {"write": path, "base64": data}                            the same, binary
+  {"tree": {"tests": n, "steps": m, "name": text}}           a runner's output for n tests of m
+        steps each (a [TOTAL-TESTS] line, then per test a start, begin/end per step, a pass),
+        written as fast as the pipe takes it
   {"wait_file": path, "timeout": s}  {"wait_gone": path, "timeout": s}
   {"spawn": [argv...]}                                      a child process, pid logged
   {"stdin": [{"match": regex, "script": [step, ...]}], "until": regex}
@@ -143,8 +147,15 @@ class Run:
             elif "write" in step:
                 path = os.path.join(self.cwd, self.fill(step["write"]))
                 os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
-                with open(path, "w", encoding="utf-8") as f:
-                    f.write(self.fill(step.get("text", "")))
+                if "base64" in step:
+                    import base64
+                    with open(path, "wb") as f:
+                        f.write(base64.b64decode(step["base64"]))
+                else:
+                    with open(path, "w", encoding="utf-8") as f:
+                        f.write(self.fill(step.get("text", "")))
+            elif "tree" in step:
+                self.write_tree(step["tree"])
             elif "wait_file" in step:
                 if not self.wait(step["wait_file"], True, step.get("timeout", 30)):
                     return 124
@@ -162,6 +173,20 @@ class Run:
             elif "exit" in step:
                 return int(step["exit"])
         return None
+
+    def write_tree(self, spec):
+        tests, steps, name = int(spec.get("tests", 1)), int(spec.get("steps", 1)), spec.get("name", "Test")
+        out = sys.stdout
+        out.write(f"[[10:00:00]] [TOTAL-TESTS] {tests}\n")
+        for t in range(tests):
+            test = f"{name} {t}"
+            buf = [f"[[10:00:00]] {test}::[START]\n"]
+            for s in range(steps):
+                buf.append(f"[[10:00:01]] {test}::Step {s}::[BEGIN]\n")
+                buf.append(f"[[10:00:02]] {test}::Step {s}::[END]\n")
+            buf.append(f"[[10:00:03]] {test}::[PASS]\n")
+            out.write("".join(buf))
+        out.flush()
 
     def answer_stdin(self, answers, until):
         for raw in sys.stdin:

@@ -164,10 +164,11 @@ export async function startWorkbench({
     /**
      * Signs in through the fake and opens `project` from the welcome screen's recent projects,
      * as a user would; resolves once the workspace is shown. `userPreference` is merged into the
-     * stored user preference (e.g. behaviourTracking to skip first-run tips).
+     * stored user preference (e.g. behaviourTracking to skip first-run tips); `path` names another
+     * page of the end-to-end build (e.g. "e2e/run-app.html").
      */
-    async signInAndOpen(page, project, { userPreference = {} } = {}) {
-      await page.goto(server.url);
+    async signInAndOpen(page, project, { userPreference = {}, path: pagePath = "" } = {}) {
+      await page.goto(server.url + pagePath);
       await page.click("text=Log In", { timeout: 30000 });
       await page.waitForSelector("[data-testid=welcome]", { timeout: 30000 });
       const prefsDir = path.join(await page.service("path.appDataDir"), ".preferences");

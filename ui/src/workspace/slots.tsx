@@ -60,6 +60,13 @@ export interface Slots {
   MobileAppPicker: Slot<{ app?: string; onChange: (app: string) => void; label?: string }>;
   /** Shows a picture (address or file path) in a dialog. */
   ImageViewerDialog: Slot<{ image: string; onDismiss: () => void; width?: number; height?: number }>;
+  /** "Configure and Run": picks a profile (and OS) and hands them to `onRun`. */
+  MobileRunDialog: Slot<{
+    testType: string;
+    allowedMobileOs?: string[];
+    onDismiss: () => void;
+    onRun: (profilePath: string, mobileOs?: string) => void;
+  }>;
   /** The start panel's test generation for a feature name. */
   GenerateTestsPanel: Slot<{ featureName: string }>;
   /** The function list of a page's "Functions" tab (and of API collections); saves the whole list. */
@@ -220,6 +227,7 @@ export const slots: Slots = {
   GenerateAutomation: () => null,
   MobileAppPicker: () => null,
   ImageViewerDialog: () => null,
+  MobileRunDialog: () => null,
   startWebRecording: async () => undefined,
   runAgentTest: async () => undefined,
   RunButton: () => null,

@@ -219,3 +219,24 @@ export function snapshotStorePath(
 /** A replay's runs keep the label they were given; others keep the runner's. */
 export const autohealLabel = (testLabel: string, replayLabel = ""): string =>
   testLabel.includes("run-test-steps") ? replayLabel : testLabel;
+
+/** A time-stamp text in milliseconds: an ISO date-time, or a time of day "hh:mm:ss(.fff)". */
+export function stampMs(text: string): number | undefined {
+  const t = text.trim();
+  if (t === "") return undefined;
+  const m = /^(\d{1,2}):(\d{2}):(\d{2})(?:[.,](\d{1,6}))?$/.exec(t);
+  if (m) {
+    const frac = m[4] ? Number(`0.${m[4]}`) * 1000 : 0;
+    return ((Number(m[1]) * 60 + Number(m[2])) * 60 + Number(m[3])) * 1000 + frac;
+  }
+  // Python's isoformat gives microseconds; Date takes milliseconds.
+  const iso = Date.parse(t.replace(/(\.\d{3})\d+/, "$1"));
+  return Number.isFinite(iso) ? iso : undefined;
+}
+
+/** The node's duration when both times are known and in order. */
+export function nodeDurationMs(node: { startTime: string; endTime: string }): number | undefined {
+  const a = stampMs(node.startTime);
+  const b = stampMs(node.endTime);
+  return a === undefined || b === undefined || b < a ? undefined : Math.round(b - a);
+}

@@ -1,0 +1,355 @@
+// Runs in Debian's Chromium against kestrion-host: a web test opened from the explorer is run
+// with RUN; the fake runner (the companion kit's qzp) prints a suite with nested steps, a retry,
+// locator and autoheal lines and link markers to files it wrote. Also: Stop on a long run, a
+// breakpoint and Resume, and 100,000 lines (figures printed, never asserted).
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { deflateSync } from "node:zlib";
+import { after, before, describe, test } from "node:test";
+import { waitFor } from "./lib/procs.mjs";
+import { startWorkbench } from "./lib/workbench.mjs";
+
+/** A solid-colour PNG of w×h pixels, base64. */
+function png(w, h, [r, g, b]) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const x of buf) c = crcTable[(c ^ x) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const len = Buffer.alloc(4);
+    len.writeUInt32BE(data.length);
+    const body = Buffer.concat([Buffer.from(type), data]);
+    const sum = Buffer.alloc(4);
+    sum.writeUInt32BE(crc(body));
+    return Buffer.concat([len, body, sum]);
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(w, 0);
+  ihdr.writeUInt32BE(h, 4);
+  ihdr[8] = 8;
+  ihdr[9] = 2;
+  const row = Buffer.concat([
+    Buffer.from([0]),
+    Buffer.from(Array.from({ length: w }, () => [r, g, b]).flat()),
+  ]);
+  const raw = Buffer.concat(Array.from({ length: h }, () => row));
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", ihdr),
+    chunk("IDAT", deflateSync(raw)),
+    chunk("IEND", Buffer.alloc(0)),
+  ]).toString("base64");
+}
+
+const out = (text) => ({ out: text });
+const RUN_RULE = (script) => ({
+  rules: [{ program: "qzp", contains: ["run"], script }],
+});
+
+function suiteScript() {
+  const T1 = "login.web > Valid user logs in";
+  const T2 = "login.web > Locked user sees an error";
+  const shot = JSON.stringify({
+    screenshotPath: "{cwd}/shots/login.png",
+    label: "after login",
+  });
+  const heal = JSON.stringify({
+    element: "Login > user name",
+    testLabel: T1,
+    screenshotPath: "{cwd}/shots/heal.png",
+    attrs: { id: "user" },
+  });
+  return [
+    { write: "shots/login.png", base64: png(320, 180, [40, 140, 220]) },
+    { write: "shots/heal.png", base64: png(120, 40, [230, 160, 40]) },
+    {
+      write: "report/index.html",
+      text: "<html><body><h1>Run report</h1><script>document.title='ran'</script></body></html>",
+    },
+    out("[[10:00:00]] [TOTAL-TESTS] 2"),
+    out(`[[10:00:00.000]] ${T1}::[START]`),
+    out(`[[10:00:00.100]] ${T1}::Open page {{Login}}::[BEGIN]`),
+    out(`[[10:00:00.200]] ${T1}::Open page {{Login}}::Wait for load::[BEGIN]`),
+    out(`[[10:00:01.450]] ${T1}::Open page {{Login}}::Wait for load::[END]`),
+    out(`[[10:00:01.500]] ${T1}::Open page {{Login}}::[END]`),
+    out(
+      `[[10:00:01.600]] ${T1}::\u001b[33mType user\u001b[0m into {{Login > user name}}::[BEGIN]`,
+    ),
+    { sleep: 1.5 },
+    out(
+      `[[10:00:02.000]] ${T1}::[autoheal-locator-used] ${JSON.stringify({ element: "Login > user name" })}`,
+    ),
+    out(`[AUTOHEAL_DATA] ${heal}::`),
+    out(
+      `[[10:00:02.100]] ${T1}::\u001b[33mType user\u001b[0m into {{Login > user name}}::[END]`,
+    ),
+    out(`[[10:00:02.200]] [screenshot] ${shot}`),
+    out(`[[10:00:02.300]] ${T1}::[PASS]`),
+    out(`[[10:00:03.000]] ${T2}::[START]`),
+    out(`[[10:00:03.100]] ${T2}::[WARN] slow page load`),
+    out(`[[10:00:04.000]] ${T2}::[FAIL]`),
+    out(`[[10:00:04.100]] ${T2} [RETRY-1]::[START]`),
+    out(`[[10:00:05.000]] ${T2} [RETRY-1]::[PASS]`),
+    out("[[10:00:05.100]] [html-report] {cwd}/report/index.html"),
+    out(
+      `[[10:00:05.200]] [external-link] ${JSON.stringify({ message: "Open run dashboard", url: "http://127.0.0.1:9/runs/1" })}`,
+    ),
+    { err: "[[10:00:05.300]] [ERROR] a line on standard error" },
+    { exit: 0 },
+  ];
+}
+
+describe("runs: RUN from a test case, the run panel, stop, breakpoints, long output", () => {
+  let wb;
+  let page;
+  let project;
+
+  const title = () => page.locator("[data-testid=run-panel-title]").innerText();
+  const waitTitle = async (re, timeoutMs = 60000) =>
+    waitFor(async () => re.test(await title()), {
+      timeoutMs,
+      what: `run panel title ${re}`,
+    });
+  const runStarts = () =>
+    wb.kit
+      .fakeLog()
+      .filter(
+        (e) =>
+          e.event === "start" && e.name === "qzp" && e.argv.includes("run"),
+      );
+
+  before(async () => {
+    wb = await startWorkbench({ name: "runs" });
+    project = wb.project("shop", {
+      "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
+      "test/login.web.tc.vqmx": ">>summary: Login\n\n--Open page-- {{Login}}\n",
+      "page/Login.page.vqmx":
+        ">>summary: Login\n\n==user name;CSS;#user;Input;[];[];[];;==\n",
+    });
+    page = await wb.openPage({ viewport: { width: 1280, height: 800 } });
+    await wb.signInAndOpen(page, project, {
+      userPreference: {
+        theme: "dark",
+        behaviourTracking: {
+          firstTime: false,
+          runTooltipShown: true,
+          firstTimeRecording: false,
+        },
+      },
+    });
+    await page.waitForSelector("[data-testid=run-panel]", { timeout: 30000 });
+    await page.click("[data-testid=explorer-row] >> text=login.web.tc");
+    await page.waitForSelector("[data-testid=run-button]", { timeout: 30000 });
+  });
+
+  after(async () => {
+    await wb?.stop();
+  });
+
+  test("a run shows its tree, counters, durations and ends; the runner got the test and a profile", async () => {
+    assert.match(await title(), /No test execution history available\./);
+    wb.kit.scenario(RUN_RULE(suiteScript()));
+    await page.click("[data-testid=run-button]");
+    await waitTitle(/^Running tests \(0\/2\)/);
+    await page.waitForSelector("[data-testid=run-node] >> text=Wait for load");
+    assert.equal(
+      await page.locator("[data-testid=run-button]").isDisabled(),
+      true,
+      "RUN waits for the run",
+    );
+    await page.shot("running");
+    await waitTitle(/^Total tests run: 2 \(2 passed, 0 failed\)/);
+    await page.waitForSelector(
+      "[data-testid=run-node] >> text=Autoheal data added successfully!",
+    );
+    await page.waitForSelector(
+      "[data-testid=locator-warning] >> text=Auto-healed locator used for 1 elements",
+    );
+    const durations = await page
+      .locator("[data-testid=run-node-duration]")
+      .allInnerTexts();
+    assert.ok(durations.includes("1.25s"), `durations: ${durations}`);
+    assert.equal(
+      await page.locator("[data-testid=run-mark]").getAttribute("data-mark"),
+      "passed",
+    );
+    const stderr = page.locator("[data-testid=run-node]", {
+      hasText: "a line on standard error",
+    });
+    assert.equal(await stderr.count(), 1);
+    await page.shot("finished");
+
+    const [start] = runStarts();
+    const argv = start.argv;
+    const at = (flag) => argv[argv.indexOf(flag) + 1];
+    assert.equal(at("--source"), project);
+    assert.equal(at("--test"), path.join(project, "test/login.web.tc.vqmx"));
+    assert.match(
+      at("--run-profile"),
+      /run-profile\/p-1\/temp-web\.profile\.vqmx$/,
+    );
+    assert.equal(argv[argv.indexOf("--token-path") + 2], "run");
+    assert.ok(
+      existsSync(at("--run-profile")),
+      "the temporary profile was written",
+    );
+  });
+
+  test("autoheal data lands in the page's snapshot store with its screenshot", async () => {
+    const store = path.join(project, "page/ke__autoheal/Login/ke__snaps.json");
+    await waitFor(() => existsSync(store), { what: "snapshot store" });
+    const data = JSON.parse(readFileSync(store, "utf8"));
+    assert.deepEqual(
+      data["user name"].map((e) => [e.testLabel, e.snapshot, e.label]),
+      [["login.web > Valid user logs in", "heal.png", "Login > user name"]],
+    );
+    assert.ok(
+      existsSync(path.join(project, "page/ke__autoheal/Login/heal.png")),
+    );
+  });
+
+  test("link lines open the image viewer and the sandboxed report; web links stay links", async () => {
+    await page.click(
+      "[data-testid=run-link] >> text=View Screenshot - after login",
+    );
+    await page.waitForSelector(
+      "[data-testid=run-viewer][data-action=image] [data-testid=viewer-image]",
+    );
+    await waitFor(
+      () =>
+        page
+          .locator("[data-testid=viewer-image]")
+          .evaluate((img) => img.naturalWidth === 320),
+      {
+        what: "the screenshot loaded",
+      },
+    );
+    await page.shot("viewer-image");
+    await page.click("[data-testid=viewer-close]");
+    const links = await page.locator("[data-testid=run-link]").allInnerTexts();
+    assert.ok(links.includes("Show HTML report."), `links: ${links}`);
+    assert.ok(links.includes("Open run dashboard"), `links: ${links}`);
+  });
+
+  test("Stop ends a long run: the runner's tree is killed and the run shows it", async () => {
+    wb.kit.scenario(
+      RUN_RULE([
+        out("[[10:00:00]] login.web > Waits forever::[START]"),
+        { sleep: 300 },
+      ]),
+    );
+    const before = runStarts().length;
+    await page.click("[data-testid=run-button]");
+    await page.waitForSelector(
+      "[data-testid=run-node] >> text=login.web > Waits forever",
+    );
+    await waitFor(() => runStarts().length > before, {
+      what: "the long run started",
+    });
+    const pid = runStarts().at(-1).pid;
+    await page.click("[data-testid=run-stop]");
+    await page.waitForSelector(
+      "[data-testid=run-node][data-status='[ERROR]'] >> text=Terminated by user!",
+    );
+    await waitFor(
+      () => {
+        try {
+          process.kill(pid, 0);
+          return false;
+        } catch {
+          return true;
+        }
+      },
+      { timeoutMs: 30000, what: "the runner process is gone" },
+    );
+    assert.equal(
+      await page.locator("[data-testid=run-button]").isDisabled(),
+      false,
+    );
+    await page.shot("stopped");
+  });
+
+  test("a breakpoint pauses the run until Resume deletes its file", async () => {
+    const testFile = path.join(project, "test/login.web.tc.vqmx");
+    wb.kit.scenario(
+      RUN_RULE([
+        out("[[10:00:00]] [TOTAL-TESTS] 1"),
+        out("[[10:00:00]] login.web > Pauses::[START]"),
+        {
+          write: "bp/bp-1.json",
+          text: JSON.stringify({ filePath: testFile, line: 3 }),
+        },
+        out("[[10:00:01]] [WAIT_FOR_BREAKPOINT] {cwd}/bp/bp-1.json"),
+        { wait_gone: "bp/bp-1.json", timeout: 120 },
+        out("[[10:00:02]] login.web > Pauses::[PASS]"),
+      ]),
+    );
+    await page.click("[data-testid=run-button]");
+    await waitTitle(/^Execution paused at breakpoint\./);
+    await page.waitForSelector("[data-testid=breakpoint-bar]");
+    await page.shot("breakpoint");
+    await page.click("[data-testid=breakpoint-resume]");
+    await waitTitle(/^Total tests run: 1 \(1 passed, 0 failed\)/);
+  });
+
+  test("100,000 lines: the tree completes and the panel stays small (figures printed)", async () => {
+    wb.kit.scenario(
+      RUN_RULE([{ tree: { tests: 1000, steps: 49, name: "Checkout" } }]),
+    );
+    await page.evaluate(() => {
+      window.__frames = { long: 0, max: 0 };
+      let last = performance.now();
+      const tick = (t) => {
+        const d = t - last;
+        last = t;
+        if (d > 100) window.__frames.long += 1;
+        window.__frames.max = Math.max(window.__frames.max, d);
+        window.__frames.raf = requestAnimationFrame(tick);
+      };
+      window.__frames.raf = requestAnimationFrame(tick);
+    });
+    const heapBefore = await page.evaluate(
+      () => performance.memory?.usedJSHeapSize ?? 0,
+    );
+    const finished = () =>
+      wb.kit.fakeRuns().filter((r) => r[1].includes("run")).length;
+    const before = finished();
+    const started = Date.now();
+    await page.click("[data-testid=run-button]");
+    await waitFor(() => finished() > before, {
+      timeoutMs: 120000,
+      what: "the fake runner finished",
+    });
+    const printed = Date.now();
+    await waitTitle(/^Total tests run: 1000 \(1000 passed, 0 failed\)/, 120000);
+    const done = Date.now();
+    const dom = await page.locator("[data-testid=run-panel] *").count();
+    const frames = await page.evaluate(() => {
+      cancelAnimationFrame(window.__frames.raf);
+      return window.__frames;
+    });
+    const heapAfter = await page.evaluate(
+      () => performance.memory?.usedJSHeapSize ?? 0,
+    );
+    await page.shot("long-run");
+    await page.click("[data-testid=run-clear]");
+    await page.waitForSelector("[data-testid=run-empty]");
+    const heapCleared = await page.evaluate(
+      () => performance.memory?.usedJSHeapSize ?? 0,
+    );
+    const mb = (n) => (n / 1e6).toFixed(1);
+    console.log(
+      `# 100,000 lines: runner done ${printed - started} ms after RUN, tree complete ${done - printed} ms after that; ` +
+        `panel DOM ${dom} nodes; frames over 100 ms: ${frames.long}, longest ${frames.max.toFixed(0)} ms; ` +
+        `heap +${mb(heapAfter - heapBefore)} MB, after Clear +${mb(heapCleared - heapBefore)} MB`,
+    );
+    assert.ok(dom < 1000, `the panel holds ${dom} DOM nodes`);
+  });
+});

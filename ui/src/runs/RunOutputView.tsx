@@ -1,0 +1,296 @@
+// The run tree as one virtual list: only the visible rows are mounted, however long the run.
+// Output text is shown as text (ANSI colours become spans), never as markup.
+import { useVirtualizer } from "@tanstack/react-virtual";
+import Anser from "anser";
+import { memo, useEffect, useMemo, useRef, useState } from "react";
+import { OPEN_STATUSES, RunnerOutputMarkers as M, type RunNode } from "../core/runner/markers";
+import { formatDuration, nodeDurationMs, runLinkOf, type RunLink } from "../core/runner/panel";
+import { logLevelOf } from "../core/runner/readers";
+import { compilationErrorOf } from "../core/runner/runFiles";
+import { Icon, Spinner, SpinnerSize, useTheme } from "../kit";
+
+const ROW_HEIGHT = 22;
+
+interface Rows {
+  nodes: RunNode[];
+  depths: number[];
+}
+
+/** The rows shown: every node whose ancestors are all expanded, depth first. */
+function visibleRows(list: readonly RunNode[]): Rows {
+  const rows: Rows = { nodes: [], depths: [] };
+  const walk = (nodes: readonly RunNode[], depth: number) => {
+    for (let i = 0; i < nodes.length; i++) {
+      const node = nodes[i];
+      rows.nodes.push(node);
+      rows.depths.push(depth);
+      if (node.isExpanded && node.links.length > 0) walk(node.links, depth + 1);
+    }
+  };
+  walk(list, 0);
+  return rows;
+}
+
+function AnsiText({ text }: { text: string }) {
+  const chunks = useMemo(() => {
+    if (!text.includes("\u001b[")) return undefined;
+    return Anser.ansiToJson(text, { use_classes: false, remove_empty: true });
+  }, [text]);
+  if (!chunks) return <>{text}</>;
+  return (
+    <>
+      {chunks.map((c, i) => (
+        <span
+          key={i}
+          style={{
+            color: c.fg ? `rgb(${c.fg})` : undefined,
+            background: c.bg ? `rgb(${c.bg})` : undefined,
+            fontWeight: c.decorations?.includes("bold") ? 600 : undefined,
+          }}
+        >
+          {c.content}
+        </span>
+      ))}
+    </>
+  );
+}
+
+function CopyGlyph() {
+  return (
+    <svg width="12" height="12" viewBox="0 0 16 16" fill="none" stroke="currentColor" strokeWidth="1.3" aria-hidden>
+      <rect x="5" y="5" width="9" height="9" rx="1.5" />
+      <path d="M11 3.5V3a1.5 1.5 0 0 0-1.5-1.5H3A1.5 1.5 0 0 0 1.5 3v6.5A1.5 1.5 0 0 0 3 11h.5" />
+    </svg>
+  );
+}
+
+const ESC = String.fromCharCode(27);
+const ANSI_CODES = new RegExp(`${ESC}\\[[0-9;]*m`, "g");
+const plain = (text: string) => (text.includes(ESC) ? text.replace(ANSI_CODES, "") : text);
+
+export interface OutputActions {
+  onLink: (link: RunLink) => void;
+  onOpenTest: (node: RunNode) => void;
+  onOpenFile: (path: string) => void;
+  onCopy: (text: string) => void;
+}
+
+function StatusIcon({ status, running }: { status: string; running: boolean }) {
+  const palette = useTheme();
+  if (OPEN_STATUSES.includes(status))
+    return running ? (
+      <Spinner size={SpinnerSize.xSmall} />
+    ) : (
+      <span style={{ color: palette.codeGrey }}>{"\u2022"}</span>
+    );
+  // Icons rather than emoji: the web view may have no colour-emoji font.
+  if (status === M.end) return <Icon name="CheckMark" size={12} color={palette.codeGreen} />;
+  if (status === M.pass) return <Icon name="Completed" size={13} color="#2e9e44" />;
+  if (status === M.fail || status === M.error) return <Icon name="ErrorBadge" size={13} color={palette.errorRed} />;
+  return null;
+}
+
+const RunRow = memo(function RunRow({
+  node,
+  depth,
+  running,
+  projectDir,
+  actions,
+  onToggle,
+}: {
+  node: RunNode;
+  depth: number;
+  running: boolean;
+  projectDir: string;
+  actions: OutputActions;
+  onToggle: (node: RunNode) => void;
+}) {
+  const palette = useTheme();
+  const name = node.name;
+  const bare = plain(name);
+  const level = logLevelOf(bare);
+  const hasChildren = node.links.length > 0;
+  const colour =
+    level === "[EXCEPTION]" || level === "[ERROR]"
+      ? palette.errorRed
+      : level === "[WARN]"
+        ? "#e8890c"
+        : hasChildren
+          ? palette.codeBlue
+          : palette.neutralPrimary;
+  const duration = nodeDurationMs(node);
+  const link = runLinkOf(bare);
+  const compile = link ? undefined : compilationErrorOf(bare, projectDir);
+  let body;
+  if (link) {
+    body = (
+      <a
+        href="#"
+        data-testid="run-link"
+        data-marker={link.marker}
+        style={{ color: palette.codeBlue, textDecoration: "underline", cursor: "pointer" }}
+        onClick={(e) => {
+          e.preventDefault();
+          e.stopPropagation();
+          actions.onLink(link);
+        }}
+      >
+        {link.message}
+      </a>
+    );
+  } else if (compile) {
+    body = (
+      <span style={{ color: palette.errorRed }}>
+        {"Compilation error!! "}
+        {compile.message}{" "}
+        {compile.file && (
+          <a
+            href="#"
+            data-testid="compile-error-link"
+            style={{ color: palette.codeBlue }}
+            onClick={(e) => {
+              e.preventDefault();
+              e.stopPropagation();
+              actions.onOpenFile(compile.file!);
+            }}
+          >
+            {compile.file}
+          </a>
+        )}
+      </span>
+    );
+  } else {
+    body = (
+      <span style={{ color: colour }}>
+        <AnsiText text={name} />
+      </span>
+    );
+  }
+  return (
+    <div
+      data-testid="run-node"
+      data-status={node.status}
+      data-depth={depth}
+      title={bare}
+      onClick={hasChildren ? () => actions.onOpenTest(node) : undefined}
+      style={{
+        display: "flex",
+        alignItems: "center",
+        gap: 6,
+        height: ROW_HEIGHT,
+        paddingLeft: 8 + depth * 18,
+        paddingRight: 8,
+        cursor: hasChildren ? "pointer" : "default",
+        fontFamily: "monospace",
+        fontSize: 12,
+        whiteSpace: "nowrap",
+      }}
+      className="run-node-row"
+    >
+      <span
+        style={{ width: 14, display: "inline-flex", justifyContent: "center", cursor: "pointer" }}
+        onClick={(e) => {
+          if (!hasChildren) return;
+          e.stopPropagation();
+          onToggle(node);
+        }}
+        data-testid={hasChildren ? "run-node-toggle" : undefined}
+      >
+        {hasChildren && <Icon name={node.isExpanded ? "ChevronDownMed" : "ChevronRightMed"} size={10} />}
+      </span>
+      <span style={{ width: 16, display: "inline-flex", justifyContent: "center" }}>
+        <StatusIcon status={node.status} running={running} />
+      </span>
+      <span style={{ overflow: "hidden", textOverflow: "ellipsis", flex: "0 1 auto" }}>{body}</span>
+      {duration !== undefined && (
+        <span data-testid="run-node-duration" style={{ color: palette.codeGrey, fontSize: 11 }}>
+          {formatDuration(duration)}
+        </span>
+      )}
+      <span
+        className="run-node-copy"
+        role="button"
+        aria-label="Copy"
+        title="Copy"
+        style={{ cursor: "pointer", color: palette.codeGrey, marginLeft: 4 }}
+        onClick={(e) => {
+          e.stopPropagation();
+          actions.onCopy(bare);
+        }}
+      >
+        <CopyGlyph />
+      </span>
+    </div>
+  );
+});
+
+export function RunOutputView({
+  logs,
+  version,
+  running,
+  projectDir,
+  actions,
+}: {
+  logs: readonly RunNode[];
+  /** Bumped whenever the tree below `logs` grew. */
+  version: number;
+  running: boolean;
+  projectDir: string;
+  actions: OutputActions;
+}) {
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const [expandVersion, setExpandVersion] = useState(0);
+  // `logs` is a new list per published frame; the nodes below it grow in place.
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- the tree grows in place: the versions say when
+  const rows = useMemo(() => visibleRows(logs), [logs, version, expandVersion]);
+  const count = rows.nodes.length;
+  const virtual = useVirtualizer({
+    count,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => ROW_HEIGHT,
+    overscan: 12,
+  });
+  const onToggle = useMemo(
+    () => (node: RunNode) => {
+      node.isExpanded = !node.isExpanded;
+      setExpandVersion((v) => v + 1);
+    },
+    [],
+  );
+  const toggled = useRef(expandVersion);
+  useEffect(() => {
+    // A new line scrolls to the end; opening or closing a node keeps the place.
+    if (toggled.current !== expandVersion) {
+      toggled.current = expandVersion;
+      return;
+    }
+    // Straight to the end: the virtualizer's own scroll measures the whole list first.
+    const el = scrollRef.current;
+    if (el && count > 0) el.scrollTop = count * ROW_HEIGHT;
+  }, [rows, count, expandVersion]);
+
+  return (
+    <div ref={scrollRef} data-testid="run-output" style={{ height: "100%", overflow: "auto", contain: "strict" }}>
+      <div style={{ height: virtual.getTotalSize(), position: "relative", width: "100%" }}>
+        {virtual.getVirtualItems().map((item) => {
+          const node = rows.nodes[item.index];
+          return (
+            <div
+              key={item.index}
+              style={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${item.start}px)` }}
+            >
+              <RunRow
+                node={node}
+                depth={rows.depths[item.index]}
+                running={running}
+                projectDir={projectDir}
+                actions={actions}
+                onToggle={onToggle}
+              />
+            </div>
+          );
+        })}
+      </div>
+    </div>
+  );
+}
