@@ -3,6 +3,7 @@
 import assert from "node:assert/strict";
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
+import { spawnSync } from "node:child_process";
 import readline from "node:readline";
 import { after, before, describe, test } from "node:test";
 import { repoRoot, startGroup, stopGroup, waitFor } from "./lib/procs.mjs";
@@ -38,6 +39,25 @@ async function startAiFake(webBase) {
         : { method: "POST", body: JSON.stringify(body) },
     ).then((r) => r.json());
   return { child, base, ws: base.replace("http:", "ws:"), control };
+}
+
+const PASSPHRASE = "0a1b2c3d4e5f";
+
+function decrypt(lines) {
+  const run = spawnSync(
+    "/usr/bin/python3",
+    [
+      path.join(repoRoot, "tests/interop/openssl_enc.py"),
+      "decrypt",
+      PASSPHRASE,
+    ],
+    {
+      input: JSON.stringify(lines),
+      encoding: "utf-8",
+    },
+  );
+  assert.equal(run.status, 0, run.stderr);
+  return JSON.parse(run.stdout);
 }
 
 const COLLECTION = {
@@ -98,7 +118,9 @@ describe("AI import of APIs", () => {
       "api/pets.api.vqmx": "",
       "feature/login.feature.vqmx": ">>summary: Login: happy path\n\n",
     });
-    page = await wb.openPage({ config: { aiWebSockerUrl: ai.ws } });
+    page = await wb.openPage({
+      config: { aiWebSockerUrl: ai.ws, debugLogPassphrase: PASSPHRASE },
+    });
     await wb.signInAndOpen(page, project);
   });
   after(async () => {
@@ -383,5 +405,71 @@ describe("AI import of APIs", () => {
       what: "the history to go with the feature",
     });
     assert.deepEqual(page.errors, []);
+  });
+
+  test("a vector search runs the companion program and leaves its output in the debug log", async () => {
+    wb.kit.scenario({
+      rules: [
+        {
+          program: "qzp-vector-db",
+          contains: ["search"],
+          script: [
+            { out: "loading index" },
+            {
+              out: '[[RESULT]]{"status":0,"data":"[{\\"id\\":\\"login.web\\",\\"score\\":0.9}]"}',
+            },
+            { err: '[[RESULT]]{"warning":"index rebuilt"}' },
+            { exit: 0 },
+          ],
+        },
+      ],
+    });
+    const result = await page.evaluate(
+      (p) =>
+        window.__kestrionTest.vectorIndex({
+          requestId: "req-7",
+          action: "search",
+          index: "test",
+          projectPath: p,
+          queryPath: p + "/query.txt",
+          collectLogs: true,
+        }),
+      project,
+    );
+    assert.deepEqual(result, [{ id: "login.web", score: 0.9 }]);
+    const runs = wb.kit
+      .fakeRuns()
+      .filter(
+        ([name, argv]) => name === "qzp-vector-db" && argv.includes("search"),
+      );
+    assert.equal(runs.length, 1);
+    const [, argv, cwd, code] = runs[0];
+    assert.deepEqual(argv, [
+      "--token=<set>",
+      "--reqid",
+      "req-7",
+      "--action",
+      "search",
+      "--index",
+      "test",
+      "--project_path",
+      project,
+      "--query",
+      project + "/query.txt",
+    ]);
+    assert.equal(path.basename(cwd), ".dependencies");
+    assert.equal(code, 0);
+    const dataDir = await page.service("path.appDataDir");
+    const raw = readFileSync(path.join(dataDir, ".debug-logs"), "utf-8");
+    const { access_tokens: tokens } = await wb.web.control("/__state");
+    for (const token of tokens) assert.ok(!raw.includes(token));
+    const entries = decrypt(raw.split("\n").filter((l) => l !== ""));
+    assert.ok(
+      entries.some(
+        (e) =>
+          e.includes('"status":0') && e.includes('{"warning":"index rebuilt"}'),
+      ),
+      JSON.stringify(entries),
+    );
   });
 });
