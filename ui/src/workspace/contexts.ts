@@ -104,7 +104,7 @@ export const HighlightContext = createContext<{ highlight: string; setHighlight:
 export type ClipboardEntry =
   | { type: "undefined" }
   | { type: "steps"; data: unknown[]; metadata: { testType: string } }
-  | { type: "element"; data: unknown }
+  | { type: "element"; data: unknown; source?: string }
   | { type: "page_fn" | "api"; data: unknown };
 export const EMPTY_CLIPBOARD: ClipboardEntry = Object.freeze({ type: "undefined" });
 export const ClipboardContext = createContext<{
@@ -248,7 +248,18 @@ export const initialRecorderValues = (): RecorderValues => ({
   swappedElements: new Map(),
   saveAsNewElements: false,
 });
-export type RecorderContextValue = StateWithSetters<RecorderValues> & { dismissRecorder: () => void };
+/** Picking one element of a page in the browser (web) or on a device (mobile, with the chosen system). */
+export interface PickElementRequest {
+  page: FileEntry;
+  element: string;
+  testType: string;
+  mobile?: { os: string; profile?: unknown; app?: unknown };
+}
+export type RecorderContextValue = StateWithSetters<RecorderValues> & {
+  dismissRecorder: () => void;
+  /** Offered by the recorder once it can pick; the page editor hides its entry without it. */
+  pickElement?: (request: PickElementRequest) => Promise<void>;
+};
 export const RecorderContext = createContext<RecorderContextValue>({
   ...withNoopSetters(initialRecorderValues()),
   dismissRecorder: noop,
