@@ -5,32 +5,16 @@ import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import readline from "node:readline";
 import { after, before, describe, test } from "node:test";
-import { startCompanionKit } from "./lib/companions.mjs";
-import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, stopGroup, waitFor } from "./lib/procs.mjs";
-import { launchChromium, startUiServer } from "./lib/relay.mjs";
+import { artifactsDir, repoRoot, stopGroup, waitFor } from "./lib/procs.mjs";
+import { startFake, startWorkbench } from "./lib/workbench.mjs";
 
-const hostBinary = path.join(buildDir, "kestrion-host");
-const distDir = path.join(repoRoot, "ui", "dist-e2e");
-const CLIENT_ID = "e2e-client";
-const CLIENT_SECRET = "e2e-secret";
 const GIT_USER = "tester";
 const GIT_PASSWORD = "s3cret-pass";
 
-/** Starts a fake and reads its first stdout line. */
-async function startFake(argv) {
-  const child = startGroup(argv, { stdio: ["ignore", "pipe", "inherit"] });
-  const line = await new Promise((resolve) => readline.createInterface({ input: child.stdout }).once("line", resolve));
-  return { child, line: line.trim() };
-}
-
 describe("git panel", () => {
-  let browser;
-  let server;
+  let wb;
   let iso;
-  let web;
-  let kit;
   let gitHttp;
   let prApi;
   let page;
@@ -38,7 +22,6 @@ describe("git panel", () => {
   let bare;
   let other;
   let gitEnv;
-  const log = [];
 
   const git = (cwd, ...args) => execFileSync("git", args, { cwd, env: gitEnv, encoding: "utf8" }).trim();
   const shot = async (name) => {
@@ -50,7 +33,10 @@ describe("git panel", () => {
   const rowsOf = async (kind) => (await fileRows(kind).allInnerTexts()).map((t) => t.replace(/\s+/g, " ").trim());
   // Sorted: the order is libgit2's status order.
   const waitRows = (kind, expected) =>
-    waitFor(async () => JSON.stringify((await rowsOf(kind)).sort()) === JSON.stringify([...expected].sort()), { what: `${kind} rows ${JSON.stringify(expected)}`, timeoutMs: 15000 }).catch(async (e) => {
+    waitFor(async () => JSON.stringify((await rowsOf(kind)).sort()) === JSON.stringify([...expected].sort()), {
+      what: `${kind} rows ${JSON.stringify(expected)}`,
+      timeoutMs: 15000,
+    }).catch(async (e) => {
       throw new Error(`${e.message}; have ${JSON.stringify(await rowsOf(kind))}`);
     });
   const rowAction = async (kind, name, action) => {
@@ -64,40 +50,24 @@ describe("git panel", () => {
   };
 
   before(async () => {
-    iso = isolatedEnv();
+    prApi = await startFake("pr_api.py");
+    wb = await startWorkbench({
+      name: "git",
+      settings: { githubWebHost: "github.example.test", githubApiBaseUrl: prApi.base },
+    });
+    iso = wb.iso;
     gitEnv = { ...iso.env, GIT_CONFIG_NOSYSTEM: "1", GIT_TERMINAL_PROMPT: "0" };
     const remotes = path.join(iso.root, "remotes");
     bare = path.join(remotes, "github", "octo", "shop.git");
     mkdirSync(bare, { recursive: true });
-    git(bare, "init", "--bare", "-q", "-b", "main");
-
-    web = await startFake(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/web_service.py"), "--client-id", CLIENT_ID, "--client-secret", CLIENT_SECRET]);
-    web.base = "http://" + web.line.replace("listening on ", "");
-    web.control = (p, body) => fetch(web.base + p, { method: body === undefined ? "GET" : "POST", body: body === undefined ? undefined : JSON.stringify(body) }).then((r) => r.json());
-    gitHttp = await startFake(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/git_http.py"), remotes, GIT_USER, GIT_PASSWORD, path.join(iso.root, "git_http.log")]);
-    gitHttp.url = `http://127.0.0.1:${gitHttp.line.replace("PORT ", "")}/github/octo/shop.git`;
-    prApi = await startFake(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/pr_api.py")]);
-    prApi.base = `http://127.0.0.1:${prApi.line.replace("PORT ", "")}`;
-    // The companion programs install from the kit's store at the first start.
-    kit = await startCompanionKit(iso.root, web.base);
-    kit.prepare();
-    Object.assign(iso.env, kit.env);
-    prApi.control = (p, body) => fetch(prApi.base + p, { method: body === undefined ? "GET" : "POST", body: body === undefined ? undefined : JSON.stringify(body) }).then((r) => r.json());
-
-    writeFileSync(
-      path.join(iso.root, "settings.json"),
-      JSON.stringify({
-        webServiceBaseUrl: web.base,
-        oauthClientId: CLIENT_ID,
-        oauthClientSecret: CLIENT_SECRET,
-        urlOpener: path.join(repoRoot, "tests/fakes/browser.py"),
-        allowLoopbackHttp: true,
-        aiServiceUrl: "ws://127.0.0.1:9",
-        packageStoreUrl: "http://127.0.0.1:9",
-        githubWebHost: "github.example.test",
-        githubApiBaseUrl: prApi.base,
-      }),
-    );
+    git(bare, "init", "-q", "--bare", "-b", "main");
+    gitHttp = await startFake(path.join(repoRoot, "tests/fakes/git_http.py"), [
+      remotes,
+      GIT_USER,
+      GIT_PASSWORD,
+      path.join(iso.root, "git_http.log"),
+    ]);
+    gitHttp.url = `${gitHttp.base}/github/octo/shop.git`;
 
     // The project: a repository with two commits, pushed to the bare remote, tracking origin/main.
     project = path.join(iso.root, "projects", "shop");
@@ -122,42 +92,13 @@ describe("git panel", () => {
     git(other, "config", "user.name", "Bob Remote");
     git(other, "config", "user.email", "bob@example.test");
 
-    server = await startUiServer({ distDir, hostArgv: [hostBinary], env: iso.env, log });
-    browser = await launchChromium();
-    const context = await browser.newContext({ viewport: { width: 1280, height: 760 } });
-    await context.addInitScript((config) => {
-      window.__KESTRION_CONFIG__ = config;
-      Object.defineProperty(Navigator.prototype, "onLine", { get: () => true });
-    }, { webAppUrl: web.base, s3BucketUrl: kit.store.base, webAppClientId: CLIENT_ID, webAppClientSecret: CLIENT_SECRET, docsUrl: "http://127.0.0.1:9/docs", supportAddress: "support@kestrion.dev", downloadPageUrl: "http://127.0.0.1:9/download" });
-    await context.route(`${web.base}/**`, async (route) => {
-      const cors = { "access-control-allow-origin": new URL(server.url).origin, "access-control-allow-headers": "authorization, content-type", "access-control-allow-methods": "GET, POST, PUT, DELETE" };
-      if (route.request().method() === "OPTIONS") return route.fulfill({ status: 204, headers: cors });
-      const response = await route.fetch();
-      await route.fulfill({ response, headers: { ...response.headers(), ...cors } });
-    });
-    page = await context.newPage();
-    page.errors = [];
-    page.on("pageerror", (err) => page.errors.push(err.message));
-
-    await web.control("/__script", { projects: [{ name: "Checkout Flow", project_uniq_id: "p-1", automation_types: { web: true }, setup_complete: true, mode: "native" }] });
-    await page.goto(server.url);
-    await page.click("text=Log In", { timeout: 20000 });
-    await page.waitForSelector("[data-testid=welcome]", { timeout: 20000 });
-    const dataDir = await page.evaluate(() => window.__kestrionTest.invokeService("path.appDataDir", {}));
-    mkdirSync(path.join(dataDir, ".preferences"), { recursive: true });
-    writeFileSync(path.join(dataDir, ".preferences", "user.preference"), JSON.stringify({ theme: "dark", lastOpenProject: "", projects: [project] }));
-    await page.reload();
-    await page.locator("[data-testid=recent-project]", { hasText: "shop" }).click();
-    await page.waitForSelector("[data-testid=workspace]");
+    page = await wb.openPage({ viewport: { width: 1280, height: 760 } });
+    await wb.signInAndOpen(page, project, { userPreference: { theme: "dark" } });
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.close();
-    for (const fake of [web, gitHttp, prApi]) await stopGroup(fake?.child);
-    await kit?.stop();
-    iso?.cleanup();
-    if (process.exitCode) console.error(log.join(""));
+    await wb?.stop();
+    for (const fake of [gitHttp, prApi]) await stopGroup(fake?.child);
   });
 
   test("HTTPS credentials are stored through the dialog and checked again", async () => {
@@ -194,7 +135,9 @@ describe("git panel", () => {
 
     await page.locator("[data-testid=git-file-row]", { hasText: "login.web.tc.vqmx" }).click();
     await page.waitForSelector("[data-testid=git-diff-view]");
-    const marks = await page.locator("[data-testid=git-diff-row]").evaluateAll((rows) => rows.map((r) => r.dataset.marks));
+    const marks = await page
+      .locator("[data-testid=git-diff-row]")
+      .evaluateAll((rows) => rows.map((r) => r.dataset.marks));
     assert.deepEqual(marks.slice(0, 3), ["UU", "DA", "UU"]);
     await shot("diff-view");
 
@@ -270,8 +213,15 @@ describe("git panel", () => {
     await page.waitForSelector("[data-testid=git-history-row]");
     const rows = await page.locator("[data-testid=git-history-row]").allInnerTexts();
     assert.equal(rows.length, 4);
-    for (const text of ["Remote change", "Add the home page", "Second note", "Initial project"]) assert.ok(rows.some((r) => r.startsWith(text)), text);
-    assert.match(rows.find((r) => r.startsWith("Remote change")), /Bob Remote[\s\S]*[0-9a-f]{40}/);
+    for (const text of ["Remote change", "Add the home page", "Second note", "Initial project"])
+      assert.ok(
+        rows.some((r) => r.startsWith(text)),
+        text,
+      );
+    assert.match(
+      rows.find((r) => r.startsWith("Remote change")),
+      /Bob Remote[\s\S]*[0-9a-f]{40}/,
+    );
     await shot("history");
     await page.getByRole("button", { name: "Close" }).click();
   });
@@ -286,8 +236,10 @@ describe("git panel", () => {
     await shot("branches");
     // Without local changes the checkout happens at once.
     await page.locator("[data-testid=git-branch-entry]", { hasText: "feature-x" }).click();
-    await waitFor(() => git(project, "rev-parse", "--abbrev-ref", "HEAD") === "feature-x", { what: "checkout of feature-x" });
-    await page.waitForSelector('[data-testid=git-branch-entry][aria-selected=true] >> text=feature-x');
+    await waitFor(() => git(project, "rev-parse", "--abbrev-ref", "HEAD") === "feature-x", {
+      what: "checkout of feature-x",
+    });
+    await page.waitForSelector("[data-testid=git-branch-entry][aria-selected=true] >> text=feature-x");
     await page.getByRole("button", { name: "Close" }).click();
     await page.waitForSelector("[data-testid=git-branch-button] >> text=feature-x");
 
@@ -296,7 +248,9 @@ describe("git panel", () => {
     await waitRows("unstaged", ["scratch.txt U"]);
     await page.locator("[data-testid=git-branch-button]").click();
     await page.locator("[data-testid=git-branch-entry]", { hasText: /^main$/ }).click();
-    await page.waitForSelector("[data-testid=git-checkout-warning] >> text=Are you sure you want to checkout this branch? Your local changes will be stashed");
+    await page.waitForSelector(
+      "[data-testid=git-checkout-warning] >> text=Are you sure you want to checkout this branch? Your local changes will be stashed",
+    );
     await shot("checkout-warning");
     await page.getByRole("button", { name: "Stash and Checkout" }).click();
     await waitFor(() => git(project, "rev-parse", "--abbrev-ref", "HEAD") === "main", { what: "checkout of main" });
@@ -337,16 +291,46 @@ describe("git panel", () => {
     git(project, "checkout", "-q", "main");
     git(project, "branch", "-q", "-D", "tmp-feature");
     git(project, "remote", "set-url", "origin", "https://github.example.test/octo/shop.git");
-    const pr = { number: 7, title: "<b>Sign-in</b> wording", state: "open", created_at: "2024-03-05T14:07:09Z", updated_at: "2024-03-06T10:00:00Z", html_url: "https://github.example.test/octo/shop/pull/7", user: { login: "octocat" }, base: { ref: "main" }, head: { ref: "feature" } };
-    const file = (filename, status, additions, deletions) => ({ sha: "x", filename, status, additions, deletions, changes: additions + deletions, blob_url: `https://github.example.test/b/${filename}`, raw_url: `https://github.example.test/r/${filename}`, contents_url: "", patch: "" });
+    const pr = {
+      number: 7,
+      title: "<b>Sign-in</b> wording",
+      state: "open",
+      created_at: "2024-03-05T14:07:09Z",
+      updated_at: "2024-03-06T10:00:00Z",
+      html_url: "https://github.example.test/octo/shop/pull/7",
+      user: { login: "octocat" },
+      base: { ref: "main" },
+      head: { ref: "feature" },
+    };
+    const file = (filename, status, additions, deletions) => ({
+      sha: "x",
+      filename,
+      status,
+      additions,
+      deletions,
+      changes: additions + deletions,
+      blob_url: `https://github.example.test/b/${filename}`,
+      raw_url: `https://github.example.test/r/${filename}`,
+      contents_url: "",
+      patch: "",
+    });
     await prApi.control("/__script", {
       "GET /repos/octo/shop/pulls": { status: 200, body: JSON.stringify([pr]) },
-      "GET /repos/octo/shop/pulls/7/files": { status: 200, body: JSON.stringify([file("tests/login.web.tc.vqmx", "modified", 1, 1), file("tests/deep/new-checkout-flow.web.tc.vqmx", "added", 5, 0), file("old.txt", "removed", 0, 2)]) },
+      "GET /repos/octo/shop/pulls/7/files": {
+        status: 200,
+        body: JSON.stringify([
+          file("tests/login.web.tc.vqmx", "modified", 1, 1),
+          file("tests/deep/new-checkout-flow.web.tc.vqmx", "added", 5, 0),
+          file("old.txt", "removed", 0, 2),
+        ]),
+      },
     });
 
     await page.getByRole("button", { name: "Pull Requests" }).click();
     // No token stored yet: the secrets form first.
-    await page.waitForSelector("[data-testid=git-pr-secrets] >> text=If you want to access advanced features like Pull Requests, then provide your github API tokens with PR access");
+    await page.waitForSelector(
+      "[data-testid=git-pr-secrets] >> text=If you want to access advanced features like Pull Requests, then provide your github API tokens with PR access",
+    );
     await page.getByPlaceholder("Enter your token").fill("ghp_token_123");
     await page.locator("[data-testid=git-pr-secrets-submit]").click();
     await page.waitForSelector("[data-testid=git-pr-row]");
@@ -365,7 +349,11 @@ describe("git panel", () => {
     await page.waitForSelector("[data-testid=git-pr-dialog] >> text=PR #7 from feature to main");
     await page.waitForSelector("[data-testid=git-pr-file]");
     assert.deepEqual(await page.locator("[data-testid=git-pr-folder]").allInnerTexts(), ["tests", "deep"]);
-    assert.deepEqual(await page.locator("[data-testid=git-pr-file]").allInnerTexts(), ["login.web.tc.vqmx", "new-checkout-flow.we...", "old.txt"]);
+    assert.deepEqual(await page.locator("[data-testid=git-pr-file]").allInnerTexts(), [
+      "login.web.tc.vqmx",
+      "new-checkout-flow.we...",
+      "old.txt",
+    ]);
     assert.equal(await page.locator("[data-testid=git-pr-file]").first().getAttribute("title"), "modified: +1, -1");
     await page.getByPlaceholder("Filter files...").fill("LOGIN");
     await waitFor(async () => (await page.locator("[data-testid=git-pr-file]").count()) === 1, { what: "the filter" });
@@ -374,7 +362,10 @@ describe("git panel", () => {
     await page.locator("[data-testid=git-pr-file]", { hasText: "login.web.tc.vqmx" }).click();
     await page.waitForSelector("[data-testid=git-pr-dialog] [data-testid=git-two-pane]", { timeout: 20000 });
     const rows = await page.locator("[data-testid=git-pr-dialog] [data-testid=git-diff-row]").allInnerTexts();
-    assert.ok(rows.some((r) => r.includes("click login") && r.includes("click sign in")), rows.join(" | "));
+    assert.ok(
+      rows.some((r) => r.includes("click login") && r.includes("click sign in")),
+      rows.join(" | "),
+    );
     await shot("pr-files");
     assert.deepEqual(page.errors, []);
   });

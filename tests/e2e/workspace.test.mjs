@@ -5,129 +5,75 @@
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import readline from "node:readline";
 import { after, before, describe, test } from "node:test";
-import { startCompanionKit } from "./lib/companions.mjs";
-import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, stopGroup, waitFor } from "./lib/procs.mjs";
-import { launchChromium, startUiServer } from "./lib/relay.mjs";
+import { waitFor } from "./lib/procs.mjs";
+import { startWorkbench } from "./lib/workbench.mjs";
 
-const hostBinary = path.join(buildDir, "kestrion-host");
-const distDir = path.join(repoRoot, "ui", "dist-e2e");
-const CLIENT_ID = "e2e-client";
-const CLIENT_SECRET = "e2e-secret";
-// The package store the companion programs install from at the first start.
-let storeUrl = "http://127.0.0.1:9";
-const PROJECTS = [{ name: "Checkout Flow", project_uniq_id: "p-1", automation_types: { web: true, api: true }, setup_complete: true, mode: "native" }];
-
-async function startFake() {
-  const child = startGroup(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/web_service.py"), "--client-id", CLIENT_ID, "--client-secret", CLIENT_SECRET], { stdio: ["ignore", "pipe", "inherit"] });
-  const line = await new Promise((resolve) => readline.createInterface({ input: child.stdout }).once("line", resolve));
-  const base = "http://" + line.replace("listening on ", "").trim();
-  const control = (p, body) => fetch(base + p, { method: body === undefined ? "GET" : "POST", body: body === undefined ? undefined : JSON.stringify(body) }).then((r) => r.json());
-  return { child, base, control };
-}
-
-async function openPage(browser, server, webAppUrl, name) {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  await context.addInitScript((config) => {
-    window.__KESTRION_CONFIG__ = config;
-    Object.defineProperty(Navigator.prototype, "onLine", { get: () => true });
-  }, { webAppUrl, s3BucketUrl: storeUrl, webAppClientId: CLIENT_ID, webAppClientSecret: CLIENT_SECRET, docsUrl: "http://127.0.0.1:9/docs", supportAddress: "support@kestrion.dev", downloadPageUrl: "http://127.0.0.1:9/download" });
-  await context.route(`${webAppUrl}/**`, async (route) => {
-    const cors = { "access-control-allow-origin": new URL(server.url).origin, "access-control-allow-headers": "authorization, content-type", "access-control-allow-methods": "GET, POST, PUT, DELETE" };
-    if (route.request().method() === "OPTIONS") return route.fulfill({ status: 204, headers: cors });
-    try {
-      const response = await route.fetch();
-      await route.fulfill({ response, headers: { ...response.headers(), ...cors } });
-    } catch {
-      await route.abort("connectionrefused");
-    }
-  });
-  const page = await context.newPage();
-  page.errors = [];
-  page.on("pageerror", (err) => page.errors.push(err.message));
-  page.shot = async (file) => {
-    mkdirSync(artifactsDir, { recursive: true });
-    await page.screenshot({ path: path.join(artifactsDir, `${name}-${file}.png`) });
-  };
-  return page;
-}
-
-const service = (page, name, args = {}) => page.evaluate(([n, a]) => window.__kestrionTest.invokeService(n, a), [name, args]);
-
-function writeProject(dir) {
-  const files = {
-    "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
-    "test/Login.web.tc.vqmx": ">>type: web_test\n",
-    "test/Login.web.td.vqmx": "[]",
-    "test/snapshots/Login.web/step1.png": "png",
-    "test/checkout/Cart.web.tc.vqmx": ">>type: web_test\n",
-    "test/checkout/Pay.api.tc.vqmx": ">>type: api_test\n",
-    "page/Login.page.vqmx": ">>type: page\n",
-    "test-suite/smoke.suite.vqmx": JSON.stringify({ testType: "web", additionalTests: ["Login.web", "Login.web2"], groups: [{ name: "g", files: ["checkout > Cart.web", "Login.web"] }] }, null, 4),
-    "environment/environment.env.vqmx": JSON.stringify({ environments: [{ name: "staging" }, { name: "local", isLocal: true }], default: "staging" }, null, 4),
-  };
-  for (const [rel, text] of Object.entries(files)) {
-    mkdirSync(path.dirname(path.join(dir, rel)), { recursive: true });
-    writeFileSync(path.join(dir, rel), text);
-  }
-}
+const FILES = {
+  "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
+  "test/Login.web.tc.vqmx": ">>type: web_test\n",
+  "test/Login.web.td.vqmx": "[]",
+  "test/snapshots/Login.web/step1.png": "png",
+  "test/checkout/Cart.web.tc.vqmx": ">>type: web_test\n",
+  "test/checkout/Pay.api.tc.vqmx": ">>type: api_test\n",
+  "page/Login.page.vqmx": ">>type: page\n",
+  "test-suite/smoke.suite.vqmx": JSON.stringify(
+    {
+      testType: "web",
+      additionalTests: ["Login.web", "Login.web2"],
+      groups: [{ name: "g", files: ["checkout > Cart.web", "Login.web"] }],
+    },
+    null,
+    4,
+  ),
+  "environment/environment.env.vqmx": JSON.stringify(
+    {
+      environments: [{ name: "staging" }, { name: "local", isLocal: true }],
+      default: "staging",
+    },
+    null,
+    4,
+  ),
+};
 
 describe("workspace", () => {
-  let browser;
-  let fake;
-  let server;
-  let iso;
+  let wb;
   let project;
-  let kit;
-  const log = [];
 
   before(async () => {
-    fake = await startFake();
-    iso = isolatedEnv();
-    kit = await startCompanionKit(iso.root, fake.base);
-    kit.prepare();
-    Object.assign(iso.env, kit.env);
-    storeUrl = kit.store.base;
-    writeFileSync(
-      path.join(iso.root, "settings.json"),
-      JSON.stringify({ webServiceBaseUrl: fake.base, oauthClientId: CLIENT_ID, oauthClientSecret: CLIENT_SECRET, urlOpener: path.join(repoRoot, "tests/fakes/browser.py"), allowLoopbackHttp: true, aiServiceUrl: "ws://127.0.0.1:9", packageStoreUrl: "http://127.0.0.1:9" }),
-    );
-    project = path.join(iso.root, "projects", "shop");
-    writeProject(project);
-    server = await startUiServer({ distDir, hostArgv: [hostBinary], env: iso.env, log });
-    browser = await launchChromium();
-    await fake.control("/__script", { projects: PROJECTS });
+    wb = await startWorkbench({ name: "workspace" });
+    project = wb.project("shop", FILES);
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.close();
-    await stopGroup(fake?.child);
-    await kit?.stop();
-    iso?.cleanup();
-    if (process.exitCode) console.error(log.join(""));
+    await wb?.stop();
   });
 
   test("sign in, open the project, explorer, tabs, quick open, new and renamed files, settings", async () => {
-    const page = await openPage(browser, server, fake.base, "workspace");
-    await page.goto(server.url);
-    await page.click("text=Log In", { timeout: 20000 });
-    await page.waitForSelector("[data-testid=welcome]", { timeout: 20000 });
-    const dataDir = await service(page, "path.appDataDir");
-    const prefsDir = path.join(dataDir, ".preferences");
-    const userFile = path.join(prefsDir, "user.preference");
+    const page = await wb.openPage();
+    const { prefsDir, userFile } = await wb.signInAndOpen(page, project, {
+      userPreference: {
+        behaviourTracking: {
+          firstTime: false,
+          runTooltipShown: false,
+          firstTimeRecording: true,
+        },
+      },
+    });
     const sessionFile = path.join(prefsDir, project.split("/").join("_") + ".preference");
-    const user = JSON.parse(readFileSync(userFile, "utf8"));
-    writeFileSync(userFile, JSON.stringify({ ...user, projects: [project], behaviourTracking: { firstTime: false, runTooltipShown: false, firstTimeRecording: true } }));
-    await page.reload();
-    await page.locator("[data-testid=recent-project]", { hasText: "shop" }).click();
 
     // The workspace with the Test Cases explorer of the project.
-    await page.waitForSelector("[data-testid=workspace] >> [data-testid=new-file-panel] >> text=Checkout Flow", { timeout: 20000 });
-    await page.waitForSelector("[data-testid=explorer-tree-test_case] >> [data-testid=explorer-row] >> text=Login.web.tc");
+    await page.waitForSelector("[data-testid=workspace] >> [data-testid=new-file-panel] >> text=Checkout Flow", {
+      timeout: 20000,
+    });
+    await page.waitForSelector(
+      "[data-testid=explorer-tree-test_case] >> [data-testid=explorer-row] >> text=Login.web.tc",
+    );
     const rows = () => page.locator("[data-testid=explorer-tree-test_case] [data-testid=explorer-row]").allInnerTexts();
-    assert.deepEqual((await rows()).map((t) => t.trim()), ["test", "checkout", "Login.web.tc"]);
+    assert.deepEqual(
+      (await rows()).map((t) => t.trim()),
+      ["test", "checkout", "Login.web.tc"],
+    );
     await page.shot("explorer");
 
     // Open a file by click; a folder expands and its state is remembered.
@@ -141,17 +87,26 @@ describe("workspace", () => {
     await page.click("[data-testid=explorer-row] >> text=Cart.web.tc");
     await tab(cart).waitFor();
     assert.equal(await tab(cart).getAttribute("data-active"), "true");
-    await waitFor(() => {
-      const s = JSON.parse(readFileSync(sessionFile, "utf8"));
-      return s.openFiles?.length === 2 && s.lastActiveFile?.path === cart && s.expandPreferences?.SIDENAV_EXPLORER?.default?.includes(path.join(project, "test", "checkout"));
-    }, { what: "the tabs and the expanded folder in the session file" });
+    await waitFor(
+      () => {
+        const s = JSON.parse(readFileSync(sessionFile, "utf8"));
+        return (
+          s.openFiles?.length === 2 &&
+          s.lastActiveFile?.path === cart &&
+          s.expandPreferences?.SIDENAV_EXPLORER?.default?.includes(path.join(project, "test", "checkout"))
+        );
+      },
+      { what: "the tabs and the expanded folder in the session file" },
+    );
     await page.shot("two-tabs");
 
     // Switch by click, close by its button and by Ctrl+W; the last remaining tab takes over.
     await tab(login).click();
     await page.waitForSelector(`[data-testid=editor-host][data-path="${login}"]`);
     await page.keyboard.press("Control+w");
-    await waitFor(async () => (await tab(login).count()) === 0, { what: "Ctrl+W to close the active tab" });
+    await waitFor(async () => (await tab(login).count()) === 0, {
+      what: "Ctrl+W to close the active tab",
+    });
     assert.equal(await tab(cart).getAttribute("data-active"), "true");
     await tab(cart).locator("[aria-label='Close tab']").click();
     await page.waitForSelector("[data-testid=new-file-panel]");
@@ -163,7 +118,10 @@ describe("workspace", () => {
     await page.waitForSelector("[data-testid=quick-open] >> text=Start typing to search...");
     await page.keyboard.type("login");
     await page.waitForSelector("[data-testid=quick-open-row] >> text=Login.page");
-    assert.deepEqual((await page.locator("[data-testid=quick-open-row]").allInnerTexts()).map((t) => t.trim()).sort(), ["Login.page", "Login.web.tc"]);
+    assert.deepEqual((await page.locator("[data-testid=quick-open-row]").allInnerTexts()).map((t) => t.trim()).sort(), [
+      "Login.page",
+      "Login.web.tc",
+    ]);
     await page.shot("quick-open");
     await page.click("[data-testid=quick-open-row] >> text=Login.page");
     await tab(path.join(project, "page", "Login.page.vqmx")).waitFor();
@@ -175,12 +133,17 @@ describe("workspace", () => {
     await page.click("[data-testid=explorer-row] >> text=Cart.web.tc");
     const page1 = path.join(project, "page", "Login.page.vqmx");
     await tab(cart).waitFor();
-    assert.deepEqual(await page.locator("[data-testid=file-tab]").evaluateAll((els) => els.map((e) => e.dataset.path)), [page1, login, cart]);
+    assert.deepEqual(
+      await page.locator("[data-testid=file-tab]").evaluateAll((els) => els.map((e) => e.dataset.path)),
+      [page1, login, cart],
+    );
     await tab(login).click({ button: "right" });
     await page.waitForSelector("[data-testid=tab-options-menu]");
     await page.shot("tab-menu");
     await page.click("[data-testid=tab-options-menu] >> text=Close tabs to right");
-    await waitFor(async () => (await page.locator("[data-testid=file-tab]").count()) === 2, { what: "tabs to the right to close" });
+    await waitFor(async () => (await page.locator("[data-testid=file-tab]").count()) === 2, {
+      what: "tabs to the right to close",
+    });
     assert.equal(await tab(login).getAttribute("data-active"), "true");
 
     // A file deleted behind its open tab: the next time its tab shows, the editor gives way.
@@ -191,7 +154,10 @@ describe("workspace", () => {
     await tab(login).click();
 
     // New file from the explorer's menu, then a rename whose companions follow.
-    await page.locator("[data-testid=explorer-tree-test_case] [data-testid=explorer-row]").first().click({ button: "right" });
+    await page
+      .locator("[data-testid=explorer-tree-test_case] [data-testid=explorer-row]")
+      .first()
+      .click({ button: "right" });
     await page.click("[data-testid=file-context-menu] >> text=New Web Test Case");
     await page.keyboard.type("Signup");
     await page.keyboard.press("Enter");
@@ -205,11 +171,26 @@ describe("workspace", () => {
     await page.keyboard.press("Enter");
     const signIn = path.join(project, "test", "SignIn.web.tc.vqmx");
     await tab(signIn).waitFor();
-    assert.ok(existsSync(path.join(project, "test", "SignIn.web.td.vqmx")) && !existsSync(path.join(project, "test", "Login.web.td.vqmx")), "data file follows");
+    assert.ok(
+      existsSync(path.join(project, "test", "SignIn.web.td.vqmx")) &&
+        !existsSync(path.join(project, "test", "Login.web.td.vqmx")),
+      "data file follows",
+    );
     assert.ok(existsSync(path.join(project, "test", "snapshots", "SignIn.web", "step1.png")), "snapshots follow");
-    await waitFor(() => JSON.parse(readFileSync(path.join(project, "test-suite", "smoke.suite.vqmx"), "utf8")).additionalTests[0] === "SignIn.web", { what: "the suite entry to follow" });
+    await waitFor(
+      () =>
+        JSON.parse(readFileSync(path.join(project, "test-suite", "smoke.suite.vqmx"), "utf8")).additionalTests[0] ===
+        "SignIn.web",
+      { what: "the suite entry to follow" },
+    );
     const suite = JSON.parse(readFileSync(path.join(project, "test-suite", "smoke.suite.vqmx"), "utf8"));
-    assert.deepEqual([suite.additionalTests, suite.groups[0].files], [["SignIn.web", "Login.web2"], ["checkout > Cart.web", "SignIn.web"]]);
+    assert.deepEqual(
+      [suite.additionalTests, suite.groups[0].files],
+      [
+        ["SignIn.web", "Login.web2"],
+        ["checkout > Cart.web", "SignIn.web"],
+      ],
+    );
     await page.shot("renamed");
 
     // Environment picker: the file's default was taken; choosing writes the preference.
@@ -221,7 +202,9 @@ describe("workspace", () => {
     await page.shot("settings");
     await page.click("[data-testid=category-Tracking]");
     await page.click("[data-testid=share-usage-data] button[role=switch]");
-    await waitFor(() => JSON.parse(readFileSync(userFile, "utf8")).disableTrackEvents === true, { what: "the tracking preference" });
+    await waitFor(() => JSON.parse(readFileSync(userFile, "utf8")).disableTrackEvents === true, {
+      what: "the tracking preference",
+    });
     await page.click("[data-testid=nav-dialog-settings] [aria-label=Close]");
     await page.waitForSelector("[data-testid=workspace]");
 
@@ -231,7 +214,13 @@ describe("workspace", () => {
     await page.shot("project-preferences");
     await page.click("[data-testid=category-API\\ Settings]");
     await page.click("[data-testid=project-preferences-screen] button[role=switch]");
-    await waitFor(() => existsSync(path.join(project, "project-preferences", "api.preference.vqmx")) && JSON.parse(readFileSync(path.join(project, "project-preferences", "api.preference.vqmx"), "utf8")).testLogs === true, { what: "the API preference file" });
+    await waitFor(
+      () =>
+        existsSync(path.join(project, "project-preferences", "api.preference.vqmx")) &&
+        JSON.parse(readFileSync(path.join(project, "project-preferences", "api.preference.vqmx"), "utf8")).testLogs ===
+          true,
+      { what: "the API preference file" },
+    );
     await page.click("[data-testid=nav-dialog-project-preferences] [aria-label=Close]");
 
     await page.click("[data-testid=nav-item-account]");

@@ -656,6 +656,7 @@ export function TagInput({
   suggestionExcludes = [],
   usePickerOnly,
   readonly,
+  placeholder,
 }: {
   tags: { key: string; name: string }[];
   onTagsUpdated: (tags: { key: string; name: string }[]) => void;
@@ -663,6 +664,7 @@ export function TagInput({
   suggestionExcludes?: string[];
   usePickerOnly?: boolean;
   readonly?: boolean;
+  placeholder?: string;
 }) {
   const palette = useTheme();
   const [text, setText] = useState("");
@@ -721,7 +723,9 @@ export function TagInput({
         <input
           id={inputId}
           value={text}
-          placeholder={usePickerOnly ? "Input text to search" : "Input text and press Space/Enter to add tag"}
+          placeholder={
+            placeholder ?? (usePickerOnly ? "Input text to search" : "Input text and press Space/Enter to add tag")
+          }
           onChange={(e) => setText(e.target.value)}
           onFocus={() => setFocused(true)}
           onBlur={() => {

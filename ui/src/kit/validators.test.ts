@@ -60,14 +60,14 @@ describe("isUrlReachable", () => {
     ).toBe(false);
     expect(called).toBe(false);
   });
-  test("the proxy decides; when it fails the favicon of the origin does", async () => {
-    expect(
-      await isUrlReachable(
-        "https://a.test/x",
-        async () => null,
-        async () => false,
-      ),
-    ).toBe(true);
+  test("the proxy's answer decides; when the call fails the favicon of the origin does", async () => {
+    const probes: string[] = [];
+    const probe = async (src: string) => (probes.push(src), true);
+    expect(await isUrlReachable("https://a.test/x", async () => true, probe)).toBe(true);
+    // The command answers false for a site that does not respond: that is down, not a reason to probe.
+    expect(await isUrlReachable("https://a.test/x", async () => false, probe)).toBe(false);
+    expect(await isUrlReachable("https://a.test/x", async () => null, probe)).toBe(false);
+    expect(probes).toEqual([]);
     const probed: string[] = [];
     const result = await isUrlReachable(
       "http://a.test:81/deep/path?q=1",

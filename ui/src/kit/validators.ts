@@ -26,12 +26,14 @@ export function validateValue(text: string, isVariable: boolean, type: string): 
 export type Invoke = (cmd: string, args: Record<string, unknown>) => Promise<unknown>;
 export type ImageProbe = (src: string) => Promise<boolean>;
 
-/** True when the address answers: through the native proxy, else by loading its favicon. */
+/**
+ * True when the address answers. The native proxy's answer decides (it is false for a site that
+ * does not respond); only when the call itself fails is the favicon loaded instead.
+ */
 export async function isUrlReachable(address: string, invoke: Invoke, probeImage: ImageProbe): Promise<boolean> {
   if (validateUrl(address)) return false;
   try {
-    await invoke("proxy_request", { url: address });
-    return true;
+    return (await invoke("proxy_request", { url: address })) === true;
   } catch {
     const url = new URL(address);
     return probeImage(`${url.protocol}//${url.host}/favicon.ico?${Date.now()}`);
@@ -47,17 +49,8 @@ export const loadImage: ImageProbe = (src) =>
     img.src = src;
   });
 
-export interface Column {
-  name: string;
-  type: string;
-}
-
-/** The columns (name and type) present in every table, in the order of the first. */
-export function commonColumns(tables: readonly (readonly Column[])[]): Column[] {
-  if (tables.length === 0) return [];
-  const [first, ...rest] = tables;
-  return first.filter((c) => rest.every((t) => t.some((o) => o.name === c.name && o.type === c.type)));
-}
+export type { TypedName as Column } from "../core/testData";
+export { commonColumns } from "../core/testData";
 
 export function htmlToText(html: string): string {
   const doc = new DOMParser().parseFromString(html, "text/html");

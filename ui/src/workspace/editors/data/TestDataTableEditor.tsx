@@ -1,0 +1,175 @@
+// A data table: named, typed columns and rows of cells, virtualised so large tables stay quick.
+import { ContextualMenu, type IContextualMenuItem } from "@fluentui/react";
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { useRef, useState } from "react";
+import { validateName } from "../../../core/stepChecks";
+import {
+  ColumnType,
+  ColumnTypeLabel,
+  type TableConfig,
+  readTableConfig,
+  uniqueColumnName,
+  writeTableConfig,
+} from "../../../core/testData";
+import { Button, ButtonVariant, useTheme } from "../../../kit";
+import { CellEditor } from "./CellEditor";
+
+const ROW_HEIGHT = 31;
+const CELL_WIDTH = 200;
+
+export function TestDataTableEditor({
+  tableContent,
+  onDataUpdate,
+  readOnly,
+}: {
+  tableContent: unknown;
+  onDataUpdate: (table: TableConfig) => void;
+  readOnly?: boolean;
+}) {
+  const palette = useTheme();
+  const table = readTableConfig(tableContent);
+  const scroller = useRef<HTMLDivElement>(null);
+  const [menu, setMenu] = useState<{ x: number; y: number; row: number; column: number } | undefined>(undefined);
+  const [typeMenu, setTypeMenu] = useState<{ target: HTMLElement; column: number } | undefined>(undefined);
+  const rows = useVirtualizer({
+    count: table.rows.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => ROW_HEIGHT,
+    overscan: 10,
+  });
+  const save = (next: TableConfig) => onDataUpdate(writeTableConfig(next));
+  const width = table.columns.length * CELL_WIDTH;
+
+  const setCell = (r: number, c: number, value: string) =>
+    save({
+      ...table,
+      rows: table.rows.map((row, i) =>
+        i === r ? table.columns.map((_, j) => (j === c ? value : (row[j] ?? ""))) : row,
+      ),
+    });
+  const renameColumn = (c: number, name: string) =>
+    save({
+      ...table,
+      columns: table.columns.map((col, i) =>
+        i === c ? { ...col, name: uniqueColumnName(table.columns, c, name) } : col,
+      ),
+    });
+  const addColumn = () =>
+    save({
+      columns: [...table.columns, { name: `Column${table.columns.length + 1}`, type: ColumnType.text }],
+      rows: table.rows.map((row) => [...table.columns.map((_, j) => row[j] ?? ""), ""]),
+    });
+  const addRow = () => save({ ...table, rows: [...table.rows, table.columns.map(() => "")] });
+  const deleteRow = (r: number) => save({ ...table, rows: table.rows.filter((_, i) => i !== r) });
+  const deleteColumn = (c: number) =>
+    save({
+      columns: table.columns.filter((_, i) => i !== c),
+      rows: table.rows.map((row) => row.filter((_, i) => i !== c)),
+    });
+
+  const menuItems: IContextualMenuItem[] = menu
+    ? [
+        { key: "row", text: "Delete row", onClick: () => deleteRow(menu.row) },
+        { key: "column", text: "Delete column", onClick: () => deleteColumn(menu.column) },
+      ]
+    : [];
+
+  return (
+    <div data-testid="test-data-table">
+      <div
+        ref={scroller}
+        style={{ maxHeight: "60vh", overflow: "auto", border: `1px solid ${palette.lineGrey}`, borderRadius: 4 }}
+      >
+        <div style={{ width, position: "sticky", top: 0, zIndex: 1, display: "flex", background: palette.explorerBg }}>
+          {table.columns.map((col, c) => (
+            <div key={c} style={{ display: "flex", alignItems: "center", width: CELL_WIDTH }} role="columnheader">
+              <CellEditor
+                cellType="key"
+                value={col.name}
+                width={CELL_WIDTH - 34}
+                readOnly={readOnly}
+                colorVariant="header"
+                ariaLabel={`Column header ${c + 1}`}
+                validate={(name) => {
+                  const v = validateName(name, "Column header");
+                  return v.error ? v.reason : undefined;
+                }}
+                onUpdate={(name) => renameColumn(c, name)}
+              />
+              <div style={{ width: 34, display: "flex", justifyContent: "center" }}>
+                <Button
+                  variant={ButtonVariant.icon}
+                  tooltip={`type: ${ColumnTypeLabel[col.type as ColumnType] ?? col.type}`}
+                  ariaLabel={`type: ${ColumnTypeLabel[col.type as ColumnType] ?? col.type}`}
+                  iconProps={{ name: `type-${col.type}`, size: 14 }}
+                  disabled={readOnly}
+                  onClick={(e) => setTypeMenu({ target: e.currentTarget as HTMLElement, column: c })}
+                />
+              </div>
+            </div>
+          ))}
+        </div>
+        <div style={{ height: rows.getTotalSize(), width, position: "relative" }}>
+          {rows.getVirtualItems().map((v) => (
+            <div
+              key={v.key}
+              data-testid="test-data-row"
+              style={{ position: "absolute", top: v.start, height: ROW_HEIGHT, display: "flex", width }}
+            >
+              {table.columns.map((col, c) => (
+                <div
+                  key={c}
+                  onContextMenu={(e) => {
+                    if (readOnly) return;
+                    e.preventDefault();
+                    setMenu({ x: e.clientX, y: e.clientY, row: v.index, column: c });
+                  }}
+                >
+                  <CellEditor
+                    cellType="value"
+                    value={table.rows[v.index][c] ?? ""}
+                    valueType={col.type}
+                    width={CELL_WIDTH}
+                    readOnly={readOnly}
+                    ariaLabel={`Row ${v.index + 1} ${col.name}`}
+                    onUpdate={(value) => setCell(v.index, c, value)}
+                  />
+                </div>
+              ))}
+            </div>
+          ))}
+        </div>
+      </div>
+      {!readOnly && (
+        <div style={{ display: "flex", gap: 8, marginTop: 8 }}>
+          <Button variant={ButtonVariant.secondary} text="Add Column" onClick={addColumn} />
+          <Button variant={ButtonVariant.secondary} text="Add Row" onClick={addRow} />
+        </div>
+      )}
+      {menu && (
+        <ContextualMenu
+          items={menuItems}
+          target={{ x: menu.x, y: menu.y }}
+          onDismiss={() => setMenu(undefined)}
+          onItemClick={() => setMenu(undefined)}
+        />
+      )}
+      {typeMenu && (
+        <ContextualMenu
+          target={typeMenu.target}
+          onDismiss={() => setTypeMenu(undefined)}
+          items={(Object.keys(ColumnTypeLabel) as ColumnType[]).map((t) => ({
+            key: t,
+            text: ColumnTypeLabel[t],
+            checked: table.columns[typeMenu.column]?.type === t,
+            onClick: () => {
+              const column = typeMenu.column;
+              setTypeMenu(undefined);
+              save({ ...table, columns: table.columns.map((col, i) => (i === column ? { ...col, type: t } : col)) });
+            },
+          }))}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,66 @@
+// Where a binding's configuration lives: the test's own data file, or inline in a parent
+// record (overrides and groups), behind one shape the kind editors work on.
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { FileType } from "../../../core/fileTypes";
+import type { ProjectFs } from "../../../core/projectFs";
+import { type DataFileReader, dataFileReader, testDataFileOf } from "../../../core/testData";
+import { useProject, useProjectFs } from "../../contexts";
+import { useFileEditor } from "../useFileEditor";
+
+export interface DataConfigHandle {
+  status: "loading" | "ready" | "error";
+  error?: string;
+  config: unknown;
+  change: (next: unknown) => void;
+  reload: () => void;
+}
+
+const readDataFile = async (pfs: ProjectFs, file: { path: string }) => {
+  const r = await pfs.readJsonFile<unknown>(file.path, undefined, true);
+  return r;
+};
+
+/** The test's own data file (created on the first write; a missing file reads as `{}`). */
+export function useDataFile(testFile: string, label?: string): DataConfigHandle {
+  const path = testDataFileOf(testFile, label);
+  const file = useMemo(() => ({ name: path.slice(path.lastIndexOf("/") + 1), path, type: FileType.TEST_DATA }), [path]);
+  const editor = useFileEditor<unknown>({
+    file,
+    read: readDataFile,
+    write: (pfs, f, content) => pfs.writeJsonFile(content, f.path, true),
+  });
+  const change = editor.change;
+  return {
+    status: editor.status,
+    error: editor.error,
+    config: editor.content,
+    change: useCallback((next: unknown) => void change(next), [change]),
+    reload: editor.reload,
+  };
+}
+
+/** A configuration held by the parent: changes are shown at once and reported upwards. */
+export function useInlineConfig(config: unknown, onDataUpdate?: (next: unknown) => void): DataConfigHandle {
+  const [shown, setShown] = useState(config);
+  const report = useRef(onDataUpdate);
+  report.current = onDataUpdate;
+  useEffect(() => setShown(config), [config]);
+  const change = useCallback((next: unknown) => {
+    setShown(next);
+    report.current?.(next);
+  }, []);
+  return { status: "ready", config: shown, change, reload: () => undefined };
+}
+
+/** Reads the saved files bindings name, below the open project. */
+export function useDataFileReader(): DataFileReader {
+  const pfs = useProjectFs();
+  const project = useProject();
+  return useMemo(
+    () =>
+      dataFileReader(project.path, async (path) =>
+        pfs ? pfs.readJsonFile(path) : { success: false, error: "No project is open." },
+      ),
+    [pfs, project.path],
+  );
+}
