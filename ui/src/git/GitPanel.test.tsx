@@ -1,12 +1,10 @@
 // @vitest-environment jsdom
-import { act, cleanup, configure, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, test } from "vitest";
 import GitPanel from "./GitPanel";
 import { GitHarness, baseAnswers, fakePort, reply } from "./testHarness";
 
 afterEach(cleanup);
-// The dialogs load lazily; the first render of the widget kit is slow under jsdom.
-configure({ asyncUtilTimeout: 8000 });
 // jsdom lays nothing out: give the virtual lists a viewport.
 Object.defineProperty(HTMLElement.prototype, "clientHeight", { configurable: true, get: () => 600 });
 Object.defineProperty(HTMLElement.prototype, "clientWidth", { configurable: true, get: () => 300 });

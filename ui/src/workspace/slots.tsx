@@ -52,8 +52,8 @@ export interface Slots {
   CsvImportScreen: Slot<{ onClose: () => void }>;
   /** The "Device Manager" section dialog of the environments item. */
   DeviceManagerScreen: Slot<Record<string, never>>;
-  /** Resolves a conflict entry of the git panel: its raw text and the two sides split at the markers. */
-  ConflictEditor: Slot<{ file: FileEntry; text: string; lhs: string; rhs: string; conflicts: number }>;
+  /** Runs a test or suite; the editors' toolbars hold it. */
+  RunButton: Slot<RunButtonProps>;
   /** Launches the AI agent on tests that have detailed steps. */
   GenerateAutomation: Slot<{ filePaths: string[]; file: FileEntry; source: "editor" | "preview" | "chat" }>;
   /** Picks one of the project's mobile apps. */
@@ -83,8 +83,6 @@ export interface Slots {
   startWebRecording: (args: { file: FileEntry; url: string; environment: string }) => Promise<void>;
   /** Runs a test with the AI agent and opens its report (the start panel's "Save And Execute"). */
   runAgentTest: (args: { file: FileEntry; environment: string }) => Promise<void>;
-  /** Runs a test, suite or flow path; the editors place it in their header. */
-  RunButton: Slot<RunButtonProps>;
   /** The Tavik AI test chooser of a suite or feature preview. */
   AiTestsList: Slot<{ file: FileEntry; filepaths: string[]; source: "editor" | "preview" }>;
   /** The runner's database connection test: its standard output and standard error. */
@@ -103,7 +101,7 @@ export interface RunButtonProps {
   suitePath?: string;
   disabled?: boolean;
   testType?: string;
-  mobileOs?: string;
+  mobileOs?: string[];
   type?: string;
   nodeId?: string;
   nodeName?: string;
@@ -216,13 +214,12 @@ export const slots: Slots = {
   GitDialog: () => null,
   CsvImportScreen: () => <EditorNotAvailable name="CSV import" />,
   DeviceManagerScreen: () => <EditorNotAvailable name="The device manager" />,
-  ConflictEditor: () => <EditorNotAvailable name="The conflict editor" />,
   GenerateTestsPanel: () => null,
+  FunctionListEditor: () => <EditorNotAvailable name="The function list" />,
+  ProfilePickerDialog: () => null,
   GenerateAutomation: () => null,
   MobileAppPicker: () => null,
   ImageViewerDialog: () => null,
-  FunctionListEditor: () => <EditorNotAvailable name="The function list" />,
-  ProfilePickerDialog: () => null,
   startWebRecording: async () => undefined,
   runAgentTest: async () => undefined,
   RunButton: () => null,

@@ -124,7 +124,7 @@ export default function SuiteEditor({ file }: { file: FileEntry }) {
           showConfigAndRun
           suitePath={file.path}
           testType={testType}
-          {...(mobileSuite && os ? { mobileOs: os } : {})}
+          {...(mobileSuite && os ? { mobileOs: [os] } : {})}
         />
       </div>
       <DescriptionEditor

@@ -280,7 +280,7 @@ export default function TestCaseEditor({ file }: EditorProps) {
         tcPath={file.path}
         disabled={nothingToRun(tc, agent)}
         testType={tc?.type ?? "api"}
-        mobileOs={tc?.type === "mobile" ? tc.metaData.mobileOs?.join(", ") : undefined}
+        mobileOs={tc?.type === "mobile" ? tc.metaData.mobileOs : undefined}
       />
     </div>
   );
