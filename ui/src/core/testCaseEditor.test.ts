@@ -2,7 +2,6 @@ import { describe, expect, it, vi } from "vitest";
 import type { WriteResult } from "./projectFs";
 import type { TestCase } from "./testCase";
 import {
-  DataSourceType,
   TestCaseTab,
   changeDataKind,
   checkDetailedCell,
@@ -11,7 +10,6 @@ import {
   featureLeaf,
   initialTab,
   nothingToRun,
-  ownDataFileOf,
   priorityLabel,
   priorityOfLabel,
   snapshotFolderOf,
@@ -20,6 +18,7 @@ import {
   ticketHref,
   withDefaultMobileApp,
 } from "./testCaseEditor";
+import { DataSourceType } from "./testData";
 
 const tc = (over: Partial<TestCase> = {}): TestCase => ({
   type: "web",
@@ -119,11 +118,6 @@ describe("detailed step cells", () => {
 
 describe("data kind change", () => {
   const T = "/p/test/login.web.tc.vqmx";
-  it("names the test's own data file", () => {
-    expect(ownDataFileOf(T)).toBe("/p/test/login.web.td.vqmx");
-    expect(ownDataFileOf(T, "set1")).toBe("/p/test/login.web.set1.td.vqmx");
-  });
-
   it.each([
     [DataSourceType.NONE, { kind: "delete", path: "/d" }],
     [
@@ -144,8 +138,7 @@ describe("data kind change", () => {
         ),
       },
     ],
-    [DataSourceType.JSON, { kind: "write", path: "/d", text: "{}" }],
-    [DataSourceType.CSV, { kind: "write", path: "/d", text: "{}" }],
+    [DataSourceType.JSON, { kind: "write", path: "/d", text: "[]" }],
     [DataSourceType.ADVANCED, { kind: "write", path: "/d", text: "{}" }],
     [DataSourceType.GROUP, { kind: "write", path: "/d", text: "{}" }],
     [DataSourceType.DB_QUERY, { kind: "write", path: "/d", text: "{}" }],

@@ -5,6 +5,7 @@ import { FileType, extensionOf } from "./fileTypes";
 import type { ProjectFs, WriteResult } from "./projectFs";
 import { ProjectLayout } from "./project";
 import type { DetailedStep, TestCase, TestCaseMetaData } from "./testCase";
+import { DataSourceType, newDataConfig } from "./testData";
 
 export const TestCaseTab = { DETAILED_STEPS: "detailed_steps", TEST_DATA: "test_data", STEPS: "steps" } as const;
 export type TestCaseTab = (typeof TestCaseTab)[keyof typeof TestCaseTab];
@@ -100,40 +101,12 @@ export const isBlankDetailedStep = (s: DetailedStep | undefined): boolean =>
 
 // ---------------------------------------------------------------- test data
 
-export const DataSourceType = {
-  NONE: "NONE",
-  TABLE: "TABLE",
-  CSV: "CSV",
-  EXCEL: "EXCEL",
-  DB: "DB",
-  ADVANCED: "ADVANCED",
-  GROUP: "GROUP",
-  DB_QUERY: "DATABASE_QUERY",
-  JSON: "JSON",
-} as const;
-
-/** The test's own data file beside it: ".td.vqmx" in place of ".tc.vqmx". */
-export function ownDataFileOf(testPath: string, label?: string): string {
-  const tc = extensionOf(FileType.TEST_CASE);
-  const stem = testPath.endsWith(tc) ? testPath.slice(0, -tc.length) : testPath;
-  return stem + (label ? `.${label}` : "") + extensionOf(FileType.TEST_DATA);
-}
-
-export const defaultTableConfig = () => ({
-  columns: [
-    { name: "Column1", type: "text" },
-    { name: "Column2", type: "text" },
-  ],
-  rows: [["", ""]],
-});
-
 export type DataFileAction = { kind: "delete"; path: string } | { kind: "write"; path: string; text: string };
 
 /** What a change of the data kind does to the data file (after the test's metadata is written). */
 export function dataFileActionOf(dataFile: string, kind: string): DataFileAction {
   if (kind === DataSourceType.NONE) return { kind: "delete", path: dataFile };
-  const value = kind === DataSourceType.TABLE ? defaultTableConfig() : {};
-  return { kind: "write", path: dataFile, text: JSON.stringify(value, null, 4) };
+  return { kind: "write", path: dataFile, text: JSON.stringify(newDataConfig(kind), null, 4) };
 }
 
 export interface DataKindIo {

@@ -47,6 +47,8 @@ export interface TestDataSectionProps {
   includeComplexData?: { advanced?: boolean; group?: boolean };
   /** Shown below the kind's editor: the test-case editor's visual comparison images for web tests. */
   visualComparison?: ReactNode;
+  /** The host changes the kind itself (the test's metadata first, then its data file). */
+  applyDataType?: (type: string) => void;
 }
 
 export function TestDataSection(props: TestDataSectionProps) {
@@ -60,6 +62,7 @@ export function TestDataSection(props: TestDataSectionProps) {
   const current = dataType || DataSourceType.NONE;
 
   const apply = async (type: string) => {
+    if (props.applyDataType) return props.applyDataType(type);
     if (testFile && pfs) {
       // The test's own data file follows the kind: a fresh one for the new kind, none for NONE.
       const path = testDataFileOf(testFile, label);

@@ -3,12 +3,7 @@
 import { useEffect, useId, useRef, useState } from "react";
 import { SuggestionList, TextInput } from "../../../kit";
 import { useProject, useProjectFs, useUserPreference } from "../../contexts";
-import { urlConstantsOf } from "./pending";
-
-export interface UrlConstant {
-  name: string;
-  valueFor: (environment: string) => Promise<string | undefined>;
-}
+import { type UrlConstant, urlConstantsOf } from "./projectData";
 
 export interface EnvironmentUrlPickerProps {
   onUrlChange: (url: string) => void;

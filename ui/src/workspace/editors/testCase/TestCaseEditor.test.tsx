@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
+import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { FileEntry } from "../../../core/fileTypes";
@@ -21,6 +21,8 @@ import TestCaseEditor from "./TestCaseEditor";
 
 afterEach(cleanup);
 registerKitIcons();
+// A loaded machine takes seconds for the first lazy loads and writes.
+configure({ asyncUtilTimeout: 15000 });
 (globalThis as { CSS?: { escape(s: string): string } }).CSS ??= {
   escape: (s: string) => s.replace(/[^\w-]/g, (c) => "\\" + c),
 };

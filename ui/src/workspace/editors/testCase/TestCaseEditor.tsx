@@ -18,7 +18,6 @@ import {
   serializeTestCase,
 } from "../../../core/testCase";
 import {
-  DataSourceType,
   TestCaseTab,
   changeDataKind,
   initialTab,
@@ -29,9 +28,11 @@ import {
   tabAfterLoad,
   tabsOf,
 } from "../../../core/testCaseEditor";
+import { constantFileHook, listProjectConstants } from "../../../core/constants";
+import { DataSourceType, testDataFileOf } from "../../../core/testData";
 import { featureDisplayName } from "../../../core/testSelection";
 import { serviceConfig } from "../../../core/web/serviceConfig";
-import { MessageBar, Text, useTheme } from "../../../kit";
+import { MessageBar, OsMultiSelect, Text, useTheme } from "../../../kit";
 import { watch } from "../../../platform/fileWatch";
 import { useFileError, useProject, useProjectFs, useUserPreference } from "../../contexts";
 import type { EditorProps } from "../../editorRegistry";
@@ -40,7 +41,8 @@ import { EditorSpinner } from "../EditorHost";
 import { EditorReadError } from "../EditorReadError";
 import { useFileEditor } from "../useFileEditor";
 import { DetailedStepsEditor } from "./DetailedStepsEditor";
-import { OsMultiSelect, TestDataSection, listProjectConstants, testDataFileOf, testDataParametersOf } from "./pending";
+import { TestDataSection } from "../data/TestDataSection";
+import { testDataParametersOf } from "./projectData";
 import { StepListEditor, StepListServicesContext, projectStepListServices } from "./steps";
 import { TestDetailsSection } from "./TestDetailsSection";
 import { VisualComparisonImages } from "./VisualComparisonImages";
@@ -125,13 +127,13 @@ export default function TestCaseEditor({ file }: EditorProps) {
   useEffect(() => {
     if (!pfs) return;
     let live = true;
-    void testDataParametersOf(pfs, file.path, dataKind)
+    void testDataParametersOf(pfs, project.path, file.path, dataKind)
       .then((v) => live && setDataVars(v))
       .catch(() => live && setDataVars([]));
     return () => {
       live = false;
     };
-  }, [pfs, file.path, dataKind, dataVersion]);
+  }, [pfs, project.path, file.path, dataKind, dataVersion, tab]);
   useEffect(() => {
     if (!pfs) return;
     let live = true;
@@ -209,9 +211,13 @@ export default function TestCaseEditor({ file }: EditorProps) {
     [update],
   );
 
+  // While a kind change is written the section keeps the old kind, so its editor never reads a
+  // data file that is about to be replaced.
+  const [changingFrom, setChangingFrom] = useState<string | undefined>(undefined);
   const onUpdateDataType = useCallback(
     async (kind: string) => {
       if (!pfs || !editor.content) return;
+      setChangingFrom(editor.content.metaData.testDataType || DataSourceType.NONE);
       const result = await changeDataKind(editor.content.metaData, kind, testDataFileOf(file.path), {
         saveMetaData: async (metaData) => {
           const outcome = await update((cur) => ({
@@ -236,6 +242,7 @@ export default function TestCaseEditor({ file }: EditorProps) {
       });
       if (!result.success && result.path !== file.path)
         setFileError({ errorCode: result.errorCode ?? FileWriteError.UNKNOWN, filePath: result.path });
+      setChangingFrom(undefined);
       setDataVersion((v) => v + 1);
     },
     [pfs, editor.content, file.path, update, setFileError],
@@ -246,6 +253,7 @@ export default function TestCaseEditor({ file }: EditorProps) {
       pfs
         ? projectStepListServices(pfs.fs, project.path, {
             saveBreakpoints: (path, steps, fn) => io.breakpoints!.saveBreakpoints(path, steps, fn),
+            constantFileOfVariable: constantFileHook(pfs, project.path),
             trackEvent: (name, props) => analytics.trackEvent(name, props),
           })
         : undefined,
@@ -376,14 +384,16 @@ export default function TestCaseEditor({ file }: EditorProps) {
         )}
         {tab === TestCaseTab.TEST_DATA && (
           <TestDataSection
+            key={dataVersion}
             testFile={file.path}
-            dataType={dataKind}
+            dataType={changingFrom ?? dataKind}
             includeComplexData={{ advanced: true, group: true }}
+            applyDataType={(kind) => void onUpdateDataType(kind)}
             onUpdateDataType={(kind) => void onUpdateDataType(kind)}
             onDataUpdate={() => setDataVersion((v) => v + 1)}
+            visualComparison={tc.type === "web" ? <VisualComparisonImages testFilePath={file.path} /> : undefined}
           />
         )}
-        {tab === TestCaseTab.TEST_DATA && tc.type === "web" && <VisualComparisonImages testFilePath={file.path} />}
         {tab === TestCaseTab.STEPS && !agent && steps}
       </div>
     </div>

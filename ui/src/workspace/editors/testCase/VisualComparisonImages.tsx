@@ -7,7 +7,7 @@ import { Button, ButtonVariant, ConfirmDialog, Icon, Text, Tooltip, useTheme } f
 import { revealItemInDir } from "../../../platform/opener";
 import { useProjectFs } from "../../contexts";
 import { slots } from "../../slots";
-import { ImagePreview } from "./pending";
+import { ImagePreview } from "../data/ImagePreview";
 
 export interface ImageTileProps {
   filePath?: string;
