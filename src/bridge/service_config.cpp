@@ -10,7 +10,7 @@ namespace kestrion {
 
 Json service_config_json()
 {
-    static constexpr std::array<std::pair<const char*, const char*>, 16> kTexts { {
+    static constexpr std::array<std::pair<const char*, const char*>, 17> kTexts { {
         { "webAppUrl", "webServiceBaseUrl" },
         { "s3BucketUrl", "packageStoreUrl" },
         { "aiWebSockerUrl", "aiServiceUrl" },
@@ -27,6 +27,7 @@ Json service_config_json()
         { "analyticsUrl", "analyticsUrl" },
         { "debugLogPassphrase", "debugLogPassphrase" },
         { "jiraAssigneeAccountId", "jiraAssigneeAccountId" },
+        { "figmaApiBaseUrl", "figmaApiBaseUrl" },
     } };
     const auto& settings = Settings::get();
     Json config = Json::object();

@@ -35,7 +35,9 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
-const requireUi = createRequire(path.join(here, "..", "..", "ui", "package.json"));
+const requireUi = createRequire(
+  path.join(here, "..", "..", "ui", "package.json"),
+);
 const { WebSocketServer } = requireUi("ws");
 
 const args = process.argv.slice(2);
@@ -50,23 +52,36 @@ let state = { paths: {}, tokens: [], log: [] };
 let connections = 0;
 
 const dig = (value, dotted) =>
-  dotted.split(".").reduce((v, k) => (v !== null && typeof v === "object" ? v[k] : undefined), value);
+  dotted
+    .split(".")
+    .reduce(
+      (v, k) => (v !== null && typeof v === "object" ? v[k] : undefined),
+      value,
+    );
 
 function fill(value, data) {
   if (typeof value === "string") {
     const whole = /^\{\{([^}]+)\}\}$/.exec(value);
     if (whole) return dig(data, whole[1]) ?? null;
-    return value.replace(/\{\{([^}]+)\}\}/g, (_m, p) => String(dig(data, p) ?? ""));
+    return value.replace(/\{\{([^}]+)\}\}/g, (_m, p) =>
+      String(dig(data, p) ?? ""),
+    );
   }
   if (Array.isArray(value)) return value.map((v) => fill(v, data));
   if (value !== null && typeof value === "object")
-    return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, fill(v, data)]));
+    return Object.fromEntries(
+      Object.entries(value).map(([k, v]) => [k, fill(v, data)]),
+    );
   return value;
 }
 
 function variantFor(urlPath, data) {
   const variants = state.paths[urlPath] ?? [];
-  return variants.find((v) => Object.entries(v.when ?? {}).every(([k, want]) => JSON.stringify(dig(data, k)) === JSON.stringify(want)));
+  return variants.find((v) =>
+    Object.entries(v.when ?? {}).every(
+      ([k, want]) => JSON.stringify(dig(data, k)) === JSON.stringify(want),
+    ),
+  );
 }
 
 async function tokenValid(token) {
@@ -76,7 +91,9 @@ async function tokenValid(token) {
   try {
     const res = await fetch(new URL("/__state", webService));
     const body = await res.json();
-    return Array.isArray(body.access_tokens) && body.access_tokens.includes(token);
+    return (
+      Array.isArray(body.access_tokens) && body.access_tokens.includes(token)
+    );
   } catch {
     return false;
   }
@@ -90,12 +107,18 @@ async function play(ws, steps, data, conn) {
     if ("send" in step) ws.send(JSON.stringify(fill(step.send, data)));
     else if ("raw" in step) ws.send(String(step.raw));
     else if ("delay" in step) await sleep(Number(step.delay));
-    else if ("ping" in step) for (let i = 0; i < Number(step.ping); i++) ws.send(JSON.stringify({ message: "ping" }));
-    else if ("stop_ready" in step) ws.send(JSON.stringify({ success: true, data: { signal: "stop_ready" } }));
+    else if ("ping" in step)
+      for (let i = 0; i < Number(step.ping); i++)
+        ws.send(JSON.stringify({ message: "ping" }));
+    else if ("stop_ready" in step)
+      ws.send(
+        JSON.stringify({ success: true, data: { signal: "stop_ready" } }),
+      );
     else if ("wait_stop" in step) {
       const until = Date.now() + Number(step.wait_stop);
       while (!conn.stopped && Date.now() < until) await sleep(20);
-    } else if ("close" in step) return ws.close(typeof step.close === "number" ? step.close : 1000);
+    } else if ("close" in step)
+      return ws.close(typeof step.close === "number" ? step.close : 1000);
     else if ("drop" in step) return ws.terminate();
     else if ("silence" in step) return;
   }
@@ -103,8 +126,15 @@ async function play(ws, steps, data, conn) {
 }
 
 function serve(ws, urlPath) {
-  const conn = { id: ++connections, authed: false, chunks: [], stopped: false, started: false };
-  const record = (message) => state.log.push({ path: urlPath, connection: conn.id, message });
+  const conn = {
+    id: ++connections,
+    authed: false,
+    chunks: [],
+    stopped: false,
+    started: false,
+  };
+  const record = (message) =>
+    state.log.push({ path: urlPath, connection: conn.id, message });
   let queue = Promise.resolve();
   ws.on("message", (raw) => {
     queue = queue.then(async () => {
@@ -116,7 +146,8 @@ function serve(ws, urlPath) {
         return;
       }
       if (!conn.authed) {
-        const has = message !== null && typeof message === "object" && "token" in message;
+        const has =
+          message !== null && typeof message === "object" && "token" in message;
         const valid = has && (await tokenValid(message.token));
         record({ auth: valid ? "valid" : has ? "invalid" : "absent" });
         if (!valid) return ws.close(4001, "unauthorized");
@@ -153,7 +184,8 @@ const server = http.createServer(async (req, res) => {
     try {
       const script = JSON.parse(body || "{}");
       state.paths = { ...state.paths, ...(script.paths ?? {}) };
-      if (Array.isArray(script.tokens)) state.tokens = [...state.tokens, ...script.tokens];
+      if (Array.isArray(script.tokens))
+        state.tokens = [...state.tokens, ...script.tokens];
       return send(200, { ok: true });
     } catch (e) {
       return send(400, { error: String(e) });
@@ -163,7 +195,8 @@ const server = http.createServer(async (req, res) => {
     state = { paths: {}, tokens: [], log: [] };
     return send(200, { ok: true });
   }
-  if (req.method === "GET" && url.pathname === "/__log") return send(200, state.log);
+  if (req.method === "GET" && url.pathname === "/__log")
+    return send(200, state.log);
   send(404, { error: "not found" });
 });
 
@@ -172,7 +205,11 @@ server.on("upgrade", (req, socket, head) => {
   const urlPath = new URL(req.url, "http://127.0.0.1").pathname;
   const variants = state.paths[urlPath] ?? [];
   if (variants.some((v) => v.steps?.[0]?.refuse)) {
-    state.log.push({ path: urlPath, connection: ++connections, message: { refused: true } });
+    state.log.push({
+      path: urlPath,
+      connection: ++connections,
+      message: { refused: true },
+    });
     socket.end("HTTP/1.1 403 Forbidden\r\nContent-Length: 0\r\n\r\n");
     return;
   }

@@ -28,6 +28,8 @@ Steps (texts may hold {name}, {cwd}, {pid}, {version} and {arg:N}):
         a line that matches nothing is only logged
   {"exit": code}
 
+The log shows a "--token=<token>" argument as "--token=<set>" (or "--token=" when empty).
+
 Defaults: "version" and "--version" print the version (the agent as "Kestrion Agent <v>"),
 "setup" prints a few progress lines, anything else exits 0 without output. The version is
 the scenario's, else the one the kit built into this file, else "1.0.0".
@@ -70,6 +72,10 @@ class Run:
     def log(self, record):
         if not self.log_path:
             return
+        # The vector store takes the access token as "--token=<token>": it never reaches the log.
+        if "argv" in record:
+            record = {**record, "argv": [("--token=<set>" if a != "--token=" else a) if a.startswith("--token=") else a
+                                         for a in record["argv"]]}
         record = {"name": self.name, "pid": os.getpid(), "time": time.time(), **record}
         with open(self.log_path, "a", encoding="utf-8") as f:
             f.write(json.dumps(record) + "\n")

@@ -21,6 +21,7 @@ declare global {
       emit: typeof emit;
       analytics: Analytics;
       appendDebugLog: (texts: string[]) => Promise<void>;
+      vectorIndex: (request: import("./ai/vectorIndexService").VectorIndexCall) => Promise<unknown>;
     };
   }
 }
@@ -37,6 +38,7 @@ if (__KESTRION_TRANSPORT__ === "websocket" || navigator.webdriver) {
     analytics,
     appendDebugLog: (texts: string[]) =>
       import("./workspace/reports/debugLogService").then((m) => m.appendDebugLog(texts)),
+    vectorIndex: (request) => import("./ai/vectorIndexService").then((m) => m.vectorIndex(request)),
   });
 }
 

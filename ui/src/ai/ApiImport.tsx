@@ -161,6 +161,12 @@ export default function ApiImport({
   useEffect(() => {
     if (generationStatus === "userinteruption") setOpen("docs");
   }, [generationStatus]);
+  // Opened again after a finished import: the documentation is what the user came for.
+  useEffect(() => {
+    if (isModalOpen && !processing && Object.keys(history).length === 0) setOpen("docs");
+    // Only the moment of opening matters here.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [isModalOpen]);
 
   if (!isModalOpen) return null;
 
@@ -190,6 +196,7 @@ export default function ApiImport({
     state.setHistory({});
     state.setGenerationStatus("null");
     state.setFailedAPIs([]);
+    setOpen("docs");
     setIsModalOpen(false);
   };
 

@@ -56,7 +56,12 @@ export default function ApiImportProvider({ children }: { children: ReactNode })
     run.current.stopped = true;
     run.current = undefined;
     setGenerationStatus("userinteruption");
-    setHistory((h) => ({ ...h, [`user-interruption-${Date.now()}`]: interruptionEntry() }));
+    // The step in flight will not finish: its spinner stops with the import.
+    setHistory((h) => {
+      const next: Record<string, ImportEntry> = {};
+      for (const [k, e] of Object.entries(h)) next[k] = e.status === "processing" ? { ...e, status: "error" } : e;
+      return { ...next, [`user-interruption-${Date.now()}`]: interruptionEntry() };
+    });
   }, []);
 
   const value = useMemo<ApiImportContextValue>(

@@ -23,6 +23,8 @@ export interface ServiceConfig {
   debugLogPassphrase: string;
   /** The issue tracker's account that reported issues are assigned to. */
   jiraAssigneeAccountId: string;
+  /** The Figma REST API (version 1) the feature attachments read frames from. */
+  figmaApiBaseUrl: string;
 }
 
 export const emptyServiceConfig = (): ServiceConfig => ({
@@ -43,6 +45,7 @@ export const emptyServiceConfig = (): ServiceConfig => ({
   analyticsUrl: "",
   debugLogPassphrase: "",
   jiraAssigneeAccountId: "",
+  figmaApiBaseUrl: "",
 });
 
 /** Takes the known members of an injected record; anything of the wrong type keeps the empty value. */
