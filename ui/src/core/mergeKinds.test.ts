@@ -161,3 +161,16 @@ describe("custom functions, hooks and API collections", () => {
     expect(again).toEqual(first);
   });
 });
+
+describe("features", () => {
+  test("a feature's summary conflict resolved and written in the feature format", async () => {
+    const { serializeFeature, emptyFeatureRecord, parseFeature } = await import("./feature/featureFile");
+    const side = (summary: string) => serializeFeature({ ...emptyFeatureRecord(), summary, scope: ["cart", "pay"] });
+    const text = `<<<<<<< HEAD\n${side("Checkout")}\n=======\n${side("Checkout and pay")}\n>>>>>>> theirs\n`;
+    const { tree, write } = await merge(FileType.FEATURE, `${PROJECT}/feature/shop.feature.vqmx`, text);
+    const out = write(resolveConflict(tree, "incoming", "rhs", ["summary"], true));
+    const read = parseFeature(out);
+    expect(read.success && read.data.summary).toBe("Checkout and pay");
+    expect(read.success && read.data.scope).toEqual(["cart", "pay"]);
+  });
+});

@@ -9,6 +9,7 @@ import {
   serializeCustomFunctions,
   serializeHooks,
 } from "./customFunctions";
+import { type FeatureRecord, parseFeature, serializeFeature } from "./feature/featureFile";
 import { FileType } from "./fileTypes";
 import type { MergeRules } from "./gitMerge";
 import { type Page, type PageFunction, pageTestTypeOf, parsePage, serializePage } from "./page";
@@ -122,6 +123,17 @@ const APIS: MergeKind = {
   write: (value) => serializeApiCollection(value as ApiCollection),
 };
 
+const FEATURE: MergeKind = {
+  view: "feature",
+  rules: { leafRules: [], textRules: [/^spec\.plainContent$/] },
+  async read(text) {
+    const read = parseFeature(text);
+    if (!read.success) throw new Error(read.error);
+    return read.data;
+  },
+  write: (value) => serializeFeature(value as FeatureRecord),
+};
+
 const KINDS = new Map<FileType, MergeKind>([
   [FileType.TEST_CASE, TEST_CASE],
   [FileType.WEB_TEST_CASE, TEST_CASE],
@@ -135,6 +147,7 @@ const KINDS = new Map<FileType, MergeKind>([
   [FileType.FUNCTION, FUNCTIONS],
   [FileType.HOOKS, HOOKS],
   [FileType.APIS, APIS],
+  [FileType.FEATURE, FEATURE],
 ]);
 
 /** The structural kind of a file type; other kinds are compared as text. */

@@ -472,6 +472,73 @@ export function ApisMerge({ tree, titles }: { tree: MergeNode; titles?: Titles }
   );
 }
 
+/** One row per element of a list member, under its label. */
+function ListRows({
+  label,
+  node,
+  path,
+  render,
+}: {
+  label: string;
+  node: MergeNode | undefined;
+  path: MergePath;
+  render?: (v: unknown) => ReactNode;
+}) {
+  const items = itemsOf(node);
+  if (items.length === 0) return null;
+  return (
+    <>
+      <SectionLabel>{label}</SectionLabel>
+      {items.map((n, i) => (
+        <LeafRow key={i} gutter={`${i + 1}.`} leaf={n} path={[...path, i]} both render={render} />
+      ))}
+    </>
+  );
+}
+
+function SectionLabel({ children }: { children: ReactNode }) {
+  const palette = useTheme();
+  return (
+    <div style={{ padding: "8px 8px 2px", fontSize: 12, fontWeight: 600, color: palette.neutralSecondary }}>
+      {children}
+    </div>
+  );
+}
+
+const attachmentText = (v: unknown) => {
+  if (!v || typeof v !== "object") return shown(v);
+  const a = v as { type?: string; link?: string; payload?: { content?: unknown } };
+  return `${a.type ?? ""}: ${a.link ?? shown(a.payload?.content ?? a.payload ?? "")}`;
+};
+
+export function FeatureMerge({ tree, titles }: { tree: MergeNode; titles?: Titles }) {
+  return (
+    <div style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
+      <SidesHeader left={titles?.[0]} right={titles?.[1]} />
+      <div style={{ flex: 1, minHeight: 0, overflow: "auto" }}>
+        <LeafRow label="Summary" leaf={nodeAt(tree, "summary")} path={["summary"]} />
+        <LeafRow label="Test Type" leaf={nodeAt(tree, "testType")} path={["testType"]} />
+        <LeafRow label="Notes" leaf={nodeAt(tree, "notes")} path={["notes"]} />
+        <ChunkRows chunks={nodeAt(tree, "spec", "plainContent")} path={["spec", "plainContent"]} />
+        <ListRows label="Scope" node={nodeAt(tree, "scope")} path={["scope"]} />
+        <ListRows label="Questions" node={nodeAt(tree, "questions")} path={["questions"]} />
+        <ListRows
+          label="Answers"
+          node={nodeAt(tree, "answers")}
+          path={["answers"]}
+          render={(v) => shown((v as { answer?: unknown })?.answer ?? v)}
+        />
+        <ListRows
+          label="Attachments"
+          node={nodeAt(tree, "attachments")}
+          path={["attachments"]}
+          render={attachmentText}
+        />
+      </div>
+    </div>
+  );
+}
+
 export function TextMerge({ tree, titles }: { tree: MergeNode; titles?: Titles }) {
   return (
     <div style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
@@ -508,6 +575,8 @@ export function KindMergeView({
       return <HooksMerge tree={tree} titles={titles} />;
     case "apis":
       return <ApisMerge tree={tree} titles={titles} />;
+    case "feature":
+      return <FeatureMerge tree={tree} titles={titles} />;
     default:
       return <TextMerge tree={tree} titles={titles} />;
   }
