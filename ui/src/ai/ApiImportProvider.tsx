@@ -5,7 +5,7 @@ import { type ImportEntry, type ImportStatus, importApis, interruptionEntry } fr
 import { DocPage, docsUrlOf } from "../core/web/serviceConfig";
 import { type ApiImportContextValue, ApiImportContext, FileTreeVersionContext } from "../workspace/contexts";
 import { appStores } from "../workspace/services";
-import { apiCollectionWriter, apiFromImport } from "./apiCollection";
+import { type ApiCollection, apiFromImport, writeApiCollection } from "../core/apiCollection";
 import { aiClient } from "./services";
 
 export default function ApiImportProvider({ children }: { children: ReactNode }) {
@@ -40,7 +40,10 @@ export default function ApiImportProvider({ children }: { children: ReactNode })
         {
           ask: (path, chunks) => aiClient.aiSocketAsk(path, chunks),
           apiFromImport,
-          writeApiCollection: apiCollectionWriter(pfs),
+          writeApiCollection: async (record, file, makeUnique) => {
+            const written = await writeApiCollection(pfs, record as ApiCollection, file, makeUnique);
+            return { success: written.success, path: written.path };
+          },
           uuid: () => crypto.randomUUID(),
           now: () => Date.now(),
           apiDocsLink: docsUrlOf(DocPage.API_CREATE),

@@ -19,7 +19,7 @@ export interface ImportEntry {
 
 /** What `apiFromImport` of the API collections answers. */
 export interface ImportedApi {
-  api: { name: string; [member: string]: unknown };
+  api: { name: string };
   status: "success" | "error";
 }
 /** The collection writer's answer: the path actually written. */
