@@ -56,6 +56,12 @@ export interface Slots {
   startWebRecording: (args: { file: FileEntry; url: string; environment: string }) => Promise<void>;
   /** Runs a test with the AI agent and opens its report (the start panel's "Save And Execute"). */
   runAgentTest: (args: { file: FileEntry; environment: string }) => Promise<void>;
+  /** Runs the runner's `start-app` or `stop-app` command of an environment from its app folder. */
+  runWithEnvironmentApp: (args: {
+    environment: string;
+    command: "start-app" | "stop-app";
+    appPath: string;
+  }) => Promise<{ success: boolean; error?: string }>;
   /** Entries before the check starts (one per companion program). */
   initialDependencies: () => DependencyEntry[];
   /** Runs the companion-program check, reporting its progress. */
@@ -170,6 +176,10 @@ export const slots: Slots = {
   GenerateTestsPanel: () => null,
   startWebRecording: async () => undefined,
   runAgentTest: async () => undefined,
+  runWithEnvironmentApp: async () => ({
+    success: false,
+    error: "Running app scripts is not available in this version.",
+  }),
   initialDependencies: () => [],
   checkCompanions: async (update) => update([{ dependency: "Dependencies", completed: true, status: "Installed" }]),
 };
