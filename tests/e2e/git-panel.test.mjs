@@ -134,11 +134,14 @@ describe("git panel", () => {
     await shot("panel-unstaged");
 
     await page.locator("[data-testid=git-file-row]", { hasText: "login.web.tc.vqmx" }).click();
-    await page.waitForSelector("[data-testid=git-diff-view]");
-    const marks = await page
-      .locator("[data-testid=git-diff-row]")
-      .evaluateAll((rows) => rows.map((r) => r.dataset.marks));
-    assert.deepEqual(marks.slice(0, 3), ["UU", "DA", "UU"]);
+    // A test case is compared step by step: only the changed step is tinted.
+    const changed = (side) =>
+      page.locator(`[data-testid=git-structural-diff] [data-testid=merge-cell-${side}][data-conflict]`).allInnerTexts();
+    await page.waitForSelector("[data-testid=git-diff-view] [data-testid=git-structural-diff]");
+    await waitFor(async () => (await changed("lhs")).length === 1, { what: "the changed step" });
+    // These lines are no steps of the catalogue: the rows say so after the text.
+    assert.match((await changed("lhs"))[0], /^click login Invalid Step/);
+    assert.match((await changed("rhs"))[0], /^click login button Invalid Step/);
     await shot("diff-view");
 
     await rowAction("unstaged", "home.page.vqmx", "Stage changes");
@@ -269,16 +272,15 @@ describe("git panel", () => {
     await page.waitForSelector("text=Conflicts found", { timeout: 20000 });
     await waitRows("conflict", ["notes.txt C"]);
     await fileRows("conflict").click();
-    await page.waitForSelector("[data-testid=git-conflict-view] >> text=notes.txt (Conflict) — 1 conflict");
+    await page.waitForSelector("[data-testid=conflict-editor] >> text=second from ann");
     await shot("conflict");
-    // Resolved outside; the view reads the file again and lets it be staged.
-    writeFileSync(path.join(project, "notes.txt"), "first\nsecond from both\n");
-    await page.waitForSelector("[data-testid=git-conflict-view] >> text=0 conflicts");
-    await page.locator("[data-testid=git-conflict-view]").getByRole("button", { name: "Stage", exact: true }).click();
+    await page.locator("[data-testid=conflict-editor]").getByText("Accept Both").first().click();
+    await page.locator("[data-testid=conflict-editor]").getByRole("button", { name: "Save & Stage" }).click();
     await page.waitForSelector("text=All Conflicts are resolved in the file", { timeout: 20000 });
     assert.equal(git(project, "log", "-1", "--format=%s"), "Merge remote-tracking branch 'origin/main' into main");
     assert.equal(git(project, "log", "-1", "--format=%P").split(" ").length, 2);
     assert.equal(existsSync(path.join(project, ".git", "MERGE_HEAD")), false);
+    assert.equal(readFileSync(path.join(project, "notes.txt"), "utf8"), "first\nsecond from ann\nsecond from bob\n");
     await waitRows("conflict", []);
   });
 
@@ -360,12 +362,12 @@ describe("git panel", () => {
     await page.getByPlaceholder("Filter files...").fill("");
     await page.waitForSelector("text=Select a file to view changes");
     await page.locator("[data-testid=git-pr-file]", { hasText: "login.web.tc.vqmx" }).click();
-    await page.waitForSelector("[data-testid=git-pr-dialog] [data-testid=git-two-pane]", { timeout: 20000 });
-    const rows = await page.locator("[data-testid=git-pr-dialog] [data-testid=git-diff-row]").allInnerTexts();
-    assert.ok(
-      rows.some((r) => r.includes("click login") && r.includes("click sign in")),
-      rows.join(" | "),
-    );
+    await page.waitForSelector("[data-testid=git-pr-dialog] [data-testid=git-structural-diff]", { timeout: 20000 });
+    const cell = (side) =>
+      page.locator(`[data-testid=git-pr-dialog] [data-testid=merge-cell-${side}][data-conflict]`).allInnerTexts();
+    await waitFor(async () => (await cell("lhs")).length === 1, { what: "the changed step of the pull request" });
+    assert.match((await cell("lhs"))[0], /^click login /);
+    assert.match((await cell("rhs"))[0], /^click sign in /);
     await shot("pr-files");
     assert.deepEqual(page.errors, []);
   });

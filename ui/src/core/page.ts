@@ -432,7 +432,7 @@ const stepsText = (steps: readonly Step[]) =>
     .map((s) => s + "\n")
     .join("");
 
-function serializeFunction(fn: PageFunction): string {
+export function serializeFunction(fn: PageFunction): string {
   let out = "";
   if (fn.comment !== undefined && fn.comment !== "") out += "\n#" + fn.comment;
   const name = fn.customType ? `${fn.customType}::${fn.name}` : fn.name;

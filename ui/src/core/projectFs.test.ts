@@ -92,7 +92,7 @@ describe("ProjectFs reads and writes", () => {
     const { pfs, fs } = fixtureProject({
       [`${PROJECT}/test/a.web.tc.vqmx`]: "tc",
       [`${PROJECT}/test/a.web.td.vqmx`]: "td",
-      [`${PROJECT}/test/snapshots/a/s.png`]: "png",
+      [`${PROJECT}/test/snapshots/a.web/s.png`]: "png",
       [`${PROJECT}/test/a_copy.web.tc.vqmx`]: "taken",
     });
     fs.put("/img/a.png", bytes);
@@ -105,7 +105,7 @@ describe("ProjectFs reads and writes", () => {
       path: `${PROJECT}/test/a_copy_1.web.tc.vqmx`,
     });
     expect(fs.text(`${PROJECT}/test/a_copy_1.web.td.vqmx`)).toBe("td");
-    expect(fs.text(`${PROJECT}/test/snapshots/a_copy_1/s.png`)).toBe("png");
+    expect(fs.text(`${PROJECT}/test/snapshots/a_copy_1.web/s.png`)).toBe("png");
   });
 
   it("creates files with their empty content and finds page names across kinds", async () => {

@@ -9,7 +9,8 @@ import {
   extensionOf,
   fileTypeOfPath,
 } from "./fileTypes";
-import { ReservedNames, splitAtFirstDot } from "./names";
+import { companionsOf } from "./fileMoves";
+import { splitAtFirstDot } from "./names";
 import type { Result } from "./result";
 
 export const FILE_NOT_PRESENT = "File not present";
@@ -154,6 +155,30 @@ export class ProjectFs {
     }
   }
 
+  /**
+   * Reads, changes and writes one file as one step of its path's queue, so no other read or
+   * write of the path lands in between. `change` gets the text (undefined when the file is
+   * missing) and answers the new text, or undefined to leave the file alone; it may throw.
+   */
+  async updateText(
+    path: string,
+    change: (old: string | undefined) => string | undefined,
+  ): Promise<{ success: true; changed: boolean } | { success: false; error: string }> {
+    try {
+      return await this.queue.run(path, async () => {
+        const old = (await this.exists(path)) ? await this.fs.readTextFile(path) : undefined;
+        const next = change(old);
+        if (next === undefined) return { success: true as const, changed: false };
+        const parent = parentDir(path);
+        if (!(await this.exists(parent))) await this.fs.mkdir(parent);
+        await this.fs.writeTextFile(path, next);
+        return { success: true as const, changed: true };
+      });
+    } catch (e) {
+      return { success: false, error: errorText(e) };
+    }
+  }
+
   async writeTextInDir(
     text: string,
     path: string,
@@ -242,24 +267,14 @@ export class ProjectFs {
   async duplicateFile(path: string): Promise<{ name: string; path: string }> {
     const copy = await this.copyNameFor(path);
     await this.fs.copyFile(path, copy);
+    // The same companions a rename moves: "a.web.td.vqmx", "snapshots/a.web", "ke__autoheal/a".
     const type = fileTypeOfPath(path);
-    const dir = parentDir(path);
-    const [stem] = splitAtFirstDot(lastComponent(path));
-    const [copyStem] = splitAtFirstDot(lastComponent(copy));
-    if (
-      type === FileType.WEB_TEST_CASE ||
-      type === FileType.API_TEST_CASE ||
-      type === FileType.MOBILE_TEST_CASE ||
-      type === FileType.TEST_CASE
-    ) {
-      const data = path.replace(/\.tc\.vqmx$/, ".td.vqmx");
-      if (data !== path && (await this.exists(data)))
-        await this.fs.copyFile(data, copy.replace(/\.tc\.vqmx$/, ".td.vqmx"));
-      const snaps = joinPath(dir, ReservedNames.SNAPSHOTS, stem);
-      if (await this.exists(snaps)) await this.copyFolder(snaps, joinPath(dir, ReservedNames.SNAPSHOTS, copyStem));
-    } else if (PAGE_KINDS.includes(type)) {
-      const store = joinPath(dir, ReservedNames.AUTOHEAL_STORE, stem);
-      if (await this.exists(store)) await this.copyFolder(store, joinPath(dir, ReservedNames.AUTOHEAL_STORE, copyStem));
+    const from = companionsOf(path, type);
+    const to = companionsOf(copy, type);
+    for (let i = 0; i < from.length; i++) {
+      if (type === FileType.FEATURE || !(await this.exists(from[i].path))) continue;
+      if (from[i].isDir) await this.copyFolder(from[i].path, to[i].path);
+      else await this.fs.copyFile(from[i].path, to[i].path);
     }
     return { name: lastComponent(copy), path: copy };
   }

@@ -94,6 +94,11 @@ const ROUND_TRIPS: [string, string, string][] = [
     META9() + "\n\n" + steps(">{\nconst a = 1;\n::--Open URL-- [[x]] \nconsole.log(a);\n}<", "--Reload page-- "),
   ],
   [
+    "a code step that ends in a nested step keeps its empty last line",
+    "web",
+    META9() + "\n\n" + steps(">{\nconst a = 1;\n::--Open URL-- [[x]] \n\n}<", ">{\n::--Reload page-- \n\n}<"),
+  ],
+  [
     "function calls and nested parameters",
     "web",
     META9() +

@@ -480,7 +480,9 @@ async function parseCodeStep(lines: string[], ctx: ParseContext): Promise<Step> 
       parts.push({ type: "custom_function", customFunction: nested });
     } else collected.push(line);
   }
-  flush(parts.length === 0);
+  // The final part is kept even when empty: the writer gives it its own line, so a block that
+  // ends in a nested step keeps the empty line before "}<".
+  flush(true);
   return { key: "code", name: "code", type: "code", parts };
 }
 

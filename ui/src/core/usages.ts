@@ -38,9 +38,9 @@ export interface Usages {
   files: UsageFile[];
 }
 
-const TEST_EXTENSIONS = [".web.tc.vqmx", ".mobile.tc.vqmx"];
-const LIBRARY_FOLDERS = [["page"], ["custom-functions", "functions"], ["custom-functions", "hooks"]];
-const LIBRARY_EXTENSIONS = [
+export const TEST_EXTENSIONS = [".web.tc.vqmx", ".mobile.tc.vqmx"];
+export const LIBRARY_FOLDERS = [["page"], ["custom-functions", "functions"], ["custom-functions", "hooks"]];
+export const LIBRARY_EXTENSIONS = [
   ".page.vqmx",
   ".component.vqmx",
   ".api.vqmx",

@@ -2,15 +2,20 @@
 // two branches, or the conflict editor of a conflict entry.
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { useContext, useEffect, useMemo, useRef, useState } from "react";
-import { type FileEntry, FileType, type FileType as FileTypeValue, fileTypeOfPath } from "../core/fileTypes";
+import { FileType, type FileType as FileTypeValue, fileTypeOfPath } from "../core/fileTypes";
 import { filePathOf, sideOf } from "../core/git";
 import { type DiffRow, alignDiff, lineDiff, splitConflictMarkers } from "../core/gitDiff";
 import { Button, ButtonVariant, Spinner, Text, useTheme } from "../kit";
 import { readTextFile } from "../platform/fs";
-import { FileOpenContext } from "../workspace/contexts";
-import { slots } from "../workspace/slots";
+import { FileOpenContext, useProject } from "../workspace/contexts";
+import ConflictEditor from "./ConflictEditor";
 import { GitAlert } from "./GitAlert";
 import { useGit } from "./GitContext";
+import { KindMergeView } from "./merge/KindViews";
+import { useMergeTree } from "./merge/useMergeTree";
+
+export const UNREADABLE_SIDE =
+  "File seems to have been edited outside of Kestrion application. Please edit it in text mode.";
 
 export interface GitDiffFile {
   path: string;
@@ -87,17 +92,10 @@ export default function GitDiffView({
       </div>
     );
   if (content.kind === "error") return <ErrorState />;
+  const type = file.fileFormat ?? fileTypeOfPath(realPath);
   if (content.kind === "conflict")
     return (
-      <div style={{ height: "100%" }}>
-        <slots.ConflictEditor
-          file={file as unknown as FileEntry}
-          text={content.text}
-          lhs={content.lhs}
-          rhs={content.rhs}
-          conflicts={content.conflicts}
-        />
-      </div>
+      <ConflictFile file={file} type={type} path={realPath} text={content.text} lhs={content.lhs} rhs={content.rhs} />
     );
   return (
     <div data-testid="git-diff-view" style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0 }}>
@@ -109,7 +107,9 @@ export default function GitDiffView({
           <Button variant={ButtonVariant.secondary} text="Edit File" onClick={editFile} />
         </div>
       )}
-      <TwoPaneDiff
+      <StructuralDiff
+        type={type}
+        path={realPath}
         lhs={content.lhs}
         rhs={content.rhs}
         leftTitle={branchDiff ? "Base" : side === "I" ? "HEAD" : "Index"}
@@ -117,6 +117,77 @@ export default function GitDiffView({
       />
     </div>
   );
+}
+
+/** Both sides of a conflict read by the file's kind; a side that does not read leaves the text editor. */
+function ConflictFile({
+  file,
+  type,
+  path,
+  text,
+  lhs,
+  rhs,
+}: {
+  file: GitDiffFile;
+  type: FileTypeValue;
+  path: string;
+  text: string;
+  lhs: string;
+  rhs: string;
+}) {
+  const git = useGit();
+  const project = useProject();
+  const sides = useMemo(() => ({ lhs, rhs }), [lhs, rhs]);
+  const merge = useMergeTree(type, path, project.path, sides);
+  const unreadable = merge.state === "unreadable";
+  useEffect(() => {
+    if (unreadable) git.notify({ type: "error", title: UNREADABLE_SIDE });
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [unreadable]);
+  return (
+    <div style={{ height: "100%" }}>
+      <ConflictEditor file={file} text={text} merge={merge} />
+    </div>
+  );
+}
+
+/** The read-only side-by-side view of the file's kind, or the two-pane line diff for other kinds. */
+function StructuralDiff({
+  type,
+  path,
+  lhs,
+  rhs,
+  leftTitle,
+  rightTitle,
+}: {
+  type: FileTypeValue;
+  path: string;
+  lhs: string;
+  rhs: string;
+  leftTitle: string;
+  rightTitle: string;
+}) {
+  const project = useProject();
+  const sides = useMemo(() => ({ lhs, rhs }), [lhs, rhs]);
+  const merge = useMergeTree(type, path, project.path, sides);
+  if (merge.state === "loading")
+    return (
+      <div style={{ padding: 24 }}>
+        <Spinner label="Loading..." />
+      </div>
+    );
+  if (merge.state === "ready" && merge.view !== "text")
+    return (
+      <div data-testid="git-structural-diff" style={{ flex: 1, minHeight: 0, display: "flex", flexDirection: "column" }}>
+        <KindMergeView
+          view={merge.view}
+          tree={merge.tree}
+          fileName={path.slice(path.lastIndexOf("/") + 1)}
+          titles={[leftTitle, rightTitle]}
+        />
+      </div>
+    );
+  return <TwoPaneDiff lhs={lhs} rhs={rhs} leftTitle={leftTitle} rightTitle={rightTitle} />;
 }
 
 function ErrorState() {
@@ -209,56 +280,6 @@ export function TwoPaneDiff({
           })}
         </div>
       </div>
-    </div>
-  );
-}
-
-/**
- * Until the structural conflict editor exists: both sides of the conflict, "Edit File" for the raw
- * text, staging once no conflict block is left, and "Abort Merge".
- */
-export function ConflictSides({
-  file,
-  lhs,
-  rhs,
-  conflicts,
-}: {
-  file: FileEntry & { relativePath?: unknown };
-  lhs: string;
-  rhs: string;
-  conflicts: number;
-}) {
-  const git = useGit();
-  const { onFileOpen } = useContext(FileOpenContext);
-  const realPath = filePathOf(file);
-  const stage = () =>
-    void git.service.modifyFileStatus(git.gitMetadata.repoPath, String(file.relativePath ?? ""), "stage").then((r) => {
-      if (r.code === 0) void git.getRepoStatus();
-    });
-  return (
-    <div
-      data-testid="git-conflict-view"
-      style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0 }}
-    >
-      <div style={{ display: "flex", alignItems: "center", gap: 8, padding: "6px 12px" }}>
-        <Text variant="medium" style={{ flex: 1 }}>
-          {`${String(file.name ?? "")} — ${conflicts} conflict${conflicts === 1 ? "" : "s"}`}
-        </Text>
-        <Button
-          variant={ButtonVariant.secondary}
-          text="Edit File"
-          onClick={() =>
-            onFileOpen({
-              name: realPath.slice(realPath.lastIndexOf("/") + 1),
-              path: realPath,
-              type: fileTypeOfPath(realPath),
-            })
-          }
-        />
-        <Button variant={ButtonVariant.secondary} text="Stage" disabled={conflicts > 0} onClick={stage} />
-        <Button variant={ButtonVariant.secondary} text="Abort Merge" onClick={() => void git.abortMerge()} />
-      </div>
-      <TwoPaneDiff lhs={lhs} rhs={rhs} leftTitle="Outgoing (HEAD)" rightTitle="Incoming" />
     </div>
   );
 }

@@ -10,7 +10,6 @@ const GitProvider = lazy(() => import("./GitContext").then((m) => ({ default: m.
 const GitPanel = lazy(() => import("./GitPanel"));
 const GitDiffView = lazy(() => import("./GitDiffView"));
 const GitItemDialogContent = lazy(() => import("./GitDialogs").then((m) => ({ default: m.GitItemDialogContent })));
-const ConflictSides = lazy(() => import("./GitDiffView").then((m) => ({ default: m.ConflictSides })));
 
 const loading = <Spinner />;
 
@@ -34,11 +33,6 @@ fillSlots({
   GitDialog: ({ id, payload, onClose }) => (
     <Suspense fallback={loading}>
       <GitItemDialogContent id={id} file={payload as GitStatusEntry | undefined} onClose={onClose} />
-    </Suspense>
-  ),
-  ConflictEditor: (props) => (
-    <Suspense fallback={loading}>
-      <ConflictSides {...props} />
     </Suspense>
   ),
 });

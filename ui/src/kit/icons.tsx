@@ -51,6 +51,9 @@ const icons: Record<string, ReactElement> = {
   "action-warning": stroke(["M8 2.2l6.2 11H1.8z", "M8 6.5v3", "M8 11.4v.1"]),
   "action-add-file": stroke(["M4 1.8h5.2L12.5 5v9.2H4z", "M8.2 7.5v4.5M6 9.8h4.5"]),
   "action-add-image": stroke(["M2 3h12v10H2z", "M2 11l3.5-3.5L9 11", "M10 5.5h.1"]),
+  "action-edit": stroke(["M10.5 2.5l3 3-8 8H2.5v-3z", "M9 4l3 3"]),
+  "action-image": stroke(["M2 3h12v10H2z", "M2 11l3.5-3.5L9 11l2-2 3 3", "M10.5 5.5h.1"]),
+  "action-folder": stroke(["M1.8 4h4l1.5 1.5h6.9v7.7H1.8z"]),
   "action-join": stroke(["M3 3v4h10V3", "M8 7v6"]),
   "action-split": stroke(["M8 3v6", "M3 13V9h10v4"]),
   "action-like": stroke([

@@ -14,6 +14,7 @@ export {
   FormattedTextInput,
   KeyCombinationInput,
   PagePicker,
+  type PageSource,
   PlatformBadge,
   ResolutionEditor,
   SuggestionInput,
@@ -27,3 +28,15 @@ export * from "./logo";
 export { CodeEditor, type CodeEditorProps } from "./CodeEditor";
 export { setKitUsageSink, trackKitEvent } from "./usage";
 export { registerFileIcons } from "./fileIcons";
+export {
+  AT_LEAST_ONE_OS,
+  FieldValueInput,
+  type ElementFieldName,
+  NOT_A_VALID_LOCATOR,
+  OsIcon,
+  OsMultiSelect,
+  OsTabs,
+  elementNameError,
+  locatorIsValid,
+  offeredLocatorTypes,
+} from "./elementInputs";

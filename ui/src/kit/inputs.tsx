@@ -70,6 +70,7 @@ export function Checkbox({
   checkBoxSize = 16,
   disabled,
   codeFont = true,
+  ariaLabel,
 }: {
   checked: boolean;
   onChange: (checked: boolean) => void;
@@ -77,10 +78,12 @@ export function Checkbox({
   checkBoxSize?: number;
   disabled?: boolean;
   codeFont?: boolean;
+  ariaLabel?: string;
 }) {
   return (
     <FluentCheckbox
       checked={checked}
+      ariaLabel={ariaLabel}
       disabled={disabled}
       label={label}
       onChange={(_, v) => onChange(!!v)}

@@ -31,3 +31,11 @@ test("badge labels", () => {
     "unknown",
   ]);
 });
+
+test("database kinds are labelled by their stored lower-case texts", () =>
+  expect(["mysql", "postgresql", "neo4j", "oracle"].map(badgeLabel)).toEqual([
+    "MySQL",
+    "PostgreSQL",
+    "Neo4j",
+    "Oracle",
+  ]));

@@ -60,6 +60,10 @@ export function badgeLabel(item: BadgeItem): string {
     POSTGRESQL: "PostgreSQL",
     NEO4J: "Neo4j",
     ORACLE: "Oracle",
+    mysql: "MySQL",
+    postgresql: "PostgreSQL",
+    neo4j: "Neo4j",
+    oracle: "Oracle",
     android: "Android",
     ios: "iOS",
   };
@@ -81,5 +85,9 @@ const BADGE_ICONS: Record<string, string> = {
   CSV: "file-test-data",
   EXCEL: "file-test-data",
   TABLE: "file-test-data",
+  mysql: "file-database",
+  postgresql: "file-database",
+  neo4j: "file-database",
+  oracle: "file-database",
 };
 export const badgeIcon = (item: BadgeItem): string => BADGE_ICONS[item] ?? "object-question";

@@ -1,8 +1,11 @@
 // Composite inputs of the kit built from the basic components.
-import { useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
+import { type FileSystem, joinPath } from "../core/fileSystem";
+import type { FileEntry } from "../core/fileTypes";
+import { listPages, pageDisplayName } from "../core/page";
 import { Browser } from "../core/fileTypes";
 import { validateFileName } from "../core/names";
-import { Button, Dropdown, Icon, Text, TextInput } from "./components";
+import { Button, Dropdown, Icon, Spinner, SpinnerSize, Text, TextInput } from "./components";
 import { openVariable, pickVariable, splitVariables } from "./formatted";
 import { badgeIcon, badgeLabel, descriptionError, keyCombination } from "./keys";
 import { SuggestionList } from "./SuggestionList";
@@ -21,7 +24,8 @@ export function PlatformBadge({ item }: { item: string }) {
 }
 
 const VALUE_TYPES = ["text", "number", "boolean", "url", "file"];
-const DB_TYPES = ["MYSQL", "POSTGRESQL", "NEO4J", "ORACLE"];
+// The stored `DatabaseKind` texts of connection files.
+const DB_TYPES = ["mysql", "postgresql", "neo4j", "oracle"];
 
 export function ValueTypePicker({
   current,
@@ -172,28 +176,71 @@ export function SuggestionInput({
   );
 }
 
+/** Where `PagePicker` reads the project's pages. */
+export interface PageSource {
+  fs: FileSystem;
+  projectDir: string;
+}
+
+/** Picks a page or component of the test type; pages not written yet come from `unsavedPages`. */
 export function PagePicker({
   onPagePicked,
   label = "Choose Page / Compoment:",
-  pages,
+  unsavedPages = [],
+  testType = "web",
+  source,
   current,
+  exclude = [],
 }: {
-  onPagePicked: (page: string | undefined) => void;
+  onPagePicked: (page: FileEntry | undefined) => void;
   label?: string;
-  pages: Suggestion[];
+  unsavedPages?: FileEntry[];
+  testType?: string;
+  source: PageSource | undefined;
+  /** The picked page's path. */
   current?: string;
+  exclude?: string[];
 }) {
-  const shown = pages.find((p) => p.name === current);
+  const [pages, setPages] = useState<FileEntry[] | undefined>(undefined);
+  useEffect(() => {
+    let live = true;
+    if (!source) {
+      setPages([]);
+      return;
+    }
+    void listPages(source.fs, [source.projectDir, "page"], testType).then(
+      (found) => live && setPages(found),
+      () => live && setPages([]),
+    );
+    return () => {
+      live = false;
+    };
+  }, [source, testType]);
+  const all = useMemo(() => {
+    const seen = new Set<string>();
+    return [...(pages ?? []), ...unsavedPages].filter((p) => {
+      if (seen.has(p.path) || exclude.includes(p.path)) return false;
+      seen.add(p.path);
+      return true;
+    });
+  }, [pages, unsavedPages, exclude]);
+  const pageDir = source ? joinPath(source.projectDir, "page") : "";
+  const suggestions: Suggestion[] = all.map((p) => ({ name: p.path, label: pageDisplayName(p.path, pageDir), kind: "page" }));
+  const shown = suggestions.find((p) => p.name === current);
   return (
-    <div style={{ display: "flex", flexDirection: "column", gap: 4 }}>
+    <div data-testid="page-picker" style={{ display: "flex", flexDirection: "column", gap: 4 }}>
       <Text variant="smallSemiBold">{label}</Text>
-      <SuggestionInput
-        value={shown ? (shown.label ?? shown.name) : current}
-        suggestions={pages}
-        suggestionType="page"
-        onItemPicked={onPagePicked}
-        placeholder="Choose a page / component"
-      />
+      {pages === undefined ? (
+        <Spinner size={SpinnerSize.small} />
+      ) : (
+        <SuggestionInput
+          value={shown ? (shown.label ?? shown.name) : undefined}
+          suggestions={suggestions}
+          suggestionType="page"
+          onItemPicked={(path) => onPagePicked(path === undefined ? undefined : all.find((p) => p.path === path))}
+          placeholder="Choose a page / component"
+        />
+      )}
     </div>
   );
 }
@@ -288,6 +335,7 @@ export function FormattedTextInput({
   validationErrorMessage = "Not valid",
   showEmptyError,
   placeholder,
+  autoFocus = true,
 }: {
   text: string;
   onUpdate: (text: string) => void;
@@ -300,6 +348,7 @@ export function FormattedTextInput({
   validationErrorMessage?: string;
   showEmptyError?: boolean;
   placeholder?: string;
+  autoFocus?: boolean;
 }) {
   const palette = useTheme();
   const [editing, setEditing] = useState(!!editOnly);
@@ -353,7 +402,7 @@ export function FormattedTextInput({
       <TextInput
         id={id}
         value={value}
-        autoFocus
+        autoFocus={autoFocus}
         placeHolder={placeholder}
         onChange={setValue}
         onBlur={leave}

@@ -5,6 +5,8 @@ import { type EditorPreferences, type UserPreferences, defaultUserPreferences } 
 import type { FileWriteError, ProjectFs } from "../core/projectFs";
 import { type ProjectConfig, emptyProjectConfig } from "../core/project";
 import type { SessionUser } from "../core/web/client";
+import type { ImportEntry, ImportStatus } from "../core/ai/apiImport";
+import { type FeatureHistoryOps, unavailableFeatureHistory } from "../core/feature/history";
 
 type SetNumber = (value: number | ((old: number) => number)) => void;
 const noop = () => undefined;
@@ -102,7 +104,7 @@ export const HighlightContext = createContext<{ highlight: string; setHighlight:
 export type ClipboardEntry =
   | { type: "undefined" }
   | { type: "steps"; data: unknown[]; metadata: { testType: string } }
-  | { type: "element"; data: unknown }
+  | { type: "element"; data: unknown; source?: string }
   | { type: "page_fn" | "api"; data: unknown };
 export const EMPTY_CLIPBOARD: ClipboardEntry = Object.freeze({ type: "undefined" });
 export const ClipboardContext = createContext<{
@@ -246,7 +248,18 @@ export const initialRecorderValues = (): RecorderValues => ({
   swappedElements: new Map(),
   saveAsNewElements: false,
 });
-export type RecorderContextValue = StateWithSetters<RecorderValues> & { dismissRecorder: () => void };
+/** Picking one element of a page in the browser (web) or on a device (mobile, with the chosen system). */
+export interface PickElementRequest {
+  page: FileEntry;
+  element: string;
+  testType: string;
+  mobile?: { os: string; profile?: unknown; app?: unknown };
+}
+export type RecorderContextValue = StateWithSetters<RecorderValues> & {
+  dismissRecorder: () => void;
+  /** Offered by the recorder once it can pick; the page editor hides its entry without it. */
+  pickElement?: (request: PickElementRequest) => Promise<void>;
+};
 export const RecorderContext = createContext<RecorderContextValue>({
   ...withNoopSetters(initialRecorderValues()),
   dismissRecorder: noop,
@@ -270,3 +283,36 @@ export const useRunState = () => useContext(RunContext);
 export const useRecorder = () => useContext(RecorderContext);
 export const useAgentReport = () => useContext(AgentReportContext);
 export const useProjectFs = () => useContext(ProjectFsContext);
+
+// ---- AI import of APIs and feature history (filled by the ai area's providers). ----
+
+export interface ApiImportState {
+  history: Record<string, ImportEntry>;
+  generationStatus: ImportStatus;
+  isModalOpen: boolean;
+  FailedAPIs: string[];
+}
+export type ApiImportContextValue = StateWithSetters<ApiImportState> & {
+  /** Runs the import of the typed documentation; the entries show its progress. */
+  startImport: (args: {
+    projectPath: string;
+    projectId: string;
+    input: unknown;
+    onClearInput?: () => void;
+    onFinished?: () => void;
+  }) => Promise<void>;
+  stopImport: () => void;
+};
+export const ApiImportContext = createContext<ApiImportContextValue>({
+  ...withNoopSetters<ApiImportState>({ history: {}, generationStatus: "null", isModalOpen: false, FailedAPIs: [] }),
+  startImport: async () => undefined,
+  stopImport: noop,
+});
+export const useApiImport = () => useContext(ApiImportContext);
+
+export type FeatureHistoryContextValue = FeatureHistoryOps & { historyEvent: number };
+export const FeatureHistoryContext = createContext<FeatureHistoryContextValue>({
+  ...unavailableFeatureHistory(),
+  historyEvent: 0,
+});
+export const useFeatureHistory = () => useContext(FeatureHistoryContext);

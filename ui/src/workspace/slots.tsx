@@ -3,7 +3,9 @@
 // slot has a harmless default.
 import type { ComponentType, ReactNode } from "react";
 import type { DependencyEntry, SetupNotice } from "../core/appFrame";
+import { type DbRunner, unavailableDbRunner } from "../core/dbConfig";
 import { type FileEntry, FileType } from "../core/fileTypes";
+import type { PageElement, PageFunction } from "../core/page";
 import type { ProjectConfig } from "../core/project";
 import { Button, ButtonVariant, MessageBar, Text, useTheme } from "../kit";
 import { registerEditor } from "./editorRegistry";
@@ -23,6 +25,8 @@ export interface Slots {
   AiTestGenerationProvider: Slot<{ children: ReactNode }>;
   FeatureHistoryProvider: Slot<{ children: ReactNode }>;
   ApiImportProvider: Slot<{ children: ReactNode }>;
+  /** The AI import of APIs; shows itself while ApiImportContext says it is open. */
+  ApiImportModal: Slot<{ projectPath: string; projectId: string; onCollapseNav: () => void }>;
   // Editors of kinds whose screens belong to runs, recording, devices, features, Jira and git.
   // Each gets only the file entry and reports write failures through FileErrorContext.
   FeatureEditor: Slot<{ file: FileEntry }>;
@@ -48,14 +52,43 @@ export interface Slots {
   CsvImportScreen: Slot<{ onClose: () => void }>;
   /** The "Device Manager" section dialog of the environments item. */
   DeviceManagerScreen: Slot<Record<string, never>>;
-  /** Resolves a conflict entry of the git panel: its raw text and the two sides split at the markers. */
-  ConflictEditor: Slot<{ file: FileEntry; text: string; lhs: string; rhs: string; conflicts: number }>;
+  /** Runs a test or suite; the editors' toolbars hold it. */
+  RunButton: Slot<RunButtonProps>;
+  /** Launches the AI agent on tests that have detailed steps. */
+  GenerateAutomation: Slot<{ filePaths: string[]; file: FileEntry; source: "editor" | "preview" | "chat" }>;
+  /** Picks one of the project's mobile apps. */
+  MobileAppPicker: Slot<{ app?: string; onChange: (app: string) => void; label?: string }>;
+  /** Shows a picture (address or file path) in a dialog. */
+  ImageViewerDialog: Slot<{ image: string; onDismiss: () => void; width?: number; height?: number }>;
   /** The start panel's test generation for a feature name. */
   GenerateTestsPanel: Slot<{ featureName: string }>;
+  /** The function list of a page's "Functions" tab (and of API collections); saves the whole list. */
+  FunctionListEditor: Slot<{
+    functions: PageFunction[];
+    filePath: string;
+    onSave: (functions: PageFunction[]) => void;
+    elements: PageElement[];
+    source: "page" | "api";
+    availableOs?: string[];
+    readOnlyMode?: boolean;
+  }>;
+  /** Chooses a run profile (mobile picking starts with it); reports the choice or a dismissal. */
+  ProfilePickerDialog: Slot<{
+    title: string;
+    allowedOs: string[];
+    onPicked: (choice: { os: string; profile?: unknown; app?: unknown }) => void;
+    onDismiss: () => void;
+  }>;
   /** Starts a web recording into a new test (the start panel's "Open Browser and Automate"). */
   startWebRecording: (args: { file: FileEntry; url: string; environment: string }) => Promise<void>;
   /** Runs a test with the AI agent and opens its report (the start panel's "Save And Execute"). */
   runAgentTest: (args: { file: FileEntry; environment: string }) => Promise<void>;
+  /** The Tavik AI test chooser of a suite or feature preview. */
+  AiTestsList: Slot<{ file: FileEntry; filepaths: string[]; source: "editor" | "preview" }>;
+  /** The runner's database connection test: its standard output and standard error. */
+  testDbConnection: DbRunner["testDbConnection"];
+  /** The runner's execution of a saved database query. */
+  runDbQuery: DbRunner["runDbQuery"];
   /** Runs the runner's `start-app` or `stop-app` command of an environment from its app folder. */
   runWithEnvironmentApp: (args: {
     environment: string;
@@ -66,6 +99,20 @@ export interface Slots {
   initialDependencies: () => DependencyEntry[];
   /** Runs the companion-program check, reporting its progress. */
   checkCompanions: (update: (dependencies: DependencyEntry[], notice?: SetupNotice) => void) => Promise<void>;
+}
+
+export interface RunButtonProps {
+  showConfigAndRun?: boolean;
+  tcPath?: string;
+  suitePath?: string;
+  disabled?: boolean;
+  testType?: string;
+  mobileOs?: string[];
+  type?: string;
+  nodeId?: string;
+  nodeName?: string;
+  allNodes?: unknown[];
+  clickCount?: number;
 }
 
 export interface Analytics {
@@ -157,6 +204,7 @@ export const slots: Slots = {
   AiTestGenerationProvider: passThrough,
   FeatureHistoryProvider: passThrough,
   ApiImportProvider: passThrough,
+  ApiImportModal: () => null,
   FeatureEditor: () => <EditorNotAvailable name="The feature editor" />,
   RunProfileEditor: () => <EditorNotAvailable name="The run profile editor" />,
   MobileAppsEditor: () => <EditorNotAvailable name="The mobile apps editor" />,
@@ -172,10 +220,18 @@ export const slots: Slots = {
   GitDialog: () => null,
   CsvImportScreen: () => <EditorNotAvailable name="CSV import" />,
   DeviceManagerScreen: () => <EditorNotAvailable name="The device manager" />,
-  ConflictEditor: () => <EditorNotAvailable name="The conflict editor" />,
   GenerateTestsPanel: () => null,
+  FunctionListEditor: () => <EditorNotAvailable name="The function list" />,
+  ProfilePickerDialog: () => null,
+  GenerateAutomation: () => null,
+  MobileAppPicker: () => null,
+  ImageViewerDialog: () => null,
   startWebRecording: async () => undefined,
   runAgentTest: async () => undefined,
+  RunButton: () => null,
+  AiTestsList: () => null,
+  testDbConnection: unavailableDbRunner.testDbConnection,
+  runDbQuery: unavailableDbRunner.runDbQuery,
   runWithEnvironmentApp: async () => ({
     success: false,
     error: "Running app scripts is not available in this version.",

@@ -38,9 +38,14 @@ export interface RunState {
   /** Bumped by every line that changed the state: a cheap "did anything change" for views. */
   version: number;
   topIndex: Map<string, RunNode>;
-  /** Per node: its children still running, by name, oldest first. */
-  openChildren: WeakMap<RunNode, Map<string, RunNode[]>>;
-  parents: WeakMap<RunNode, RunNode>;
+  /**
+   * Per parent: its children still running, oldest first. A finished child leaves its entry, so
+   * the lists hold only running steps (a few, however long the run).
+   */
+  openChildren: Map<RunNode, RunNode[]>;
+  /** The last time-stamp part and its time: lines of one second share one string. */
+  lastStamp: string;
+  lastTime: string;
   backupElements: Set<string>;
   fallbackElements: Set<string>;
 }
@@ -55,8 +60,9 @@ export function newRunState(): RunState {
     breakpointPending: false,
     version: 0,
     topIndex: new Map(),
-    openChildren: new WeakMap(),
-    parents: new WeakMap(),
+    openChildren: new Map(),
+    lastStamp: "",
+    lastTime: "",
     backupElements: new Set(),
     fallbackElements: new Set(),
   };
@@ -97,44 +103,31 @@ function addTop(state: RunState, name: string): RunNode {
   return node;
 }
 
-function openList(state: RunState, parent: RunNode, name: string, create: boolean): RunNode[] | undefined {
-  let byName = state.openChildren.get(parent);
-  if (!byName) {
-    if (!create) return undefined;
-    byName = new Map();
-    state.openChildren.set(parent, byName);
-  }
-  let list = byName.get(name);
-  if (!list && create) {
-    list = [];
-    byName.set(name, list);
-  }
-  return list;
-}
-
-function setStatus(state: RunState, node: RunNode, status: string, time: string): void {
+function setStatus(state: RunState, parent: RunNode | undefined, node: RunNode, status: string, time: string): void {
   const wasOpen = OPEN_SET.has(node.status);
   const isOpen = OPEN_SET.has(status);
   node.status = status;
   if (isOpen) node.startTime = time;
   else node.endTime = time;
-  const parent = state.parents.get(node);
   if (!parent || wasOpen === isOpen) return;
-  const list = openList(state, parent, node.name, isOpen);
-  if (!list) return;
-  if (isOpen) list.push(node);
-  else {
-    const at = list.indexOf(node);
-    if (at >= 0) list.splice(at, 1);
+  const open = state.openChildren.get(parent);
+  if (isOpen) {
+    if (open) open.push(node);
+    else state.openChildren.set(parent, [node]);
+    return;
   }
+  // A finished step can never be found again (lines find running children only), and neither
+  // can its own running children: drop its list with it.
+  state.openChildren.delete(node);
+  const at = open ? open.indexOf(node) : -1;
+  if (at >= 0) open!.splice(at, 1);
 }
 
 function childNamed(state: RunState, parent: RunNode, name: string): RunNode {
-  const open = openList(state, parent, name, false);
-  if (open && open.length > 0) return open[0];
+  const open = state.openChildren.get(parent);
+  if (open) for (let i = 0; i < open.length; i++) if (open[i].name === name) return open[i];
   const child = newRunNode(name);
   parent.links.push(child);
-  state.parents.set(child, parent);
   return child;
 }
 
@@ -164,51 +157,49 @@ export function parseRunnerLine(state: RunState, line: string, options: ParseOpt
   const trimmed = line.trim();
   if (trimmed === "") return NO_EFFECTS;
   let effects = NO_EFFECTS as RunLineEffect[];
-  const effect = (e: RunLineEffect) => {
-    if (effects === NO_EFFECTS) effects = [];
-    effects.push(e);
-  };
-  const touched = () => {
-    state.version += 1;
-  };
 
-  if (options.executionData && line.includes(M.agentSessionIdKey)) {
-    const sessionId = afterLast(line, M.agentSessionIdKey);
-    if (sessionId === "") return effects;
-    state.executionData = { ...state.executionData, sessionId };
-    effect({ kind: "sessionId", sessionId });
-    touched();
-  }
-  if (options.executionData && line.includes(M.agentScoreKey)) {
-    const text = afterLast(line, M.agentScoreKey);
-    if (text === "") return effects;
-    const score = Number(text);
-    if (Number.isFinite(score)) {
-      state.executionData = { ...state.executionData, score };
-      effect({ kind: "score", score });
-      touched();
+  if (options.executionData) {
+    if (line.includes(M.agentSessionIdKey)) {
+      const sessionId = afterLast(line, M.agentSessionIdKey);
+      if (sessionId === "") return effects;
+      state.executionData = { ...state.executionData, sessionId };
+      effects = [{ kind: "sessionId", sessionId }];
+      state.version += 1;
+    }
+    if (line.includes(M.agentScoreKey)) {
+      const text = afterLast(line, M.agentScoreKey);
+      if (text === "") return effects;
+      const score = Number(text);
+      if (Number.isFinite(score)) {
+        state.executionData = { ...state.executionData, score };
+        if (effects === NO_EFFECTS) effects = [];
+        effects.push({ kind: "score", score });
+        state.version += 1;
+      }
     }
   }
-  if (trimmed.startsWith(M.saveAutohealData)) {
-    addTop(state, trimmed.slice(M.saveAutohealData.length).trim());
-    touched();
-    return effects;
-  }
-  if (trimmed.startsWith(M.locatorFixFile)) {
-    addTop(state, trimmed);
-    touched();
+  // Both markers open with "[S" / "[l"; a cheap first look saves two scans on every step line.
+  if (trimmed.charCodeAt(0) === 0x5b /* [ */ && trimmed.charCodeAt(1) !== 0x5b) {
+    if (trimmed.startsWith(M.saveAutohealData)) {
+      addTop(state, trimmed.slice(M.saveAutohealData.length).trim());
+      state.version += 1;
+      return effects;
+    }
+    if (trimmed.startsWith(M.locatorFixFile)) {
+      addTop(state, trimmed);
+      state.version += 1;
+    }
   }
 
   const close = line.indexOf(M.timeStampClose);
   if (close < 0) return effects;
-  const stampPart = line.slice(0, close);
   const body = line.slice(close + M.timeStampClose.length).trim();
 
   if (body.startsWith(M.totalTestsKey)) {
     const total = Number.parseInt(body.slice(M.totalTestsKey.length).trim(), 10);
     if (Number.isFinite(total)) {
       state.counts.total = total;
-      touched();
+      state.version += 1;
     }
     return effects;
   }
@@ -217,45 +208,73 @@ export function parseRunnerLine(state: RunState, line: string, options: ParseOpt
     if (path === "" || !options.breakpoints) return effects;
     if (!state.breakpointPending) {
       state.breakpointPending = true;
-      effect({ kind: "readBreakpoint", path });
+      if (effects === NO_EFFECTS) effects = [];
+      effects.push({ kind: "readBreakpoint", path });
     } else {
       addTop(state, MULTIPLE_BREAKPOINTS);
     }
-    touched();
+    state.version += 1;
     return effects;
   }
 
-  const time = (stampPart.includes(M.timeStampOpen) ? stampPart.split(M.timeStampOpen).join("") : stampPart).trim();
-  const retry = body.includes(M.retryPrefix);
-  let current: RunNode | undefined;
-  for (const segment of body.split(M.separator)) {
-    const seg = segment.trim();
-    if (seg.startsWith(M.backupLocatorUsedKey)) {
-      addLocator(state.backupLocatorsUsed, state.backupElements, seg, M.backupLocatorUsedKey);
-      touched();
-      continue;
-    }
-    if (seg.startsWith(M.fallbackLocatorUsedKey)) {
-      addLocator(state.fallbackLocatorsUsed, state.fallbackElements, seg, M.fallbackLocatorUsedKey);
-      touched();
-      continue;
-    }
-    if (seg.startsWith(M.mobileInfoLogPrefix)) continue;
-    if (STATUS_SET.has(seg)) {
-      if (!current) continue;
-      setStatus(state, current, seg, time);
-      if (options.counts) countRunnerTests(state.counts, current, retry);
-      touched();
-      continue;
-    }
-    if (!current) {
-      current = state.topIndex.get(segment) ?? addTop(state, segment);
-    } else {
-      current = childNamed(state, current, segment);
-    }
-    touched();
+  const stamp = line.slice(0, close);
+  if (stamp !== state.lastStamp) {
+    state.lastStamp = stamp;
+    state.lastTime = stampTime(stamp);
   }
+  const time = state.lastTime;
+  const retry = body.includes(M.retryPrefix);
+  const counts = options.counts === true;
+  let parent: RunNode | undefined;
+  let current: RunNode | undefined;
+  let changed = false;
+  let from = 0;
+  const sepLength = M.separator.length;
+  for (;;) {
+    const at = body.indexOf(M.separator, from);
+    const segment = at < 0 ? body.slice(from) : body.slice(from, at);
+    from = at + sepLength;
+    // Only a segment that opens with "[" or a blank can be a marker once trimmed.
+    const first = segment.charCodeAt(0);
+    const seg = first === 0x5b || first <= 0x20 ? segment.trim() : segment;
+    if (seg.charCodeAt(0) === 0x5b /* [ */) {
+      if (STATUS_SET.has(seg)) {
+        if (current) {
+          setStatus(state, parent, current, seg, time);
+          if (counts) countRunnerTests(state.counts, current, retry);
+          changed = true;
+        }
+      } else if (seg.startsWith(M.backupLocatorUsedKey)) {
+        addLocator(state.backupLocatorsUsed, state.backupElements, seg, M.backupLocatorUsedKey);
+        changed = true;
+      } else if (seg.startsWith(M.fallbackLocatorUsedKey)) {
+        addLocator(state.fallbackLocatorsUsed, state.fallbackElements, seg, M.fallbackLocatorUsedKey);
+        changed = true;
+      } else if (!seg.startsWith(M.mobileInfoLogPrefix)) {
+        parent = current;
+        current = nextNode(state, current, segment);
+        changed = true;
+      }
+    } else if (!STATUS_SET.has(seg)) {
+      parent = current;
+      current = nextNode(state, current, segment);
+      changed = true;
+    }
+    if (at < 0) break;
+  }
+  if (changed) state.version += 1;
   return effects;
+}
+
+const nextNode = (state: RunState, current: RunNode | undefined, name: string): RunNode =>
+  current ? childNamed(state, current, name) : (state.topIndex.get(name) ?? addTop(state, name));
+
+/** The time-stamp part (before "]]") without its "[[", trimmed. */
+function stampTime(stamp: string): string {
+  const open = stamp.indexOf(M.timeStampOpen);
+  if (open < 0) return stamp.trim();
+  if (stamp.indexOf(M.timeStampOpen, open + 2) >= 0) return stamp.split(M.timeStampOpen).join("").trim();
+  return (stamp.slice(0, open) + stamp.slice(open + 2)).trim();
 }
 
 /** Reads many lines (a chunk may hold several). */

@@ -4,8 +4,8 @@ import { adaptNavItem } from "../../core/explorer";
 import { joinPath } from "../../core/fileSystem";
 import { FileType } from "../../core/fileTypes";
 import { type NavItem, type NavSection, NavSectionKind, type ProjectConfig } from "../../core/project";
-import { Button, ButtonVariant, FontType, Text, useTheme } from "../../kit";
-import { FileOpenContext } from "../contexts";
+import { Button, ButtonVariant, FontType, Text, aiButtonStyle, useIsDark, useTheme } from "../../kit";
+import { ApiImportContext, FileOpenContext } from "../contexts";
 import { slots } from "../slots";
 import { ExplorerTree, SIDENAV_EXPLORER } from "./ExplorerTree";
 
@@ -23,7 +23,9 @@ function Section({
   onOpenDialog: (id: string, label: string) => void;
 }) {
   const palette = useTheme();
+  const dark = useIsDark();
   const { onFileOpen } = useContext(FileOpenContext);
+  const { setIsModalOpen } = useContext(ApiImportContext);
   if (section.type === NavSectionKind.GROUP_HEADER) {
     return (
       <div style={{ padding: "10px 10px 2px" }}>
@@ -68,6 +70,17 @@ function Section({
         borderTop: `1px solid ${palette.lineGrey}`,
       }}
     >
+      {!appDir && section.directory === "api" && (
+        <div style={{ padding: "6px 10px 2px" }}>
+          <Button
+            text="Import APIs"
+            dataTestId="explorer-import-apis"
+            iconProps={{ name: "object-sparkles" }}
+            styles={aiButtonStyle(dark)}
+            onClick={() => setIsModalOpen(true)}
+          />
+        </div>
+      )}
       <div style={{ flex: 1, minHeight: 0 }}>
         <ExplorerTree
           folderParts={parts}

@@ -8,21 +8,24 @@ import { moveExpandedPaths, removeOpenPaths, renameOpenPaths } from "../../core/
 import { clearExpandPreference, setExpandPreference } from "../../core/preferences";
 import type { FileNode } from "../../core/projectFs";
 import { Button, ButtonVariant, CodeColor, Icon, Spinner, SpinnerSize, Text, useTheme } from "../../kit";
-import { renameTestInSuites } from "../../core/suites";
 import {
+  FeatureHistoryContext,
   FileOpenContext,
   FileTreeVersionContext,
   NotificationContext,
   ProjectContext,
   ProjectFsContext,
+  ReloadVersionContext,
   UserPreferenceContext,
 } from "../contexts";
 import { FileContextMenu } from "./FileContextMenu";
+
+const featureStem = (name: string) => (name.endsWith(".feature.vqmx") ? name.slice(0, -".feature.vqmx".length) : name);
 import { FileTypeIcon } from "./FileTypeIcon";
+import { followMove } from "./treeOps";
 
 export const SIDENAV_EXPLORER = "SIDENAV_EXPLORER";
 const ROW_HEIGHT = 24;
-const TEST_KINDS: readonly FileType[] = [FileType.WEB_TEST_CASE, FileType.API_TEST_CASE, FileType.MOBILE_TEST_CASE];
 
 export interface ExplorerTreeProps {
   /** Folder parts for the tree; a first part "APP_DIR" is the application data directory. */
@@ -72,7 +75,9 @@ export function ExplorerTree(props: ExplorerTreeProps) {
   const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
   const { onFileOpen } = useContext(FileOpenContext);
   const { notify } = useContext(NotificationContext);
+  const { setReloadVersion } = useContext(ReloadVersionContext);
   const project = useContext(ProjectContext);
+  const featureHistory = useContext(FeatureHistoryContext);
   const prefRef = useRef(userPreference);
   prefRef.current = userPreference;
   const [root, setRoot] = useState<FileNode | undefined | null>(undefined);
@@ -194,7 +199,7 @@ export function ExplorerTree(props: ExplorerTreeProps) {
       refresh();
       if (entry.type !== FileType.DIR) onFileOpen(entry);
     },
-    onRenamed: (from: FileEntry, to: FileEntry, warning?: string) => {
+    onRenamed: (from: FileEntry, to: FileEntry, warning?: string, changed?: string[]) => {
       const moved = renameOpenPaths(prefRef.current, from.path, to.path, (e, path) => ({
         ...e,
         path,
@@ -203,27 +208,33 @@ export function ExplorerTree(props: ExplorerTreeProps) {
       }));
       writePrefs(from.type === FileType.DIR ? moveExpandedPaths(moved, from.path, to.path) : moved);
       if (warning) notify({ type: "warning", title: warning });
-      // Suites name tests by display name: a renamed test or test folder is renamed there too.
-      const testFolder = joinPath(project.path, "test") + "/";
-      if (
-        pfs &&
-        project.path &&
-        from.path.startsWith(testFolder) &&
-        (from.type === FileType.DIR || TEST_KINDS.includes(from.type))
-      ) {
-        void renameTestInSuites(pfs, project.path, from.path, to.path, from.type === FileType.DIR).then(
-          (r) =>
-            r.failed.length > 0 && notify({ type: "warning", title: `Suites not updated: ${r.failed.join(", ")}` }),
+      if (pfs)
+        void followMove(pfs, project, from, to.path).then((w) =>
+          w.forEach((title) => notify({ type: "warning", title })),
         );
-      }
+      // An open editor of a rewritten file holds the old text: it reads the file again.
+      const open = new Set((prefRef.current.openFiles ?? []).map((f) => f.path));
+      if (changed?.some((p) => open.has(p))) setReloadVersion((v) => v + 1);
+      // A feature's generation history follows it.
+      if (from.type === FileType.FEATURE)
+        void featureHistory.renameFeatureHistory(to.path, featureStem(from.name), featureStem(to.name));
       refresh();
     },
     onDeleted: (entry: FileEntry) => {
+      if (entry.type === FileType.FEATURE) void featureHistory.deleteFeatureHistory(entry.path);
       const removed = removeOpenPaths(prefRef.current, entry.path);
       writePrefs(entry.type === FileType.DIR ? moveExpandedPaths(removed, entry.path, undefined) : removed);
+      if (pfs)
+        void followMove(pfs, project, entry, undefined).then((w) =>
+          w.forEach((title) => notify({ type: "warning", title })),
+        );
       refresh();
     },
-    onDuplicated: (entry: FileEntry) => {
+    onDuplicated: (entry: FileEntry, source?: FileEntry) => {
+      if (entry.type === FileType.FEATURE && source)
+        void featureHistory
+          .setFeatureHistory(entry.path, "DUPLICATED_FEATURE", { featureName: featureStem(source.name) })
+          .then((r) => !r.success && notify({ type: "warning", title: `History not written: ${r.error}` }));
       refresh();
       if (entry.type !== FileType.UNKNOWN) onFileOpen(entry);
     },

@@ -1,17 +1,43 @@
 // The explorer's menu of one entry: new files and folders, rename, delete, duplicate, reveal.
 import { Callout, DirectionalHint } from "@fluentui/react";
-import { useContext, useState } from "react";
+import { Suspense, lazy, useContext, useRef, useState } from "react";
 import { type FileEntry, FileType, FileTypeTable } from "../../core/fileTypes";
+import { fileReferenceOf } from "../../core/references";
+import type { UsageFile } from "../../core/usages";
 import { Button, ButtonVariant, CodeColor, InlineConfirm, Text, TextInput } from "../../kit";
-import { ProjectFsContext } from "../contexts";
+import { ApiImportContext, ProjectContext, ProjectFsContext } from "../contexts";
 import { analytics } from "../slots";
-import { EDITABLE_KINDS, type OpResult, createEntry, deleteEntry, duplicateEntry, renameEntry } from "./treeOps";
+import type { UsageAction } from "./UsageCheckDialog";
+import {
+  EDITABLE_KINDS,
+  type OpResult,
+  checkRename,
+  createEntry,
+  deleteEntry,
+  duplicateEntry,
+  findUsages,
+  renameEntry,
+  renameWithUsages,
+} from "./treeOps";
+
+const UsageCheckDialog = lazy(() => import("./UsageCheckDialog"));
+
+interface UsageCheck {
+  action: UsageAction;
+  newName: string;
+  checking: boolean;
+  skipped: boolean;
+  usages: UsageFile[];
+  busy: boolean;
+  error?: string;
+}
 
 export interface FileMenuEvents {
   onCreated: (entry: FileEntry) => void;
-  onRenamed: (from: FileEntry, to: FileEntry, warning?: string) => void;
+  /** `changed`: the other files whose references were rewritten. */
+  onRenamed: (from: FileEntry, to: FileEntry, warning?: string, changed?: string[]) => void;
   onDeleted: (entry: FileEntry) => void;
-  onDuplicated: (entry: FileEntry) => void;
+  onDuplicated: (entry: FileEntry, source?: FileEntry) => void;
 }
 
 type Mode = { kind: "menu" } | { kind: "new"; type: FileType } | { kind: "rename" } | { kind: "delete" };
@@ -39,6 +65,10 @@ export function FileContextMenu({
   startWith?: Mode;
 }) {
   const pfs = useContext(ProjectFsContext);
+  const project = useContext(ProjectContext);
+  const [check, setCheck] = useState<UsageCheck | undefined>(undefined);
+  const search = useRef(0);
+  const { setIsModalOpen: openApiImport } = useContext(ApiImportContext);
   const [mode, setMode] = useState<Mode>(startWith ?? { kind: "menu" });
   const [text, setText] = useState("");
   const [error, setError] = useState("");
@@ -56,6 +86,48 @@ export function FileContextMenu({
     onDismiss();
   };
 
+  /** The rename or delete itself, after the usage check (or without one). */
+  const perform = async (action: UsageAction, newName: string, updateUsages: boolean) => {
+    if (!pfs) return;
+    setCheck((c) => c && { ...c, busy: true, error: undefined });
+    setBusy(true);
+    let error: string | undefined;
+    if (action === "rename") {
+      const r = updateUsages
+        ? await renameWithUsages(pfs, project.path, entry, newName, check?.usages ?? [])
+        : await renameEntry(pfs, entry, newName).then((x) =>
+            x.success ? { ...x, data: { ...x.data, changed: [] } } : x,
+          );
+      if (r.success) events.onRenamed(entry, r.data.entry, r.data.warning, r.data.changed);
+      else error = r.error;
+    } else {
+      const r = await deleteEntry(pfs, entry);
+      if (r.success) events.onDeleted(entry);
+      else error = r.error;
+    }
+    setBusy(false);
+    if (error === undefined) return onDismiss();
+    setCheck((c) => (c ? { ...c, busy: false, error } : c));
+    setError(error);
+  };
+
+  /** Renames and deletes of files others refer to ask first; the rest go ahead at once. */
+  const startCheck = async (action: UsageAction, newName: string) => {
+    if (!pfs) return;
+    if (action === "rename") {
+      const checked = await checkRename(pfs, entry, newName);
+      if (!checked.success) return setError(checked.error);
+    }
+    if (!fileReferenceOf(project.path, entry.path, entry.type)) return perform(action, newName, false);
+    const token = ++search.current;
+    setCheck({ action, newName, checking: true, skipped: false, usages: [], busy: false });
+    const found = await findUsages(pfs, project.path, entry);
+    if (token !== search.current) return;
+    if (!found.success) return setCheck((c) => c && { ...c, checking: false, error: found.error });
+    if (found.data.files.length === 0) return perform(action, newName, false);
+    setCheck((c) => c && { ...c, checking: false, usages: found.data.files });
+  };
+
   const commit = () => {
     if (mode.kind === "new") {
       if (text.trim() === "") return onDismiss();
@@ -70,10 +142,7 @@ export function FileContextMenu({
       );
     } else if (mode.kind === "rename") {
       if (text.trim() === "" || text === stemOf(entry)) return onDismiss();
-      void run(
-        () => renameEntry(pfs!, entry, text),
-        (r) => events.onRenamed(entry, r.entry, r.warning),
-      );
+      if (!busy && !check) void startCheck("rename", text);
     }
   };
 
@@ -105,12 +174,7 @@ export function FileContextMenu({
       <InlineConfirm
         message="Delete can't be undone!!"
         actionLabel="Delete File"
-        onConfirm={() =>
-          void run(
-            () => deleteEntry(pfs!, entry),
-            () => events.onDeleted(entry),
-          )
-        }
+        onConfirm={() => !busy && !check && void startCheck("delete", "")}
         onDismiss={() => !busy && onDismiss()}
       />
     );
@@ -150,7 +214,12 @@ export function FileContextMenu({
               <Button
                 variant={ButtonVariant.action}
                 text="Duplicate"
-                onClick={() => void run(() => duplicateEntry(pfs!, entry), events.onDuplicated)}
+                onClick={() =>
+                  void run(
+                    () => duplicateEntry(pfs!, entry),
+                    (copy) => events.onDuplicated(copy, entry),
+                  )
+                }
               />
             )}
           </>
@@ -168,8 +237,45 @@ export function FileContextMenu({
               .finally(onDismiss)
           }
         />
+        {isDir && allowedTypes.includes(FileType.APIS) && (
+          <Button
+            variant={ButtonVariant.action}
+            text="AI Import"
+            onClick={() => {
+              openApiImport(true);
+              onDismiss();
+            }}
+          />
+        )}
       </div>
     );
+
+  if (check) {
+    const cancel = () => {
+      search.current++;
+      onDismiss();
+    };
+    return (
+      <Suspense fallback={null}>
+        <UsageCheckDialog
+          name={entry.name.split(".vqmx").join("")}
+          action={check.action}
+          usages={check.usages}
+          checking={check.checking}
+          skipped={check.skipped}
+          busy={check.busy}
+          error={check.error}
+          onSkip={() => {
+            search.current++;
+            setCheck((c) => c && { ...c, checking: false, skipped: true });
+          }}
+          onCancel={cancel}
+          onAnyways={() => void perform(check.action, check.newName, false)}
+          onUpdateAndRename={() => void perform("rename", check.newName, true)}
+        />
+      </Suspense>
+    );
+  }
 
   return (
     <Callout

@@ -4,6 +4,7 @@ import { navigationItems } from "../../core/explorer";
 import { type NavItem, NavigationFooterItems, type ProjectConfig } from "../../core/project";
 import { Icon, Spinner, Tooltip, useTheme } from "../../kit";
 import { NavTabContext, UserPreferenceContext } from "../contexts";
+import { slots } from "../slots";
 import { ExplorerPanel } from "./ExplorerPanel";
 
 const NavItemDialog = lazy(() => import("./NavItemDialog"));
@@ -176,6 +177,13 @@ export default function NavigationBar({ project, beforeProject }: { project: Pro
           <NavItemDialog item={dialog} project={project} onClose={() => setDialog(undefined)} />
         </Suspense>
       )}
+      <Suspense fallback={null}>
+        <slots.ApiImportModal
+          projectPath={project.path}
+          projectId={project.id}
+          onCollapseNav={() => setCollapsed(true)}
+        />
+      </Suspense>
     </div>
   );
 }

@@ -4,7 +4,22 @@ import { planRenameCompanions, renamedPath, companionsOf } from "../../core/file
 import { joinPath, lastComponent } from "../../core/fileSystem";
 import { type FileEntry, FileType, fileTypeOfPath } from "../../core/fileTypes";
 import { ReservedNames, validateFileName } from "../../core/names";
-import type { ProjectFs } from "../../core/projectFs";
+import { type ProjectFs, fileWriteErrorMessage } from "../../core/projectFs";
+import {
+  type FileChange,
+  fileReferenceOf,
+  findFileUsages,
+  renameReferences,
+  renamedDisplay,
+  revertFileChanges,
+} from "../../core/references";
+import type { Result } from "../../core/result";
+import { isPathSegment } from "../../core/debugLog";
+import type { ProjectConfig } from "../../core/project";
+import { TestCaseCache } from "../../core/preferences";
+import { featureDisplayName, moveFeatureOfTests, syncFunctionNodesOfPage } from "../../core/renameLinks";
+import { renameTestInSuites } from "../../core/suites";
+import type { UsageFile, Usages } from "../../core/usages";
 
 export type OpResult<T = undefined> = { success: true; data: T } | { success: false; error: string };
 
@@ -29,6 +44,22 @@ export async function createEntry(
   return { success: true, data: { name: made.name, path: made.path, type } };
 }
 
+/** The checks before a rename (and before its usage check): answers the new path. */
+export async function checkRename(pfs: ProjectFs, entry: FileEntry, newName: string): Promise<OpResult<string>> {
+  const typed = newName.trim();
+  if (entry.type === FileType.DIR && typed === ReservedNames.SNAPSHOTS)
+    return { success: false, error: "snapshots is a reserved keyword" };
+  if (entry.type !== FileType.UNKNOWN) {
+    const valid = validateFileName(typed);
+    if (!valid.valid) return { success: false, error: valid.error || "not valid name" };
+  }
+  const newPath = renamedPath(entry.path, entry.type, typed);
+  if (newPath !== entry.path && newPath.toLowerCase() !== entry.path.toLowerCase() && (await pfs.exists(newPath))) {
+    return { success: false, error: entry.type === FileType.DIR ? "Folder already exisits" : "File already exists" };
+  }
+  return { success: true, data: newPath };
+}
+
 /**
  * Renames the file first; its companions follow only once that succeeded. Companions that
  * cannot move are named in the error, the file's rename stands.
@@ -38,18 +69,10 @@ export async function renameEntry(
   entry: FileEntry,
   newName: string,
 ): Promise<OpResult<{ entry: FileEntry; warning?: string }>> {
-  const typed = newName.trim();
-  if (entry.type === FileType.DIR && typed === ReservedNames.SNAPSHOTS)
-    return { success: false, error: "snapshots is a reserved keyword" };
-  if (entry.type !== FileType.UNKNOWN) {
-    const valid = validateFileName(typed);
-    if (!valid.valid) return { success: false, error: valid.error || "not valid name" };
-  }
-  const newPath = renamedPath(entry.path, entry.type, typed);
+  const checked = await checkRename(pfs, entry, newName);
+  if (!checked.success) return checked;
+  const newPath = checked.data;
   if (newPath === entry.path) return { success: true, data: { entry } };
-  if (newPath.toLowerCase() !== entry.path.toLowerCase() && (await pfs.exists(newPath))) {
-    return { success: false, error: entry.type === FileType.DIR ? "Folder already exisits" : "File already exists" };
-  }
   const moved = await pfs.renamePath([entry.path], [newPath]);
   if (!moved.success) return { success: false, error: "Error renaming file" };
   const stuck: string[] = [];
@@ -70,6 +93,55 @@ export async function renameEntry(
       warning: stuck.length > 0 ? `Renamed, but these could not follow: ${stuck.join(", ")}` : undefined,
     },
   };
+}
+
+/** The usages of an entry before its rename or delete; none for kinds nothing refers to. */
+export function findUsages(pfs: ProjectFs, projectDir: string, entry: FileEntry): Promise<Result<Usages>> {
+  return findFileUsages(pfs, projectDir, entry);
+}
+
+export const USAGE_UPDATE_FAILED = "Error updating usages!! Please try again.";
+
+/**
+ * "Update usages and rename": every using file is rewritten (all or none), then, 200 ms later,
+ * the file is renamed. A rename that fails puts the using files back, so no reference points
+ * at a name the file does not have.
+ */
+export async function renameWithUsages(
+  pfs: ProjectFs,
+  projectDir: string,
+  entry: FileEntry,
+  newName: string,
+  usages: readonly UsageFile[],
+  pause = 200,
+): Promise<OpResult<{ entry: FileEntry; warning?: string; changed: string[] }>> {
+  const checked = await checkRename(pfs, entry, newName);
+  if (!checked.success) return checked;
+  const ref = fileReferenceOf(projectDir, entry.path, entry.type);
+  const changes: FileChange[] = [];
+  if (ref) {
+    const to = renamedDisplay(ref.display, newName.trim());
+    try {
+      const r = await renameReferences(pfs, projectDir, usages, {
+        scope: ref.scope,
+        from: ref.display,
+        to,
+        prefix: true,
+      });
+      if (!r.success) return { success: false, error: fileWriteErrorMessage(r.errorCode, r.paths.join(", ")).message };
+      changes.push(...r.changes);
+    } catch {
+      return { success: false, error: USAGE_UPDATE_FAILED };
+    }
+  }
+  await new Promise((done) => setTimeout(done, pause));
+  const renamed = await renameEntry(pfs, entry, newName);
+  if (!renamed.success) {
+    const stuck = await revertFileChanges(pfs, changes);
+    const also = stuck.length > 0 ? `; these keep the new name: ${stuck.join(", ")}` : "";
+    return { success: false, error: renamed.error + also };
+  }
+  return { success: true, data: { ...renamed.data, changed: changes.map((c) => c.path) } };
 }
 
 export async function deleteEntry(pfs: ProjectFs, entry: FileEntry): Promise<OpResult> {
@@ -109,6 +181,57 @@ export const EDITABLE_KINDS: readonly FileType[] = [
   FileType.RUN_PROFILE,
   FileType.FEATURE,
   FileType.HOOKS,
+  FileType.FUNCTION,
   FileType.IMPORT_CONFIG,
   FileType.CSV_IMPORT_CONFIG,
 ];
+
+const PAGE_FILE_KINDS: readonly FileType[] = [
+  FileType.PAGE,
+  FileType.COMPONENT,
+  FileType.MOBILE_PAGE,
+  FileType.MOBILE_COMPONENT,
+];
+const TEST_KINDS: readonly FileType[] = [FileType.WEB_TEST_CASE, FileType.API_TEST_CASE, FileType.MOBILE_TEST_CASE];
+
+/**
+ * What names a file elsewhere and follows it once the file itself moved or went: suites (tests),
+ * flow-graph rows (pages), the feature line of tests and the cached generated tests (features).
+ * Answers the warnings to show; nothing here undoes the rename.
+ */
+export async function followMove(
+  pfs: ProjectFs,
+  project: ProjectConfig,
+  from: FileEntry,
+  toPath: string | undefined,
+): Promise<string[]> {
+  const warnings: string[] = [];
+  if (!project.path) return warnings;
+  const isDir = from.type === FileType.DIR;
+  const testFolder = joinPath(project.path, "test");
+  if (toPath && from.path.startsWith(testFolder + "/") && (isDir || TEST_KINDS.includes(from.type))) {
+    // Suites name tests by display name: a renamed test or test folder is renamed there too.
+    const r = await renameTestInSuites(pfs, project.path, from.path, toPath, isDir);
+    if (r.failed.length > 0) warnings.push(`Suites not updated: ${r.failed.join(", ")}`);
+  }
+  if (PAGE_FILE_KINDS.includes(from.type))
+    await syncFunctionNodesOfPage(pfs, pfs.env.commands, project.path, from.path, toPath ? "rename" : "delete", toPath);
+  if (from.type === FileType.FEATURE) {
+    const featureFolder = joinPath(project.path, "feature");
+    const oldName = featureDisplayName(from.path, featureFolder);
+    const newName = toPath ? featureDisplayName(toPath, featureFolder) : "";
+    const failed = await moveFeatureOfTests(pfs, project.path, oldName, newName);
+    if (failed.length > 0) warnings.push(`Feature not updated in: ${failed.join(", ")}`);
+    if (isPathSegment(project.id)) {
+      const cache = new TestCaseCache(pfs);
+      const oldCache = cache.folderOf(project.path, from.path, project.id);
+      if (await pfs.exists(oldCache)) {
+        const r = toPath
+          ? await pfs.renamePath([oldCache], [cache.folderOf(project.path, toPath, project.id)])
+          : await pfs.deletePath({ path: oldCache, type: FileType.DIR });
+        if (!r.success) warnings.push("Generated tests of the feature could not follow");
+      }
+    }
+  }
+  return warnings;
+}

@@ -5,7 +5,12 @@ import type { Step } from "../../../../core/steps";
 
 export interface StepSlots {
   /** The record button of the list footer. */
-  RecordButton: (props: { recorderSource: { test?: string }; testType: string; mobileAppData?: unknown }) => ReactNode;
+  RecordButton: (props: {
+    recorderSource: { test?: string; page?: string };
+    testType: string;
+    mobileAppData?: unknown;
+    type?: "steps" | "element";
+  }) => ReactNode;
   /** The dialog that turns the selected steps into a page function. */
   ExtractFunctionDialog: (props: {
     open: boolean;

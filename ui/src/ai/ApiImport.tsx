@@ -1,0 +1,304 @@
+// The AI import of APIs: pasted Swagger or Postman documentation in, one API file per group out,
+// with the progress of every step.
+import { Modal } from "@fluentui/react";
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { useContext, useEffect, useRef, useState } from "react";
+import { readImportInput } from "../core/ai/apiImport";
+import {
+  Button,
+  ButtonVariant,
+  Icon,
+  InfoTooltip,
+  Link,
+  Spinner,
+  Text,
+  aiButtonStyle,
+  SpinnerSize,
+  stopButtonStyle,
+  useIsDark,
+  useTheme,
+} from "../kit";
+import { openUrl } from "../platform/opener";
+import { ApiImportContext } from "../workspace/contexts";
+
+type Section = "docs" | "progress";
+
+function SectionHeader({
+  title,
+  open,
+  disabled,
+  onToggle,
+  extra,
+}: {
+  title: string;
+  open: boolean;
+  disabled?: boolean;
+  onToggle: () => void;
+  extra?: React.ReactNode;
+}) {
+  const palette = useTheme();
+  return (
+    <div
+      role="button"
+      tabIndex={0}
+      aria-expanded={open}
+      aria-disabled={disabled}
+      data-testid={`api-import-section-${title}`}
+      onClick={() => !disabled && onToggle()}
+      onKeyDown={(e) => e.key === "Enter" && !disabled && onToggle()}
+      style={{
+        display: "flex",
+        alignItems: "center",
+        gap: 8,
+        padding: "8px 4px",
+        cursor: disabled ? "default" : "pointer",
+        borderBottom: `1px solid ${palette.lineGrey}`,
+        opacity: disabled ? 0.6 : 1,
+      }}
+    >
+      <Icon name={open ? "ChevronDown" : "ChevronRight"} size={12} color="iconGrey" />
+      <Text variant="mediumSemiBold">{title}</Text>
+      {extra}
+    </div>
+  );
+}
+
+function ProgressList() {
+  const palette = useTheme();
+  const { history } = useContext(ApiImportContext);
+  const entries = Object.entries(history);
+  const scroller = useRef<HTMLDivElement>(null);
+  const virtual = useVirtualizer({
+    count: entries.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => 34,
+    overscan: 8,
+  });
+  if (entries.length === 0)
+    return (
+      <div style={{ padding: 24, textAlign: "center" }}>
+        <Text variant="medium" codeVariant="codeGrey">
+          No activity yet!
+        </Text>
+      </div>
+    );
+  return (
+    <div ref={scroller} data-testid="api-import-progress" style={{ flex: 1, minHeight: 0, overflow: "auto" }}>
+      <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
+        {virtual.getVirtualItems().map((row) => {
+          const [key, entry] = entries[row.index];
+          return (
+            <div
+              key={key}
+              ref={virtual.measureElement}
+              data-index={row.index}
+              data-testid="api-import-entry"
+              data-status={entry.status}
+              style={{
+                position: "absolute",
+                top: 0,
+                left: 0,
+                right: 0,
+                transform: `translateY(${row.start}px)`,
+                display: "flex",
+                gap: 10,
+                alignItems: "flex-start",
+                padding: "7px 8px",
+                borderBottom: `1px solid ${palette.lineGrey}`,
+              }}
+            >
+              <div style={{ width: 18, paddingTop: 1, flexShrink: 0 }}>
+                {entry.status === "processing" ? (
+                  <Spinner size={SpinnerSize.small} />
+                ) : entry.status === "report" ? (
+                  <Icon name="Info" color="themePrimary" size={14} />
+                ) : entry.status === "error" ? (
+                  <Icon name="ErrorBadge" color="red" size={14} />
+                ) : (
+                  <Icon name="Completed" color="green" size={14} />
+                )}
+              </div>
+              <div style={{ flex: 1, minWidth: 0, whiteSpace: "pre-wrap", wordBreak: "break-word" }}>
+                <Text variant="small" codeVariant={entry.status === "error" ? "codeRed" : undefined}>
+                  {entry.message}
+                </Text>
+                {entry.link && (
+                  <div style={{ marginTop: 4 }}>
+                    <Link onClick={() => void openUrl(entry.link!).catch(() => undefined)}>Learn more</Link>
+                  </div>
+                )}
+              </div>
+            </div>
+          );
+        })}
+      </div>
+    </div>
+  );
+}
+
+export default function ApiImport({
+  projectPath,
+  projectId,
+  onCollapseNav,
+}: {
+  projectPath: string;
+  projectId: string;
+  onCollapseNav: () => void;
+}) {
+  const palette = useTheme();
+  const dark = useIsDark();
+  const state = useContext(ApiImportContext);
+  const { isModalOpen, setIsModalOpen, generationStatus, history, startImport, stopImport } = state;
+  const [text, setText] = useState("");
+  const [open, setOpen] = useState<Section>("docs");
+  const processing = generationStatus === "processing";
+  const input = readImportInput(text);
+  const hasEntries = Object.keys(history).length > 0;
+
+  useEffect(() => {
+    if (processing) setOpen("progress");
+  }, [processing]);
+  useEffect(() => {
+    if (generationStatus === "userinteruption") setOpen("docs");
+  }, [generationStatus]);
+
+  if (!isModalOpen) return null;
+
+  const onType = (value: string) => {
+    const read = readImportInput(value);
+    // A parsed value is shown pretty-printed; anything else stays as typed.
+    setText(read.valid ? JSON.stringify(read.value, null, 2) : value);
+  };
+  const start = () => {
+    if (!input.valid || processing) return;
+    setOpen("progress");
+    void startImport({
+      projectPath,
+      projectId,
+      input: input.value,
+      onClearInput: () => setText(""),
+      onFinished: onCollapseNav,
+    });
+  };
+  const closeIcon = () => {
+    setIsModalOpen(false);
+    if (generationStatus === "completed") onCollapseNav();
+  };
+  const close = () => {
+    onCollapseNav();
+    setText("");
+    state.setHistory({});
+    state.setGenerationStatus("null");
+    state.setFailedAPIs([]);
+    setIsModalOpen(false);
+  };
+
+  return (
+    <Modal
+      isOpen
+      isBlocking
+      onDismiss={closeIcon}
+      styles={{
+        main: {
+          width: 1400,
+          height: 800,
+          maxWidth: "96vw",
+          maxHeight: "94vh",
+          borderRadius: 10,
+          background: palette.calloutBg,
+        },
+        scrollableContent: { height: "100%", display: "flex", flexDirection: "column" },
+      }}
+    >
+      <div
+        data-testid="api-import"
+        style={{ display: "flex", flexDirection: "column", height: "100%", padding: "12px 20px 16px" }}
+      >
+        <div style={{ display: "flex", alignItems: "center", justifyContent: "space-between", paddingBottom: 6 }}>
+          <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
+            <Icon name="object-sparkles" size={18} color="themePrimary" />
+            <Text variant="h3">Import APIs with AI</Text>
+          </div>
+          <Button
+            variant={ButtonVariant.icon2}
+            ariaLabel="Close"
+            tooltip="Close"
+            iconProps={{ name: "action-close" }}
+            onClick={closeIcon}
+          />
+        </div>
+
+        <SectionHeader
+          title="API Documentation"
+          open={open === "docs"}
+          disabled={processing}
+          onToggle={() => setOpen(open === "docs" ? "progress" : "docs")}
+          extra={<InfoTooltip messages={["Currently supported format Swagger and Postman Collections."]} />}
+        />
+        {open === "docs" && (
+          <div style={{ flex: 1, minHeight: 0, display: "flex", flexDirection: "column", padding: "10px 0" }}>
+            <textarea
+              data-testid="api-import-input"
+              rows={25}
+              value={text}
+              disabled={processing}
+              placeholder="Paste or write your API docs here..."
+              spellCheck={false}
+              onChange={(e) => onType(e.target.value)}
+              style={{
+                flex: 1,
+                resize: "none",
+                fontFamily: "var(--kit-code-font, monospace)",
+                fontSize: 13,
+                padding: 10,
+                borderRadius: 6,
+                color: palette.neutralPrimary,
+                background: palette.mainBg,
+                border: `1px solid ${text !== "" && !input.valid ? palette.red : palette.lineGrey}`,
+                outline: "none",
+              }}
+            />
+            {text.trim() !== "" && !input.valid && (
+              <div style={{ paddingTop: 6 }}>
+                <Text variant="small" codeVariant="codeRed">
+                  Please enter valid JSON data
+                </Text>
+              </div>
+            )}
+          </div>
+        )}
+
+        <SectionHeader
+          title="Progress"
+          open={open === "progress"}
+          onToggle={() => !processing && setOpen(open === "progress" ? "docs" : "progress")}
+        />
+        {open === "progress" && (
+          <div style={{ flex: 1, minHeight: 0, display: "flex", flexDirection: "column", paddingTop: 4 }}>
+            <ProgressList />
+          </div>
+        )}
+
+        <div style={{ display: "flex", alignItems: "center", justifyContent: "flex-end", gap: 12, paddingTop: 12 }}>
+          {processing && (
+            <div style={{ flex: 1 }}>
+              <Text variant="small" codeVariant="codeGrey">
+                NOTE: You may close this modal, but don&apos;t refresh or close Kestrion window.
+              </Text>
+            </div>
+          )}
+          {processing && <Button text="Stop Import" styles={stopButtonStyle(palette)} onClick={stopImport} />}
+          {!processing && hasEntries && <Button variant={ButtonVariant.secondary} text="Close" onClick={close} />}
+          <Button
+            text="Import APIs"
+            dataTestId="api-import-start"
+            disabled={!input.valid || processing}
+            styles={aiButtonStyle(dark)}
+            iconProps={{ name: "object-sparkles" }}
+            onClick={start}
+          />
+        </div>
+      </div>
+    </Modal>
+  );
+}

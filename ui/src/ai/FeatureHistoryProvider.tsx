@@ -1,0 +1,34 @@
+// The feature histories of the open project, with a counter that rises on every change.
+import { type ReactNode, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { type FeatureHistoryOps, featureHistory, unavailableFeatureHistory } from "../core/feature/history";
+import { FeatureHistoryContext, UserContext } from "../workspace/contexts";
+import { appStores } from "../workspace/services";
+
+export default function FeatureHistoryProvider({ children }: { children: ReactNode }) {
+  const { user } = useContext(UserContext);
+  const userRef = useRef<unknown>(user);
+  userRef.current = user;
+  const [historyEvent, setHistoryEvent] = useState(0);
+  const [ops, setOps] = useState<FeatureHistoryOps>(unavailableFeatureHistory);
+
+  useEffect(() => {
+    let live = true;
+    void appStores().then(({ pfs }) => {
+      if (!live) return;
+      setOps(
+        featureHistory({
+          pfs,
+          user: () => userRef.current,
+          now: () => new Date(),
+          changed: () => setHistoryEvent((n) => n + 1),
+        }),
+      );
+    });
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  const value = useMemo(() => ({ ...ops, historyEvent }), [ops, historyEvent]);
+  return <FeatureHistoryContext.Provider value={value}>{children}</FeatureHistoryContext.Provider>;
+}

@@ -1,0 +1,12 @@
+// The AI half of the interface takes over its slots: the feature histories, the API import state
+// and its dialog.
+import { lazy } from "react";
+import { fillSlots } from "../workspace/slots";
+import ApiImportProvider from "./ApiImportProvider";
+import FeatureHistoryProvider from "./FeatureHistoryProvider";
+
+fillSlots({
+  FeatureHistoryProvider,
+  ApiImportProvider,
+  ApiImportModal: lazy(() => import("./ApiImport")),
+});

@@ -1,0 +1,5 @@
+// The AI area's clients, made once.
+import { aiClientOf } from "../platform/aiSocket";
+import { webClient } from "../workspace/services";
+
+export const aiClient = aiClientOf(webClient);

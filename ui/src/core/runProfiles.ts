@@ -1,0 +1,106 @@
+// Run-profile files: where the user's, the project's and the temporary profiles live, and
+// reading and writing them. The profile form and dialogs build on this.
+import { joinPath } from "./fileSystem";
+import { FileType, extensionOf } from "./fileTypes";
+import { FILE_NOT_PRESENT, type ProjectFs, errorText } from "./projectFs";
+import type { Result } from "./result";
+
+export const ExecutionLocation = { LOCAL: "LOCAL", CLOUD: "CLOUD" } as const;
+export type ExecutionLocation = (typeof ExecutionLocation)[keyof typeof ExecutionLocation];
+
+export interface RunProfile {
+  testType?: string;
+  runLocation?: ExecutionLocation;
+  description?: string;
+  headless?: boolean;
+  parallelism?: number;
+  retryCount?: number;
+  desktopOsProfiles?: unknown[];
+  mobileOs?: string;
+  mobileDevices?: Record<string, unknown>;
+  timeouts?: { testTimeout?: number; actionTimeout?: number; urlLoadTimeout?: number; inactivityTimeout?: number };
+  advancedRunConfig?: { recordVideo?: "OFF" | "ON_FAILURE" | "ALWAYS" };
+  [member: string]: unknown;
+}
+
+export const RUN_PROFILE_DIR = "run-profile";
+export const READ_PROFILE_ERROR = "Error reading test execution profile!";
+
+/** "default-web.profile.vqmx" */
+export const defaultProfileFileName = (testType: string) => `default-${testType}${extensionOf(FileType.RUN_PROFILE)}`;
+/** "temp-web.profile.vqmx" */
+export const tempProfileFileName = (testType: string) => `temp-${testType}${extensionOf(FileType.RUN_PROFILE)}`;
+
+/** `run-profile/<project id>` in the application data folder: the user's own profiles of the project. */
+export const userProfileDir = (appDataDir: string, projectId: string) =>
+  joinPath(appDataDir, RUN_PROFILE_DIR, projectId);
+export const projectProfileDir = (projectDir: string) => joinPath(projectDir, RUN_PROFILE_DIR);
+
+export const RunProfiles = {
+  userDefault: (appDataDir: string, projectId: string, testType: string) =>
+    joinPath(userProfileDir(appDataDir, projectId), defaultProfileFileName(testType)),
+  projectDefault: (projectDir: string, testType: string) =>
+    joinPath(projectProfileDir(projectDir), defaultProfileFileName(testType)),
+  temp: (appDataDir: string, projectId: string, testType: string) =>
+    joinPath(userProfileDir(appDataDir, projectId), tempProfileFileName(testType)),
+};
+
+/** A profile file and the name shown for it ("default", "project default", "*unsaved"). */
+export interface RunProfileFile {
+  name: string;
+  path: string;
+}
+
+export async function readRunProfile(pfs: ProjectFs, path: string): Promise<Result<RunProfile>> {
+  const read = await pfs.readText(path);
+  if (!read.success) return { success: false, error: read.error === FILE_NOT_PRESENT ? FILE_NOT_PRESENT : read.error };
+  let profile: RunProfile;
+  try {
+    const parsed: unknown = read.data.trim() === "" ? {} : JSON.parse(read.data);
+    if (parsed === null || typeof parsed !== "object" || Array.isArray(parsed))
+      return { success: false, error: READ_PROFILE_ERROR };
+    profile = parsed as RunProfile;
+  } catch (e) {
+    const text = errorText(e);
+    return { success: false, error: text !== "" ? text : READ_PROFILE_ERROR };
+  }
+  if (profile.runLocation === undefined) profile.runLocation = ExecutionLocation.LOCAL;
+  return { success: true, data: profile };
+}
+
+/** Writes the profile with 4-space indentation, creating its folder. */
+export async function saveRunProfile(pfs: ProjectFs, profile: RunProfile, path: string): Promise<Result<string>> {
+  const written = await pfs.writeJsonFile(profile, path, true);
+  return written.success
+    ? { success: true, data: path }
+    : { success: false, error: written.error !== undefined ? errorText(written.error) : written.errorCode };
+}
+
+/** The temporary profile of the test type; name "*unsaved". */
+export async function tempRunProfile(
+  pfs: ProjectFs,
+  profile: RunProfile,
+  projectId: string,
+  testType: string,
+): Promise<Result<RunProfileFile>> {
+  const path = RunProfiles.temp(pfs.env.appDataDir, projectId, testType);
+  const saved = await saveRunProfile(pfs, profile, path);
+  return saved.success ? { success: true, data: { name: "*unsaved", path } } : saved;
+}
+
+/**
+ * The user's default profile, else the project's, else a fresh temporary one. Only the last
+ * writes anything.
+ */
+export async function defaultRunProfile(
+  pfs: ProjectFs,
+  projectDir: string,
+  projectId: string,
+  testType: string,
+): Promise<Result<RunProfileFile>> {
+  const user = RunProfiles.userDefault(pfs.env.appDataDir, projectId, testType);
+  if (await pfs.exists(user)) return { success: true, data: { name: "default", path: user } };
+  const shared = RunProfiles.projectDefault(projectDir, testType);
+  if (await pfs.exists(shared)) return { success: true, data: { name: "project default", path: shared } };
+  return tempRunProfile(pfs, { testType, runLocation: ExecutionLocation.LOCAL }, projectId, testType);
+}

@@ -1,0 +1,151 @@
+// Test display names and the filters that pick tests for suites and runs. The filters read only
+// the metadata lines of a test; a test that cannot be read never matches.
+import { SEP, joinPath } from "./fileSystem";
+import { type FileEntry, FileType, extensionOf } from "./fileTypes";
+import type { ProjectFs } from "./projectFs";
+import { testDisplayName } from "./suites";
+import { type TestCaseMetaData, readTestMetaData } from "./testCase";
+
+export { testDisplayName };
+
+const TC_EXT = extensionOf(FileType.TEST_CASE);
+const FEATURE_EXT = extensionOf(FileType.FEATURE);
+const TEST_KINDS: readonly FileType[] = [
+  FileType.WEB_TEST_CASE,
+  FileType.API_TEST_CASE,
+  FileType.MOBILE_TEST_CASE,
+  FileType.TEST_CASE,
+];
+
+export interface Match {
+  isMatching: boolean;
+  file?: FileEntry;
+}
+
+/** "shop > Cart" for `<feature folder>/shop/Cart.feature.vqmx`. */
+export function featureDisplayName(path: string, featureFolder: string): string {
+  const base = featureFolder.endsWith(SEP) ? featureFolder : featureFolder + SEP;
+  const rel = path.startsWith(base) ? path.slice(base.length) : path;
+  const named = rel.endsWith(FEATURE_EXT) ? rel.slice(0, -FEATURE_EXT.length) : rel;
+  return named.split(SEP).join(" > ");
+}
+
+/** The pieces of a display name, or undefined when one could leave the folder it names. */
+function namePieces(displayName: string, separator: string): string[] | undefined {
+  const pieces = displayName
+    .trim()
+    .split(separator)
+    .map((p) => p.trim());
+  return pieces.some((p) => p === "" || p === "." || p === ".." || p.includes(SEP)) ? undefined : pieces;
+}
+
+/** The path a display name stands for; undefined for a name that would reach outside `test`. */
+export function testPathOfDisplayName(displayName: string, projectPath: string): string | undefined {
+  const pieces = namePieces(displayName, ">");
+  return pieces && joinPath(projectPath, "test", ...pieces) + TC_EXT;
+}
+
+const typeOfTestPath = (path: string): FileType =>
+  path.endsWith(extensionOf(FileType.API_TEST_CASE))
+    ? FileType.API_TEST_CASE
+    : path.endsWith(extensionOf(FileType.MOBILE_TEST_CASE))
+      ? FileType.MOBILE_TEST_CASE
+      : FileType.WEB_TEST_CASE;
+
+/** Walks `test` below the base one name piece at a time; the first piece with a point is the file. */
+export async function findTestByDisplayName(
+  pfs: ProjectFs,
+  displayName: string,
+  baseParts: readonly string[],
+): Promise<FileEntry | undefined> {
+  const pieces = namePieces(displayName, ">");
+  if (!pieces) return undefined;
+  let dir = joinPath(...baseParts, "test");
+  for (const piece of pieces) {
+    if (piece.includes(".")) {
+      const path = joinPath(dir, piece + TC_EXT);
+      if (!(await pfs.exists(path))) return undefined;
+      return { name: piece + TC_EXT, path, type: typeOfTestPath(path) };
+    }
+    dir = joinPath(dir, piece);
+  }
+  return undefined;
+}
+
+export async function listTestFiles(pfs: ProjectFs, baseParts: readonly string[]): Promise<FileEntry[]> {
+  return pfs.listFilesOfTypes(TEST_KINDS, baseParts);
+}
+
+export function suiteTestType(suite: { testType?: string }): FileType {
+  if (suite.testType === "api") return FileType.API_TEST_CASE;
+  if (suite.testType === "mobile") return FileType.MOBILE_TEST_CASE;
+  return FileType.WEB_TEST_CASE;
+}
+
+export async function listTestFilesOfSuiteType(
+  pfs: ProjectFs,
+  suite: { testType?: string },
+  baseParts: readonly string[],
+): Promise<FileEntry[]> {
+  return pfs.listFilesOfTypes([suiteTestType(suite)], baseParts);
+}
+
+async function metaDataOf(pfs: ProjectFs, path: string): Promise<TestCaseMetaData | undefined> {
+  const r = await pfs.readText(path);
+  return r.success ? readTestMetaData(r.data) : undefined;
+}
+
+export async function testsOfFeature(pfs: ProjectFs, featurePath: string, projectPath: string): Promise<string[]> {
+  const name = featureDisplayName(featurePath, joinPath(projectPath, "feature"));
+  const out: string[] = [];
+  for (const test of await listTestFiles(pfs, [projectPath, "test"])) {
+    const meta = await metaDataOf(pfs, test.path);
+    if (meta?.feature === name) out.push(test.path);
+  }
+  return out;
+}
+
+export async function testsInFolders(
+  pfs: ProjectFs,
+  folders: readonly string[],
+  suite: { testType?: string },
+  baseParts: readonly string[],
+): Promise<FileEntry[]> {
+  const out: FileEntry[] = [];
+  for (const folder of folders) {
+    const pieces = namePieces(folder, " > ");
+    if (!pieces) continue;
+    const dir = joinPath(...baseParts, "test", ...pieces);
+    if (!(await pfs.exists(dir))) continue;
+    out.push(...(await listTestFilesOfSuiteType(pfs, suite, [dir])));
+  }
+  return out;
+}
+
+async function matchOn(pfs: ProjectFs, file: FileEntry, test: (meta: TestCaseMetaData) => boolean): Promise<Match> {
+  const meta = await metaDataOf(pfs, file.path);
+  return meta && test(meta) ? { isMatching: true, file } : { isMatching: false };
+}
+
+export const testMatchesFeature = (pfs: ProjectFs, file: FileEntry, features: readonly string[]) =>
+  matchOn(pfs, file, (m) => !!m.feature && features.includes(m.feature));
+
+export const testMatchesMobileOs = (pfs: ProjectFs, file: FileEntry, os: readonly string[]) =>
+  matchOn(
+    pfs,
+    file,
+    (m) => !m.mobileOs || m.mobileOs.length === 0 || os.length === 0 || os.some((o) => m.mobileOs!.includes(o)),
+  );
+
+export const testMatchesPriority = (pfs: ProjectFs, file: FileEntry, priorities: readonly string[]) =>
+  matchOn(
+    pfs,
+    file,
+    (m) => m.priority !== undefined && String(m.priority) !== "" && priorities.includes(String(m.priority)),
+  );
+
+export const testMatchesTags = (pfs: ProjectFs, file: FileEntry, tagLists: readonly (readonly string[])[]) =>
+  matchOn(pfs, file, (m) => {
+    const tags = m.tags ?? [];
+    return tagLists.every((list) => list.length === 0 || list.some((t) => tags.includes(t)));
+  });

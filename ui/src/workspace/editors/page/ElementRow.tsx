@@ -1,0 +1,235 @@
+// One element of the table: a cell per field (both variants of a split mobile element), the
+// backups link, the OS cell of mobile files and the options menu.
+import { type ReactNode, memo, useState } from "react";
+import { ElementFieldTable, type PageElement } from "../../../core/page";
+import { backupsLinkText, canSplit, commitBackups, removeAndMerge, splitImplementation, swapOs, systemsOfElement } from "../../../core/pageElements";
+import {
+  Button,
+  ButtonVariant,
+  CodeColor,
+  type ElementFieldName,
+  FieldValueInput,
+  FontType,
+  FormattedTextInput,
+  Link,
+  NOT_A_VALID_LOCATOR,
+  OsIcon,
+  Text,
+  locatorIsValid,
+  useTheme,
+} from "../../../kit";
+import { BackupLocatorsDialog } from "./BackupLocatorsDialog";
+import { ElementOptions, type ElementOptionsProps } from "./ElementOptions";
+
+const REQUIRED: readonly ElementFieldName[] = ["name", "locatorType", "locator"];
+const FIELDS: readonly ElementFieldName[] = ["name", "locatorType", "locator", "elementType"];
+
+export const columnWidth = (key: keyof typeof ElementFieldTable) =>
+  ("width" in ElementFieldTable[key] ? ElementFieldTable[key].width : undefined) as string | undefined;
+
+export interface ElementRowProps {
+  element: PageElement;
+  rowIndex: number;
+  testType: string;
+  allowedOs: string[];
+  readOnly?: boolean;
+  /** The row put in edit (a new row): every field edits. */
+  edited: boolean;
+  highlighted: boolean;
+  /** The last commit's refusal. */
+  error?: string;
+  onCommit: (element: PageElement, rowIndex: number) => void;
+  onNameClick: (rowIndex: number) => void;
+  options: Omit<ElementOptionsProps, "readOnly">;
+}
+
+function variantsOf(el: PageElement): PageElement[] {
+  return el.hasSecondary && el.secondary ? [el, el.secondary] : [el];
+}
+
+function withVariant(el: PageElement, v: number, patch: Partial<PageElement>): PageElement {
+  if (v === 0 || !el.secondary) return { ...el, ...patch };
+  return { ...el, secondary: { ...el.secondary, ...patch } };
+}
+
+export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
+  const palette = useTheme();
+  const { element: el, rowIndex, testType, readOnly } = p;
+  const [editing, setEditing] = useState<string | undefined>(undefined);
+  const [backupsOf, setBackupsOf] = useState<number | undefined>(undefined);
+  const variants = variantsOf(el);
+  const mobile = testType === "mobile";
+
+  const firstEmpty = FIELDS.find((f) => REQUIRED.includes(f) && (el[f] ?? "") === "");
+  const commit = (v: number, field: ElementFieldName, value: string) => {
+    setEditing(undefined);
+    p.onCommit(withVariant(el, v, { [field]: value }), rowIndex);
+  };
+  const inEdit = (v: number, f: ElementFieldName, value: string) =>
+    !readOnly && ((REQUIRED.includes(f) && value === "") || p.edited || editing === `${v}:${f}`);
+
+  const cell = (v: number, f: ElementFieldName) => {
+    const variant = variants[v];
+    const value = (variant[f] ?? "") as string;
+    const editable = inEdit(v, f, value);
+    if (f === "locator") {
+      return (
+        <FormattedTextInput
+          key={`${v}-${value}-${editable}`}
+          text={value}
+          editOnly={editable}
+          readOnly={readOnly}
+          autoFocus={editable && firstEmpty === "locator" && v === 0}
+          placeholder={ElementFieldTable.locator.placeholder}
+          validateContent={(t) => t === "" || locatorIsValid(t, testType)}
+          validationErrorMessage={NOT_A_VALID_LOCATOR}
+          onUpdate={(t) => (t !== value ? commit(v, f, t) : setEditing(undefined))}
+        />
+      );
+    }
+    if (editable) {
+      return (
+        <FieldValueInput
+          key={`${v}-${value}`}
+          field={f}
+          value={value}
+          rowIndex={rowIndex}
+          testType={testType}
+          autoFocus={firstEmpty === f && v === 0}
+          onFieldValueUpdated={(field, next) => commit(v, field, next)}
+        />
+      );
+    }
+    return (
+      <div
+        role="button"
+        tabIndex={readOnly ? -1 : 0}
+        data-testid={`cell-${f}-${rowIndex}`}
+        onClick={() => {
+          if (readOnly) return;
+          if (f === "name") p.onNameClick(rowIndex);
+          else setEditing(`${v}:${f}`);
+        }}
+        style={{ minHeight: 28, display: "flex", alignItems: "center", padding: "0 6px", cursor: readOnly ? "default" : "pointer" }}
+      >
+        <Text fontType={FontType.code} codeVariant={value === "" ? CodeColor.placeholder : CodeColor.neutral} nowrap>
+          {value === "" ? (ElementFieldTable[f].label as string) : value}
+        </Text>
+      </div>
+    );
+  };
+
+  const stack = (render: (v: number) => ReactNode) => (
+    <div style={{ display: "flex", flexDirection: "column", gap: 2 }}>{variants.map((_, v) => <div key={v}>{render(v)}</div>)}</div>
+  );
+
+  const osCell = () => (
+    <div style={{ width: columnWidth("mobileOs"), flexShrink: 0, display: "flex", flexDirection: "column", gap: 2 }}>
+      {variants.map((variant, v) => (
+        <div key={v} style={{ display: "flex", alignItems: "center", gap: 4, minHeight: 28 }}>
+          {systemsOfElement(v === 0 && el.hasSecondary ? { ...variant, hasSecondary: false } : variant, p.allowedOs).map(
+            (os) => (
+              <OsIcon key={os} os={os} />
+            ),
+          )}
+          {!readOnly && v === 0 && canSplit(el, p.allowedOs) && (
+            <Button
+              variant={ButtonVariant.icon2}
+              tooltip="Split Implementation"
+              iconProps={{ name: "action-split", size: 12 }}
+              onClick={() => p.onCommit(splitImplementation(el), rowIndex)}
+            />
+          )}
+          {!readOnly && el.hasSecondary && (
+            <>
+              <Button
+                variant={ButtonVariant.icon2}
+                tooltip="Rmove and Merge"
+                iconProps={{ name: "action-join", size: 12 }}
+                onClick={() => p.onCommit(removeAndMerge(el, v === 0 ? "main" : "secondary"), rowIndex)}
+              />
+              {v === 0 && (
+                <Button
+                  variant={ButtonVariant.icon2}
+                  tooltip="Swap OS"
+                  iconProps={{ name: "action-refresh", size: 12 }}
+                  onClick={() => p.onCommit(swapOs(el), rowIndex)}
+                />
+              )}
+            </>
+          )}
+        </div>
+      ))}
+    </div>
+  );
+
+  return (
+    <div
+      data-testid="element-row"
+      data-name={el.name}
+      style={{
+        display: "flex",
+        flexDirection: "column",
+        borderBottom: `1px solid ${palette.lineGrey}`,
+        background: p.highlighted ? palette.themeDark : undefined,
+        transition: "background 0.4s",
+      }}
+    >
+      <div style={{ display: "flex", alignItems: "flex-start", gap: 8, padding: "3px 0" }}>
+        <div style={{ width: columnWidth("name"), flexShrink: 0 }}>{cell(0, "name")}</div>
+        {mobile && osCell()}
+        <div style={{ width: columnWidth("locatorType"), flexShrink: 0 }}>{stack((v) => cell(v, "locatorType"))}</div>
+        <div style={{ width: columnWidth("locator"), flexShrink: 0 }}>{stack((v) => cell(v, "locator"))}</div>
+        <div style={{ width: columnWidth("backup"), flexShrink: 0 }}>
+          {stack((v) => {
+            const text = backupsLinkText(variants[v], !!readOnly);
+            return (
+              <div style={{ minHeight: 28, display: "flex", alignItems: "center" }} data-testid={`backups-link-${rowIndex}`}>
+                {readOnly && text === "No backups" ? (
+                  <Text variant="small" codeVariant={CodeColor.grey}>
+                    {text}
+                  </Text>
+                ) : (
+                  <Link onClick={() => setBackupsOf(v)}>{text}</Link>
+                )}
+              </div>
+            );
+          })}
+        </div>
+        <div style={{ width: columnWidth("elementType"), flexShrink: 0 }}>{stack((v) => cell(v, "elementType"))}</div>
+        {el.error && (
+          <div style={{ flex: 1, minWidth: 120 }}>
+            <Text variant="small" codeVariant={CodeColor.red}>
+              {el.error}
+            </Text>
+          </div>
+        )}
+        <div style={{ marginLeft: "auto", flexShrink: 0 }}>
+          <ElementOptions {...p.options} readOnly={readOnly} />
+        </div>
+      </div>
+      {p.error && (
+        <div data-testid="element-row-error" style={{ padding: "0 0 4px 6px" }}>
+          <Text variant="small" fontType={FontType.normal} codeVariant={CodeColor.red}>
+            {p.error}
+          </Text>
+        </div>
+      )}
+      {backupsOf !== undefined && (
+        <BackupLocatorsDialog
+          backups={variants[backupsOf].backupLocators ?? []}
+          testType={testType}
+          readOnly={readOnly}
+          onDismiss={() => setBackupsOf(undefined)}
+          onSave={(backups) => {
+            const variant = commitBackups(variants[backupsOf], backups);
+            p.onCommit(
+              withVariant(el, backupsOf, { locator: variant.locator, backupLocators: variant.backupLocators }),
+              rowIndex,
+            );
+          }}
+        />
+      )}
+    </div>
+  );
+});

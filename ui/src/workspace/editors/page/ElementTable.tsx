@@ -1,0 +1,335 @@
+// The elements of a page: search, header, rows (a virtual list for long pages) and footer; the
+// row operations keep the snapshot entries in step with the elements.
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { useContext, useEffect, useMemo, useRef, useState } from "react";
+import { copyElementSnapshots, deleteElementSnapshots, renameElementSnapshots } from "../../../core/autoheal";
+import type { FileEntry } from "../../../core/fileTypes";
+import { ElementFieldTable, type PageElement } from "../../../core/page";
+import {
+  type ElementRename,
+  commitElement,
+  duplicateElementError,
+  elementFromClipboard,
+  emptyElement,
+  filterElements,
+  pasteElement,
+} from "../../../core/pageElements";
+import { FileWriteError } from "../../../core/projectFs";
+import { Button, ButtonVariant, SearchBox, Text, useTheme } from "../../../kit";
+import {
+  ClipboardContext,
+  EMPTY_CLIPBOARD,
+  FileErrorContext,
+  HighlightContext,
+  RecorderContext,
+} from "../../contexts";
+import { analytics, slots } from "../../slots";
+import { DeleteWithUsagesDialog, stepSlots } from "../testCase/steps";
+import { ElementRow, columnWidth } from "./ElementRow";
+import { MoveElementPanel } from "./MoveElementPanel";
+import { usePageEditor } from "./pageServices";
+import { RenameElementDialog } from "./RenameElementDialog";
+import { shrinkForPicking } from "./picking";
+
+export const VIRTUAL_ELEMENTS_THRESHOLD = 40;
+
+export interface ElementTableProps {
+  elements: PageElement[];
+  filePath: string;
+  onSave: (elements: PageElement[], rename?: ElementRename) => void | Promise<unknown>;
+  readOnlyMode?: boolean;
+  hideHeader?: boolean;
+  page?: FileEntry;
+  availableOs?: string[];
+  testType?: string;
+}
+
+type Dialog =
+  | { kind: "rename"; index: number }
+  | { kind: "move"; index: number }
+  | { kind: "delete"; index: number }
+  | { kind: "pickProfile"; index: number };
+
+export function ElementTable({
+  elements,
+  filePath,
+  onSave,
+  readOnlyMode,
+  hideHeader,
+  page,
+  availableOs = ["android", "ios"],
+  testType = "web",
+}: ElementTableProps) {
+  const palette = useTheme();
+  const services = usePageEditor();
+  const { setFileError } = useContext(FileErrorContext);
+  const { highlight } = useContext(HighlightContext);
+  const { clipboard, setClipboard } = useContext(ClipboardContext);
+  const recorder = useContext(RecorderContext);
+  const [search, setSearch] = useState("");
+  /** A new row not saved yet: shown at `index` until its first commit. */
+  const [pending, setPending] = useState<number | undefined>(undefined);
+  const [rowErrors, setRowErrors] = useState<Record<number, string>>({});
+  const [dialog, setDialog] = useState<Dialog | undefined>(undefined);
+  const scrollRef = useRef<HTMLDivElement>(null);
+
+  const shown = useMemo(() => {
+    if (pending !== undefined) {
+      const next = [...elements];
+      next.splice(Math.min(pending, elements.length), 0, emptyElement());
+      return next;
+    }
+    return elements.length === 0 && !readOnlyMode ? [emptyElement()] : elements;
+  }, [elements, pending, readOnlyMode]);
+  const newRow = pending ?? (elements.length === 0 && !readOnlyMode ? 0 : undefined);
+  const rows = useMemo(() => filterElements(shown, search), [shown, search]);
+  const isVirtual = rows.length > VIRTUAL_ELEMENTS_THRESHOLD;
+  const virtualizer = useVirtualizer({
+    count: isVirtual ? rows.length : 0,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => 36,
+    overscan: 8,
+    initialRect: { width: 1000, height: 600 },
+  });
+
+  const highlighted = highlight !== "" ? shown.findIndex((e) => e.name === highlight) : -1;
+  useEffect(() => {
+    if (highlighted < 0) return;
+    const at = rows.indexOf(highlighted);
+    if (at < 0) return;
+    if (isVirtual) virtualizer.scrollToIndex(at, { align: "center" });
+    else
+      scrollRef.current
+        ?.querySelectorAll("[data-testid=element-row]")
+        [at]?.scrollIntoView?.({ block: "center", behavior: "smooth" });
+    // Scroll once per highlight.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [highlight]);
+
+  const setRowError = (index: number, error: string | undefined) =>
+    setRowErrors((e) => {
+      const next = { ...e };
+      if (error) next[index] = error;
+      else delete next[index];
+      return next;
+    });
+
+  const reportStore = (r: { success: boolean; path?: string }) => {
+    if (!r.success) setFileError({ errorCode: FileWriteError.UNKNOWN, filePath: r.path });
+  };
+
+  const commit = async (edited: PageElement, index: number) => {
+    const r = commitElement(shown, index, edited);
+    if (!r.success) {
+      setRowError(index, r.error);
+      return;
+    }
+    setRowError(index, undefined);
+    if (!r.data.changed) return;
+    // Another row's commit leaves an unsaved new row out.
+    const saved = r.data.elements.filter((_, i) => i === index || i !== newRow);
+    if (r.data.rename && services) {
+      reportStore(await renameElementSnapshots(services.files.pfs, filePath, r.data.rename.oldName, r.data.rename.newName));
+    }
+    if (index === pending) setPending(undefined);
+    await onSave(saved, r.data.rename);
+  };
+
+  const remove = async (index: number) => {
+    const el = shown[index];
+    if (index === newRow && el.name === "") {
+      setPending(undefined);
+      return;
+    }
+    if (services && el.name !== "") {
+      const r = await deleteElementSnapshots(services.files.pfs, filePath, el.name);
+      reportStore(r);
+      if (!r.success) return;
+    }
+    setRowError(index, undefined);
+    await onSave(shown.filter((_, i) => i !== index && i !== newRow));
+  };
+
+  const paste = async (at: number) => {
+    if (clipboard.type !== "element") return;
+    const el = elementFromClipboard(clipboard.data);
+    if (!el) {
+      setClipboard(EMPTY_CLIPBOARD);
+      return;
+    }
+    const base = shown.filter((_, i) => i !== newRow || shown[i].name !== "");
+    const r = pasteElement(base, el, at);
+    if (services && clipboard.source && el.name !== "") {
+      reportStore(
+        await copyElementSnapshots(
+          services.files.pfs,
+          { pagePath: clipboard.source, name: el.name },
+          { pagePath: filePath, name: r.name },
+        ),
+      );
+    }
+    await onSave(r.elements);
+  };
+
+  const addAt = (index?: number) => {
+    setSearch("");
+    setPending(index === undefined ? elements.length : Math.max(0, Math.min(index, elements.length)));
+  };
+
+  const canPick = !readOnlyMode && !!recorder.pickElement && !!page;
+  const pick = async (index: number, mobile?: { os: string; profile?: unknown; app?: unknown }) => {
+    if (!recorder.pickElement || !page) return;
+    const el = shown[index];
+    analytics.trackEvent("pick_element_clicked", { testType });
+    if (testType !== "mobile") {
+      try {
+        recorder.setResetWindowProps(await shrinkForPicking());
+      } catch {
+        // A window that cannot be resized still picks.
+      }
+    }
+    await recorder.pickElement({ page, element: el.name, testType, mobile });
+  };
+
+  const checkDuplicate = (index: number) => (name: string) =>
+    shown.some((e, i) => i !== index && e.name === name)
+      ? { duplicate: true, reason: duplicateElementError(name) }
+      : { duplicate: false };
+
+  const row = (index: number) => {
+    const el = shown[index];
+    return (
+      <ElementRow
+        key={index === newRow ? `new-${index}` : `${index}-${el.name}`}
+        element={el}
+        rowIndex={index}
+        testType={testType}
+        allowedOs={availableOs}
+        readOnly={readOnlyMode}
+        edited={index === newRow}
+        highlighted={index === highlighted}
+        error={rowErrors[index]}
+        onCommit={(e, i) => void commit(e, i)}
+        onNameClick={(i) => (shown[i].name === "" ? undefined : setDialog({ kind: "rename", index: i }))}
+        options={{
+          canPick: canPick && el.name !== "",
+          canAddAbove: true,
+          canPaste: clipboard.type === "element",
+          onPick: () =>
+            testType === "mobile" ? setDialog({ kind: "pickProfile", index }) : void pick(index),
+          onAdd: () => addAt(),
+          onAddAbove: () => addAt(index),
+          onCopy: () => setClipboard({ type: "element", data: structuredClone(el), source: filePath }),
+          onPaste: () => void paste(index + 1),
+          onMove: () => el.name !== "" && setDialog({ kind: "move", index }),
+          onRemove: () => (el.name === "" ? void remove(index) : setDialog({ kind: "delete", index })),
+        }}
+      />
+    );
+  };
+
+  const header = (label: string, width?: string) => (
+    <div style={{ width, flexShrink: 0, padding: "0 6px" }}>
+      <Text variant="smallSemiBold">{label}</Text>
+    </div>
+  );
+
+  const dialogEl = dialog ? shown[dialog.index] : undefined;
+  return (
+    <div data-testid="element-table" style={{ display: "flex", flexDirection: "column", gap: 8 }}>
+      <div style={{ maxWidth: 360 }}>
+        <SearchBox onTextChange={setSearch} />
+      </div>
+      {!hideHeader && (
+        <div
+          data-testid="element-table-header"
+          style={{ display: "flex", gap: 8, padding: "4px 0", borderBottom: `1px solid ${palette.lineGrey}` }}
+        >
+          {header(ElementFieldTable.name.label, columnWidth("name"))}
+          {testType === "mobile" && header(ElementFieldTable.mobileOs.label, columnWidth("mobileOs"))}
+          {header(ElementFieldTable.locatorType.label, columnWidth("locatorType"))}
+          {header(ElementFieldTable.locator.label, columnWidth("locator"))}
+          {header(ElementFieldTable.backup.label, columnWidth("backup"))}
+          {header(ElementFieldTable.elementType.label, columnWidth("elementType"))}
+        </div>
+      )}
+      {isVirtual ? (
+        <div
+          ref={scrollRef}
+          data-testid="virtual-element-list"
+          style={{ height: "calc(100vh - 330px)", minHeight: 240, overflowY: "auto", contain: "strict" }}
+        >
+          <div style={{ height: virtualizer.getTotalSize(), position: "relative", width: "100%" }}>
+            {virtualizer.getVirtualItems().map((item) => (
+              <div
+                key={item.key}
+                data-index={item.index}
+                ref={virtualizer.measureElement}
+                style={{ position: "absolute", top: 0, left: 0, width: "100%", transform: `translateY(${item.start}px)` }}
+              >
+                {row(rows[item.index])}
+              </div>
+            ))}
+          </div>
+        </div>
+      ) : (
+        <div ref={scrollRef}>{rows.map(row)}</div>
+      )}
+      {!readOnlyMode && (
+        <div data-testid="element-table-footer" style={{ display: "flex", alignItems: "center", gap: 12, paddingBottom: 16 }}>
+          <Button variant={ButtonVariant.action2} text="+ Add Element" onClick={() => addAt()} />
+          {stepSlots.RecordButton({
+            type: "element",
+            recorderSource: { page: filePath },
+            testType,
+            mobileAppData: { os: availableOs },
+          })}
+        </div>
+      )}
+      {dialog?.kind === "rename" && dialogEl && (
+        <RenameElementDialog
+          name={dialogEl.name}
+          checkDuplicate={checkDuplicate(dialog.index)}
+          onDismiss={() => setDialog(undefined)}
+          onRename={(name) => commit({ ...dialogEl, name }, dialog.index)}
+        />
+      )}
+      {dialog?.kind === "move" && dialogEl && (
+        <MoveElementPanel
+          element={dialogEl}
+          onDismiss={() => setDialog(undefined)}
+          onMoved={async () => void (await onSave(shown.filter((_, i) => i !== dialog.index && i !== newRow)))}
+        />
+      )}
+      {dialog?.kind === "delete" && dialogEl && (
+        <DeleteWithUsagesDialog
+          name={dialogEl.name}
+          testType={testType}
+          findUsages={() =>
+            services
+              ? services.findElementUsages(dialogEl.name)
+              : Promise.resolve({ success: true as const, data: { displayName: "", searchText: "", files: [] } })
+          }
+          onDismiss={() => setDialog(undefined)}
+          onDelete={() => {
+            const index = dialog.index;
+            setDialog(undefined);
+            void remove(index);
+          }}
+        />
+      )}
+      {dialog?.kind === "pickProfile" && (
+        <slots.ProfilePickerDialog
+          title="Pick Element"
+          allowedOs={availableOs}
+          onDismiss={() => setDialog(undefined)}
+          onPicked={(choice) => {
+            const index = dialog.index;
+            setDialog(undefined);
+            void pick(index, choice);
+          }}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,391 @@
+// The editor of one test case: run header, details, and the tabs for detailed steps, test data
+// and automation steps. Every change writes the whole file through the editing contract.
+import { Pivot, PivotItem } from "@fluentui/react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { FileType } from "../../../core/fileTypes";
+import { ProjectStepLookup } from "../../../core/page";
+import { PreferenceStore, setTabPreference, tabPreferenceOf } from "../../../core/preferences";
+import type { ProjectFs, WriteResult } from "../../../core/projectFs";
+import { FileWriteError } from "../../../core/projectFs";
+import type { Variable } from "../../../core/stepChecks";
+import type { Step } from "../../../core/steps";
+import {
+  type TestCase,
+  type TestCaseMetaData,
+  type DetailedStep,
+  parseTestCase,
+  saveTestCase,
+  serializeTestCase,
+} from "../../../core/testCase";
+import {
+  DataSourceType,
+  TestCaseTab,
+  changeDataKind,
+  initialTab,
+  nothingToRun,
+  readDefaultMobileApp,
+  runHint,
+  shownDetailedSteps,
+  tabAfterLoad,
+  tabsOf,
+} from "../../../core/testCaseEditor";
+import { featureDisplayName } from "../../../core/testSelection";
+import { serviceConfig } from "../../../core/web/serviceConfig";
+import { MessageBar, Text, useTheme } from "../../../kit";
+import { watch } from "../../../platform/fileWatch";
+import { useFileError, useProject, useProjectFs, useUserPreference } from "../../contexts";
+import type { EditorProps } from "../../editorRegistry";
+import { analytics, slots } from "../../slots";
+import { EditorSpinner } from "../EditorHost";
+import { EditorReadError } from "../EditorReadError";
+import { useFileEditor } from "../useFileEditor";
+import { DetailedStepsEditor } from "./DetailedStepsEditor";
+import { OsMultiSelect, TestDataSection, listProjectConstants, testDataFileOf, testDataParametersOf } from "./pending";
+import { StepListEditor, StepListServicesContext, projectStepListServices } from "./steps";
+import { TestDetailsSection } from "./TestDetailsSection";
+import { VisualComparisonImages } from "./VisualComparisonImages";
+
+const EXTERNAL_CHANGE_DEBOUNCE_MS = 300;
+
+/** Keeps the last text this editor read or wrote, so a change on disk by someone else shows. */
+function useTestCaseIo(pfs: ProjectFs | undefined, projectPath: string) {
+  const lastText = useRef<string | undefined>(undefined);
+  return useMemo(() => {
+    const lookup = pfs ? new ProjectStepLookup(pfs.fs, projectPath) : undefined;
+    const breakpoints = pfs ? new PreferenceStore(pfs) : undefined;
+    return {
+      lastText,
+      lookup,
+      breakpoints,
+      read: async (p: ProjectFs, file: EditorProps["file"]) => {
+        const text = await p.readText(file.path);
+        if (!text.success) return text;
+        lastText.current = text.data;
+        const testType =
+          file.type === FileType.API_TEST_CASE ? "api" : file.type === FileType.MOBILE_TEST_CASE ? "mobile" : "web";
+        const tc = await parseTestCase(text.data, { testType, lookup, filePath: file.path });
+        await breakpoints?.applyBreakpoints(file.path, tc.steps);
+        return { success: true as const, data: tc };
+      },
+      write: async (p: ProjectFs, file: EditorProps["file"], tc: TestCase): Promise<WriteResult> => {
+        const before = lastText.current;
+        lastText.current = serializeTestCase(tc);
+        // Unchecked: a test with a line that did not parse is still edited and written back.
+        const r = await saveTestCase(p, tc, file, false, false, breakpoints);
+        if (!r.success) lastText.current = before;
+        return "errorCode" in r || r.success ? (r as WriteResult) : { ...r, errorCode: FileWriteError.UNKNOWN };
+      },
+    };
+  }, [pfs, projectPath]);
+}
+
+export default function TestCaseEditor({ file }: EditorProps) {
+  const pfs = useProjectFs();
+  const project = useProject();
+  const palette = useTheme();
+  const { setFileError } = useFileError();
+  const { userPreference, updateUserPreference } = useUserPreference();
+  const agent = project.mode === "agent";
+  const io = useTestCaseIo(pfs, project.path);
+  const editor = useFileEditor<TestCase>({ file, read: io.read, write: io.write });
+  const tc = editor.status === "ready" ? editor.content : undefined;
+
+  const [tab, setTab] = useState<TestCaseTab>(() => initialTab(tabPreferenceOf(userPreference, file.path), agent));
+  const [headerExpanded, setHeaderExpanded] = useState(true);
+  const [externalChange, setExternalChange] = useState(false);
+  const [headerHover, setHeaderHover] = useState(false);
+  const prefRef = useRef(userPreference);
+  prefRef.current = userPreference;
+  const storeTab = useCallback(
+    (key: TestCaseTab) => {
+      const record = setTabPreference({ ...prefRef.current }, file.path, key);
+      void updateUserPreference({ ...prefRef.current, ...record }, false);
+    },
+    [file.path, updateUserPreference],
+  );
+
+  // Loading step 3: detailed steps without automation open on the detailed steps.
+  const loaded = editor.status === "ready";
+  useEffect(() => {
+    if (!loaded) return;
+    const next = tabAfterLoad(tab, editor.content);
+    if (next !== tab) {
+      setTab(next);
+      storeTab(next);
+    }
+    // Only once per read.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [loaded]);
+
+  // Variables the steps may use: the bound data's parameters, then the project's constants.
+  const dataKind = tc?.metaData.testDataType || DataSourceType.NONE;
+  const [dataVersion, setDataVersion] = useState(0);
+  const [dataVars, setDataVars] = useState<Variable[]>([]);
+  const [constants, setConstants] = useState<Variable[]>([]);
+  useEffect(() => {
+    if (!pfs) return;
+    let live = true;
+    void testDataParametersOf(pfs, file.path, dataKind)
+      .then((v) => live && setDataVars(v))
+      .catch(() => live && setDataVars([]));
+    return () => {
+      live = false;
+    };
+  }, [pfs, file.path, dataKind, dataVersion]);
+  useEffect(() => {
+    if (!pfs) return;
+    let live = true;
+    void listProjectConstants(pfs, project.path)
+      .then((v) => live && setConstants(v))
+      .catch(() => live && setConstants([]));
+    return () => {
+      live = false;
+    };
+  }, [pfs, project.path]);
+  const localVars = useMemo(() => [...dataVars, ...constants], [dataVars, constants]);
+
+  const [features, setFeatures] = useState<string[]>([]);
+  useEffect(() => {
+    if (!pfs) return;
+    let live = true;
+    const folder = `${project.path}/feature`;
+    void pfs
+      .listFilesOfTypes([FileType.FEATURE], [folder])
+      .then((list) => live && setFeatures(list.map((f) => featureDisplayName(f.path, folder)).sort()))
+      .catch(() => undefined);
+    return () => {
+      live = false;
+    };
+  }, [pfs, project.path]);
+
+  // A change on disk by another program is read again rather than written over.
+  const { reload, writing } = editor;
+  const writingRef = useRef(writing);
+  writingRef.current = writing;
+  useEffect(() => {
+    if (!pfs) return;
+    let stop: (() => Promise<void>) | undefined;
+    let live = true;
+    watch(
+      file.path,
+      () => {
+        if (writingRef.current) return;
+        void pfs.readText(file.path).then((r) => {
+          if (!live || !r.success || r.data === io.lastText.current || writingRef.current) return;
+          setExternalChange(true);
+          reload();
+        });
+      },
+      { debounceMs: EXTERNAL_CHANGE_DEBOUNCE_MS },
+    )
+      .then((unwatch) => (live ? (stop = unwatch) : void unwatch()))
+      .catch(() => undefined);
+    return () => {
+      live = false;
+      void stop?.().catch(() => undefined);
+    };
+  }, [pfs, file.path, io, reload]);
+
+  /** Applies one change to the test; a mobile test without an app takes the project's default. */
+  const update = useCallback(
+    async (build: (current: TestCase) => TestCase) => {
+      let app: string | undefined;
+      const current = editor.content;
+      if (pfs && current?.type === "mobile" && !current.metaData.mobileApp && !build(current).metaData.mobileApp)
+        app = await readDefaultMobileApp(pfs, project.path);
+      return editor.change((cur) => {
+        const next = build(cur);
+        return next.type === "mobile" && !next.metaData.mobileApp && app
+          ? { ...next, metaData: { ...next.metaData, mobileApp: app } }
+          : next;
+      });
+    },
+    [editor, pfs, project.path],
+  );
+  const saveMetaData = useCallback((metaData: TestCaseMetaData) => update((cur) => ({ ...cur, metaData })), [update]);
+  const saveSteps = useCallback((steps: Step[]) => void update((cur) => ({ ...cur, steps })), [update]);
+  const saveDetailed = useCallback(
+    (detailedSteps: DetailedStep[]) => void update((cur) => ({ ...cur, detailedSteps })),
+    [update],
+  );
+
+  const onUpdateDataType = useCallback(
+    async (kind: string) => {
+      if (!pfs || !editor.content) return;
+      const result = await changeDataKind(editor.content.metaData, kind, testDataFileOf(file.path), {
+        saveMetaData: async (metaData) => {
+          const outcome = await update((cur) => ({
+            ...cur,
+            metaData: { ...cur.metaData, testDataType: metaData.testDataType },
+          }));
+          // The session reports a failed test write itself; an unchanged kind touches no data file.
+          return outcome === "written"
+            ? { success: true, path: file.path }
+            : { success: false, path: file.path, errorCode: FileWriteError.UNKNOWN, error: outcome };
+        },
+        writeText: (path, text) => pfs.writeText(path, text),
+        deleteFile: async (path) => {
+          if (!(await pfs.exists(path))) return { success: true, path };
+          try {
+            await pfs.fs.remove(path);
+            return { success: true, path };
+          } catch (e) {
+            return { success: false, path, errorCode: FileWriteError.UNKNOWN, error: e };
+          }
+        },
+      });
+      if (!result.success && result.path !== file.path)
+        setFileError({ errorCode: result.errorCode ?? FileWriteError.UNKNOWN, filePath: result.path });
+      setDataVersion((v) => v + 1);
+    },
+    [pfs, editor.content, file.path, update, setFileError],
+  );
+
+  const services = useMemo(
+    () =>
+      pfs
+        ? projectStepListServices(pfs.fs, project.path, {
+            saveBreakpoints: (path, steps, fn) => io.breakpoints!.saveBreakpoints(path, steps, fn),
+            trackEvent: (name, props) => analytics.trackEvent(name, props),
+          })
+        : undefined,
+    [pfs, project.path, io],
+  );
+
+  const detailedRows = useMemo(() => shownDetailedSteps(tc?.detailedSteps ?? []), [tc?.detailedSteps]);
+  const header = (
+    <div
+      data-testid="test-case-header"
+      onMouseEnter={() => setHeaderHover(true)}
+      onMouseLeave={() => setHeaderHover(false)}
+      style={{ display: "flex", justifyContent: "flex-end", alignItems: "center", gap: 8, minHeight: 32 }}
+    >
+      {nothingToRun(tc, agent) && (
+        <span data-testid="run-hint" style={{ visibility: headerHover ? "visible" : "hidden" }}>
+          <Text variant="small" codeVariant="codeGrey">
+            {runHint(agent)}
+          </Text>
+        </span>
+      )}
+      <slots.RunButton
+        showConfigAndRun
+        tcPath={file.path}
+        disabled={nothingToRun(tc, agent)}
+        testType={tc?.type ?? "api"}
+        mobileOs={tc?.type === "mobile" ? tc.metaData.mobileOs : undefined}
+      />
+    </div>
+  );
+  if (editor.status === "error")
+    return <EditorReadError error={editor.error ?? "unknown error"} onReload={editor.reload} />;
+  if (!tc || !services)
+    return (
+      <div data-testid="test-case-editor" data-path={file.path}>
+        {header}
+        <EditorSpinner />
+      </div>
+    );
+
+  const mobile = tc.type === "mobile";
+  const steps = (
+    <>
+      {mobile && (
+        <div
+          data-testid="mobile-app-row"
+          style={{ display: "flex", alignItems: "center", gap: 24, margin: "4px 0 8px" }}
+        >
+          <slots.MobileAppPicker
+            app={tc.metaData.mobileApp}
+            onChange={(mobileApp) => void saveMetaData({ ...tc.metaData, mobileApp })}
+          />
+          <OsMultiSelect
+            selected={tc.metaData.mobileOs ?? []}
+            hideLabel
+            onUpdate={(mobileOs) => void saveMetaData({ ...tc.metaData, mobileOs })}
+          />
+        </div>
+      )}
+      <StepListServicesContext.Provider value={services}>
+        <StepListEditor
+          steps={tc.steps}
+          testType={tc.type}
+          fileKey={file.path}
+          testFile={file.path}
+          onSave={saveSteps}
+          showEmptyRow={false}
+          recorderEnabled
+          paginate
+          mobileAppData={{ app: tc.metaData.mobileApp, os: tc.metaData.mobileOs }}
+          headerExpanded={headerExpanded}
+          localVars={localVars}
+        />
+      </StepListServicesContext.Provider>
+    </>
+  );
+
+  return (
+    <div
+      data-testid="test-case-editor"
+      data-path={file.path}
+      style={{ display: "flex", flexDirection: "column", gap: 8 }}
+    >
+      {header}
+      {externalChange && (
+        <MessageBar type="info" onDismiss={() => setExternalChange(false)}>
+          This test case was changed outside the editor and has been read again.
+        </MessageBar>
+      )}
+      <TestDetailsSection
+        metaData={tc.metaData}
+        onSaveMetaData={(m) => void saveMetaData(m)}
+        onExpandCollapse={setHeaderExpanded}
+        features={features}
+        testCaseManagement={project.testCaseManagementConfig as { enabled?: unknown; qzp_config_url?: string }}
+      />
+      <Pivot
+        selectedKey={tab}
+        headersOnly
+        onLinkClick={(item) => {
+          const key = item?.props.itemKey as TestCaseTab | undefined;
+          if (!key || key === tab) return;
+          setTab(key);
+          storeTab(key);
+          analytics.trackPage(key.toUpperCase());
+        }}
+        styles={{ root: { borderBottom: `1px solid ${palette.lineGrey}` } }}
+      >
+        {tabsOf(agent).map((t) => (
+          <PivotItem
+            key={t.key}
+            itemKey={t.key}
+            headerText={t.label}
+            headerButtonProps={{ "data-testid": `tab-${t.key}` } as object}
+          />
+        ))}
+      </Pivot>
+      <div data-testid={`tab-content-${tab}`} style={{ paddingTop: 4 }}>
+        {tab === TestCaseTab.DETAILED_STEPS && (
+          <>
+            <DetailedStepsEditor detailedSteps={detailedRows} onSave={saveDetailed} />
+            {tc.type === "web" && !agent && serviceConfig().enableAutomationGeneration && (
+              <div style={{ marginTop: 12 }}>
+                <slots.GenerateAutomation filePaths={[file.path]} file={file} source="editor" />
+              </div>
+            )}
+          </>
+        )}
+        {tab === TestCaseTab.TEST_DATA && (
+          <TestDataSection
+            testFile={file.path}
+            dataType={dataKind}
+            includeComplexData={{ advanced: true, group: true }}
+            onUpdateDataType={(kind) => void onUpdateDataType(kind)}
+            onDataUpdate={() => setDataVersion((v) => v + 1)}
+          />
+        )}
+        {tab === TestCaseTab.TEST_DATA && tc.type === "web" && <VisualComparisonImages testFilePath={file.path} />}
+        {tab === TestCaseTab.STEPS && !agent && steps}
+      </div>
+    </div>
+  );
+}
