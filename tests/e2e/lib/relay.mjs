@@ -41,6 +41,9 @@ export async function startUiServer({ distDir, hostArgv, env, log = [] }) {
     createReadStream(file).pipe(res);
   });
   const hosts = new Set();
+  // kestrion-host has no dialog service: the relay answers file dialogs with what a test queued.
+  const dialogAnswers = [];
+  const dialogRequests = [];
   const wss = new WebSocketServer({ noServer: true });
   server.on("upgrade", (req, socket, head) => {
     if (new URL(req.url, "http://127.0.0.1").pathname !== "/relay") {
@@ -58,7 +61,22 @@ export async function startUiServer({ distDir, hostArgv, env, log = [] }) {
         hosts.delete(host);
         ws.close();
       });
-      ws.on("message", (data) => host.stdin.write(String(data).replace(/\n/g, " ") + "\n"));
+      ws.on("message", (data) => {
+        const text = String(data);
+        let message;
+        try {
+          message = JSON.parse(text);
+        } catch {
+          message = undefined;
+        }
+        if (message?.cmd === "shell|dialog.open") {
+          dialogRequests.push(message.args ?? {});
+          const value = dialogAnswers.length > 0 ? dialogAnswers.shift() : null;
+          ws.send(JSON.stringify({ id: message.id, ok: true, value }));
+          return;
+        }
+        host.stdin.write(text.replace(/\n/g, " ") + "\n");
+      });
       ws.on("close", () => {
         host.stdin.end();
         stopGroup(host);
@@ -70,6 +88,12 @@ export async function startUiServer({ distDir, hostArgv, env, log = [] }) {
   return {
     url: `http://127.0.0.1:${port}/`,
     hosts,
+    /** The answer of the next `shell|dialog.open` (a path, a list of paths, or null for cancel). */
+    queueDialog(value) {
+      dialogAnswers.push(value);
+    },
+    /** The options of every file dialog asked for so far. */
+    dialogRequests,
     async close() {
       for (const client of wss.clients) client.terminate();
       await Promise.all([...hosts].map((h) => stopGroup(h)));

@@ -96,6 +96,12 @@ export interface Slots {
   testDbConnection: DbRunner["testDbConnection"];
   /** The runner's execution of a saved database query. */
   runDbQuery: DbRunner["runDbQuery"];
+  /** Runs the runner's `start-app` or `stop-app` command of an environment from its app folder. */
+  runWithEnvironmentApp: (args: {
+    environment: string;
+    command: "start-app" | "stop-app";
+    appPath: string;
+  }) => Promise<{ success: boolean; error?: string }>;
   /** Entries before the check starts (one per companion program). */
   initialDependencies: () => DependencyEntry[];
   /** Runs the companion-program check, reporting its progress. */
@@ -234,6 +240,10 @@ export const slots: Slots = {
   AiTestsList: () => null,
   testDbConnection: unavailableDbRunner.testDbConnection,
   runDbQuery: unavailableDbRunner.runDbQuery,
+  runWithEnvironmentApp: async () => ({
+    success: false,
+    error: "Running app scripts is not available in this version.",
+  }),
   initialDependencies: () => [],
   checkCompanions: async (update) => update([{ dependency: "Dependencies", completed: true, status: "Installed" }]),
 };

@@ -138,8 +138,11 @@ function TextCell({
     setError("");
     setRevealed(r.data);
     setText(r.data);
-    setTimeout(() => input.current?.focus(), 0);
   };
+  // The revealed text is edited at once; leaving the cell hides it again.
+  useEffect(() => {
+    if (revealed !== undefined) input.current?.focus();
+  }, [revealed]);
 
   const commit = async () => {
     if (readOnly || busy) return;

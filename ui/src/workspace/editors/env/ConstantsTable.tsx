@@ -40,7 +40,7 @@ export function ConstantsTable({
   const { highlight } = useHighlight();
   const keyWidth = columnWidths.key ?? 250;
   const typeWidth = columnWidths.type ?? 180;
-  const valueWidth = columnWidths.value ?? "80%";
+  const valueWidth = columnWidths.value ?? 200;
   const editNames = !readOnly && !updateValueOnly;
   const editValues = !readOnly;
   const suggestions: Suggestion[] = valueSuggestions

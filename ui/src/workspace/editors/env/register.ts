@@ -16,3 +16,7 @@ registerEditor(
   FileType.SECRETS,
   lazy(() => constants().then((m) => ({ default: m.SecretsEditor }))),
 );
+registerEditor(
+  FileType.ENVIRONMENT,
+  lazy(() => import("./EnvironmentsEditor").then((m) => ({ default: m.EnvironmentsEditor }))),
+);
