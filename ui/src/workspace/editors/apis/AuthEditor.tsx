@@ -14,7 +14,7 @@ import { Dropdown, LoadingScreen, Text, TextInput, useTheme } from "../../../kit
 import type { EditorProps } from "../../editorRegistry";
 import { EditorReadError } from "../EditorReadError";
 import { useFileEditor } from "../useFileEditor";
-import { SavedAuthPicker } from "./tables";
+import { SavedConfigPicker } from "../data/pickers";
 
 export const MASK = "************";
 const isVariable = (v: string) => v.startsWith("::");
@@ -161,7 +161,7 @@ export function AuthEditor({
           />,
         )}
       {auth.authType === ApiAuthType.SAVED && (
-        <SavedAuthPicker
+        <SavedConfigPicker
           currentFile={auth.file || undefined}
           fileType={FileType.API_AUTH}
           baseDirectory="api-auth"

@@ -6,7 +6,7 @@ import { advancedTemplateByKey } from "../../../core/catalogue";
 import { type FunctionSource, type ListFunction, preparePageFunctionForSave } from "../../../core/functionList";
 import type { PageFunction } from "../../../core/page";
 import type { Step } from "../../../core/steps";
-import { Button, ButtonVariant, Icon, InlineConfirm, MessageBar, Text, useTheme } from "../../../kit";
+import { Button, ButtonVariant, Icon, InlineConfirm, MessageBar, OsTabs, Text, useTheme } from "../../../kit";
 import { useHighlight } from "../../contexts";
 import { StepListEditor } from "../testCase/steps";
 import { AdvancedFunctionDataEditor } from "./AdvancedFunctionDataEditor";
@@ -152,21 +152,6 @@ function FunctionRow({
   );
 }
 
-function OsTabs({ current, onChange }: { current: string; onChange: (os: string) => void }) {
-  return (
-    <div style={{ display: "flex", gap: 4 }}>
-      {["android", "ios"].map((os) => (
-        <Button
-          key={os}
-          variant={current === os ? ButtonVariant.secondary : ButtonVariant.action2}
-          text={os === "android" ? "Android" : "iOS"}
-          onClick={() => onChange(os)}
-        />
-      ))}
-    </div>
-  );
-}
-
 export function FunctionPanel(props: FunctionPanelProps) {
   const {
     pageFunction: fn,
@@ -285,7 +270,7 @@ export function FunctionPanel(props: FunctionPanelProps) {
       <div style={{ padding: "0 8px 8px" }}>
         {two && (
           <div style={{ display: "flex", gap: 8, alignItems: "center", padding: "4px 0" }}>
-            <OsTabs current={osTab} onChange={setOsTab} />
+            <OsTabs currentTab={osTab} setCurrentTab={setOsTab} />
             <Button
               variant={ButtonVariant.action2}
               text="Swap Implementations"
