@@ -41,6 +41,16 @@ export function StepLine({ step }: { step: unknown }) {
 
 type Titles = [string, string];
 
+/** A view's column titles over its rows. */
+function ViewFrame({ titles, children }: { titles?: Titles; children: ReactNode }) {
+  return (
+    <div style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
+      <SidesHeader left={titles?.[0]} right={titles?.[1]} />
+      {children}
+    </div>
+  );
+}
+
 const renderStep = (v: unknown) => <StepLine step={v} />;
 
 /** A long list of leaves, virtualised: a 5,000-step test case mounts only what is on screen. */
@@ -116,8 +126,7 @@ function detailedStep(v: unknown) {
 
 export function TestCaseMerge({ tree, titles }: { tree: MergeNode; titles?: Titles }) {
   return (
-    <div style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
-      <SidesHeader left={titles?.[0]} right={titles?.[1]} />
+    <ViewFrame titles={titles}>
       <LeafRow label="Summary" leaf={nodeAt(tree, "metaData", "summary")} path={["metaData", "summary"]} />
       {TEST_FIELDS.map(([label, key]) => (
         <LeafRow key={key} label={label} leaf={nodeAt(tree, "metaData", key)} path={["metaData", key]} />
@@ -138,7 +147,7 @@ export function TestCaseMerge({ tree, titles }: { tree: MergeNode; titles?: Titl
           },
         ]}
       />
-    </div>
+    </ViewFrame>
   );
 }
 
@@ -252,8 +261,7 @@ export function FunctionsMerge({ node, path }: { node: MergeNode | undefined; pa
 
 export function PageMerge({ tree, fileName, titles }: { tree: MergeNode; fileName: string; titles?: Titles }) {
   return (
-    <div style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
-      <SidesHeader left={titles?.[0]} right={titles?.[1]} />
+    <ViewFrame titles={titles}>
       <LeafRow
         label="File Name"
         leaf={{ kind: "leaf", lhs: fileName, rhs: fileName, isConflict: false, resolved: false }}
@@ -279,7 +287,7 @@ export function PageMerge({ tree, fileName, titles }: { tree: MergeNode; fileNam
           },
         ]}
       />
-    </div>
+    </ViewFrame>
   );
 }
 
@@ -298,8 +306,7 @@ export function ConstantsMerge({ tree, titles }: { tree: MergeNode; titles?: Tit
   const palette = useTheme();
   const entries = itemsOf(tree);
   return (
-    <div style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
-      <SidesHeader left={titles?.[0]} right={titles?.[1]} />
+    <ViewFrame titles={titles}>
       <div style={{ flex: 1, minHeight: 0, overflow: "auto" }}>
         {entries.map((entry, i) => (
           <div
@@ -332,17 +339,16 @@ export function ConstantsMerge({ tree, titles }: { tree: MergeNode; titles?: Tit
           </div>
         ))}
       </div>
-    </div>
+    </ViewFrame>
   );
 }
 
 export function FunctionsFileMerge({ tree, titles }: { tree: MergeNode; titles?: Titles }) {
   return (
-    <div style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
-      <SidesHeader left={titles?.[0]} right={titles?.[1]} />
+    <ViewFrame titles={titles}>
       <LeafRow label="Summary" leaf={nodeAt(tree, "metadata", "summary")} path={["metadata", "summary"]} />
       <FunctionsMerge node={nodeAt(tree, "functions")} path={["functions"]} />
-    </div>
+    </ViewFrame>
   );
 }
 
@@ -355,8 +361,7 @@ const HOOKS: [string, string][] = [
 
 export function HooksMerge({ tree, titles }: { tree: MergeNode; titles?: Titles }) {
   return (
-    <div style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
-      <SidesHeader left={titles?.[0]} right={titles?.[1]} />
+    <ViewFrame titles={titles}>
       <LeafRow label="Test types" leaf={nodeAt(tree, "testTypes")} path={["testTypes"]} />
       <LeafRow label="For all tests" leaf={nodeAt(tree, "forAllTests")} path={["forAllTests"]} />
       <div style={{ flex: 1, minHeight: 0, overflow: "auto" }}>
@@ -364,7 +369,7 @@ export function HooksMerge({ tree, titles }: { tree: MergeNode; titles?: Titles 
           <FunctionMerge key={k} node={nodeAt(tree, k) as MergeNode} path={[k]} />
         ))}
       </div>
-    </div>
+    </ViewFrame>
   );
 }
 
@@ -460,15 +465,14 @@ function ApiMerge({ node, path }: { node: MergeNode; path: MergePath }) {
 
 export function ApisMerge({ tree, titles }: { tree: MergeNode; titles?: Titles }) {
   return (
-    <div style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
-      <SidesHeader left={titles?.[0]} right={titles?.[1]} />
+    <ViewFrame titles={titles}>
       <LeafRow label="Summary" leaf={nodeAt(tree, "summary")} path={["summary"]} />
       <div style={{ flex: 1, minHeight: 0, overflow: "auto" }}>
         {itemsOf(nodeAt(tree, "apis")).map((api, i) => (
           <ApiMerge key={i} node={api} path={["apis", i]} />
         ))}
       </div>
-    </div>
+    </ViewFrame>
   );
 }
 
@@ -513,8 +517,7 @@ const attachmentText = (v: unknown) => {
 
 export function FeatureMerge({ tree, titles }: { tree: MergeNode; titles?: Titles }) {
   return (
-    <div style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
-      <SidesHeader left={titles?.[0]} right={titles?.[1]} />
+    <ViewFrame titles={titles}>
       <div style={{ flex: 1, minHeight: 0, overflow: "auto" }}>
         <LeafRow label="Summary" leaf={nodeAt(tree, "summary")} path={["summary"]} />
         <LeafRow label="Test Type" leaf={nodeAt(tree, "testType")} path={["testType"]} />
@@ -535,18 +538,17 @@ export function FeatureMerge({ tree, titles }: { tree: MergeNode; titles?: Title
           render={attachmentText}
         />
       </div>
-    </div>
+    </ViewFrame>
   );
 }
 
 export function TextMerge({ tree, titles }: { tree: MergeNode; titles?: Titles }) {
   return (
-    <div style={{ display: "flex", flexDirection: "column", height: "100%", minHeight: 0 }}>
-      <SidesHeader left={titles?.[0]} right={titles?.[1]} />
+    <ViewFrame titles={titles}>
       <div style={{ flex: 1, minHeight: 0, overflow: "auto" }}>
         <ChunkRows chunks={tree} path={[]} />
       </div>
-    </div>
+    </ViewFrame>
   );
 }
 

@@ -15,7 +15,7 @@ import { tabPreferenceOf, setTabPreference } from "../../../core/preferences";
 import { Button, ButtonVariant, CodeEditor, Dropdown, Text, TextInput, useTheme, validateUrl } from "../../../kit";
 import { UserPreferenceContext } from "../../contexts";
 import { AuthEditor } from "./AuthEditor";
-import { ConstantsTable } from "../env/ConstantsTable";
+import { ConstantsTable } from "./tables";
 
 export function UrlEditor({
   baseUrl,
