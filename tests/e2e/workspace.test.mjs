@@ -102,7 +102,7 @@ describe("workspace", () => {
 
     // Switch by click, close by its button and by Ctrl+W; the last remaining tab takes over.
     await tab(login).click();
-    await page.waitForSelector(`[data-testid=editor-host][data-path="${login}"]`);
+    await page.waitForSelector(`[data-testid=file-tab][data-path="${login}"][data-active=true]`);
     await page.keyboard.press("Control+w");
     await waitFor(async () => (await tab(login).count()) === 0, {
       what: "Ctrl+W to close the active tab",

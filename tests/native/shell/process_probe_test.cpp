@@ -54,6 +54,11 @@ bool wait_for(const std::function<bool()>& cond, std::chrono::milliseconds limit
     return cond();
 }
 
+bool has_line(const std::string& text, const std::string& line)
+{
+    return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
+}
+
 void reap(pid_t pid)
 {
     kill(pid, SIGKILL);
@@ -68,7 +73,10 @@ TEST(ProcessTree, TermsEveryDescendantAndSparesTermIgnorers)
     auto log = (dir / "log").string();
     // parent -> child -> grandchild, each logging the TERM it receives; plus a child that ignores TERM.
     auto script = [&](const std::string& name, const std::string& body) {
-        write_file(dir / (name + ".sh"), "trap 'echo " + name + " >> " + log + "; exit 0' TERM\n" + body + "\n");
+        // Each says it is up only once its trap is set: a TERM before that would end it unlogged.
+        write_file(dir / (name + ".sh"),
+            "trap 'echo " + name + " >> " + log + "; exit 0' TERM\necho " + name + "-up >> " + log + "\n" + body
+                + "\n");
         return "bash " + (dir / (name + ".sh")).string();
     };
     auto grandchild = script("grandchild", "sleep 100 & wait");
@@ -89,7 +97,9 @@ TEST(ProcessTree, TermsEveryDescendantAndSparesTermIgnorers)
                 frontier.push_back(c);
             }
         }
-        return below >= 5 && read_file(log).find("ready") != std::string::npos;
+        auto text = read_file(log);
+        return below >= 6 && has_line(text, "ready") && has_line(text, "parent-up") && has_line(text, "child-up")
+            && has_line(text, "grandchild-up");
     }));
     auto snap = process_util::snapshot();
     std::vector<pid_t> kids = process_util::child_pids(snap, parent);
@@ -106,8 +116,7 @@ TEST(ProcessTree, TermsEveryDescendantAndSparesTermIgnorers)
     process_util::kill_process_with_children(static_cast<std::uint32_t>(parent));
     ASSERT_TRUE(wait_for([&] {
         auto text = read_file(log);
-        return text.find("parent") != std::string::npos && text.find("child") != std::string::npos
-            && text.find("grandchild") != std::string::npos;
+        return has_line(text, "parent") && has_line(text, "child") && has_line(text, "grandchild");
     })) << read_file(log);
     waitpid(parent, nullptr, 0);
     // The TERM-ignoring child survives.

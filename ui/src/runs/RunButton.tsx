@@ -59,7 +59,10 @@ export default function RunButton(props: RunButtonProps) {
     }
   };
   const dismissTip = () =>
-    void updateUserPreference({ ...userPreference, behaviourTracking: { ...tracking, runTooltipShown: true } }, false);
+    void updateUserPreference(
+      (latest) => ({ ...latest, behaviourTracking: { ...latest.behaviourTracking, runTooltipShown: true } }),
+      false,
+    );
 
   if (props.type === "nodes") return null;
   return (

@@ -12,6 +12,7 @@ import {
   GlobalMessageContext,
   NotificationContext,
   type NotificationType,
+  type PreferenceUpdate,
   ReloadVersionContext,
   UserContext,
   UserPreferenceContext,
@@ -36,7 +37,7 @@ export interface AppProvidersProps {
   state: AppState;
   dispatch: (event: AppEvent) => void;
   showGlobalMessage: (text: string, durationMs?: number) => void;
-  updateUserPreference: (record: UserPreferences, reload: boolean) => Promise<void>;
+  updateUserPreference: (record: UserPreferences | PreferenceUpdate, reload: boolean) => Promise<void>;
   children: ReactNode;
 }
 

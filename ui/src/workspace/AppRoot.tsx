@@ -1,4 +1,5 @@
 import { type ReactNode, useCallback, useEffect, useRef, useState } from "react";
+import type { PreferenceUpdate } from "./contexts";
 import { toast } from "sonner";
 import {
   type AppEffect,
@@ -97,8 +98,13 @@ export function AppRoot() {
     [dispatch],
   );
 
-  const updateUserPreference = useCallback(
-    async (record: UserPreferences, reload: boolean) => {
+  // Writes run one after another, each update applied to the record the last one left, so two
+  // writers at once (a tab switch and a dismissed tip, say) never undo each other.
+  const preferenceWrites = useRef<Promise<void>>(Promise.resolve());
+  const writeUserPreference = useCallback(
+    async (update: UserPreferences | PreferenceUpdate, reload: boolean) => {
+      const record =
+        typeof update === "function" ? update(stateRef.current.userPreference ?? defaultUserPreferences()) : update;
       const { preferences } = await appStores();
       const written = await preferences.writeUserPreferences(record, reload);
       if (!written.success) {
@@ -108,6 +114,14 @@ export function AppRoot() {
       dispatch({ type: "preferencesWritten", record: "data" in written ? written.data : record });
     },
     [dispatch],
+  );
+  const updateUserPreference = useCallback(
+    (update: UserPreferences | PreferenceUpdate, reload: boolean) => {
+      const next = preferenceWrites.current.then(() => writeUserPreference(update, reload));
+      preferenceWrites.current = next.catch(() => undefined);
+      return next;
+    },
+    [writeUserPreference],
   );
 
   const clearDebugLog = useCallback(async () => {

@@ -24,9 +24,11 @@ export const ReloadVersionContext = createContext<{ reloadVersion: number; setRe
   reloadVersion: 1,
   setReloadVersion: noop,
 });
+export type PreferenceUpdate = (latest: UserPreferences) => UserPreferences;
 export const UserPreferenceContext = createContext<{
   userPreference: UserPreferences;
-  updateUserPreference: (record: UserPreferences, reload: boolean) => Promise<void>;
+  /** A record, or an update of the latest one (for writers that change one member). */
+  updateUserPreference: (record: UserPreferences | PreferenceUpdate, reload: boolean) => Promise<void>;
 }>({ userPreference: defaultUserPreferences(), updateUserPreference: async () => undefined });
 export type NotificationType = "error" | "info" | "success" | "warning";
 export const NotificationContext = createContext<{ notify: (n: { type: NotificationType; title: string }) => void }>({

@@ -167,10 +167,11 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
           break;
       }
     };
-    window.addEventListener("keydown", onKey);
+    // Capture: a layer above the tabs (a callout, a dialog's focus trap) may stop the key's bubbling.
+    window.addEventListener("keydown", onKey, true);
     const offs = [listen("open_file", () => setQuickOpen(true)), listen("new_file", () => setNewFile(true))];
     return () => {
-      window.removeEventListener("keydown", onKey);
+      window.removeEventListener("keydown", onKey, true);
       offs.forEach((u) => void u.then((f) => f()));
     };
   }, [onFileClose, showGlobalMessage]);

@@ -32,7 +32,8 @@ test.each([
       <UserPreferenceContext.Provider
         value={{
           userPreference: prefs,
-          updateUserPreference: async (r, reload) => void (expect(reload).toBe(false), writes.push(r)),
+          updateUserPreference: async (r, reload) =>
+            void (expect(reload).toBe(false), writes.push(typeof r === "function" ? r(prefs) : r)),
         }}
       >
         <TabOptionsMenu target={anchor} selectedFile={TABS[1]} onDismiss={onDismiss} />

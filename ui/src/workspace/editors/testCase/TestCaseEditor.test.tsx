@@ -64,8 +64,9 @@ function mount(
             value={{
               userPreference: pref,
               updateUserPreference: async (r) => {
-                written.push(r);
-                setPref(r);
+                const rec = typeof r === "function" ? r(pref) : r;
+                written.push(rec);
+                setPref(rec);
               },
             }}
           >

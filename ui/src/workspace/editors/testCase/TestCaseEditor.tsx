@@ -100,8 +100,7 @@ export default function TestCaseEditor({ file }: EditorProps) {
   prefRef.current = userPreference;
   const storeTab = useCallback(
     (key: TestCaseTab) => {
-      const record = setTabPreference({ ...prefRef.current }, file.path, key);
-      void updateUserPreference({ ...prefRef.current, ...record }, false);
+      void updateUserPreference((latest) => ({ ...latest, ...setTabPreference({ ...latest }, file.path, key) }), false);
     },
     [file.path, updateUserPreference],
   );
