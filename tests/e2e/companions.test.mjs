@@ -116,7 +116,11 @@ describe("companion programs", () => {
     await shot("status-list-downloading");
     const rows = await page.locator("[data-testid=companion-status]").evaluateAll((els) => els.map((e) => e.getAttribute("data-dependency")));
     assert.deepEqual(rows, ["recorder", "cli", "qzp-vector-db", "kestrion-agent"]);
-    assert.match(await statusOf("cli"), /^cli Downloading \d+\.\d\d%$/);
+    // Each row shows its percentage once its first bytes are counted.
+    await waitFor(async () => /^cli Downloading \d+\.\d\d%$/.test(await statusOf("cli")), {
+      what: "cli's download percentage",
+      timeoutMs: 20000,
+    });
     await page.waitForSelector("[data-testid=workspace] >> text=Checkout Flow", { timeout: 40000 });
     await shot("workspace");
 
