@@ -180,8 +180,8 @@ class Run:
                 return int(step["exit"])
         return None
 
-    def write_tree(self, spec):
-        tests, steps, name = int(spec.get("tests", 1)), int(spec.get("steps", 1)), spec.get("name", "Test")
+    def write_tree(self, shape):
+        tests, steps, name = int(shape.get("tests", 1)), int(shape.get("steps", 1)), shape.get("name", "Test")
         out = sys.stdout
         out.write(f"[[10:00:00]] [TOTAL-TESTS] {tests}\n")
         for t in range(tests):

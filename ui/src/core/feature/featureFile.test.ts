@@ -23,7 +23,7 @@ const FULL = [
   '^^^^answers_start\n[\n{"question":"Which browsers?","answer":"Chrome"},\n{"question":"Is SSO in scope?","answer":"","ignore":true}\n]\n^^^^answers_end\n\n',
   "^^^^test_scope_start\nSign in\nSign out\n^^^^test_scope_end\n\n",
   "^^^^vqmx_notes_start\nfirst line\n\nsecond: line\n^^^^vqmx_notes_end\n\n",
-  '^^^^attachments_start\n[\n{"type":"file","link":"spec.pdf"},\n{"type":"link","integrationType":"JIRA","payload":{"ticketId":"SHOP-1","includeChildren":true},"connectionId":3}\n]\n^^^^attachments_end\n\n\n\n',
+  '^^^^attachments_start\n[\n{"type":"file","link":"plan.pdf"},\n{"type":"link","integrationType":"JIRA","payload":{"ticketId":"SHOP-1","includeChildren":true},"connectionId":3}\n]\n^^^^attachments_end\n\n\n\n',
   '^^^^unsaved_attachments_start\n[\n{"type":"file","link":"/tmp/a.png","payload":{"tempFile":true}}\n]\n^^^^unsaved_attachments_end\n',
   ">>testType: mobile",
 ].join("");

@@ -10,7 +10,7 @@ import {
   readGeneratedTestCases,
   requestSpecGeneration,
   testHistoryText,
-} from "./specGeneration";
+} from "./testGeneration";
 
 describe("pairSteps", () => {
   it.each<[string, unknown, unknown]>([
@@ -158,7 +158,7 @@ describe("requestSpecGeneration", () => {
   const content = (over: Partial<FeatureContent> = {}): FeatureContent => ({
     scope: "Sign in\nSign out",
     answers: ["Browsers? : Chrome"],
-    textContent: "\nThe spec",
+    textContent: "\nThe plan",
     images: Array.from({ length: 7 }, (_, i) => `p${i}`),
     messages: [],
     errors: [],
@@ -211,7 +211,7 @@ describe("requestSpecGeneration", () => {
       data: {
         request_id: "r1",
         project_id: "p-1",
-        spec_doc: "[[SCOPE]]Sign in\nSign out[[SCOPE]]\n\nThe spec",
+        spec_doc: "[[SCOPE]]Sign in\nSign out[[SCOPE]]\n\nThe plan",
         answers: ["Browsers? : Chrome"],
         questions_so_far: ["q1"],
         type: ["web"],
