@@ -64,7 +64,9 @@ function callStep(reference: string, params: readonly StepPart[]): Step {
   const step: Step = cloneStep(template("call_api"));
   const api = step.parts[1];
   api.content = reference;
-  api.customFunction = { key: reference, name: reference, parts: [{ type: "api", content: reference }, ...params] };
+  // Without parameters the call has no argument list at all.
+  if (params.length > 0)
+    api.customFunction = { key: reference, name: reference, parts: [{ type: "api", content: reference }, ...params] };
   step.returnData = { ...step.returnData!, varName: RESPONSE_VAR };
   return step;
 }
