@@ -53,7 +53,8 @@ async function harness({ noToken = false, writeFails = false, debug = false } = 
     testSessionId: "s-1",
     projectId: "p-1",
     callbacks: {
-      onTestComplete: (id, status, event) => calls.push(`complete ${id} ${status} ${event.recorderOutput === "" ? "" : "x"}`),
+      onTestComplete: (id, status, event) =>
+        calls.push(`complete ${id} ${status} ${event.recorderOutput === "" ? "" : "x"}`),
       onTestError: (id, error) => calls.push(`error ${id} ${error}`),
       onLog: (level, text) => logs.push(`${level}: ${text}`),
     },
@@ -92,7 +93,17 @@ describe("agent session start", () => {
 
   it("passes the bearer token only on the command line", async () => {
     const h = await harness({ debug: true });
-    expect(h.spawnedArgs()).toEqual(expect.arrayContaining(["--workers", "2", "--url", "http://app.test", "--test-session-id", "s-1", `Bearer ${TOKEN}`]));
+    expect(h.spawnedArgs()).toEqual(
+      expect.arrayContaining([
+        "--workers",
+        "2",
+        "--url",
+        "http://app.test",
+        "--test-session-id",
+        "s-1",
+        `Bearer ${TOKEN}`,
+      ]),
+    );
     h.out(`echo ${TOKEN}`);
     h.err(`bad auth ${TOKEN}`);
     expect(h.logs).toEqual(["info: Starting Kestrion agent session...", "error: Kestrion agent error: bad auth ***"]);
@@ -117,7 +128,13 @@ describe("agent output lines", () => {
       ["info: Scenario started: sc1"],
       [usage("started", 4)],
     ],
-    ["started without a step count", ev({ event: "scenario_started", scenario_id: "sc1" }), [], ["info: Scenario started: sc1"], [usage("started", 1)]],
+    [
+      "started without a step count",
+      ev({ event: "scenario_started", scenario_id: "sc1" }),
+      [],
+      ["info: Scenario started: sc1"],
+      [usage("started", 1)],
+    ],
     [
       "scenario ended with a label",
       ev({ event: "scenario_ended", scenario_id: "sc1", label: "t-1" }),
@@ -158,7 +175,13 @@ describe("agent output lines", () => {
     ],
     ["session ended", ev({ event: "session_ended" }), [], ["info: Kestrion agent session ended"], []],
     ["an unknown event", ev({ event: "heartbeat" }), [], [], []],
-    ["not JSON after the marker", "[[kestrion-agent-event]] {oops", [], ["error: Unreadable agent event: [[kestrion-agent-event]] {oops"], []],
+    [
+      "not JSON after the marker",
+      "[[kestrion-agent-event]] {oops",
+      [],
+      ["error: Unreadable agent event: [[kestrion-agent-event]] {oops"],
+      [],
+    ],
   ])("%s", async (_n, line, calls, logs, posts) => {
     const h = await harness();
     h.logs.length = 0;
@@ -220,7 +243,10 @@ describe("agent commands", () => {
   it("write failures are reported; force stop still kills and never fails", async () => {
     const h = await harness({ writeFails: true });
     const s = h.started.success ? h.started.data : undefined!;
-    expect(await submitAgentTest(s, "t-9", [], 1)).toEqual({ success: false, error: "Failed to submit test 't-9': pipe closed" });
+    expect(await submitAgentTest(s, "t-9", [], 1)).toEqual({
+      success: false,
+      error: "Failed to submit test 't-9': pipe closed",
+    });
     expect(await stopAgentSession(s)).toEqual({ success: false, error: "Error stopping session: pipe closed" });
     await forceStopAgentSession(s);
     expect(h.killed()).toBe(1);

@@ -188,10 +188,7 @@ export function handleAgentStdout(session: AgentSession, rawLine: string): void 
 }
 
 /** Starts the agent; fails without a token or when the program does not start. */
-export async function startAgentSession(
-  deps: AgentSessionDeps,
-  o: AgentSessionOptions,
-): Promise<Result<AgentSession>> {
+export async function startAgentSession(deps: AgentSessionDeps, o: AgentSessionOptions): Promise<Result<AgentSession>> {
   let token: string | undefined;
   try {
     token = await deps.readAccessToken();

@@ -32,7 +32,12 @@ describe("parseApiResponse", () => {
       extra,
     ].join("\n");
   it.each([
-    ["JSON with line feeds, pretty-printed", '{"a":[1,2],[QZP_NEW_LINE]"b":"c"}', '{\n    "a": [\n        1,\n        2\n    ],\n    "b": "c"\n}', "json"],
+    [
+      "JSON with line feeds, pretty-printed",
+      '{"a":[1,2],[QZP_NEW_LINE]"b":"c"}',
+      '{\n    "a": [\n        1,\n        2\n    ],\n    "b": "c"\n}',
+      "json",
+    ],
     ["a doctype page", "<!DOCTYPE html>[QZP_NEW_LINE]<p>hi</p>", "<!DOCTYPE html>\n<p>hi</p>", "html"],
     ["an html root", "<html><body>x</body></html>", "<html><body>x</body></html>", "html"],
     ["plain text keeps its lines", "one[QZP_NEW_LINE]two", "one\ntwo", "plaintext"],
@@ -60,7 +65,14 @@ describe("dry-run status and error text", () => {
     ["clean exit", 0, "a\nb", "", "pass", ""],
     ["non-zero exit", 1, "a", "", "fail", ""],
     ["error line despite exit 0", 0, `${T}[ERROR] boom\nok`, "", "fail", `${T}[ERROR] boom`],
-    ["exception and fail lines after standard error", 0, `[EXCEPTION] x\n[FAIL] y\nz`, "bad\n", "fail", "bad\n[EXCEPTION] x\n[FAIL] y"],
+    [
+      "exception and fail lines after standard error",
+      0,
+      `[EXCEPTION] x\n[FAIL] y\nz`,
+      "bad\n",
+      "fail",
+      "bad\n[EXCEPTION] x\n[FAIL] y",
+    ],
     ["blank standard error", 0, "fine", "  \n", "pass", ""],
     ["no exit code", null, "", "", "fail", ""],
   ])("%s", (_n, code, stdout, stderr, status, error) => {
@@ -128,7 +140,14 @@ describe("runApiRequest", () => {
     };
     return { fs, seen, env: { pfs, projectId: "p1", appCacheDir: "/cache", runner } };
   };
-  const req = { testType: "api", api, values: { id: "7" }, apiFile: `${PROJECT}/api/Auth.api.vqmx`, projectDir: PROJECT, debug: false };
+  const req = {
+    testType: "api",
+    api,
+    values: { id: "7" },
+    apiFile: `${PROJECT}/api/Auth.api.vqmx`,
+    projectDir: PROJECT,
+    debug: false,
+  };
 
   it.each([
     ["a passing run", async () => ({ code: 0, stdout: "[API_STATUS] 200", stderr: "" }), "pass", ""],
@@ -154,7 +173,11 @@ describe("runApiRequest", () => {
     const r = await runApiRequest(env, req);
     expect(r).toMatchObject({ status, error });
     const at = seen[0].args.indexOf("dry-run");
-    expect(seen[0].args.slice(at, at + 3)).toEqual(["dry-run", "--test", `${APP_DATA}/.target/dry_run/temp_dry_run.api.tc.vqmx`]);
+    expect(seen[0].args.slice(at, at + 3)).toEqual([
+      "dry-run",
+      "--test",
+      `${APP_DATA}/.target/dry_run/temp_dry_run.api.tc.vqmx`,
+    ]);
     expect(seen[0].args).toContain("--run-profile");
     expect(seen[0].file).toContain("{{Auth > getUser}} (([[7]]))");
     expect(await fs.exists(dryRunFolder(APP_DATA))).toBe(false);
@@ -197,12 +220,54 @@ describe("database lines", () => {
     [
       "every option in order, port as text",
       config,
-      ["test-connection", "--connection-type", "postgresql", "--host", "db.local", "--port", "5432", "--username", "u", "--password", "ENC(abc)", "--database", "shop", "--proj-path", "/p", "--target", "/t", "--db-file", "main"],
+      [
+        "test-connection",
+        "--connection-type",
+        "postgresql",
+        "--host",
+        "db.local",
+        "--port",
+        "5432",
+        "--username",
+        "u",
+        "--password",
+        "ENC(abc)",
+        "--database",
+        "shop",
+        "--proj-path",
+        "/p",
+        "--target",
+        "/t",
+        "--db-file",
+        "main",
+      ],
     ],
     [
       "oracle adds its service name",
       { ...config, connection_type: "oracle", service_name: "ORCL" },
-      ["test-connection", "--connection-type", "oracle", "--host", "db.local", "--port", "5432", "--username", "u", "--password", "ENC(abc)", "--database", "shop", "--service-name", "ORCL", "--proj-path", "/p", "--target", "/t", "--db-file", "main"],
+      [
+        "test-connection",
+        "--connection-type",
+        "oracle",
+        "--host",
+        "db.local",
+        "--port",
+        "5432",
+        "--username",
+        "u",
+        "--password",
+        "ENC(abc)",
+        "--database",
+        "shop",
+        "--service-name",
+        "ORCL",
+        "--proj-path",
+        "/p",
+        "--target",
+        "/t",
+        "--db-file",
+        "main",
+      ],
     ],
   ])("%s", (_n, c, args) => {
     expect(testConnectionArgs(c, "/p", "/t", "main")).toEqual({ success: true, data: args });
@@ -211,14 +276,22 @@ describe("database lines", () => {
   it("an oracle configuration without service name never starts the runner", async () => {
     let started = false;
     const runner: RunnerExec = { execute: async () => ((started = true), { code: 0, stdout: "", stderr: "" }) };
-    const r = await testDbConnection({ runner, runnerDir: "/deps/" }, { ...config, connection_type: "oracle" }, "/p", "/t", "x");
+    const r = await testDbConnection(
+      { runner, runnerDir: "/deps/" },
+      { ...config, connection_type: "oracle" },
+      "/p",
+      "/t",
+      "x",
+    );
     expect(r).toEqual({ stdout: "", stderr: ORACLE_SERVICE_REQUIRED });
     expect(started).toBe(false);
   });
 
   it("hands both streams back whole and runs in the runner's folder", async () => {
     let cwd: string | undefined;
-    const runner: RunnerExec = { execute: async (_a, c) => ((cwd = c), { code: 1, stdout: "a\nb\n", stderr: "e1\ne2\n" }) };
+    const runner: RunnerExec = {
+      execute: async (_a, c) => ((cwd = c), { code: 1, stdout: "a\nb\n", stderr: "e1\ne2\n" }),
+    };
     expect(await testDbConnection({ runner, runnerDir: "/deps/" }, config, "/p", "/t", "x")).toEqual({
       stdout: "a\nb\n",
       stderr: "e1\ne2\n",
@@ -228,19 +301,62 @@ describe("database lines", () => {
 
   it.each([
     ["repeats", "select @a, @a", [["a", "1"]], "select 1, 1"],
-    ["a prefix of another name", "where id = @id and id2 = @id2", [["id", "5"], ["id2", "9"]], "where id = 5 and id2 = 9"],
+    [
+      "a prefix of another name",
+      "where id = @id and id2 = @id2",
+      [
+        ["id", "5"],
+        ["id2", "9"],
+      ],
+      "where id = 5 and id2 = 9",
+    ],
     ["a name at the end", "limit @n", [["n", "10"]], "limit 10"],
     ["a longer word is left alone", "@nx @n_ @n", [["n", "1"]], "@nx @n_ 1"],
     ["no parameters", "select '@a'", [], "select '@a'"],
-    ["values are not substituted again", "@a @b", [["a", "@b"], ["b", "2"]], "@b 2"],
+    [
+      "values are not substituted again",
+      "@a @b",
+      [
+        ["a", "@b"],
+        ["b", "2"],
+      ],
+      "@b 2",
+    ],
     ["a missing value is empty", "x=@a", [["a", undefined]], "x="],
   ])("query substitution: %s", (_n, query, params, expected) => {
-    expect(substituteQueryParams(query, params.map(([name, value]) => ({ name: name!, value })))).toBe(expected);
+    expect(
+      substituteQueryParams(
+        query,
+        params.map(([name, value]) => ({ name: name!, value })),
+      ),
+    ).toBe(expected);
   });
 
-  const query = (group: string): DbQuery => ({ query: "select @id", db_config_group_id: group, params: [{ name: "id", type: "number", value: "3" }] });
+  const query = (group: string): DbQuery => ({
+    query: "select @id",
+    db_config_group_id: group,
+    params: [{ name: "id", type: "number", value: "3" }],
+  });
   it.each([
-    ["shop > orders", { success: true, data: ["test-db-query", "--query", "select 3", "--db-config-file-path", "/p/db-config/shop/orders", "--proj-path", "/p", "--target", "/t", "--query-file", "reports > daily"] }],
+    [
+      "shop > orders",
+      {
+        success: true,
+        data: [
+          "test-db-query",
+          "--query",
+          "select 3",
+          "--db-config-file-path",
+          "/p/db-config/shop/orders",
+          "--proj-path",
+          "/p",
+          "--target",
+          "/t",
+          "--query-file",
+          "reports > daily",
+        ],
+      },
+    ],
     ["..", { success: false, error: BAD_CONFIG_PATH }],
     ["shop > .. > ..", { success: false, error: BAD_CONFIG_PATH }],
     ["", { success: false, error: BAD_CONFIG_PATH }],
