@@ -8,6 +8,10 @@ const RunProfileEditor = lazy(() => import("../runs/profiles/RunProfileEditor"))
 const MobileRunDialog = lazy(() => import("../runs/profiles/MobileRunDialog"));
 const ProfilePickerDialog = lazy(() => import("../runs/profiles/ProfilePickerDialog"));
 const MobileAppPicker = lazy(() => import("../runs/mobile/MobileAppPicker"));
+const MobileAppsEditor = lazy(() => import("../runs/mobile/MobileAppsEditor"));
+const DeviceCloudEditor = lazy(() => import("../runs/mobile/DeviceCloudEditor"));
+const DeviceManager = lazy(() => import("../runs/mobile/DeviceManager"));
+const DiagnoseSection = lazy(() => import("../runs/mobile/DiagnoseDialogs"));
 
 const wait = <Spinner label="Loading..." />;
 
@@ -15,6 +19,26 @@ fillSlots({
   RunProfileEditor: ({ file }: { file: FileEntry }) => (
     <Suspense fallback={wait}>
       <RunProfileEditor file={file} />
+    </Suspense>
+  ),
+  MobileAppsEditor: ({ file }: { file: FileEntry }) => (
+    <Suspense fallback={wait}>
+      <MobileAppsEditor file={file} />
+    </Suspense>
+  ),
+  DeviceCloudEditor: ({ file }: { file: FileEntry }) => (
+    <Suspense fallback={wait}>
+      <DeviceCloudEditor file={file} />
+    </Suspense>
+  ),
+  DeviceManagerScreen: () => (
+    <Suspense fallback={wait}>
+      <DeviceManager />
+    </Suspense>
+  ),
+  DiagnoseSection: (props: ComponentProps<Slots["DiagnoseSection"]>) => (
+    <Suspense fallback={null}>
+      <DiagnoseSection {...props} />
     </Suspense>
   ),
   MobileRunDialog: (props: ComponentProps<Slots["MobileRunDialog"]>) => (

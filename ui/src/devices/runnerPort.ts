@@ -1,6 +1,6 @@
 // The mobile calls' way to the runner: its command lines through the companion service, the
 // output in the debug log while debug mode is on.
-import { useContext, useMemo } from "react";
+import { createContext, useContext, useMemo } from "react";
 import { CompanionProgram } from "../core/companions";
 import type { MobileRunnerPort, RunnerOutput } from "../core/mobile/runner";
 import { type Result, fail, ok } from "../core/result";
@@ -13,7 +13,11 @@ import { appendDebugLog } from "../workspace/reports/debugLogService";
 let cacheDir: Promise<string> | undefined;
 const cachedCacheDir = () => (cacheDir ??= appCacheDir().catch(() => ""));
 
+/** Replaces the runner below it (component tests). */
+export const MobileRunnerOverride = createContext<MobileRunnerPort | undefined>(undefined);
+
 export function useMobileRunner(): MobileRunnerPort | undefined {
+  const override = useContext(MobileRunnerOverride);
   const pfs = useProjectFs();
   const project = useContext(ProjectContext);
   const { debugMode } = useContext(DebugModeContext);
@@ -61,6 +65,6 @@ export function useMobileRunner(): MobileRunnerPort | undefined {
         return started.success ? ok(undefined) : started;
       },
     };
-    return port;
-  }, [pfs, project.path, debugMode]);
+    return override ?? port;
+  }, [pfs, project.path, debugMode, override]);
 }
