@@ -284,7 +284,7 @@ describe("companion programs", () => {
     await page.evaluate(() => window.__kestrionTest.emit("reset_dependency", null));
     await page.click("[data-testid=reset-dependencies] button:has-text('Reset')");
     await waitFor(() => !existsSync(deps) && !existsSync(target), { what: ".dependencies and .target to go" });
-    assert.equal(preferences().lastOpenProject, "");
+    await waitFor(() => preferences().lastOpenProject === "", { what: "the open project to be forgotten" });
     // The host relaunched itself; the page starts again as the app would.
     const gets = (await kit.storeGets()).length;
     await page.reload();

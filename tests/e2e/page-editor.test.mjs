@@ -213,9 +213,9 @@ describe("page editor", () => {
     await page.waitForSelector("text=Delete can't be undone!!");
     await page.click("button:has-text('Remove Element')");
     await until("the element deleted", async () => (await row("logo").count()) === 0);
-    await until("the page written", () => !text("page/Login.page.vqmx").includes("==logo;"));
-
-    assert.equal(text("page/Login.page.vqmx"), beforeLogin.split("==logo;CSS;img.logo;;[];[];[];;==\n").join(""));
+    // The file is rewritten in place, so a read can land between truncation and write: wait for the whole text.
+    const wanted = beforeLogin.split("==logo;CSS;img.logo;;[];[];[];;==\n").join("");
+    await until("the page written", () => text("page/Login.page.vqmx") === wanted);
     assert.deepEqual(json("page/ke__autoheal/Login/ke__snaps.json"), { email: SNAPS.user });
     assert.deepEqual(readFileSync(file("page/ke__autoheal/Login/user.png")), PNG);
     assert.ok(!existsSync(file("page/ke__autoheal/Login/logo1.png")));

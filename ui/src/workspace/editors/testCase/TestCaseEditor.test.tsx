@@ -136,7 +136,10 @@ describe("TestCaseEditor saving", { timeout: 30000 }, () => {
   it("writes the summary on Enter and changes no other byte", async () => {
     const start = META("old") + "\n\n--Reload page-- \n\n";
     const { disk } = mount(start);
-    const input = within(await screen.findByTestId("summary-input")).getByRole("textbox");
+    const summary = () => within(screen.getByTestId("summary-input")).getByRole("textbox") as HTMLInputElement;
+    // Type only once the read content is in the field, so the load can't replace the typing.
+    await waitFor(() => expect(summary().value).toBe("old"));
+    const input = summary();
     fireEvent.change(input, { target: { value: "new summary" } });
     fireEvent.keyDown(input, { key: "Enter" });
     await waitFor(() => expect(disk()).toBe(start.replace(">>summary: old", ">>summary: new summary")));
