@@ -215,12 +215,25 @@ namespace {
             auto emit = [&](std::string_view kind, Json payload) {
                 app->events().emit_to(window, command_event(child->id, kind), payload);
             };
-            LineSplitter out_lines([&](std::string line) { emit("stdout", Json(std::move(line))); });
-            LineSplitter err_lines([&](std::string line) { emit("stderr", Json(std::move(line))); });
-            int failure = drain_pipes(
-                out, err, [&](int stream, std::string_view data) { (stream == 1 ? out_lines : err_lines).feed(data); });
+            // The lines of one read go out as one event: an event per line costs the page far more
+            // than the line itself when a runner prints at full speed.
+            std::vector<std::string> batch[2];
+            auto flush = [&](int i) {
+                if (batch[i].empty())
+                    return;
+                emit(i == 0 ? "stdout" : "stderr", Json(std::move(batch[i])));
+                batch[i].clear();
+            };
+            LineSplitter out_lines([&](std::string line) { batch[0].push_back(std::move(line)); });
+            LineSplitter err_lines([&](std::string line) { batch[1].push_back(std::move(line)); });
+            int failure = drain_pipes(out, err, [&](int stream, std::string_view data) {
+                (stream == 1 ? out_lines : err_lines).feed(data);
+                flush(stream - 1);
+            });
             out_lines.finish();
             err_lines.finish();
+            flush(0);
+            flush(1);
             if (failure)
                 emit("error", Json(os_error("failed to read the output of the child", failure)));
             auto status = wait_child(*child);

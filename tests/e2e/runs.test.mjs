@@ -315,9 +315,14 @@ describe("runs: RUN from a test case, the run panel, stop, breakpoints, long out
       };
       window.__frames.raf = requestAnimationFrame(tick);
     });
-    const heapBefore = await page.evaluate(
-      () => performance.memory?.usedJSHeapSize ?? 0,
-    );
+    // What stays referenced, not what waits for the collector: collect before each reading.
+    const cdp = await page.context().newCDPSession(page);
+    const heap = async () => {
+      await cdp.send("HeapProfiler.collectGarbage");
+      const { usedSize } = await cdp.send("Runtime.getHeapUsage");
+      return usedSize;
+    };
+    const heapBefore = await heap();
     const finished = () =>
       wb.kit.fakeRuns().filter((r) => r[1].includes("run")).length;
     const before = finished();
@@ -335,15 +340,12 @@ describe("runs: RUN from a test case, the run panel, stop, breakpoints, long out
       cancelAnimationFrame(window.__frames.raf);
       return window.__frames;
     });
-    const heapAfter = await page.evaluate(
-      () => performance.memory?.usedJSHeapSize ?? 0,
-    );
+    const heapAfter = await heap();
     await page.shot("long-run");
     await page.click("[data-testid=run-clear]");
     await page.waitForSelector("[data-testid=run-empty]");
-    const heapCleared = await page.evaluate(
-      () => performance.memory?.usedJSHeapSize ?? 0,
-    );
+    const heapCleared = await heap();
+    await cdp.detach();
     const mb = (n) => (n / 1e6).toFixed(1);
     console.log(
       `# 100,000 lines: runner done ${printed - started} ms after RUN, tree complete ${done - printed} ms after that; ` +

@@ -1,10 +1,9 @@
 // Serves a built interface on 127.0.0.1 and relays its WebSocket transport to a kestrion-host
-// process per connection (the host's stdin/stdout JSON lines, one WebSocket message each).
+// process per connection (the host's stdin/stdout JSON lines, those read together in one message).
 import { createReadStream, existsSync, statSync } from "node:fs";
 import { createRequire } from "node:module";
 import http from "node:http";
 import path from "node:path";
-import readline from "node:readline";
 import { repoRoot, startGroup, stopGroup } from "./procs.mjs";
 
 const requireUi = createRequire(path.join(repoRoot, "ui", "package.json"));
@@ -54,8 +53,26 @@ export async function startUiServer({ distDir, hostArgv, env, log = [] }) {
       const host = startGroup(hostArgv, { env, stdio: ["pipe", "pipe", "pipe"] });
       hosts.add(host);
       host.stderr.on("data", (d) => log.push(String(d)));
-      readline.createInterface({ input: host.stdout }).on("line", (line) => {
-        if (ws.readyState === ws.OPEN) ws.send(line);
+      // The whole lines of one read of the host's stdout go out as one message (lines joined by
+      // "\n"); a partial last line waits for the rest, and is sent as it is when the host ends.
+      let partial = "";
+      const send = (text) => {
+        if (text !== "" && ws.readyState === ws.OPEN) ws.send(text);
+      };
+      host.stdout.setEncoding("utf8");
+      host.stdout.on("data", (chunk) => {
+        const text = partial + chunk;
+        const end = text.lastIndexOf("\n");
+        if (end < 0) {
+          partial = text;
+          return;
+        }
+        partial = text.slice(end + 1);
+        send(text.slice(0, end));
+      });
+      host.stdout.on("end", () => {
+        send(partial);
+        partial = "";
       });
       host.on("exit", () => {
         hosts.delete(host);

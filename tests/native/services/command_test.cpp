@@ -79,7 +79,7 @@ TEST(CommandService, TenMegabytesOnBothStreamsArriveWhole)
     ASSERT_EQ(host.call("shell|command.spawn", spawn_args("cli", "big"))["ok"], true);
     ASSERT_TRUE(closed(host, "big"));
     auto events = host.events();
-    size_t out_lines = 0, out_bytes = 0, err_lines = 0;
+    size_t out_lines = 0, out_bytes = 0, err_lines = 0, out_events = 0;
     bool after_close = false;
     for (auto& e : events) {
         auto name = e["event"].get<std::string>();
@@ -87,16 +87,21 @@ TEST(CommandService, TenMegabytesOnBothStreamsArriveWhole)
             after_close = true;
         else if (name == "command:big:stdout") {
             EXPECT_FALSE(after_close);
-            ++out_lines;
-            out_bytes += e["payload"].get<std::string>().size() + 1;
+            ++out_events;
+            for (auto& line : e["payload"]) {
+                ++out_lines;
+                out_bytes += line.get<std::string>().size() + 1;
+            }
         } else if (name == "command:big:stderr") {
             EXPECT_FALSE(after_close);
-            ++err_lines;
+            err_lines += e["payload"].size();
         }
     }
     EXPECT_EQ(out_lines, 104858u); // 104857 whole lines and a partial one of 60 bytes
     EXPECT_EQ(out_bytes, 10485760u + 1);
     EXPECT_EQ(err_lines, 10486u);
+    // Lines that arrive together travel together.
+    EXPECT_LT(out_events * 4, out_lines);
 
     auto exec = host.call("shell|command.execute", Json { { "program", "cli" } });
     ASSERT_EQ(exec["ok"], true);
@@ -115,7 +120,7 @@ TEST(CommandService, WritesReachStdin)
     HostSession host;
     ASSERT_EQ(host.call("shell|command.spawn", spawn_args("recorder", "rec"))["ok"], true);
     ASSERT_EQ(host.call("shell|command.write", Json { { "id", "rec" }, { "data", "page_title::_::\n" } })["ok"], true);
-    ASSERT_TRUE(host.wait_event([](const Json& e) { return e["payload"] == "got page_title::_::"; }));
+    ASSERT_TRUE(host.wait_event([](const Json& e) { return e["payload"] == Json::array({ "got page_title::_::" }); }));
     ASSERT_EQ(host.call("shell|command.write",
                   Json { { "id", "rec" }, { "data", "c3RvcF9yZWNvcmRpbmc6Ol86Ogo=" }, { "encoding", "base64" } })["ok"],
         true);

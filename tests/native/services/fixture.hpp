@@ -35,8 +35,14 @@ inline std::vector<std::string> payloads(const std::vector<Json>& events, const 
 {
     std::vector<std::string> out;
     for (auto& e : events)
-        if (e["event"] == name)
-            out.push_back(e["payload"].get<std::string>());
+        if (e["event"] == name) {
+            // Line events carry the lines of one read as a list.
+            if (e["payload"].is_array())
+                for (auto& line : e["payload"])
+                    out.push_back(line.get<std::string>());
+            else
+                out.push_back(e["payload"].get<std::string>());
+        }
     return out;
 }
 

@@ -119,7 +119,11 @@ describe("the hash and cipher against the library's own", () => {
     const text = "q".repeat(n);
     const salt = bytes(8, n);
     const { key, iv } = evpBytesToKey(new TextEncoder().encode(PASS), salt);
-    const expected = new Uint8Array([...new TextEncoder().encode("Salted__"), ...salt, ...cbc(key, iv).encrypt(new TextEncoder().encode(text))]);
+    const expected = new Uint8Array([
+      ...new TextEncoder().encode("Salted__"),
+      ...salt,
+      ...cbc(key, iv).encrypt(new TextEncoder().encode(text)),
+    ]);
     const line = encryptLogLine(text, PASS, salt);
     expect(Uint8Array.from(atob(line), (c) => c.charCodeAt(0))).toEqual(expected);
     expect(decryptLogLine(line, PASS)).toBe(text);

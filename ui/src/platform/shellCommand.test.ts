@@ -33,8 +33,9 @@ describe("Command", () => {
     fakeNative(({ cmd, args }) => {
       if (cmd !== "shell|command.spawn") return null;
       const id = args.id as string;
-      deliverNativeEvent(`command:${id}:stdout`, "one");
+      deliverNativeEvent(`command:${id}:stdout`, ["one", "", "two"]);
       deliverNativeEvent(`command:${id}:stderr`, "warn");
+      deliverNativeEvent(`command:${id}:stdout`, ["three"]);
       deliverNativeEvent(`command:${id}:close`, { code: 0, signal: null });
       deliverNativeEvent(`command:${id}:stdout`, "after close");
       return { id, pid: 42 };
@@ -45,7 +46,7 @@ describe("Command", () => {
     command.on("close", (p) => (closed = p));
     const child = await command.spawn();
     expect(child.pid).toBe(42);
-    expect(lines).toEqual(["out:one", "err:warn"]);
+    expect(lines).toEqual(["out:one", "out:", "out:two", "err:warn", "out:three"]);
     expect(closed).toEqual({ code: 0, signal: null });
   });
 

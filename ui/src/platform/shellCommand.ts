@@ -3,8 +3,9 @@
 // (no shell); the environment is inherited.
 //
 // A spawned child reports to the calling window under these events (id: the child's id):
-//   "command:<id>:stdout"  payload: one line of standard output (without "\n" or "\r\n")
-//   "command:<id>:stderr"  payload: one line of standard error
+//   "command:<id>:stdout"  payload: the lines of standard output read together, in order
+//                          (without "\n" or "\r\n"); a single line may come as a bare string
+//   "command:<id>:stderr"  payload: the same for standard error
 //   "command:<id>:error"   payload: an error text (reading the output failed)
 //   "command:<id>:close"   payload: { code: number | null, signal: number | null },
 //                          strictly after every line event of both streams
@@ -55,6 +56,13 @@ class Emitter<E extends Record<string, unknown>> {
   }
 }
 
+type LinesPayload = string | readonly string[];
+
+function emitLines(to: Emitter<{ data: string }>, payload: LinesPayload): void {
+  if (typeof payload === "string") to.emit("data", payload);
+  else if (Array.isArray(payload)) for (const line of payload) to.emit("data", String(line));
+}
+
 /** A running child: its id names its events, its pid is what kill_process_with_children takes. */
 export class Child {
   constructor(
@@ -100,8 +108,8 @@ export class Command extends Emitter<{ close: TerminatedPayload; error: string }
   async spawn(): Promise<Child> {
     const id = freshId("cmd");
     const unlisteners: UnlistenFn[] = await Promise.all([
-      listen<string>(`command:${id}:stdout`, (e) => this.stdout.emit("data", e.payload)),
-      listen<string>(`command:${id}:stderr`, (e) => this.stderr.emit("data", e.payload)),
+      listen<LinesPayload>(`command:${id}:stdout`, (e) => emitLines(this.stdout, e.payload)),
+      listen<LinesPayload>(`command:${id}:stderr`, (e) => emitLines(this.stderr, e.payload)),
       listen<string>(`command:${id}:error`, (e) => this.emit("error", e.payload)),
       listen<TerminatedPayload>(`command:${id}:close`, (e) => {
         for (const unlisten of unlisteners) unlisten();

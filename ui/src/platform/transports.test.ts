@@ -70,6 +70,29 @@ describe("WebSocket transport", () => {
     expect(events).toEqual([["login_complete", "skip", undefined]]);
   });
 
+  it("reads a message of several lines in order, skipping a broken one", async () => {
+    const socket = new FakeSocket();
+    socket.readyState = 1;
+    const events: unknown[] = [];
+    const transport = createWebSocketTransport(socket, (e, p) => events.push([e, p]));
+    const a = transport.call("ping", {});
+    socket.fire(
+      "message",
+      [
+        JSON.stringify({ event: "command:c1:stdout", payload: ["a", "b"] }),
+        "{broken",
+        JSON.stringify({ id: 1, ok: true, value: 7 }),
+        JSON.stringify({ event: "command:c1:close", payload: { code: 0 } }),
+        "",
+      ].join("\n"),
+    );
+    await expect(a).resolves.toBe(7);
+    expect(events).toEqual([
+      ["command:c1:stdout", ["a", "b"]],
+      ["command:c1:close", { code: 0 }],
+    ]);
+  });
+
   it("rejects pending and later calls once the connection closes", async () => {
     const socket = new FakeSocket();
     const transport = createWebSocketTransport(socket, () => {});

@@ -16,7 +16,8 @@ export interface SocketLike {
 
 /**
  * The end-to-end transport: the lines of kestrion-host over a WebSocket relay.
- * Sends `{id, cmd, args}`; receives `{id, ok, value | error}` and `{event, payload, window}`.
+ * Sends `{id, cmd, args}`; receives `{id, ok, value | error}` and `{event, payload, window}`, one per
+ * line of a message.
  */
 export function createWebSocketTransport(socket: SocketLike, onEvent: EventHandler): Transport {
   const OPEN = 1;
@@ -33,14 +34,14 @@ export function createWebSocketTransport(socket: SocketLike, onEvent: EventHandl
     for (const p of pending.values()) p.reject("connection to the host closed");
     pending.clear();
   });
-  socket.addEventListener("message", (ev) => {
-    if (typeof ev.data !== "string") return;
+  const receive = (text: string) => {
     let msg: Record<string, unknown>;
     try {
-      msg = JSON.parse(ev.data) as Record<string, unknown>;
+      msg = JSON.parse(text) as Record<string, unknown>;
     } catch {
       return;
     }
+    if (!msg || typeof msg !== "object") return;
     if (typeof msg.event === "string") {
       onEvent(msg.event, msg.payload, typeof msg.window === "string" ? msg.window : undefined);
       return;
@@ -51,6 +52,12 @@ export function createWebSocketTransport(socket: SocketLike, onEvent: EventHandl
     pending.delete(id);
     if (msg.ok === true) p.resolve(msg.value);
     else p.reject(msg.error);
+  };
+  // The relay may join several host lines into one message, one per line and in order.
+  socket.addEventListener("message", (ev) => {
+    if (typeof ev.data !== "string") return;
+    if (!ev.data.includes("\n")) return receive(ev.data);
+    for (const line of ev.data.split("\n")) if (line !== "") receive(line);
   });
 
   return {

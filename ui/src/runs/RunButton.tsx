@@ -1,7 +1,9 @@
 // The editors' run button: "RUN" (or "Run with Agent") runs at once with the user's
 // environment; "Configure and Run" lets the profile dialog choose first.
 import { Callout, DirectionalHint } from "@fluentui/react";
-import { useContext, useId, useState } from "react";
+import { useContext, useEffect, useId, useRef, useState } from "react";
+import { writeNodeExecutionTest } from "../core/runner/nodeRun";
+import type { FlowNode } from "../core/whiteboard";
 import { Button, ButtonVariant, Text, runButtonStyle, useTheme } from "../kit";
 import {
   AgentReportContext,
@@ -11,7 +13,15 @@ import {
   useRunState,
 } from "../workspace/contexts";
 import { type RunButtonProps, slots } from "../workspace/slots";
+import { checkSiteUrl } from "../workspace/editors/env/siteCheck";
+import { EnvDownDialog } from "./EnvDownDialog";
+import { type EnvironmentCheck, environmentDown, runWithEnvironmentApp } from "./environmentApp";
 import { runAndOpenReport } from "./runSession";
+
+const appPathOf = (paths: Record<string, unknown> | undefined, environment: string): string | undefined => {
+  const p = paths?.[environment];
+  return typeof p === "string" && p !== "" ? p : undefined;
+};
 import { useRunEnv } from "./useRunEnv";
 
 export default function RunButton(props: RunButtonProps) {
@@ -32,7 +42,8 @@ export default function RunButton(props: RunButtonProps) {
   const tracking = userPreference.behaviourTracking;
   const showTip = tracking !== undefined && tracking.runTooltipShown === false && props.type !== "nodes";
 
-  const start = async (profileFile?: string, mobileOs?: string) => {
+  const start = (profileFile?: string, mobileOs?: string) => startWithTest(props.tcPath, profileFile, mobileOs);
+  const startWithTest = async (testFile: string | undefined, profileFile?: string, mobileOs?: string) => {
     const e = await env();
     if (!e) return;
     setStarting(true);
@@ -42,7 +53,7 @@ export default function RunButton(props: RunButtonProps) {
         latest,
         {
           testType,
-          testFile: props.tcPath,
+          testFile,
           suiteFile: props.suitePath,
           profileFile,
           environment: userPreference.environment || undefined,
@@ -58,6 +69,37 @@ export default function RunButton(props: RunButtonProps) {
       setStarting(false);
     }
   };
+  // The configure-and-run dialog's run checks the preference's environment first.
+  const [envDown, setEnvDown] = useState<{ check: EnvironmentCheck; run: () => void } | undefined>(undefined);
+  const startChecked = async (profileFile?: string, mobileOs?: string) => {
+    const environment = userPreference.environment;
+    const e = environment ? await env() : undefined;
+    if (!environment || !e) return start(profileFile, mobileOs);
+    const down = await environmentDown(e, environment);
+    if (!down) return start(profileFile, mobileOs);
+    setEnvDown({ check: down, run: () => void start(profileFile, mobileOs) });
+  };
+
+  // A whiteboard node runs on mount and at every new click count: its path as a hidden test.
+  const nodeRun = useRef<number | undefined>(undefined);
+  useEffect(() => {
+    if (props.type !== "nodes" || !props.nodeId || nodeRun.current === props.clickCount) return;
+    nodeRun.current = props.clickCount;
+    void (async () => {
+      const e = await env();
+      if (!e) return;
+      const written = await writeNodeExecutionTest(
+        { pfs: e.pfs, projectDir: project.path },
+        props.nodeId ?? "",
+        props.nodeName ?? "",
+        (props.allNodes ?? []) as FlowNode[],
+      );
+      if (!written.success) return notify({ type: "error", title: "Error in previous functions: " + written.error });
+      await startWithTest(written.data);
+    })();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- a node runs once per click count
+  }, [props.type, props.nodeId, props.clickCount]);
+
   const dismissTip = () =>
     void updateUserPreference(
       (latest) => ({ ...latest, behaviourTracking: { ...latest.behaviourTracking, runTooltipShown: true } }),
@@ -113,7 +155,31 @@ export default function RunButton(props: RunButtonProps) {
           onDismiss={() => setConfiguring(false)}
           onRun={(profilePath, mobileOs) => {
             setConfiguring(false);
-            void start(profilePath, mobileOs);
+            void startChecked(profilePath, mobileOs);
+          }}
+        />
+      )}
+      {envDown && (
+        <EnvDownDialog
+          check={envDown.check}
+          appPath={appPathOf(userPreference.appPaths, envDown.check.environment)}
+          recheck={async () => {
+            const e = await env();
+            return e
+              ? checkSiteUrl(e.pfs, project.path, envDown.check.environment, e.commands)
+              : { up: false, address: envDown.check.status.address };
+          }}
+          startApp={async () => {
+            const e = await env();
+            const appPath = appPathOf(userPreference.appPaths, envDown.check.environment);
+            if (!e || !appPath) return { success: false, error: "Set App path to run scripts!!" };
+            return runWithEnvironmentApp(e, { environment: envDown.check.environment, command: "start-app", appPath });
+          }}
+          onDismiss={() => setEnvDown(undefined)}
+          onRun={() => {
+            const go = envDown.run;
+            setEnvDown(undefined);
+            go();
           }}
         />
       )}
