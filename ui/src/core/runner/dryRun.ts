@@ -362,3 +362,25 @@ export async function runDbQuery(
   if (!args.success) return { stdout: "", stderr: args.error };
   return execOutput(env, args.data);
 }
+
+// ---------------------------------------------------------------- large bodies
+
+export type JsonTokenKind = "property" | "string" | "number" | "boolean" | "text";
+
+const JSON_TOKEN = /("(?:[^"\\]|\\.)*")(\s*:)?|(-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?)|\b(true|false|null)\b/g;
+
+/** One line of pretty-printed JSON cut into coloured pieces; the pieces join to the line. */
+export function jsonLineTokens(line: string): { kind: JsonTokenKind; text: string }[] {
+  const out: { kind: JsonTokenKind; text: string }[] = [];
+  let at = 0;
+  for (const m of line.matchAll(JSON_TOKEN)) {
+    if (m.index > at) out.push({ kind: "text", text: line.slice(at, m.index) });
+    if (m[1] !== undefined) {
+      out.push({ kind: m[2] !== undefined ? "property" : "string", text: m[1] });
+      if (m[2] !== undefined) out.push({ kind: "text", text: m[2] });
+    } else out.push({ kind: m[3] !== undefined ? "number" : "boolean", text: m[0] });
+    at = m.index + m[0].length;
+  }
+  if (at < line.length) out.push({ kind: "text", text: line.slice(at) });
+  return out;
+}
