@@ -162,6 +162,12 @@ describe("runApiRequest", () => {
       "not found at /x",
     ],
     [
+      "a run ended without a code or output",
+      async () => ({ code: null, stdout: "", stderr: "" }),
+      "fail",
+      "Error running API",
+    ],
+    [
       "a failure without a message",
       async (): Promise<never> => {
         throw {};

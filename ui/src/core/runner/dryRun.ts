@@ -233,7 +233,11 @@ export function runApiRequest(env: DryRunEnv, req: ApiRequest): Promise<DryRunRe
       if (!written.success) return { status: "fail", data: "", error: String(written.error || ERROR_RUNNING_API) };
       const run = await dryRun(env, testFile, req.projectDir, "api", req.environment, req.debug);
       if (req.debug) void env.appendDebugLog?.([run.stdout, run.stderr].filter((t) => t !== ""));
-      return dryRunResultOf(run);
+      const result = dryRunResultOf(run);
+      // A run that ended without an exit code or a word says nothing the user could act on.
+      return run.code === null && result.error === "" && run.stdout.trim() === ""
+        ? { ...result, error: ERROR_RUNNING_API }
+        : result;
     } catch (e) {
       return { status: "fail", data: "", error: messageOf(e) || ERROR_RUNNING_API };
     } finally {
