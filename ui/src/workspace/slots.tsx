@@ -53,6 +53,8 @@ export interface Slots {
   CsvImportScreen: Slot<{ onClose: () => void }>;
   /** The "Device Manager" section dialog of the environments item. */
   DeviceManagerScreen: Slot<Record<string, never>>;
+  /** "Diagnose:" of the test-execution settings: the checks of the project's web and mobile tests. */
+  DiagnoseSection: Slot<{ web: boolean; mobile: boolean }>;
   /** Runs a test or suite; the editors' toolbars hold it. */
   RunButton: Slot<RunButtonProps>;
   /** Launches the AI agent on tests that have detailed steps. */
@@ -230,6 +232,7 @@ export const slots: Slots = {
   GitDialog: () => null,
   CsvImportScreen: () => <EditorNotAvailable name="CSV import" />,
   DeviceManagerScreen: () => <EditorNotAvailable name="The device manager" />,
+  DiagnoseSection: () => null,
   GenerateTestsPanel: () => null,
   FunctionListEditor: () => <EditorNotAvailable name="The function list" />,
   ProfilePickerDialog: () => null,
