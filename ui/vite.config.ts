@@ -19,7 +19,14 @@ export default defineConfig(({ mode }) => ({
     // The end-to-end build also carries single-screen test pages.
     rollupOptions:
       mode === "e2e"
-        ? { input: { main: "index.html", stepList: "e2e/step-list.html", codeEditor: "e2e/code-editor.html" } }
+        ? {
+            input: {
+              main: "index.html",
+              stepList: "e2e/step-list.html",
+              codeEditor: "e2e/code-editor.html",
+              benchData: "e2e/bench-data.html",
+            },
+          }
         : undefined,
   },
 }));
