@@ -404,12 +404,11 @@ function ArgumentDialog({
         {args.map((a, i) => (
           <div key={a.name} style={{ display: "contents" }} data-testid="node-argument-row">
             <Text variant="small">{`${a.name} (${a.type})`}</Text>
-            <SuggestionInput
+            <TextInput
               value={values[i]}
-              placeholder="value"
-              createNew
-              suggestions={constants.map((c) => ({ name: c, kind: "value" as const }))}
-              onItemPicked={(v) => setValues((vs) => vs.map((o, j) => (j === i ? (v ?? "") : o)))}
+              placeHolder={constants.length > 0 ? `value or ${constants[0]}` : "value"}
+              onChange={(v) => setValues((vs) => vs.map((o, j) => (j === i ? v : o)))}
+              width="100%"
             />
           </div>
         ))}
