@@ -2,13 +2,17 @@
 // edited in place, then handed to the run. In recorder mode it picks a device instead.
 import { useContext, useEffect, useRef, useState } from "react";
 import { defaultEnvironmentOf, readEnvironmentFile } from "../../core/constants";
+import { isPathSegment } from "../../core/debugLog";
+import { FILE_NOT_PRESENT } from "../../core/projectFs";
 import type { FileEntry } from "../../core/fileTypes";
 import { type AppPathCache, AppPathCacheStore, buildFolderOf, chooseCloudAppVersion } from "../../core/mobile/apps";
 import { DeviceSelection, mobileDevicesOf, profileChange, withAllowedMobileOs } from "../../core/runProfileForm";
 import {
+  ExecutionLocation,
   type RunProfile,
   type RunProfileFile,
-  defaultRunProfile,
+  INVALID_PROJECT_ID,
+  RunProfiles,
   readRunProfile,
   saveAsDefaultRunProfile,
   tempRunProfile,
@@ -63,29 +67,39 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
 
   useEffect(() => {
     if (!pfs) return;
+    // The form shows as soon as the profile is read; the copy to the temporary profile, the app
+    // cache and the environments follow in parallel (a run waits for the copy).
     void (async () => {
-      const found = await defaultRunProfile(pfs, project.path, project.id, testType);
-      if (!found.success) return setFatal(`Error accessing Kestrion folder - ${found.error}`);
-      const read = await readRunProfile(pfs, found.data.path);
+      if (!isPathSegment(project.id)) return setFatal(`Error accessing Kestrion folder - ${INVALID_PROJECT_ID}`);
+      // The user's and the project's defaults are read at once; the first present one wins.
+      const [mine, shared] = await Promise.all([
+        readRunProfile(pfs, RunProfiles.userDefault(pfs.env.appDataDir, project.id, testType)),
+        readRunProfile(pfs, RunProfiles.projectDefault(project.path, testType)),
+      ]);
+      const present = (r: typeof mine) => r.success || r.error !== FILE_NOT_PRESENT;
+      const [name, read] = present(mine)
+        ? ["default", mine]
+        : present(shared)
+          ? ["project default", shared]
+          : ["*unsaved", { success: true as const, data: { testType, runLocation: ExecutionLocation.LOCAL } }];
       const p: RunProfile = { ...(read.success ? read.data : {}), testType };
-      const temp = await tempRunProfile(pfs, p, project.id, testType);
-      if (!temp.success) return setFatal(`Error accessing Kestrion folder - ${temp.error}`);
-      setFile({ name: found.data.name, path: temp.data.path });
+      setFile({ name, path: RunProfiles.temp(pfs.env.appDataDir, project.id, testType) });
       setProfile(p);
       if (!read.success) setError(read.error);
-      if (!props.appCache && mobile) {
-        const c = await AppPathCacheStore.read(pfs, project.id);
-        if (c.success) setCache(c.data);
-      }
-      if (!agent) {
-        const envs = await readEnvironmentFile(pfs, project.path);
-        if (envs.success) {
-          setEnvironments(envs.data.environments.map((e) => e.name));
-          const d = defaultEnvironmentOf(envs.data);
-          if (!userPreference.environment && d) void updateUserPreference((latest) => ({ ...latest, environment: d }), false);
-        }
-      }
+      writes.current = writes.current.then(async () => {
+        const temp = await tempRunProfile(pfs, p, project.id, testType);
+        if (!temp.success) setFatal(`Error accessing Kestrion folder - ${temp.error}`);
+      });
     })();
+    if (!props.appCache && mobile)
+      void AppPathCacheStore.read(pfs, project.id).then((c) => c.success && setCache(c.data));
+    if (!agent)
+      void readEnvironmentFile(pfs, project.path).then((envs) => {
+        if (!envs.success) return;
+        setEnvironments(envs.data.environments.map((e) => e.name));
+        const d = defaultEnvironmentOf(envs.data);
+        if (!userPreference.environment && d) void updateUserPreference((latest) => ({ ...latest, environment: d }), false);
+      });
     // Read once when the dialog opens.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [pfs]);

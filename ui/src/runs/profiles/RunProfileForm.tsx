@@ -11,7 +11,7 @@ import {
   canAddBrowser,
   canAddOs,
   canAddView,
-  filterEmulatedDevices,
+  EmulatedDevices,
   limitsOf,
   maxParallelism,
   newOsRow,
@@ -37,6 +37,7 @@ import {
   useTheme,
 } from "../../kit";
 import { MobileDevicesSection } from "./MobileDevicesSection";
+import { SearchPicker } from "./SearchPicker";
 
 export interface RunProfileFormProps {
   profile: RunProfile;
@@ -365,67 +366,19 @@ function ViewProfiles({
   );
 }
 
+const EMULATED_OPTIONS = EmulatedDevices.map((d) => ({ key: d, text: d }));
+
 function EmulatorPicker({ device, onPick, onRemove }: { device: string; onPick: (d: string) => void; onRemove: () => void }) {
-  const palette = useTheme();
-  const [query, setQuery] = useState(device);
-  const [open, setOpen] = useState(false);
-  useEffect(() => setQuery(device), [device]);
-  const shown = open ? filterEmulatedDevices(query === device ? "" : query).slice(0, 40) : [];
   return (
-    <div style={{ position: "relative", display: "flex", gap: 4, alignItems: "center" }}>
-      <TextInput
-        value={query}
-        placeHolder="Select emulator"
-        width={220}
-        onChange={(t) => {
-          setQuery(t);
-          setOpen(true);
-        }}
-        onKeyDown={(e) => {
-          if (e.key === "Backspace" && query === device && device !== "") {
-            e.preventDefault();
-            setQuery("");
-            onPick("");
-          }
-        }}
-        onBlur={() => setTimeout(() => setOpen(false), 150)}
-      />
-      <Button variant={ButtonVariant.icon2} tooltip="Select emulator" iconProps={{ name: "action-chevron" }} onClick={() => setOpen(!open)} />
-      <Button variant={ButtonVariant.icon2} tooltip="Remove emulator" iconProps={{ name: "action-delete" }} onClick={onRemove} />
-      {shown.length > 0 && (
-        <div
-          style={{
-            position: "absolute",
-            top: 32,
-            left: 0,
-            zIndex: 10,
-            width: 240,
-            maxHeight: 220,
-            overflowY: "auto",
-            background: palette.calloutBg,
-            border: `1px solid ${palette.lineGrey}`,
-            borderRadius: 4,
-          }}
-        >
-          {shown.map((d) => (
-            <div
-              key={d}
-              role="option"
-              aria-selected={d === device}
-              style={{ padding: "4px 8px", cursor: "pointer" }}
-              onMouseDown={(e) => {
-                e.preventDefault();
-                onPick(d);
-                setQuery(d);
-                setOpen(false);
-              }}
-            >
-              <Text variant="small">{d}</Text>
-            </div>
-          ))}
-        </div>
-      )}
-    </div>
+    <SearchPicker
+      options={EMULATED_OPTIONS}
+      current={device}
+      onPick={onPick}
+      placeholder="Select emulator"
+      onRemove={onRemove}
+      removeTip="Remove emulator"
+      testId="emulator-picker"
+    />
   );
 }
 
