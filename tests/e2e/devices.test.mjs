@@ -296,5 +296,80 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
     await page.keyboard.press("Escape");
     await page.waitForSelector("[data-testid=nav-dialog-settings]", { state: "detached" }).catch(() => undefined);
   });
+
+  test("mobile apps: renaming the default app keeps it the default and rewrites the tests naming it", async () => {
+    await openNav("environments");
+    await page.click("[data-testid=nav-section-mobile_apps]");
+    await page.waitForSelector("[data-testid=mobile-apps-editor] [data-testid=mobile-app-card]", { timeout: 30000 });
+    const card = page.locator("[data-testid=mobile-app-card]", { hasText: "(default)" });
+    assert.equal(await card.getByRole("button", { name: "Remove", exact: true }).isDisabled(), true);
+    await card.getByRole("button", { name: "Edit", exact: true }).click();
+    await page.fill("[data-testid=mobile-app-dialog] [data-testid=app-name] input", "shopper");
+    await page.click("[data-testid=save-mobile-app]");
+    await page.waitForSelector("[data-testid=mobile-app-dialog] >> text=App with name shopper already exists!");
+    await page.fill("[data-testid=mobile-app-dialog] [data-testid=app-name] input", "store");
+    await page.click("[data-testid=save-mobile-app]");
+    const appsFile = path.join(project, "environment/mobile-apps.apps.vqmx");
+    await waitFor(() => JSON.parse(readFileSync(appsFile, "utf8")).default === "store", { what: "the default renamed" });
+    await waitFor(() => readFileSync(path.join(project, "test/shop/Buy.mobile.tc.vqmx"), "utf8").includes(">>mobileApp: store\n"), {
+      what: "the test's metadata",
+    });
+    assert.equal(readFileSync(path.join(project, "test/Browse.mobile.tc.vqmx"), "utf8"), ">>summary: Browse\n>>mobileApp: shopper\n");
+    await page.shot("mobile-apps");
+  });
+
+  test("device clouds: BrowserStack and pCloudy connections list, upload and delete apps; credentials stay protected", async () => {
+    await openNav("environments");
+    await page.click("[data-testid=nav-section-device_cloud]");
+    await page.waitForSelector("[data-testid=device-cloud-editor] >> text=No Device Cloud Settings added yet.", { timeout: 30000 });
+    const file = path.join(project, "environment/device-cloud.dc.config.vqmx");
+    const conn = (i) => page.locator("[data-testid=device-cloud-connection]").nth(i);
+    const fillSecret = async (card, label, text) => {
+      await card.locator(`input[aria-label="${label}"]`).fill(text);
+      await card.locator(`input[aria-label="${label}"]`).press("Enter");
+      await card.locator("[data-testid=secret-mask]").first().waitFor();
+    };
+    const addConnection = async (provider, i, name, user, key) => {
+      await page.click(`[data-testid=add-${provider}]`);
+      const card = conn(i);
+      await card.waitFor();
+      await card.locator("input").first().fill(name);
+      await card.locator("input").first().press("Tab");
+      await waitFor(() => existsSync(file) && JSON.parse(readFileSync(file, "utf8"))[i]?.name === name, { what: `${name} saved` });
+      await fillSecret(card, "user name", user);
+      await waitFor(() => JSON.parse(readFileSync(file, "utf8"))[i].config.userName !== "", { what: "user name saved" });
+      await fillSecret(card, "access key", key);
+      await waitFor(() => JSON.parse(readFileSync(file, "utf8"))[i].config.accessKey !== "", { what: "key saved" });
+      return card;
+    };
+    const bs = await addConnection("BrowserStack", 0, "bs", "alice", "bs-s3cret-key");
+    await bs.locator("text=No apps uploaded yet.").waitFor({ timeout: 30000 });
+    dialogAnswers.push(path.join(wb.iso.root, "shop-release.apk"));
+    await bs.locator("[data-testid=upload-android]").click();
+    await bs.locator("[data-testid=cloud-app-row] >> text=shop-release.apk").waitFor({ timeout: 30000 });
+    assert.match(await bs.locator("[data-testid=cloud-app-row]").innerText(), /store\s+shop-release\.apk\s+1/);
+    const upload = (await cloud.control("/__log")).find((e) => e.path === "/app-automate/upload");
+    assert.equal(upload.parts.find((p) => p.name === "custom_id").data, "store__android");
+    assert.match(upload.headers.authorization, /^Basic /);
+    await page.shot("device-cloud");
+    await bs.locator("[data-testid=cloud-app-row]").getByRole("button", { name: "Remove app" }).click();
+    await page.locator(".ms-Dialog-main, [role=dialog]").getByRole("button", { name: "Remove", exact: true }).last().click();
+    await bs.locator("text=No apps uploaded yet.").waitFor({ timeout: 30000 });
+    assert.ok((await cloud.control("/__log")).some((e) => e.method === "DELETE" && e.path === "/app-automate/app/delete/bsapp1"));
+
+    const pc = await addConnection("PCloudy", 1, "pc", "bob@shop.test", "pc-api-key-9");
+    await pc.locator("text=No apps uploaded yet.").waitFor({ timeout: 30000 });
+    await pc.locator("input[placeholder='App Version']").fill("2.1");
+    dialogAnswers.push(path.join(wb.iso.root, "shop-release.apk"));
+    await pc.locator("[data-testid=upload-android]").click();
+    await pc.locator("[data-testid=cloud-app-row]").waitFor({ timeout: 30000 });
+    assert.match(await pc.locator("[data-testid=cloud-app-row]").innerText(), /store[\s\S]*2\.1/);
+
+    // Only protected text on disk.
+    const text = readFileSync(file, "utf8");
+    for (const clear of ["alice", "bs-s3cret-key", "bob@shop.test", "pc-api-key-9"]) assert.ok(!text.includes(clear), clear);
+    const saved = JSON.parse(text);
+    assert.deepEqual(saved.map((c) => [c.name, c.type, c.config.dataCenter]), [["bs", "BrowserStack", undefined], ["pc", "PCloudy", "India"]]);
+  });
 });
 

@@ -2,6 +2,7 @@
 // their protected form), data centre and the apps uploaded to it.
 import { type ReactNode, useCallback, useEffect, useState } from "react";
 import type { FileEntry } from "../../core/fileTypes";
+import { defaultAppName } from "../../core/mobile/apps";
 import {
   type CloudApp,
   type DeviceCloudConnection,
@@ -18,7 +19,7 @@ import { useMobilePreference } from "../../devices/projectData";
 import { useProjectFs } from "../../workspace/contexts";
 import { CellEditor } from "../../workspace/editors/data/CellEditor";
 import { useFileEditor } from "../../workspace/editors/useFileEditor";
-import MobileAppPicker from "./MobileAppPicker";
+import MobileAppPicker, { useMobileApps } from "./MobileAppPicker";
 
 export default function DeviceCloudEditor({ file }: { file: FileEntry }) {
   const editor = useFileEditor<DeviceCloudConnection[]>({
@@ -173,6 +174,9 @@ function CloudApps({ connection: c }: { connection: DeviceCloudConnection }) {
   const [app, setApp] = useState<string | undefined>(undefined);
   const [version, setVersion] = useState("");
   const [deleting, setDeleting] = useState<CloudApp | undefined>(undefined);
+  const projectApps = useMobileApps();
+  // The picker shows the default app until another is chosen; the upload takes what it shows.
+  const chosen = app ?? (projectApps ? defaultAppName(projectApps) : undefined);
   const configKey = JSON.stringify(c.config) + c.type;
 
   const list = useCallback(async () => {
@@ -199,7 +203,7 @@ function CloudApps({ connection: c }: { connection: DeviceCloudConnection }) {
     if (!path) return;
     setStatus("Uploading...");
     const { uploadAppToDeviceCloud } = await import("../../core/mobile/deviceCloud");
-    const r = await uploadAppToDeviceCloud(pfs, path, os, app || "default", version, c.type, c.config);
+    const r = await uploadAppToDeviceCloud(pfs, path, os, chosen || "default", version, c.type, c.config);
     if (!r.success) {
       setStatus("");
       return setError(r.error);
@@ -227,7 +231,7 @@ function CloudApps({ connection: c }: { connection: DeviceCloudConnection }) {
         </MessageBar>
       )}
       <div style={{ display: "flex", alignItems: "center", gap: 8, flexWrap: "wrap" }}>
-        <MobileAppPicker app={app} onChange={setApp} label="Upload App :" />
+        <MobileAppPicker app={chosen} onChange={setApp} label="Upload App :" />
         {c.type === DeviceCloudProvider.PCLOUDY && <TextInput value={version} onChange={setVersion} placeHolder="App Version" width={120} />}
         {(pref?.os ?? []).map((os) => (
           <Button
@@ -235,7 +239,7 @@ function CloudApps({ connection: c }: { connection: DeviceCloudConnection }) {
             variant={ButtonVariant.secondary}
             text={os === "ios" ? "Upload IPA" : "Upload APK"}
             dataTestId={`upload-${os}`}
-            disabled={status !== ""}
+            disabled={status !== "" || !chosen}
             onClick={() => void upload(os)}
           />
         ))}

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { cleanup, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, expect, test } from "vitest";
 import { FileType } from "../../core/fileTypes";
 import { emptyProjectConfig } from "../../core/project";
@@ -11,18 +11,23 @@ import RunProfileEditor from "./RunProfileEditor";
 afterEach(cleanup);
 registerKitIcons();
 
-test("renders", async () => {
+test("a mobile profile without an allowed OS gets the first allowed one, and saves it with the next edit", async () => {
   const path = `${PROJECT}/run-profile/n.profile.vqmx`;
-  const { pfs } = fixtureProject({ [path]: '{"testType":"web"}' });
+  const { pfs, fs } = fixtureProject({
+    [path]: '{"testType":"mobile","mobileOs":"android","parallelism":1}',
+    [`${PROJECT}/project-preferences/mobile-app.preference.vqmx`]: '{"os":["ios"]}',
+  });
   render(
     <KitThemeProvider mode="dark">
       <ProjectFsContext.Provider value={pfs}>
-        <ProjectContext.Provider value={{ ...emptyProjectConfig(), id: "p1", path: PROJECT, automationTypes: ["web", "mobile"] }}>
+        <ProjectContext.Provider value={{ ...emptyProjectConfig(), id: "p1", path: PROJECT, automationTypes: ["mobile"] }}>
           <RunProfileEditor file={{ name: "n", path, type: FileType.RUN_PROFILE }} />
         </ProjectContext.Provider>
       </ProjectFsContext.Provider>
     </KitThemeProvider>,
   );
-  await screen.findByTestId("browser-matrix");
-  expect(screen.getByText("Total profiles configured = 1")).toBeTruthy();
+  await screen.findByText("Any available Devices / Simulators");
+  expect(await fs.readTextFile(path)).toContain('"android"');
+  fireEvent.click(screen.getByTestId("profile-retry").querySelector("button[role=switch]")!);
+  await waitFor(async () => expect(JSON.parse(await fs.readTextFile(path))).toMatchObject({ mobileOs: "ios", retryCount: 1 }));
 });
