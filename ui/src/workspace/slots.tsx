@@ -7,6 +7,7 @@ import { type DbRunner, unavailableDbRunner } from "../core/dbConfig";
 import { type FileEntry, FileType } from "../core/fileTypes";
 import type { PageElement, PageFunction } from "../core/page";
 import type { ProjectConfig } from "../core/project";
+import type { MobileChoices } from "../core/projectPreferences";
 import { Button, ButtonVariant, MessageBar, Text, useTheme } from "../kit";
 import { registerEditor } from "./editorRegistry";
 
@@ -104,6 +105,8 @@ export interface Slots {
     command: "start-app" | "stop-app";
     appPath: string;
   }) => Promise<{ success: boolean; error?: string }>;
+  /** The Android versions and models, and the iOS runtimes and models the mobile setup check reports. */
+  loadMobileChoices: (project: ProjectConfig) => Promise<MobileChoices>;
   /** Entries before the check starts (one per companion program). */
   initialDependencies: () => DependencyEntry[];
   /** Runs the companion-program check, reporting its progress. */
@@ -247,6 +250,7 @@ export const slots: Slots = {
     success: false,
     error: "Running app scripts is not available in this version.",
   }),
+  loadMobileChoices: async () => ({ androidVersions: [], androidModels: [], iosRuntimes: [], iosModels: [] }),
   initialDependencies: () => [],
   checkCompanions: async (update) => update([{ dependency: "Dependencies", completed: true, status: "Installed" }]),
 };

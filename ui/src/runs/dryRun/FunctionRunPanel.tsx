@@ -100,7 +100,12 @@ export default function FunctionRunPanel({ type, fn, filePath }: FunctionRunPane
           >
             <div style={{ display: "flex", justifyContent: "space-between", alignItems: "center" }}>
               <Text variant="large">{`Test ${fn.name}`}</Text>
-              <Button variant={ButtonVariant.icon} iconProps={{ name: "close" }} ariaLabel="Close" onClick={close} />
+              <Button
+                variant={ButtonVariant.icon}
+                iconProps={{ name: "action-close" }}
+                ariaLabel="Close"
+                onClick={close}
+              />
             </div>
             {fn.params.length > 0 && !running && !result && (
               <ParamForm fn={fn} values={values} onChange={setValues} onTest={() => void run(values)} />
@@ -189,6 +194,10 @@ function ParamField({
 
 function RunResult({ result, type }: { result: DryRunResult; type: "api" }) {
   const response = useMemo(() => (type === "api" ? parseApiResponse(result.data) : undefined), [result.data, type]);
+  // A run that ended before the response was printed has nothing to show but its error.
+  const answered =
+    response !== undefined &&
+    (response.url !== "" || response.status !== "" || response.body !== "" || Object.keys(response.headers).length > 0);
   const passed = result.status === "pass";
   return (
     <div data-testid="function-run-result" style={{ display: "flex", flexDirection: "column", gap: 8 }}>
@@ -206,7 +215,7 @@ function RunResult({ result, type }: { result: DryRunResult; type: "api" }) {
         </div>
       )}
       {response ? (
-        <ApiResponseView response={response} />
+        answered && <ApiResponseView response={response} />
       ) : (
         <div>
           <Text variant="smallBold">Data:</Text>
