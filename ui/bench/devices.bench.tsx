@@ -72,7 +72,10 @@ async function openDialog() {
         <ProjectFsContext.Provider value={pfs}>
           <ProjectContext.Provider value={project}>
             <UserPreferenceContext.Provider
-              value={{ userPreference: { ...defaultUserPreferences(), environment: "env3" }, updateUserPreference: async () => undefined }}
+              value={{
+                userPreference: { ...defaultUserPreferences(), environment: "env3" },
+                updateUserPreference: async () => undefined,
+              }}
             >
               <MobileRunDialog testType="web" onDismiss={() => undefined} onRun={() => undefined} />
             </UserPreferenceContext.Provider>

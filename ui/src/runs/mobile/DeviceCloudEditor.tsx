@@ -14,7 +14,19 @@ import {
   newConnection,
   readDeviceClouds,
 } from "../../core/mobile/deviceCloud";
-import { Button, ButtonVariant, ConfirmDialog, Dropdown, Icon, MessageBar, OsIcon, Spinner, Text, TextInput, useTheme } from "../../kit";
+import {
+  Button,
+  ButtonVariant,
+  ConfirmDialog,
+  Dropdown,
+  Icon,
+  MessageBar,
+  OsIcon,
+  Spinner,
+  Text,
+  TextInput,
+  useTheme,
+} from "../../kit";
 import { useMobilePreference } from "../../devices/projectData";
 import { useProjectFs } from "../../workspace/contexts";
 import { CellEditor } from "../../workspace/editors/data/CellEditor";
@@ -38,7 +50,18 @@ export default function DeviceCloudEditor({ file }: { file: FileEntry }) {
   const list = editor.content;
   const put = (i: number, c: DeviceCloudConnection) => void editor.change(list.map((x, j) => (j === i ? c : x)));
   return (
-    <div data-testid="device-cloud-editor" style={{ padding: "10px 18px", display: "flex", flexDirection: "column", gap: 12, overflowY: "auto", height: "100%", boxSizing: "border-box" }}>
+    <div
+      data-testid="device-cloud-editor"
+      style={{
+        padding: "10px 18px",
+        display: "flex",
+        flexDirection: "column",
+        gap: 12,
+        overflowY: "auto",
+        height: "100%",
+        boxSizing: "border-box",
+      }}
+    >
       <div style={{ display: "flex", gap: 8, alignItems: "center" }}>
         <Text variant="mediumSemiBold">Device Cloud Connections:</Text>
         {Object.values(DeviceCloudProvider).map((p) => (
@@ -57,7 +80,12 @@ export default function DeviceCloudEditor({ file }: { file: FileEntry }) {
         </Text>
       )}
       {list.map((c, i) => (
-        <DeviceCloudConnectionCard key={i} connection={c} onChange={(next) => put(i, next)} onRemove={() => setRemoving(i)} />
+        <DeviceCloudConnectionCard
+          key={i}
+          connection={c}
+          onChange={(next) => put(i, next)}
+          onRemove={() => setRemoving(i)}
+        />
       ))}
       {removing !== undefined && (
         <ConfirmDialog
@@ -98,11 +126,19 @@ export function DeviceCloudConnectionCard({
   const pcloudy = c.type === DeviceCloudProvider.PCLOUDY;
   const [name, setName] = useState(c.name);
   useEffect(() => setName(c.name), [c.name]);
-  const setConfig = (patch: Partial<DeviceCloudConnection["config"]>) => onChange({ ...c, config: { ...c.config, ...patch } });
+  const setConfig = (patch: Partial<DeviceCloudConnection["config"]>) =>
+    onChange({ ...c, config: { ...c.config, ...patch } });
   return (
     <div
       data-testid="device-cloud-connection"
-      style={{ border: `1px solid ${palette.lineGrey}`, borderRadius: 8, padding: 12, display: "flex", flexDirection: "column", gap: 8 }}
+      style={{
+        border: `1px solid ${palette.lineGrey}`,
+        borderRadius: 8,
+        padding: 12,
+        display: "flex",
+        flexDirection: "column",
+        gap: 8,
+      }}
     >
       <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
         <Icon name={pcloudy ? "brand-pcloudy" : "brand-browserstack"} size={18} />
@@ -111,7 +147,12 @@ export function DeviceCloudConnectionCard({
         <Button variant={ButtonVariant.action2} text="Remove" onClick={onRemove} />
       </div>
       <Labelled label="Name:">
-        <TextInput value={name} onChange={setName} onBlur={(v) => v !== c.name && onChange({ ...c, name: v })} width={260} />
+        <TextInput
+          value={name}
+          onChange={setName}
+          onBlur={(v) => v !== c.name && onChange({ ...c, name: v })}
+          width={260}
+        />
       </Labelled>
       <Labelled label={pcloudy ? "PCloudy Username" : "BrowserStack Username"}>
         <CellEditor
@@ -232,7 +273,9 @@ function CloudApps({ connection: c }: { connection: DeviceCloudConnection }) {
       )}
       <div style={{ display: "flex", alignItems: "center", gap: 8, flexWrap: "wrap" }}>
         <MobileAppPicker app={chosen} onChange={setApp} label="Upload App :" />
-        {c.type === DeviceCloudProvider.PCLOUDY && <TextInput value={version} onChange={setVersion} placeHolder="App Version" width={120} />}
+        {c.type === DeviceCloudProvider.PCLOUDY && (
+          <TextInput value={version} onChange={setVersion} placeHolder="App Version" width={120} />
+        )}
         {(pref?.os ?? []).map((os) => (
           <Button
             key={os}
@@ -295,7 +338,12 @@ export function CloudAppsTable({ apps, onDelete }: { apps: CloudApp[]; onDelete:
               <Text variant="small">{a.version}</Text>
             </td>
             <td style={cell}>
-              <Button variant={ButtonVariant.icon2} tooltip="Remove app" iconProps={{ name: "action-delete" }} onClick={() => onDelete(a)} />
+              <Button
+                variant={ButtonVariant.icon2}
+                tooltip="Remove app"
+                iconProps={{ name: "action-delete" }}
+                onClick={() => onDelete(a)}
+              />
             </td>
           </tr>
         ))}

@@ -22,7 +22,20 @@ import {
   installedAndroidSdks,
 } from "../../core/mobile/vocabulary";
 import { validateName } from "../../core/stepChecks";
-import { Button, ButtonVariant, Checkbox, ConfirmDialog, Dropdown, Icon, Link, MessageBar, Spinner, SpinnerSize, Text, TextInput } from "../../kit";
+import {
+  Button,
+  ButtonVariant,
+  Checkbox,
+  ConfirmDialog,
+  Dropdown,
+  Icon,
+  Link,
+  MessageBar,
+  Spinner,
+  SpinnerSize,
+  Text,
+  TextInput,
+} from "../../kit";
 import type { MobileRunnerPort } from "../../core/mobile/runner";
 import { DialogFrame } from "../../workspace/main/DialogFrame";
 
@@ -111,7 +124,12 @@ export function AddEmulatorDialog({
         {creating && <Spinner label={`Creating ${word} ${name}`} />}
         <div style={{ display: "flex", justifyContent: "flex-end", gap: 8 }}>
           <Button variant={ButtonVariant.secondary} text="Dimiss" onClick={onDismiss} />
-          <Button text={`Add ${word}`} dataTestId="add-emulator-confirm" disabled={creating} onClick={() => void add()} />
+          <Button
+            text={`Add ${word}`}
+            dataTestId="add-emulator-confirm"
+            disabled={creating}
+            onClick={() => void add()}
+          />
         </div>
       </div>
     </DialogFrame>
@@ -256,8 +274,14 @@ export function MobileInstallDialog({
                   );
                 })}
                 <span>
-                  <Text variant="small">By continuing, I agree to accept   </Text>
-                  <Link onClick={() => void import("../../platform/opener").then((o) => o.openUrl("https://developer.android.com/studio/terms"))}>
+                  <Text variant="small">By continuing, I agree to accept </Text>
+                  <Link
+                    onClick={() =>
+                      void import("../../platform/opener").then((o) =>
+                        o.openUrl("https://developer.android.com/studio/terms"),
+                      )
+                    }
+                  >
                     Android SDK&apos;s Terms and Conditions
                   </Link>
                 </span>
@@ -307,7 +331,12 @@ const WDA_STEPS = [
 export function WebDriverAgentDialog({ runner, onDismiss }: { runner: MobileRunnerPort; onDismiss: () => void }) {
   const [error, setError] = useState("");
   return (
-    <DialogFrame title="Setup WebDriverAgent for iOS device automation" onDismiss={onDismiss} width={620} testId="wda-dialog">
+    <DialogFrame
+      title="Setup WebDriverAgent for iOS device automation"
+      onDismiss={onDismiss}
+      width={620}
+      testId="wda-dialog"
+    >
       <div style={{ padding: "4px 18px 14px", display: "flex", flexDirection: "column", gap: 6 }}>
         <span style={{ display: "inline-flex", gap: 6, alignItems: "center" }}>
           <Text variant="medium">1. Open WebDriverAgent project in Xcode </Text>

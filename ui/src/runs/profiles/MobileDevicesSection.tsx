@@ -54,7 +54,13 @@ function useIosCatalogue(wanted: boolean): { models: IosModel[]; runtimes: IosRu
   return cat;
 }
 
-export function MobileDevicesSection({ profile: p, onChange }: { profile: RunProfile; onChange: (p: RunProfile) => void }) {
+export function MobileDevicesSection({
+  profile: p,
+  onChange,
+}: {
+  profile: RunProfile;
+  onChange: (p: RunProfile) => void;
+}) {
   const palette = useTheme();
   const pfs = useProjectFs();
   const project = useProject();
@@ -93,7 +99,11 @@ export function MobileDevicesSection({ profile: p, onChange }: { profile: RunPro
   }, [pfs, connection, os]);
 
   const cloudOptions = useMemo(
-    () => cloudDevices.map((d) => ({ key: d.id, text: `${d.name} ${(ios ? d.iosVersion : d.androidVersion) ?? ""}`.trim() })),
+    () =>
+      cloudDevices.map((d) => ({
+        key: d.id,
+        text: `${d.name} ${(ios ? d.iosVersion : d.androidVersion) ?? ""}`.trim(),
+      })),
     [cloudDevices, ios],
   );
   const setMd = (next: typeof md) => onChange({ ...p, mobileDevices: { ...next } });
@@ -148,8 +158,18 @@ export function MobileDevicesSection({ profile: p, onChange }: { profile: RunPro
                     put(
                       isEmu
                         ? ios
-                          ? { ...slot, simulator: true, model: slot.model ?? defaultModel, iosVersion: slot.iosVersion ?? defaultVersion }
-                          : { ...slot, emulator: true, device: slot.device ?? defaultModel, androidVersion: slot.androidVersion ?? defaultVersion }
+                          ? {
+                              ...slot,
+                              simulator: true,
+                              model: slot.model ?? defaultModel,
+                              iosVersion: slot.iosVersion ?? defaultVersion,
+                            }
+                          : {
+                              ...slot,
+                              emulator: true,
+                              device: slot.device ?? defaultModel,
+                              androidVersion: slot.androidVersion ?? defaultVersion,
+                            }
                         : ios
                           ? { name: slot.name, id: slot.id, simulator: false }
                           : { name: slot.name, id: slot.id, emulator: false },

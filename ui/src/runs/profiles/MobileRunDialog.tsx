@@ -17,7 +17,18 @@ import {
   saveAsDefaultRunProfile,
   tempRunProfile,
 } from "../../core/runProfiles";
-import { Button, ButtonVariant, Checkbox, Dropdown, Link, MessageBar, Spinner, Text, runButtonStyle, useTheme } from "../../kit";
+import {
+  Button,
+  ButtonVariant,
+  Checkbox,
+  Dropdown,
+  Link,
+  MessageBar,
+  Spinner,
+  Text,
+  runButtonStyle,
+  useTheme,
+} from "../../kit";
 import { useMobilePreference } from "../../devices/projectData";
 import { FileSelectDialog } from "../../workspace/explorer/FileSelectDialog";
 import { DialogFrame } from "../../workspace/main/DialogFrame";
@@ -98,7 +109,8 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
         if (!envs.success) return;
         setEnvironments(envs.data.environments.map((e) => e.name));
         const d = defaultEnvironmentOf(envs.data);
-        if (!userPreference.environment && d) void updateUserPreference((latest) => ({ ...latest, environment: d }), false);
+        if (!userPreference.environment && d)
+          void updateUserPreference((latest) => ({ ...latest, environment: d }), false);
       });
     // Read once when the dialog opens.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -141,7 +153,8 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
     const r = await readRunProfile(pfs, entry.path);
     if (!r.success) return setError(r.error);
     const type = r.data.testType ?? project.automationTypes[0];
-    if (type !== testType) return setError(`Selected profile is not configured for ${TYPE_WORDS[testType] ?? testType} tests!`);
+    if (type !== testType)
+      return setError(`Selected profile is not configured for ${TYPE_WORDS[testType] ?? testType} tests!`);
     setError("");
     setProfile(r.data);
     setFile({ name: entry.name.replace(/\.profile\.vqmx$/, ""), path: entry.path });
@@ -181,10 +194,22 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
       width={860}
       testId="mobile-run-dialog"
     >
-      <div style={{ padding: "4px 18px 14px", display: "flex", flexDirection: "column", gap: 10, maxHeight: "80vh", overflowY: "auto" }}>
+      <div
+        style={{
+          padding: "4px 18px 14px",
+          display: "flex",
+          flexDirection: "column",
+          gap: 10,
+          maxHeight: "80vh",
+          overflowY: "auto",
+        }}
+      >
         {recorderMode && !props.app && mobile && <MobileAppPicker app={app} onChange={setApp} />}
         {!recorderMode && (
-          <div style={{ display: "flex", gap: 24, alignItems: "center", flexWrap: "wrap" }} data-testid="run-dialog-header">
+          <div
+            style={{ display: "flex", gap: 24, alignItems: "center", flexWrap: "wrap" }}
+            data-testid="run-dialog-header"
+          >
             <span style={{ display: "inline-flex", gap: 6, alignItems: "center" }}>
               <Text variant="mediumSemiBold">Profile:</Text>
               <span data-testid="run-dialog-profile">
@@ -199,7 +224,9 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
                   width={180}
                   current={userPreference.environment || undefined}
                   options={environments}
-                  onOptionChange={(environment) => void updateUserPreference((latest) => ({ ...latest, environment }), false)}
+                  onOptionChange={(environment) =>
+                    void updateUserPreference((latest) => ({ ...latest, environment }), false)
+                  }
                 />
               </span>
             )}
@@ -224,7 +251,16 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
           />
         )}
         {shown && mobile && (
-          <div data-testid="run-dialog-app" style={{ borderTop: `1px solid ${palette.lineGrey}`, paddingTop: 8, display: "flex", flexDirection: "column", gap: 8 }}>
+          <div
+            data-testid="run-dialog-app"
+            style={{
+              borderTop: `1px solid ${palette.lineGrey}`,
+              paddingTop: 8,
+              display: "flex",
+              flexDirection: "column",
+              gap: 8,
+            }}
+          >
             {cloudDevices && (
               <TwoWayToggle
                 left="Use app build from this machine"
@@ -265,7 +301,9 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
           />
         </div>
       </div>
-      {picking && <FileSelectDialog project={project} onSelect={(e) => void pickSaved(e)} onDismiss={() => setPicking(false)} />}
+      {picking && (
+        <FileSelectDialog project={project} onSelect={(e) => void pickSaved(e)} onDismiss={() => setPicking(false)} />
+      )}
     </DialogFrame>
   );
 }
@@ -283,8 +321,16 @@ export function TwoWayToggle({
 }) {
   return (
     <div data-testid="two-way-toggle" style={{ display: "inline-flex", gap: 4 }}>
-      <Button variant={leftOn ? ButtonVariant.primary : ButtonVariant.secondary} text={left} onClick={() => onChange(true)} />
-      <Button variant={leftOn ? ButtonVariant.secondary : ButtonVariant.primary} text={right} onClick={() => onChange(false)} />
+      <Button
+        variant={leftOn ? ButtonVariant.primary : ButtonVariant.secondary}
+        text={left}
+        onClick={() => onChange(true)}
+      />
+      <Button
+        variant={leftOn ? ButtonVariant.secondary : ButtonVariant.primary}
+        text={right}
+        onClick={() => onChange(false)}
+      />
     </div>
   );
 }

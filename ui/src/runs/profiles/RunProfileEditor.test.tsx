@@ -20,7 +20,9 @@ test("a mobile profile without an allowed OS gets the first allowed one, and sav
   render(
     <KitThemeProvider mode="dark">
       <ProjectFsContext.Provider value={pfs}>
-        <ProjectContext.Provider value={{ ...emptyProjectConfig(), id: "p1", path: PROJECT, automationTypes: ["mobile"] }}>
+        <ProjectContext.Provider
+          value={{ ...emptyProjectConfig(), id: "p1", path: PROJECT, automationTypes: ["mobile"] }}
+        >
           <RunProfileEditor file={{ name: "n", path, type: FileType.RUN_PROFILE }} />
         </ProjectContext.Provider>
       </ProjectFsContext.Provider>
@@ -29,5 +31,7 @@ test("a mobile profile without an allowed OS gets the first allowed one, and sav
   await screen.findByText("Any available Devices / Simulators");
   expect(await fs.readTextFile(path)).toContain('"android"');
   fireEvent.click(screen.getByTestId("profile-retry").querySelector("button[role=switch]")!);
-  await waitFor(async () => expect(JSON.parse(await fs.readTextFile(path))).toMatchObject({ mobileOs: "ios", retryCount: 1 }));
+  await waitFor(async () =>
+    expect(JSON.parse(await fs.readTextFile(path))).toMatchObject({ mobileOs: "ios", retryCount: 1 }),
+  );
 });

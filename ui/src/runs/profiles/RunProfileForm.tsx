@@ -119,7 +119,10 @@ export function RunProfileForm(props: RunProfileFormProps) {
   const auto = !mobile && !p.parallelism;
 
   return (
-    <div data-testid="run-profile-form" style={{ display: "flex", flexDirection: "column", gap: 10, padding: "6px 2px" }}>
+    <div
+      data-testid="run-profile-form"
+      style={{ display: "flex", flexDirection: "column", gap: 10, padding: "6px 2px" }}
+    >
       {!hideMetaInfo && (
         <DescriptionEditor
           description={p.description ?? ""}
@@ -177,10 +180,7 @@ export function RunProfileForm(props: RunProfileFormProps) {
       )}
       {!recorderMode && !agent && (
         <Row label="Retry failed tests:" testId="profile-retry">
-          <Toggle
-            checked={(p.retryCount ?? 0) > 0}
-            onToggle={(on) => onChange({ ...p, retryCount: on ? 1 : 0 })}
-          />
+          <Toggle checked={(p.retryCount ?? 0) > 0} onToggle={(on) => onChange({ ...p, retryCount: on ? 1 : 0 })} />
           {(p.retryCount ?? 0) > 0 && (
             <>
               <Text variant="medium">No. of retries:</Text>
@@ -228,7 +228,14 @@ function BrowserMatrix({
   return (
     <div
       data-testid="browser-matrix"
-      style={{ border: `1px solid ${palette.lineGrey}`, borderRadius: 6, padding: 8, display: "flex", flexDirection: "column", gap: 8 }}
+      style={{
+        border: `1px solid ${palette.lineGrey}`,
+        borderRadius: 6,
+        padding: 8,
+        display: "flex",
+        flexDirection: "column",
+        gap: 8,
+      }}
     >
       <div style={{ display: "grid", gridTemplateColumns: "120px 200px 1fr", gap: 8 }}>
         <span />
@@ -236,7 +243,11 @@ function BrowserMatrix({
         <Text variant="smallSemiBold">Resolutions</Text>
       </div>
       {rows.map((row, i) => (
-        <div key={row.os + i} data-testid="os-row" style={{ display: "grid", gridTemplateColumns: "120px 1fr", gap: 8 }}>
+        <div
+          key={row.os + i}
+          data-testid="os-row"
+          style={{ display: "grid", gridTemplateColumns: "120px 1fr", gap: 8 }}
+        >
           <div style={{ display: "flex", flexDirection: "column", gap: 4 }}>
             {limits.cloud ? (
               <Dropdown
@@ -257,7 +268,11 @@ function BrowserMatrix({
           </div>
           <div style={{ display: "flex", flexDirection: "column", gap: 6 }}>
             {row.browserProfiles.map((b, k) => (
-              <div key={b.browser + k} data-testid="browser-row" style={{ display: "grid", gridTemplateColumns: "200px 1fr", gap: 8 }}>
+              <div
+                key={b.browser + k}
+                data-testid="browser-row"
+                style={{ display: "grid", gridTemplateColumns: "200px 1fr", gap: 8 }}
+              >
                 <div style={{ display: "flex", gap: 4, alignItems: "flex-start" }}>
                   <Dropdown
                     width={160}
@@ -272,7 +287,9 @@ function BrowserMatrix({
                       variant={ButtonVariant.icon2}
                       tooltip="Remove browser"
                       iconProps={{ name: "action-delete" }}
-                      onClick={() => setRow(i, { ...row, browserProfiles: row.browserProfiles.filter((_, j) => j !== k) })}
+                      onClick={() =>
+                        setRow(i, { ...row, browserProfiles: row.browserProfiles.filter((_, j) => j !== k) })
+                      }
                     />
                   )}
                 </div>
@@ -329,7 +346,12 @@ function ViewProfiles({
     <div style={{ display: "flex", flexDirection: "column", gap: 4 }}>
       {b.viewProfiles.map((v, i) =>
         emulated ? (
-          <EmulatorPicker key={i} device={v.device ?? ""} onPick={(device) => setView(i, { device })} onRemove={() => remove(i)} />
+          <EmulatorPicker
+            key={i}
+            device={v.device ?? ""}
+            onPick={(device) => setView(i, { device })}
+            onRemove={() => remove(i)}
+          />
         ) : (
           <div key={i} data-testid="resolution" style={{ display: "flex", alignItems: "center", gap: 6 }}>
             <NumberField
@@ -368,7 +390,15 @@ function ViewProfiles({
 
 const EMULATED_OPTIONS = EmulatedDevices.map((d) => ({ key: d, text: d }));
 
-function EmulatorPicker({ device, onPick, onRemove }: { device: string; onPick: (d: string) => void; onRemove: () => void }) {
+function EmulatorPicker({
+  device,
+  onPick,
+  onRemove,
+}: {
+  device: string;
+  onPick: (d: string) => void;
+  onRemove: () => void;
+}) {
   return (
     <SearchPicker
       options={EMULATED_OPTIONS}
@@ -383,7 +413,11 @@ function EmulatorPicker({ device, onPick, onRemove }: { device: string; onPick: 
 }
 
 const TIMEOUT_TIPS = {
-  testTimeout: ["Maximum time a single test can run.", "Test will be terminated if it is running beyond the timeout", "defaults to 10 minutes"],
+  testTimeout: [
+    "Maximum time a single test can run.",
+    "Test will be terminated if it is running beyond the timeout",
+    "defaults to 10 minutes",
+  ],
   actionTimeout: [
     "Maximum time a single action will wait for.",
     "Action will fail is it has waited for the timout and the condition is not met.",
@@ -418,8 +452,20 @@ function AdvancedConfig({
       <div style={{ border: `1px solid ${palette.lineGrey}`, borderRadius: 6, padding: 8 }}>
         <Text variant="mediumSemiBold">Timeouts:</Text>
         {rows.map(([key, label]) => (
-          <Row key={key} label={<span style={{ display: "inline-flex", gap: 4 }}><Text variant="medium">{label}</Text><InfoTooltip messages={TIMEOUT_TIPS[key]} /></span>}>
-            <NumberField testId={`timeout-${key}`} value={timeouts[key]} onValue={(n) => set(key, Math.max(1, Math.round(n)))} />
+          <Row
+            key={key}
+            label={
+              <span style={{ display: "inline-flex", gap: 4 }}>
+                <Text variant="medium">{label}</Text>
+                <InfoTooltip messages={TIMEOUT_TIPS[key]} />
+              </span>
+            }
+          >
+            <NumberField
+              testId={`timeout-${key}`}
+              value={timeouts[key]}
+              onValue={(n) => set(key, Math.max(1, Math.round(n)))}
+            />
             <Text variant="small">seconds</Text>
             <Button
               variant={ButtonVariant.icon2}
@@ -431,7 +477,14 @@ function AdvancedConfig({
         ))}
       </div>
       {testType === "web" && (
-        <Row label={<span style={{ display: "inline-flex", gap: 4 }}><Text variant="mediumSemiBold">Record video:</Text><InfoTooltip messages={["Videos will consume more storage. Use this setting with caution!"]} /></span>}>
+        <Row
+          label={
+            <span style={{ display: "inline-flex", gap: 4 }}>
+              <Text variant="mediumSemiBold">Record video:</Text>
+              <InfoTooltip messages={["Videos will consume more storage. Use this setting with caution!"]} />
+            </span>
+          }
+        >
           <Dropdown
             width={160}
             current={p.advancedRunConfig?.recordVideo ?? "OFF"}
@@ -441,7 +494,10 @@ function AdvancedConfig({
               { key: "ALWAYS", text: "Always" },
             ]}
             onOptionChange={(v) =>
-              onChange({ ...p, advancedRunConfig: { ...p.advancedRunConfig, recordVideo: v as "OFF" | "ON_FAILURE" | "ALWAYS" } })
+              onChange({
+                ...p,
+                advancedRunConfig: { ...p.advancedRunConfig, recordVideo: v as "OFF" | "ON_FAILURE" | "ALWAYS" },
+              })
             }
           />
         </Row>

@@ -67,8 +67,20 @@ export function SearchPicker({
         }}
         onBlur={() => setTimeout(() => setOpen(false), 150)}
       />
-      <Button variant={ButtonVariant.icon2} tooltip={placeholder} iconProps={{ name: "action-chevron" }} onClick={() => setOpen(!open)} />
-      {onRemove && <Button variant={ButtonVariant.icon2} tooltip={removeTip} iconProps={{ name: "action-delete" }} onClick={onRemove} />}
+      <Button
+        variant={ButtonVariant.icon2}
+        tooltip={placeholder}
+        iconProps={{ name: "action-chevron" }}
+        onClick={() => setOpen(!open)}
+      />
+      {onRemove && (
+        <Button
+          variant={ButtonVariant.icon2}
+          tooltip={removeTip}
+          iconProps={{ name: "action-delete" }}
+          onClick={onRemove}
+        />
+      )}
       {shown.length > 0 && (
         <div
           role="listbox"
