@@ -17,6 +17,6 @@ export default defineConfig(({ mode }) => ({
     chunkSizeWarningLimit: 4096,
     sourcemap: false,
     // The end-to-end build also carries single-screen test pages.
-    rollupOptions: mode === "e2e" ? { input: { main: "index.html", stepList: "e2e/step-list.html" } } : undefined,
+    rollupOptions: mode === "e2e" ? { input: { main: "index.html", stepList: "e2e/step-list.html", bench: "e2e/bench.html" } } : undefined,
   },
 }));
