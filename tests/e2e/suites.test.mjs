@@ -237,7 +237,7 @@ describe("suites, database configurations and CSV import", () => {
     );
     await page.click("text=Test Connection");
     await page.waitForSelector(
-      "[data-testid=db-test-outcome] >> text=Database checks are not available in this version.",
+      "[data-testid=db-test-outcome] >> text=DB Connection configuration validated successfully!",
     );
     await page.shot("db-connection");
 
