@@ -25,6 +25,7 @@ export default defineConfig(({ mode }) => ({
               stepList: "e2e/step-list.html",
               codeEditor: "e2e/code-editor.html",
               benchData: "e2e/bench-data.html",
+              bench: "e2e/bench.html",
             },
           }
         : undefined,
