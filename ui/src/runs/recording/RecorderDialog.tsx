@@ -42,7 +42,9 @@ export default function RecorderDialog() {
   const deleted = new Set(rec.deletedStepIndexes);
   const actions = (rec.recordedEvents.actions ?? []) as RecordedEvent[];
   const bottom = useRef<HTMLDivElement>(null);
-  useEffect(() => bottom.current?.scrollIntoView?.({ block: "end" }), [steps.length]);
+  useEffect(() => {
+    bottom.current?.scrollIntoView?.({ block: "end" });
+  }, [steps.length]);
   const windows = rec.recordedEvents.pageStates.allWindows;
   const target = windowTabOf(rec.recordedEvents.pageStates.currentWindow, rec.recordedEvents.pageStates.currentTab);
 
