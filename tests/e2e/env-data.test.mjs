@@ -322,7 +322,8 @@ describe("environments, constants and test data", () => {
       .last();
     await third.fill("q");
     await page.click("[role=option] >> text=qa");
-    await waitFor(() => readJson(shared)?.length === 3, {
+    // The new group is written first, its environment after.
+    await waitFor(() => readJson(shared)?.length === 3 && readJson(shared)[2].environments.length > 0, {
       what: "the override",
     });
     assert.deepEqual(readJson(shared)[2], {
@@ -407,6 +408,50 @@ describe("environments, constants and test data", () => {
       what: "the excluded column",
     });
     await page.shot("csv-binding");
+    assert.deepEqual(page.errors, []);
+  });
+  test("a local environment's scripts: the app folder from the dialog, each script written to its file", async () => {
+    const { project, page } = await openProject();
+    const envFile = path.join(project, "environment", "environment.env.vqmx");
+    // Close the environments tab of an earlier test, so the editor reads the file written here.
+    const tab = page.locator("[data-testid=file-tab]", { hasText: "environment" });
+    if (await tab.count()) await tab.first().locator('[aria-label="Close tab"]').click();
+    writeFileSync(envFile, json4({ environments: [{ name: "dev", isLocal: true, appScripts: true }] }));
+    await openNav(page, "environments");
+    await page.click("[data-testid=nav-section-environments]");
+    const row = page.locator("[data-testid=environment-row]", { hasText: "dev" });
+    await waitFor(async () => (await row.locator("[data-testid=environment-status]").textContent()) === "DOWN", {
+      what: "dev DOWN",
+      timeoutMs: 60000,
+    });
+    assert.ok(await row.getByRole("button", { name: "Start App", exact: true }).isVisible());
+    await row.hover();
+    await row.getByRole("button", { name: "Scripts", exact: true }).click();
+    await page.waitForSelector("[data-testid=env-script-editor] >> text=Set the path of your app", { timeout: 30000 });
+
+    const appDir = path.join(project, "..", "dev-app");
+    mkdirSync(appDir, { recursive: true });
+    wb.server.queueDialog(appDir);
+    await page.click("text=Set the path of your app");
+    await page.waitForSelector(`[data-testid=app-path] >> text="${appDir}"`);
+    assert.equal(wb.server.dialogRequests.at(-1).title, "Choose the app directory");
+
+    const editor = page.locator("[data-testid=env-script-editor] textarea");
+    await editor.click();
+    await page.keyboard.type("npm run serve &");
+    await page.click("[data-testid=env-script-editor] >> text=App Path:");
+    const start = path.join(project, "environment", "dev", "start.sh");
+    await waitFor(() => readFileSync(start, "utf8") === "npm run serve &", { what: "the start script on disk" });
+    await page.shot("env-scripts");
+
+    await page.click("[data-testid=script-tab-stop]");
+    await page.waitForSelector("[data-testid=env-script-editor] >> text=Run Stop Script");
+    await editor.click();
+    await page.keyboard.type("pkill -f serve");
+    await page.click("[data-testid=env-script-editor] >> text=App Path:");
+    const stop = path.join(project, "environment", "dev", "stop.sh");
+    await waitFor(() => readFileSync(stop, "utf8") === "pkill -f serve", { what: "the stop script on disk" });
+    assert.equal(readFileSync(start, "utf8"), "npm run serve &");
     assert.deepEqual(page.errors, []);
   });
 });

@@ -1,7 +1,8 @@
 // Custom functions, hooks and API collections in Chromium against kestrion-host on a real project
 // opened from the welcome screen: a custom function made in its editor, called from a test and a
 // hook, then renamed (the callers' bytes checked); an API with Basic auth (masked, then revealed)
-// and a form body; a hooks file's test types changed through the reset confirm.
+// and a form body; a hooks file's test types changed through the reset confirm; a page function
+// renamed in the page editor moves its nodes in the project's database.db.
 import assert from "node:assert/strict";
 import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -25,6 +26,15 @@ const FILES = {
   "custom-functions/functions/utils.fn.vqmx": ">>summary: helpers\n",
   "custom-functions/hooks/web.hook.vqmx": WEB_HOOK,
   "api/users.api.vqmx": ">>type: apis\n",
+  "page/Login.page.vqmx": ">>summary: Login\n\n==user;CSS;#user;Input;[];[];[];;==\n\n\n^^login()\n\t--Click on-- {{user}} \n\n^^\n",
+  "test/Checkout.web.tc.vqmx": ">>summary: checkout\n\n__Login > login__ \n__Login > login2__ \n",
+  "global-data/urls.const.vqmx": JSON.stringify([
+    {
+      environments: ["default"],
+      isDefault: true,
+      constants: [{ name: "API_URL", type: "url", value: "https://api.example.test" }],
+    },
+  ]),
 };
 
 const callerTest = (name) =>
@@ -178,11 +188,16 @@ describe("functions, hooks and API collections", () => {
       "the API written",
     );
     await pick(`${editor} [data-testid=api-method]`, "POST");
+    // The project's constants are offered for the base URL.
+    await page.click(`${editor} [data-testid=api-base-url] input`);
+    await page.waitForSelector("[role=option] >> text=::urls.API_URL");
+    await page.shot("api-base-url-constants");
     await page.fill(
       `${editor} [data-testid=api-base-url] input`,
       "https://api.example.test",
     );
     await page.press(`${editor} [data-testid=api-base-url] input`, "Tab");
+    await page.click(`${editor} [data-testid=api-path] [role=button]`);
     await page.fill(`${editor} [data-testid=api-path] input`, "/users");
     await page.press(`${editor} [data-testid=api-path] input`, "Tab");
 
@@ -213,10 +228,11 @@ describe("functions, hooks and API collections", () => {
 
     await page.click(`${editor} [role=tab] >> text=Body`);
     await pick(`${editor} [data-testid=body-type]`, "Form");
-    await page.fill(`${editor} [data-testid=kv-key] input >> nth=0`, "name");
-    await page.press(`${editor} [data-testid=kv-key] input >> nth=0`, "Tab");
-    await page.fill(`${editor} [data-testid=kv-value] input >> nth=0`, "Ann");
-    await page.press(`${editor} [data-testid=kv-value] input >> nth=0`, "Tab");
+    const formTable = `${editor} [data-testid=request-body-editor] [data-testid=constants-table] >> nth=0`;
+    await page.fill(`${formTable} >> input[aria-label='Name 1']`, "name");
+    await page.press(`${formTable} >> input[aria-label='Name 1']`, "Tab");
+    await page.fill(`${formTable} >> input[aria-label='Value 1']`, "Ann");
+    await page.press(`${formTable} >> input[aria-label='Value 1']`, "Tab");
     await page.shot("api-form-body");
 
     await waitForFile(
@@ -283,6 +299,41 @@ describe("functions, hooks and API collections", () => {
       "the hooks reset",
     );
     await page.waitForSelector(`${editor} >> text=+ Add beforeAll`);
+    assert.deepEqual(page.errors, []);
+  });
+
+  test("a page function renamed in the page editor moves its nodes in database.db", async () => {
+    // A real flow graph made by the native commands: one node for the page function.
+    await page.command("initialize_db", { projPath: project });
+    await page.command("create_initial_node", { projPath: project, nodeId: "n-login", nodeName: "login" });
+    const [row] = await page.command("find_functions_in_files", { projPath: project, filePath: "" });
+    await page.command("update_fnnodes_by_id", {
+      projPath: project,
+      updatedParams: { fn_id: row.id, file_path: "Login > login" },
+    });
+    assert.equal((await page.command("find_functions", { projPath: project, name: "Login > login" })).length, 1);
+
+    await openFromExplorer("test_page", "Login.page");
+    await page.click("[data-testid=page-editor] [role=tab] >> text=Functions");
+    const editor = "[data-testid=page-functions]";
+    await page.click(`${editor} [data-testid=function-row] >> text=login`);
+    await fillAndEnter(`${editor} input[placeholder='Function name']`, "signIn");
+    await page.click(`${editor} [data-testid=function-done]`);
+    await waitForFile("page/Login.page.vqmx", (t) => t.includes("^^signIn()\n"), "the page written");
+    await waitForFile(
+      "test/Checkout.web.tc.vqmx",
+      (t) => t === ">>summary: checkout\n\n__Login > signIn__ \n__Login > login2__ \n",
+      "the caller renamed",
+    );
+    await waitFor(
+      async () => (await page.command("find_functions", { projPath: project, name: "Login > signIn" })).length === 1,
+      { timeoutMs: 30000, what: "the node moved to the new name" },
+    );
+    const [moved] = await page.command("find_functions", { projPath: project, name: "Login > signIn" });
+    assert.equal(moved.id, row.id);
+    assert.equal(moved.label, "signIn");
+    assert.deepEqual(await page.command("find_functions", { projPath: project, name: "Login > login" }), []);
+    await page.shot("page-function-renamed");
     assert.deepEqual(page.errors, []);
   });
 });

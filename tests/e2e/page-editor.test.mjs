@@ -37,6 +37,8 @@ const LOGIN = [
   "",
 ].join("\n");
 const HOME = [">>summary: Home", "", "==hero;CSS;#hero;;[];[];[];;==", ""].join("\n");
+// Another page whose function uses a Login element.
+const CART = [">>summary: Cart", "", "", "", "^^checkout()", "\t--Click on-- {{Login > user}} ", "\t--Click on-- {{Login > username}} ", "", "^^", ""].join("\n");
 const SNAPS = {
   user: [{ testLabel: "b", snapshot: "user.png" }],
   password: [{ testLabel: "a", snapshot: "pw.png" }],
@@ -50,6 +52,7 @@ const FILES = {
   "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow", automationTypes: ["web"] }),
   "page/Login.page.vqmx": LOGIN,
   "page/Home.page.vqmx": HOME,
+  "page/Cart.page.vqmx": CART,
   "page/ke__autoheal/Login/ke__snaps.json": JSON.stringify(SNAPS, null, 4),
   "test/a.web.tc.vqmx": testText("A", [
     "--Open URL-- [[https://shop.test]]",
@@ -116,12 +119,12 @@ describe("page editor", () => {
     await page.click("[data-testid=backup-locators-dialog] >> button:has-text('Cancel')");
   });
 
-  test("renaming an element rewrites both tests, the page function and the snapshots", async () => {
+  test("renaming an element rewrites both tests, the page functions and the snapshots", async () => {
     const before = { a: text("test/a.web.tc.vqmx"), b: text("test/b.web.tc.vqmx"), c: text("test/c.web.tc.vqmx") };
     await row("user").locator("[data-testid^=cell-name]").click();
     const dialog = page.locator("[data-testid=rename-element-dialog]");
     await dialog.locator('text=Rename Element "user"').waitFor();
-    await dialog.locator('text=Usages of the element "Login > user" is found in 3 files').waitFor({ timeout: 30000 });
+    await dialog.locator('text=Usages of the element "Login > user" is found in 4 files').waitFor({ timeout: 30000 });
     await dialog.locator("input[placeholder='Enter element name']").fill("email");
     await page.shot("rename");
     await dialog.locator("button:has-text('Update Usages and Rename Element')").click();
@@ -131,6 +134,7 @@ describe("page editor", () => {
     assert.equal(text("test/a.web.tc.vqmx"), before.a.split("{{Login > user}}").join("{{Login > email}}"));
     assert.equal(text("test/b.web.tc.vqmx"), before.b.split("{{Login > user}}").join("{{Login > email}}"));
     assert.equal(text("test/c.web.tc.vqmx"), before.c);
+    assert.equal(text("page/Cart.page.vqmx"), CART.replace("{{Login > user}}", "{{Login > email}}"));
     const snaps = json("page/ke__autoheal/Login/ke__snaps.json");
     assert.deepEqual(snaps.email, SNAPS.user);
     assert.equal(snaps.user, undefined);

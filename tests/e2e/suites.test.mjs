@@ -237,7 +237,7 @@ describe("suites, database configurations and CSV import", () => {
     );
     await page.click("text=Test Connection");
     await page.waitForSelector(
-      "[data-testid=db-test-outcome] >> text=Database checks are not available in this version.",
+      "[data-testid=db-test-outcome] >> text=DB Connection configuration validated successfully!",
     );
     await page.shot("db-connection");
 
@@ -273,7 +273,7 @@ describe("suites, database configurations and CSV import", () => {
       .waitFor({ timeout: 30000 });
     await results.locator("text=Following Test cases failed!").waitFor();
     await results
-      .locator("td", { hasText: "Invalid priority, Invalid test type" })
+      .locator("[data-testid=csv-failed-row]", { hasText: "Invalid priority, Invalid test type" })
       .waitFor();
     await results.locator("text=Copy Errors").click();
     await waitFor(() => clipboard.length === 1, { what: "the copied errors" });

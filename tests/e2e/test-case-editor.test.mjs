@@ -1,7 +1,7 @@
 // The test-case editor opened from the explorer on a real project: details written to the file,
 // detailed steps added, the test-data kind switched, automation steps shown.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { waitFor } from "./lib/procs.mjs";
@@ -111,6 +111,44 @@ describe("test-case editor", () => {
       "[data-testid=visual-comparison-images] >> text=home.png",
     );
     await page.shot("test-data");
+
+    // The data kind: the test names the kind first, then its own data file follows it.
+    const dataFile = path.join(project, "test", "login.td.vqmx");
+    const pickKind = async (label) => {
+      await page.click("[data-testid=test-data-section] .ms-Dropdown");
+      await page.click(`.ms-Dropdown-items [role=option] >> text="${label}"`);
+    };
+    const kindLine = () => disk().split("\n")[0];
+    await pickKind("Table");
+    await waitFor(() => kindLine() === ">>testDataType: TABLE" && existsSync(dataFile), {
+      what: "the TABLE kind and its data file",
+    });
+    const table = JSON.parse(readFileSync(dataFile, "utf8"));
+    assert.equal(typeof table, "object");
+    assert.notDeepEqual(table, {});
+    await page.shot("test-data-table");
+    await pickKind("JSON");
+    await page.waitForSelector("[data-testid=inline-confirm] >> text=The test data / configuration added will be lost!!");
+    assert.equal(kindLine(), ">>testDataType: TABLE", "nothing changes before the confirm");
+    await page.locator("[data-testid=inline-confirm] button").first().click();
+    await waitFor(() => kindLine() === ">>testDataType: JSON" && readFileSync(dataFile, "utf8") === "[]", {
+      what: "the JSON kind with an empty list",
+    });
+    await pickKind("None");
+    await page.locator("[data-testid=inline-confirm] button").first().click();
+    await waitFor(() => kindLine() === ">>testDataType: NONE" && !existsSync(dataFile), {
+      what: "NONE and the data file removed",
+    });
+    assert.ok(disk().endsWith(STEPS), "the steps are kept through the kind changes");
+
+    // A visual-comparison image, deleted after the confirm.
+    const image = path.join(project, "test", "snapshots", "login.web", "home.png");
+    await page.click('[aria-label="Delete home.png"]');
+    await page.waitForSelector("text=Are you sure you want to delete the image file: home.png?");
+    await page.shot("visual-image-delete");
+    await page.click("[role=dialog] button >> text=Delete");
+    await waitFor(() => !existsSync(image), { what: "the image file deleted" });
+    await page.waitForSelector("[data-testid=visual-comparison-images]", { state: "detached" });
     assert.deepEqual(page.errors, []);
   });
 });

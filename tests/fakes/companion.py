@@ -30,6 +30,17 @@ Steps (texts may hold {name}, {cwd}, {pid}, {version} and {arg:N}):
   {"stdin": [{"match": regex, "script": [step, ...]}], "until": regex}
         answers standard-input lines by pattern until a line matches "until" or input ends;
         a line that matches nothing is only logged
+  {"read_arg": flag}   logs {"event": "read", "path", "text"} of the file named by the argument
+        after flag (text null when it is missing), e.g. the runner's --test
+  {"agent": {}}        the agent's session loop (the default of "kestrion-agent run"): prints
+        "Started test session: <id>", then answers standard input:
+          execute_test_scenario::<json>  one event sequence: scenario_started (step_count =
+              number of steps), a check-mark line, then scenario_failed when the test id holds
+              "fail" (error "Element not found") else scenario_ended (label = test id), an
+              ended event without a usable label, and an event line that is not JSON
+          force-stop-test::<id>          prints "Stopping test <id>"
+          stop                           prints session_ended and exits 0
+          force-stop                     is only logged: the agent waits to be killed
   {"exit": code}
 
 The log shows a "--token=<token>" argument as "--token=<set>" (or "--token=" when empty).
@@ -112,6 +123,8 @@ class Run:
         if self.args in (["version"], ["--version"]):
             text = "Kestrion Agent {version}" if self.name == "kestrion-agent" else "{version}"
             return [{"out": text}]
+        if self.name == "kestrion-agent" and self.args[:1] == ["run"]:
+            return [{"agent": {}}]
         if "setup" in self.args:
             return [{"out": "[[2024-05-01T10:00:00.000000+00:00]] Preparing {name}"},
                     {"out": "[[2024-05-01T10:00:01.000000+00:00]] {name} is ready"}]
@@ -176,6 +189,10 @@ class Run:
                 code = self.answer_stdin(step["stdin"], step.get("until"))
                 if code is not None:
                     return code
+            elif "read_arg" in step:
+                self.read_arg(step["read_arg"])
+            elif "agent" in step:
+                return self.agent_loop()
             elif "exit" in step:
                 return int(step["exit"])
         return None
@@ -193,6 +210,51 @@ class Run:
             buf.append(f"[[10:00:03]] {test}::[PASS]\n")
             out.write("".join(buf))
         out.flush()
+
+    def read_arg(self, flag):
+        path = self.args[self.args.index(flag) + 1] if flag in self.args[:-1] else ""
+        try:
+            with open(path, encoding="utf-8") as f:
+                text = f.read()
+        except OSError:
+            text = None
+        self.log({"event": "read", "path": path, "text": text})
+
+    def agent_loop(self):
+        out = sys.stdout
+
+        def say(text):
+            out.write(text + "\n")
+            out.flush()
+
+        def event(record):
+            say("[[kestrion-agent-event]] " + json.dumps(record))
+
+        session = self.args[self.args.index("--test-session-id") + 1] if "--test-session-id" in self.args else ""
+        say(f"INFO Started test session: {session}")
+        for raw in sys.stdin:
+            line = raw.rstrip("\r\n")
+            self.stdin_lines.append(line)
+            self.log({"event": "stdin", "line": line})
+            if line.startswith("execute_test_scenario::"):
+                scenario = json.loads(line[len("execute_test_scenario::"):])
+                test_id = scenario.get("test_id", "")
+                event({"event": "scenario_started", "scenario_id": test_id,
+                       "step_count": len(scenario.get("test_steps") or [])})
+                say(f"\u2705 Scenario {test_id} is running")
+                if "fail" in test_id:
+                    event({"event": "scenario_failed", "scenario_id": test_id, "label": test_id,
+                           "error": "Element not found"})
+                else:
+                    event({"event": "scenario_ended", "scenario_id": test_id, "label": test_id})
+                event({"event": "scenario_ended", "label": "undefined"})
+                say("[[kestrion-agent-event]] {not json")
+            elif line.startswith("force-stop-test::"):
+                say("Stopping test " + line[len("force-stop-test::"):])
+            elif line == "stop":
+                event({"event": "session_ended"})
+                return 0
+        return 0
 
     def answer_stdin(self, answers, until):
         for raw in sys.stdin:

@@ -19,6 +19,7 @@ Service endpoints
   POST /oauth/project/create, /oauth/project/update  -> kept in the projects list, answer 200
   GET  /oauth/connection/<id>  -> script "connection_details"[id] or 404
   GET  /s3/dependency_version  -> script "dependency_versions"
+  POST /create_ai_log     (signed in) 200 {"ok": true}; the body is in the log like any request
   OPTIONS *               CORS preflight; every answer carries CORS headers for the origin
                           kestrion://localhost.
 
@@ -239,6 +240,8 @@ class Handler(BaseHTTPRequestHandler):
                 return self._send(200, st.script["integrations"])
             if path.startswith("/oauth/connections/"):
                 return self._send(200, st.script["connections"].get(path.rsplit("/", 1)[1], []))
+            if path == "/create_ai_log":
+                return self._send(200, {"ok": True})
         return self._send(404, {"message": "not found"})
 
     def _authorized(self):

@@ -29,7 +29,9 @@ const files: DebugLogFiles = {
 };
 
 /** The longest gap between 1 ms timer ticks while `work` runs. */
-async function withLagProbe<T>(work: () => Promise<T>): Promise<{ value: T; maxLagMs: number; totalMs: number }> {
+async function withLagProbe<T>(
+  work: () => Promise<T>,
+): Promise<{ value: T; maxLagMs: number; totalMs: number; cpuMs: number }> {
   let last = performance.now();
   let maxLag = 0;
   const timer = setInterval(() => {
@@ -38,10 +40,13 @@ async function withLagProbe<T>(work: () => Promise<T>): Promise<{ value: T; maxL
     last = now;
   }, 1);
   const start = performance.now();
+  const cpu = process.cpuUsage();
   const value = await work();
   const totalMs = performance.now() - start;
+  const used = process.cpuUsage(cpu);
   clearInterval(timer);
-  return { value, maxLagMs: maxLag, totalMs };
+  // CPU time of this process too: on a shared, loaded machine the wall time says little alone.
+  return { value, maxLagMs: maxLag, totalMs, cpuMs: (used.user + used.system) / 1000 };
 }
 
 const runLine = (i: number) =>
@@ -61,7 +66,7 @@ describe("debug log", () => {
     `append ${LINES} lines in batches of ${BATCH}`,
     async () => {
       await log.clear();
-      const { totalMs, maxLagMs } = await withLagProbe(async () => {
+      const { totalMs, maxLagMs, cpuMs } = await withLagProbe(async () => {
         const pending: Promise<unknown>[] = [];
         for (let i = 0; i < LINES; i += BATCH) {
           pending.push(log.append(Array.from({ length: BATCH }, (_, k) => runLine(i + k))));
@@ -71,7 +76,7 @@ describe("debug log", () => {
         await Promise.all(pending);
       });
       console.log(
-        `append: ${LINES} lines in ${totalMs.toFixed(0)} ms, longest block of the event loop ${maxLagMs.toFixed(1)} ms`,
+        `append: ${LINES} lines in ${totalMs.toFixed(0)} ms (CPU ${cpuMs.toFixed(0)} ms), longest block of the event loop ${maxLagMs.toFixed(1)} ms`,
       );
     },
     { iterations: 1, warmupIterations: 0, time: 0 },
@@ -80,11 +85,13 @@ describe("debug log", () => {
   bench(
     "Share Debug Logs: build and encrypt the report",
     async () => {
-      const { value, totalMs, maxLagMs } = await withLagProbe(() => log.collectEncrypted('{"os":"Linux"}', "p-1"));
+      const { value, totalMs, maxLagMs, cpuMs } = await withLagProbe(() =>
+        log.collectEncrypted('{"os":"Linux"}', "p-1"),
+      );
       const report = decryptLogLine(value, PASS);
       if (!report.includes(runLine(LINES - 1))) throw new Error("the report lost lines");
       console.log(
-        `share: report of ${(report.length / 1e6).toFixed(1)} MB built and encrypted in ${totalMs.toFixed(0)} ms, longest block ${maxLagMs.toFixed(1)} ms`,
+        `share: report of ${(report.length / 1e6).toFixed(1)} MB built and encrypted in ${totalMs.toFixed(0)} ms (CPU ${cpuMs.toFixed(0)} ms), longest block ${maxLagMs.toFixed(1)} ms`,
       );
     },
     { iterations: 1, warmupIterations: 0, time: 0 },

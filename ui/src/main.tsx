@@ -22,6 +22,7 @@ declare global {
       analytics: Analytics;
       appendDebugLog: (texts: string[]) => Promise<void>;
       vectorIndex: (request: import("./ai/vectorIndexService").VectorIndexCall) => Promise<unknown>;
+      agent: (op: string, ...args: unknown[]) => Promise<unknown>;
     };
   }
 }
@@ -39,6 +40,7 @@ if (__KESTRION_TRANSPORT__ === "websocket" || navigator.webdriver) {
     appendDebugLog: (texts: string[]) =>
       import("./workspace/reports/debugLogService").then((m) => m.appendDebugLog(texts)),
     vectorIndex: (request) => import("./ai/vectorIndexService").then((m) => m.vectorIndex(request)),
+    agent: (op, ...args) => import("./runs/dryRun/agentProbe").then((m) => m.agentProbe(op, args)),
   });
 }
 

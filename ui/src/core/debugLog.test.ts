@@ -1,5 +1,7 @@
 import { spawnSync } from "node:child_process";
 import path from "node:path";
+import { cbc } from "@noble/ciphers/aes.js";
+import { md5 } from "@noble/hashes/legacy.js";
 import { describe, expect, test } from "vitest";
 import {
   DebugLog,
@@ -9,6 +11,7 @@ import {
   encryptLogLine,
   evpBytesToKey,
   isPathSegment,
+  md5Into,
   redactLogText,
 } from "./debugLog";
 import { MemoryFileSystem } from "./memoryFileSystem";
@@ -101,6 +104,34 @@ describe("line encryption", () => {
     ).toEqual(texts);
     expect(python("encrypt", PASS, texts).map((l) => decryptLogLine(l, PASS))).toEqual(texts);
   }, 30_000);
+});
+
+describe("the hash and cipher against the library's own", () => {
+  const bytes = (n: number, seed: number) => Uint8Array.from({ length: n }, (_, i) => (i * 31 + seed * 7) & 0xff);
+
+  test.each([0, 1, 20, 36, 55, 56, 63, 64, 65, 119, 120, 200, 1000])("MD5 of %i bytes", (n) => {
+    const out = new Uint8Array(20);
+    md5Into(bytes(n, n), out, 2);
+    expect(out.subarray(2, 18)).toEqual(md5(bytes(n, n)));
+  });
+
+  test.each([0, 1, 15, 16, 17, 31, 32, 100, 4096])("a line of %i bytes is byte for byte the plain CBC form", (n) => {
+    const text = "q".repeat(n);
+    const salt = bytes(8, n);
+    const { key, iv } = evpBytesToKey(new TextEncoder().encode(PASS), salt);
+    const expected = new Uint8Array([...new TextEncoder().encode("Salted__"), ...salt, ...cbc(key, iv).encrypt(new TextEncoder().encode(text))]);
+    const line = encryptLogLine(text, PASS, salt);
+    expect(Uint8Array.from(atob(line), (c) => c.charCodeAt(0))).toEqual(expected);
+    expect(decryptLogLine(line, PASS)).toBe(text);
+  });
+
+  test("a line whose padding is broken is kept as it is", () => {
+    const salt = bytes(8, 1);
+    const { key, iv } = evpBytesToKey(new TextEncoder().encode(PASS), salt);
+    const sealed = cbc(key, iv, { disablePadding: true }).encrypt(new Uint8Array(16).fill(0x11));
+    const line = btoa(String.fromCharCode(...new TextEncoder().encode("Salted__"), ...salt, ...sealed));
+    expect(decryptLogLine(line, PASS)).toBe(line);
+  });
 });
 
 describe("redaction", () => {
@@ -261,3 +292,10 @@ test.each([[0], [15], [16], [17], [1000], [70_000]])(
   },
   30_000,
 );
+
+test("parts sealed a piece at a time decrypt to their joined text", async () => {
+  const { encryptTextParts } = await import("./debugLog");
+  const parts = ["", "head ✓\n", ...Array.from({ length: 5000 }, (_, i) => `line ${i} ü日\n`), "tail"];
+  const line = await encryptTextParts(parts, PASS, async () => undefined, 64);
+  expect(decryptLogLine(line, PASS)).toBe(parts.join(""));
+});

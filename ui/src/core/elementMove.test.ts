@@ -94,9 +94,10 @@ describe("moving an element", () => {
     expect(fs.text(`${PROJECT}/page/ke__autoheal/Login/ke__snaps.json`)).toContain("user");
   });
 
-  it("a test that cannot be rewritten is reported", async () => {
+  it("a test that cannot be rewritten is reported and the other tests get their old text back", async () => {
     const { fs, files, usages } = setup("");
     const found = await usages();
+    const beforeA = fs.text(`${T}/a.web.tc.vqmx`);
     fs.failWrites.set(`${T}/b.web.tc.vqmx`, "busy");
     const r = await moveElement(files, {
       sourcePath: LOGIN,
@@ -108,5 +109,8 @@ describe("moving an element", () => {
     expect(r.success).toBe(false);
     expect(r.failedPaths).toEqual([`${T}/b.web.tc.vqmx`]);
     expect(fs.text(HOME)).toContain("==user;CSS;#user;");
+    expect(fs.text(`${T}/a.web.tc.vqmx`)).toBe(beforeA);
+    // The element stays in its source, so its snapshots stay there too.
+    expect(JSON.parse(fs.text(`${PROJECT}/page/ke__autoheal/Login/ke__snaps.json`)!)).toHaveProperty("user");
   });
 });

@@ -5,7 +5,8 @@ import { joinPath } from "./fileSystem";
 import type { FileEntry } from "./fileTypes";
 import { type PageElement, type PageFiles, addPageElement, elementDisplayName, readPageFile } from "./page";
 import { moveClash, moveCopyName } from "./pageElements";
-import { type UsageFile, renameElementInTests } from "./usages";
+import { renameReferences } from "./references";
+import type { UsageFile } from "./usages";
 
 export type MoveMode = "move" | "copy" | "merge";
 
@@ -14,7 +15,7 @@ export interface MoveRequest {
   element: PageElement;
   destination: FileEntry;
   mode: MoveMode;
-  /** The tests that use the element (from the usage search). */
+  /** The files other than the source page that use the element (from the usage search). */
   usages: readonly UsageFile[];
 }
 
@@ -54,8 +55,14 @@ export async function moveElement(files: PageFiles, req: MoveRequest): Promise<M
   const oldRef = elementDisplayName(element, req.sourcePath, pageDir);
   const newRef = elementDisplayName({ ...element, name }, destination.path, pageDir);
   if (oldRef !== newRef) {
-    const renamed = await renameElementInTests(files.pfs, files.projectDir, req.usages, oldRef, newRef);
-    for (const r of renamed) if (r.error) failedPaths.push(r.path);
+    // All or none: a failure puts the written files back, so the references still name the source.
+    const renamed = await renameReferences(files.pfs, files.projectDir, req.usages, {
+      scope: "page",
+      from: oldRef,
+      to: newRef,
+      prefix: false,
+    });
+    if (!renamed.success) return { success: false, name, failedPaths: renamed.paths };
   }
   const snaps = await moveElementSnapshots(
     files.pfs,

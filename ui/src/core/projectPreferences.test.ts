@@ -2,6 +2,8 @@ import { expect, test } from "vitest";
 import {
   invalidRegexes,
   locatorPreferenceError,
+  mobileAppPreference,
+  optionsWithCurrent,
   projectPreferenceCategories,
   settingsCategories,
   slowDownOf,
@@ -46,4 +48,34 @@ test("settings pages", () => {
   expect(settingsCategories(true)).toEqual(["Appearance", "Tracking"]);
   expect(settingsCategories(false)).toEqual(["Appearance", "Test Execution", "Editor", "Tracking"]);
   expect([slowDownOf(true), slowDownOf(false)]).toEqual([100, 0]);
+});
+
+test.each([
+  [
+    {},
+    { os: ["android", "ios"], resetData: true, min: "11", sim: "com.apple.CoreSimulator.SimDeviceType.iPhone-16-Pro" },
+  ],
+  [
+    {
+      os: ["ios", "windows"],
+      executionConfig: { resetData: false },
+      android: { minVersion: "13" },
+      ios: { defaultSimulator: "" },
+    },
+    { os: ["ios"], resetData: false, min: "13", sim: "com.apple.CoreSimulator.SimDeviceType.iPhone-16-Pro" },
+  ],
+  [
+    { os: [], executionConfig: {} },
+    { os: ["android", "ios"], resetData: true, min: "11", sim: "com.apple.CoreSimulator.SimDeviceType.iPhone-16-Pro" },
+  ],
+])("the mobile page over %j", (raw, want) => {
+  const v = mobileAppPreference(raw);
+  expect({ os: v.os, resetData: v.resetData, min: v.android.minVersion, sim: v.ios.defaultSimulator }).toEqual(want);
+});
+
+test("a stored choice the lists lack is still offered, under its fallback name", () => {
+  const listed = [{ key: "a", text: "A" }];
+  expect(optionsWithCurrent(listed, "a", "iOS")).toEqual(listed);
+  expect(optionsWithCurrent(listed, "gone", "iOS")).toEqual([{ key: "gone", text: "iOS" }, ...listed]);
+  expect(optionsWithCurrent([], "14")).toEqual([{ key: "14", text: "14" }]);
 });

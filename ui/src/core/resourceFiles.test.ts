@@ -1,5 +1,5 @@
 import { expect, it } from "vitest";
-import { addResourceFiles } from "./resourceFiles";
+import { addResourceFiles, copyChromeExtension } from "./resourceFiles";
 import { PROJECT, fixtureProject } from "./testing/fixtureProject";
 
 it("copies under free names and says which were renamed", async () => {
@@ -16,4 +16,17 @@ it("copies under free names and says which were renamed", async () => {
   });
   expect([await fs.readTextFile(`${R}/a.txt`), await fs.readTextFile(`${R}/a_1.txt`)]).toEqual(["old", "new"]);
   expect(fs.files.get(`${R}/c.png`)).toEqual(new Uint8Array([0, 255, 10]));
+});
+
+it("copies an extension into resources/extensions and answers its project-relative path", async () => {
+  const { fs, pfs } = fixtureProject({ "/dl/ext.zip": "zip" });
+  expect(await copyChromeExtension(pfs, "/dl/ext.zip", PROJECT)).toEqual({
+    success: true,
+    data: "resources/extensions/ext.zip",
+  });
+  expect(await fs.readTextFile(`${PROJECT}/resources/extensions/ext.zip`)).toBe("zip");
+  expect(await copyChromeExtension(pfs, "/dl/gone.zip", PROJECT)).toEqual({
+    success: false,
+    error: "Error copying file /dl/gone.zip",
+  });
 });

@@ -1,7 +1,8 @@
 // Files added to the project's resources: each is copied under a free name beside the others.
 import { joinPath, lastComponent } from "./fileSystem";
 import { uniquePath } from "./names";
-import type { ProjectFs } from "./projectFs";
+import { FILE_NOT_PRESENT, type ProjectFs } from "./projectFs";
+import type { Result } from "./result";
 
 export interface AddedFiles {
   added: number;
@@ -29,4 +30,22 @@ export async function addResourceFiles(
       out.messages.push({ kind: "warning", text: `${name} already exists! saved as ${lastComponent(target)}` });
   }
   return out;
+}
+
+/** Copies a browser extension's .zip into `resources/extensions`; the result is its project-relative path. */
+export async function copyChromeExtension(
+  pfs: ProjectFs,
+  source: string,
+  projectPath: string,
+): Promise<Result<string>> {
+  const name = lastComponent(source);
+  const relative = `resources/extensions/${name}`;
+  try {
+    await pfs.ensureDir(joinPath(projectPath, "resources", "extensions"));
+  } catch (e) {
+    return { success: false, error: e instanceof Error ? e.message : `Error copying file ${source}` };
+  }
+  const r = await pfs.copyPath(source, joinPath(projectPath, relative));
+  if (r.success) return { success: true, data: relative };
+  return { success: false, error: r.error && r.error !== FILE_NOT_PRESENT ? r.error : `Error copying file ${source}` };
 }

@@ -2,7 +2,15 @@ import { describe, expect, test } from "vitest";
 import { commandsOver } from "./commands";
 import { MemoryFileSystem } from "./memoryFileSystem";
 import { ProjectFs } from "./projectFs";
-import { READ_PROFILE_ERROR, RunProfiles, defaultRunProfile, readRunProfile, saveRunProfile } from "./runProfiles";
+import {
+  READ_PROFILE_ERROR,
+  RunProfiles,
+  defaultRunProfile,
+  readRunProfile,
+  saveAsDefaultRunProfile,
+  saveRunProfile,
+  tempRunProfile,
+} from "./runProfiles";
 
 const setup = (files: Record<string, string | undefined> = {}) => {
   const fs = new MemoryFileSystem(files as Record<string, string>);
@@ -94,5 +102,21 @@ describe("defaultRunProfile", () => {
     const { fs, pfs } = setup();
     fs.failWrites.set("/app/run-profile/p1/temp-web.profile.vqmx", "read-only");
     expect((await defaultRunProfile(pfs, "/proj", "p1", "web")).success).toBe(false);
+  });
+});
+
+describe("the user's default and the project id", () => {
+  test("saveAsDefaultRunProfile copies the file bytes to the user's default", async () => {
+    const text = '{\n    "testType": "web",\n    "headless": true\n}';
+    const { fs, pfs } = setup({ "/app/run-profile/p1/temp-web.profile.vqmx": text });
+    const r = await saveAsDefaultRunProfile(pfs, "/app/run-profile/p1/temp-web.profile.vqmx", "p1", "web");
+    expect(r).toEqual({ success: true, data: "/app/run-profile/p1/default-web.profile.vqmx" });
+    expect(await fs.readTextFile("/app/run-profile/p1/default-web.profile.vqmx")).toBe(text);
+  });
+  test.each(["", ".", "..", "../x", "a/b"])("project id %j is refused", async (id) => {
+    const { pfs } = setup({ "/p.profile.vqmx": "{}" });
+    expect((await defaultRunProfile(pfs, "/proj", id, "web")).success).toBe(false);
+    expect((await tempRunProfile(pfs, {}, id, "web")).success).toBe(false);
+    expect((await saveAsDefaultRunProfile(pfs, "/p.profile.vqmx", id, "web")).success).toBe(false);
   });
 });

@@ -1,5 +1,6 @@
 // Run-profile files: where the user's, the project's and the temporary profiles live, and
 // reading and writing them. The profile form and dialogs build on this.
+import { isPathSegment } from "./debugLog";
 import { joinPath } from "./fileSystem";
 import { FileType, extensionOf } from "./fileTypes";
 import { FILE_NOT_PRESENT, type ProjectFs, errorText } from "./projectFs";
@@ -24,6 +25,8 @@ export interface RunProfile {
 }
 
 export const RUN_PROFILE_DIR = "run-profile";
+/** The user's profiles live in a folder named by the project id, so only a plain name is taken. */
+export const INVALID_PROJECT_ID = "The project id cannot name a folder";
 export const READ_PROFILE_ERROR = "Error reading test execution profile!";
 
 /** "default-web.profile.vqmx" */
@@ -83,6 +86,7 @@ export async function tempRunProfile(
   projectId: string,
   testType: string,
 ): Promise<Result<RunProfileFile>> {
+  if (!isPathSegment(projectId)) return { success: false, error: INVALID_PROJECT_ID };
   const path = RunProfiles.temp(pfs.env.appDataDir, projectId, testType);
   const saved = await saveRunProfile(pfs, profile, path);
   return saved.success ? { success: true, data: { name: "*unsaved", path } } : saved;
@@ -98,9 +102,26 @@ export async function defaultRunProfile(
   projectId: string,
   testType: string,
 ): Promise<Result<RunProfileFile>> {
+  if (!isPathSegment(projectId)) return { success: false, error: INVALID_PROJECT_ID };
   const user = RunProfiles.userDefault(pfs.env.appDataDir, projectId, testType);
   if (await pfs.exists(user)) return { success: true, data: { name: "default", path: user } };
   const shared = RunProfiles.projectDefault(projectDir, testType);
   if (await pfs.exists(shared)) return { success: true, data: { name: "project default", path: shared } };
   return tempRunProfile(pfs, { testType, runLocation: ExecutionLocation.LOCAL }, projectId, testType);
+}
+
+/** Copies the profile file to the user's default of the test type. */
+export async function saveAsDefaultRunProfile(
+  pfs: ProjectFs,
+  profileFile: string,
+  projectId: string,
+  testType: string,
+): Promise<Result<string>> {
+  if (!isPathSegment(projectId)) return { success: false, error: INVALID_PROJECT_ID };
+  const target = RunProfiles.userDefault(pfs.env.appDataDir, projectId, testType);
+  if (joinPath(profileFile) === joinPath(target)) return { success: true, data: target };
+  const read = await pfs.readText(profileFile);
+  if (!read.success) return read;
+  const w = await pfs.writeTextInDir(read.data, target, undefined, true);
+  return w.success ? { success: true, data: target } : { success: false, error: w.error !== undefined ? errorText(w.error) : w.errorCode };
 }

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import { PROJECT, fixtureProject } from "./testing/fixtureProject";
-import { type UsageCommands, findUsages, renameElementInTests, usageSearchText } from "./usages";
+import { renameReferences } from "./references";
+import { type UsageCommands, findUsages, usageSearchText } from "./usages";
 import type { MemoryFileSystem } from "./memoryFileSystem";
 
 const T = `${PROJECT}/test`;
@@ -120,7 +121,7 @@ describe("usage search", () => {
     ).toEqual({ success: false, error: "Failed to read file" });
   });
 
-  it("renames the element in the tests that use it and only there", async () => {
+  it("renames the element in the tests and page functions that use it and only there, none when one is gone", async () => {
     const { fs, pfs } = project();
     const found = await findUsages(fs, commands(fs), PROJECT, {
       kind: "element",
@@ -129,15 +130,21 @@ describe("usage search", () => {
     });
     if (!found.success) throw new Error(found.error);
     const before = await fs.readTextFile(`${T}/c.web.tc.vqmx`);
-    const files = [
-      ...found.data.files,
-      { path: `${T}/gone.web.tc.vqmx`, relativePath: "test/gone.web.tc.vqmx", steps: [] },
-    ];
-    const outcome = await renameElementInTests(pfs, PROJECT, files, "Login > user", "Login > email");
-    expect(outcome).toEqual([
-      { path: `${T}/a.web.tc.vqmx`, renamed: 1 },
-      { path: `${T}/sub/b.web.tc.vqmx`, renamed: 2 },
-      { path: `${T}/gone.web.tc.vqmx`, renamed: 0, error: "UNKNOWN" },
+    const beforeA = await fs.readTextFile(`${T}/a.web.tc.vqmx`);
+    const rename = { scope: "page" as const, from: "Login > user", to: "Login > email", prefix: false };
+    const gone = { path: `${T}/gone.web.tc.vqmx`, relativePath: "test/gone.web.tc.vqmx", steps: [] };
+    expect(await renameReferences(pfs, PROJECT, [...found.data.files, gone], rename)).toMatchObject({
+      success: false,
+      paths: [gone.path],
+      restored: true,
+    });
+    expect(await fs.readTextFile(`${T}/a.web.tc.vqmx`)).toBe(beforeA);
+
+    const outcome = await renameReferences(pfs, PROJECT, found.data.files, rename);
+    expect(outcome.success && outcome.changes.map((c) => c.path)).toEqual([
+      `${T}/a.web.tc.vqmx`,
+      `${T}/sub/b.web.tc.vqmx`,
+      `${PROJECT}/page/Home.page.vqmx`,
     ]);
     const a = await fs.readTextFile(`${T}/a.web.tc.vqmx`);
     expect(a).toContain("--Click on-- {{Login > email}} ");
@@ -147,5 +154,6 @@ describe("usage search", () => {
     expect(b).toContain("::--Click on-- {{Login > email}} ");
     expect(b).toContain("--Input value-- [[x]] --in-- {{Login > email}} ");
     expect(await fs.readTextFile(`${T}/c.web.tc.vqmx`)).toBe(before);
+    expect(await fs.readTextFile(`${PROJECT}/page/Home.page.vqmx`)).toContain("\t--Click on-- {{Login > email}} \n");
   });
 });

@@ -1,14 +1,12 @@
-// Where an element, API or function is referred to (before a delete or rename), and the rename
-// of an element in the tests that use it.
+// Where an element, API or function is referred to (before a delete or rename); the rename itself
+// is `renameReferences`.
 import type { Commands } from "./commands";
 import type { FileSystem } from "./fileSystem";
 import { SEP, joinPath, relativePath } from "./fileSystem";
 import { type PageFunction, ProjectStepLookup, pageDisplayName, parsePage } from "./page";
-import type { ProjectFs } from "./projectFs";
 import { type Result, fail, ok } from "./result";
-import { StepReferenceScan } from "./stepChecks";
 import { type Step, type StepPart, StepPartType, cloneStep } from "./steps";
-import { parseTestCase, serializeTestCase, testTypeOfPath } from "./testCase";
+import { parseTestCase, testTypeOfPath } from "./testCase";
 
 /** The search needs one command of the port. */
 export type UsageCommands = Pick<Commands, "call">;
@@ -185,41 +183,4 @@ export async function findUsages(
     add(target.filePath, steps);
   }
   return ok({ displayName, searchText, files });
-}
-
-export interface RenameOutcome {
-  path: string;
-  /** Parts renamed; 0 leaves the file untouched. */
-  renamed: number;
-  error?: string;
-}
-
-/** Renames an element in every test among the usages; a test that cannot be read reports `UNKNOWN`. */
-export async function renameElementInTests(
-  pfs: ProjectFs,
-  projectDir: string,
-  usages: readonly UsageFile[],
-  oldName: string,
-  newName: string,
-): Promise<RenameOutcome[]> {
-  const lookup = new ProjectStepLookup(pfs.fs, projectDir);
-  const out: RenameOutcome[] = [];
-  for (const file of usages) {
-    if (!/\.tc\.vqmx$/.test(file.path)) continue;
-    const read = await pfs.readText(file.path);
-    if (!read.success) {
-      out.push({ path: file.path, renamed: 0, error: "UNKNOWN" });
-      continue;
-    }
-    const tc = await parseTestCase(read.data, { testType: testTypeOfPath(file.path), lookup, filePath: file.path });
-    let renamed = 0;
-    for (const step of tc.steps) renamed += StepReferenceScan(step, oldName, newName, true);
-    if (renamed === 0) {
-      out.push({ path: file.path, renamed });
-      continue;
-    }
-    const written = await pfs.writeText(file.path, serializeTestCase(tc));
-    out.push(written.success ? { path: file.path, renamed } : { path: file.path, renamed: 0, error: "UNKNOWN" });
-  }
-  return out;
 }

@@ -83,8 +83,10 @@ describe("GitPanel", { timeout: 30000 }, () => {
     fireEvent.click(screen.getByText("Sync/Pull"));
     await waitFor(() => expect(callsOf(port, "pull_changes").length).toBe(1));
     conflicted = false;
+    // The button reads "Sync/Pull" again only once the first pull has settled.
+    const again = await screen.findByText("Sync/Pull");
     await act(async () => {
-      fireEvent.click(screen.getByText("Sync/Pull"));
+      fireEvent.click(again);
     });
     await screen.findByText("Unable to complete the merge: failed to write tree");
     expect(callsOf(port, "continue_merge")).toEqual([

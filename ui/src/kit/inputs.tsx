@@ -156,6 +156,7 @@ export interface TextInputProps {
   defaultValue?: string;
   onChange?: (value: string) => void;
   onBlur?: (value: string) => void;
+  onFocus?: () => void;
   onKeyDown?: (e: KeyboardEvent<HTMLInputElement | HTMLTextAreaElement>) => void;
   placeHolder?: string;
   fontType?: FontType;
@@ -176,6 +177,7 @@ export function TextInput({
   defaultValue,
   onChange,
   onBlur,
+  onFocus,
   onKeyDown,
   placeHolder,
   fontType = FontType.code,
@@ -198,6 +200,7 @@ export function TextInput({
       defaultValue={defaultValue}
       onChange={(_, v) => onChange?.(v ?? "")}
       onBlur={(e) => onBlur?.(e.target.value)}
+      onFocus={onFocus}
       onKeyDown={onKeyDown}
       placeholder={placeHolder}
       multiline={multiline}

@@ -1,6 +1,6 @@
 // The run panel at the bottom of the editor area: a 24-pixel header with the run's state and
 // buttons, the breakpoint bar, the locator warning and the run output view.
-import { useCallback, useContext, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import { useCallback, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
 import { fileTypeOfPath } from "../core/fileTypes";
 import { lastComponent, parentDir } from "../core/fileSystem";
 import type { RunNode } from "../core/runner/markers";
@@ -34,6 +34,7 @@ import {
   subscribeRunTree,
 } from "./runSession";
 import { useRunEnv } from "./useRunEnv";
+import { setActiveRunEnv } from "./activeEnv";
 
 function HeaderButton({
   text,
@@ -88,6 +89,7 @@ export default function RunPanel() {
   const { onFileOpen } = useContext(FileOpenContext);
   const { notify } = useContext(NotificationContext);
   const { env, run: latest } = useRunEnv();
+  useEffect(() => setActiveRunEnv(env), [env]);
   const [viewing, setViewing] = useState<RunLink | undefined>(undefined);
   const drag = useRef<{ startY: number; startHeight: number; moved: boolean } | undefined>(undefined);
   const agentProject = project.mode === "agent";

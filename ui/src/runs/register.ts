@@ -2,6 +2,7 @@
 import { registerCompanionSlots } from "./install/slots";
 import { registerRecordingSlots } from "./recording/register";
 import { registerRunSlots } from "./runSlots";
+import "./dryRun/register";
 
 registerCompanionSlots();
 registerRunSlots();

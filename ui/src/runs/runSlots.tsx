@@ -1,7 +1,8 @@
 // Fills the run slots: the run panel under the editors and the editors' run button. Both load
 // on first use, so the start chunk carries only this table.
 import { Suspense, lazy } from "react";
-import { type RunButtonProps, fillSlots } from "../workspace/slots";
+import { type RunButtonProps, type Slots, fillSlots } from "../workspace/slots";
+import { activeRunEnv } from "./activeEnv";
 
 const RunPanel = lazy(() => import("./RunPanel"));
 const RunButton = lazy(() => import("./RunButton"));
@@ -22,6 +23,13 @@ function RunButtonSlot(props: RunButtonProps) {
   );
 }
 
+const runWithEnvironmentApp: Slots["runWithEnvironmentApp"] = async (args) => {
+  const env = await activeRunEnv();
+  if (!env) return { success: false, error: "Open a project to run its app scripts." };
+  const app = await import("./environmentApp");
+  return app.runWithEnvironmentApp(env, args);
+};
+
 export function registerRunSlots(): void {
-  fillSlots({ RunOutputPanel: RunOutputPanelSlot, RunButton: RunButtonSlot });
+  fillSlots({ RunOutputPanel: RunOutputPanelSlot, RunButton: RunButtonSlot, runWithEnvironmentApp });
 }

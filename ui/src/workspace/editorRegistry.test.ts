@@ -37,7 +37,7 @@ describe("editor table", () => {
   });
 
   test("exempt and self-creating kinds", () => {
-    expect([...EXISTS_EXEMPT].sort()).toEqual(["GIT_DIFF", "MANAGE_LOCATOR"]);
+    expect([...EXISTS_EXEMPT].sort()).toEqual(["ENV_SCRIPT", "GIT_DIFF", "MANAGE_LOCATOR"]);
     expect([...SELF_CREATING].sort()).toEqual([
       "DEVICE_CLOUD",
       "ENVIRONMENT",

@@ -50,7 +50,7 @@ export const EDITOR_NAMES: Readonly<Partial<Record<FileType, string>>> = {
 };
 
 /** Entries that are not files of their own, so the host never asks whether they exist. */
-export const EXISTS_EXEMPT: readonly FileType[] = [FileType.MANAGE_LOCATOR, FileType.GIT_DIFF];
+export const EXISTS_EXEMPT: readonly FileType[] = [FileType.MANAGE_LOCATOR, FileType.GIT_DIFF, FileType.ENV_SCRIPT];
 /** Kinds whose editors create their file on the first save: a missing one still opens. */
 export const SELF_CREATING: readonly FileType[] = [
   FileType.WHITE_BOARD,

@@ -7,6 +7,7 @@ import { type DbRunner, unavailableDbRunner } from "../core/dbConfig";
 import { type FileEntry, FileType } from "../core/fileTypes";
 import type { PageElement, PageFunction } from "../core/page";
 import type { ProjectConfig } from "../core/project";
+import type { MobileChoices } from "../core/projectPreferences";
 import { Button, ButtonVariant, MessageBar, Text, useTheme } from "../kit";
 import { registerEditor } from "./editorRegistry";
 
@@ -54,6 +55,8 @@ export interface Slots {
   CsvImportScreen: Slot<{ onClose: () => void }>;
   /** The "Device Manager" section dialog of the environments item. */
   DeviceManagerScreen: Slot<Record<string, never>>;
+  /** "Diagnose:" of the test-execution settings: the checks of the project's web and mobile tests. */
+  DiagnoseSection: Slot<{ web: boolean; mobile: boolean }>;
   /** Runs a test or suite; the editors' toolbars hold it. */
   RunButton: Slot<RunButtonProps>;
   /** Launches the AI agent on tests that have detailed steps. */
@@ -104,6 +107,8 @@ export interface Slots {
     command: "start-app" | "stop-app";
     appPath: string;
   }) => Promise<{ success: boolean; error?: string }>;
+  /** The Android versions and models, and the iOS runtimes and models the mobile setup check reports. */
+  loadMobileChoices: (project: ProjectConfig) => Promise<MobileChoices>;
   /** Entries before the check starts (one per companion program). */
   initialDependencies: () => DependencyEntry[];
   /** Runs the companion-program check, reporting its progress. */
@@ -230,6 +235,7 @@ export const slots: Slots = {
   GitDialog: () => null,
   CsvImportScreen: () => <EditorNotAvailable name="CSV import" />,
   DeviceManagerScreen: () => <EditorNotAvailable name="The device manager" />,
+  DiagnoseSection: () => null,
   GenerateTestsPanel: () => null,
   FunctionListEditor: () => <EditorNotAvailable name="The function list" />,
   ProfilePickerDialog: () => null,
@@ -247,6 +253,7 @@ export const slots: Slots = {
     success: false,
     error: "Running app scripts is not available in this version.",
   }),
+  loadMobileChoices: async () => ({ androidVersions: [], androidModels: [], iosRuntimes: [], iosModels: [] }),
   initialDependencies: () => [],
   checkCompanions: async (update) => update([{ dependency: "Dependencies", completed: true, status: "Installed" }]),
 };

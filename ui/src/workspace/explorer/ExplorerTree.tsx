@@ -119,7 +119,9 @@ export function ExplorerTree(props: ExplorerTreeProps) {
         if (live) setRoot({ name: "", path: dir, key: dir, links: [node], type: FileType.DIR, isExpanded: true });
         return;
       }
-      const types = fileTypes.includes(FileType.DIR) ? [...fileTypes] : [FileType.DIR, ...fileTypes];
+      // No kinds at all asks for every file; a list holding only folders would list none.
+      const types =
+        fileTypes.length === 0 || fileTypes.includes(FileType.DIR) ? [...fileTypes] : [FileType.DIR, ...fileTypes];
       const tree = await pfs
         .loadTree(types, savedExpanded, allowAllFiles, hideEmptyDir, expandAll, folderParts)
         .catch(() => ({ success: false, files: [] as FileNode[], root: "" }));

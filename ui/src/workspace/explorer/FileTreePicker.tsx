@@ -16,6 +16,7 @@ export function FileTreePicker({
   hideEmptyDir,
   expandAll,
   onlyTypedFiles,
+  height = 220,
 }: {
   baseDirectory: string;
   rootPath: string;
@@ -28,6 +29,7 @@ export function FileTreePicker({
   hideEmptyDir?: boolean;
   expandAll?: boolean;
   onlyTypedFiles?: boolean;
+  height?: number | string;
 }) {
   const palette = useTheme();
   const parts = rootPath === "APP_DIR" ? ["APP_DIR", baseDirectory] : [joinPath(rootPath, baseDirectory)];
@@ -43,7 +45,7 @@ export function FileTreePicker({
         style={{
           border: `1px solid ${palette.lineGrey}`,
           borderRadius: 6,
-          height: 220,
+          height,
           maxHeight: "60vh",
           overflow: "hidden",
         }}

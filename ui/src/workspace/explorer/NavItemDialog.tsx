@@ -8,6 +8,7 @@ import { AccountScreen } from "../settings/AccountDialog";
 import { ProjectPreferencesScreen } from "../settings/ProjectPreferencesDialog";
 import { SettingsScreen } from "../settings/SettingsDialog";
 import { slots } from "../slots";
+import { ResourceFilesScreen } from "./ResourceFiles";
 import { StorageStatesScreen } from "./StorageStates";
 
 const GIT_DIALOGS = ["git-branch", "git-pr", "git-history", "git-discard", "git-discard-file"];
@@ -40,6 +41,9 @@ export default function NavItemDialog({
       break;
     case "project-preferences":
       body = <ProjectPreferencesScreen project={project} />;
+      break;
+    case "resources":
+      body = <ResourceFilesScreen project={project} />;
       break;
     case "storage_states":
       body = <StorageStatesScreen project={project} />;

@@ -1,9 +1,10 @@
 // The bar of navigation items and the explorer panel of the selected one.
 import { lazy, Suspense, useContext, useEffect, useRef, useState } from "react";
 import { navigationItems } from "../../core/explorer";
+import { FileType, FileTypeTable } from "../../core/fileTypes";
 import { type NavItem, NavigationFooterItems, type ProjectConfig } from "../../core/project";
 import { Icon, Spinner, Tooltip, useTheme } from "../../kit";
-import { NavTabContext, UserPreferenceContext } from "../contexts";
+import { FileOpenContext, NavTabContext, UserPreferenceContext } from "../contexts";
 import { slots } from "../slots";
 import { ExplorerPanel } from "./ExplorerPanel";
 
@@ -57,6 +58,7 @@ export default function NavigationBar({ project, beforeProject }: { project: Pro
   const palette = useTheme();
   const { activeNavTab, setActiveNavTab } = useContext(NavTabContext);
   const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
+  const { onFileOpen } = useContext(FileOpenContext);
   const firstTime = useRef(userPreference.behaviourTracking?.firstTime === true);
   const [collapsed, setCollapsed] = useState(firstTime.current);
   const [width, setWidth] = useState(250);
@@ -127,6 +129,16 @@ export default function NavigationBar({ project, beforeProject }: { project: Pro
             onClick={() => pick(item)}
           />
         ))}
+        {!beforeProject && (project.automationTypes ?? []).includes("web") && (
+          <NavButton
+            testId="nav-item-whiteboard"
+            icon={FileTypeTable.WHITE_BOARD.icon}
+            label={FileTypeTable.WHITE_BOARD.label}
+            onClick={() =>
+              onFileOpen({ name: "TestOrvane", path: project.path + ".wb.vqmx", type: FileType.WHITE_BOARD })
+            }
+          />
+        )}
         <div style={{ flex: 1 }} />
         {footer.map((f) => (
           <NavButton

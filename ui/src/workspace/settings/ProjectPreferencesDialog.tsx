@@ -1,6 +1,5 @@
 // The project's own preferences, kept in its project-preferences folder.
 import { useContext, useEffect, useState } from "react";
-import { lastComponent } from "../../core/fileSystem";
 import {
   type ProjectConfig,
   ProjectPreferenceKind,
@@ -16,6 +15,9 @@ import {
   ProjectPreferenceCategory as C,
   locatorPreferenceError,
   projectPreferenceCategories,
+  type MobileChoices,
+  mobileAppPreference,
+  optionsWithCurrent,
   slowDownOf,
 } from "../../core/projectPreferences";
 import { serviceConfig, webAppUrlOf } from "../../core/web/serviceConfig";
@@ -25,17 +27,26 @@ import {
   Checkbox,
   CodeColor,
   CollapsibleSection,
+  Dropdown,
   Link,
   MessageBar,
+  OsMultiSelect,
+  OsTabs,
   Spinner,
   Text,
   TextInput,
 } from "../../kit";
 import { ProjectFsContext } from "../contexts";
-import { analytics } from "../slots";
+import { copyChromeExtension } from "../../core/resourceFiles";
+import { open as openDialog } from "../../platform/dialog";
+import { ConstantsTable } from "../editors/env/ConstantsTable";
+import { ResourceFilesScreen } from "../explorer/ResourceFiles";
+import { DialogFrame } from "../main/DialogFrame";
+import { analytics, slots } from "../slots";
 import { CategoryList, NumberField, Page, Row, StringTags, ToggleRow } from "./parts";
 
 type Json = Record<string, unknown>;
+const rec = (v: unknown): Json => (typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Json) : {});
 
 /** One preference file: read once (missing reads as {}), every change written whole. */
 function usePreferenceFile(kind: string, project: ProjectConfig) {
@@ -182,6 +193,75 @@ function Recorder({ project }: { project: ProjectConfig }) {
   );
 }
 
+/** The stored extension (a click shows the resource files) and the picker that copies one in. */
+function ExtensionRow({
+  project,
+  path,
+  onPicked,
+}: {
+  project: ProjectConfig;
+  path?: string;
+  onPicked: (path: string) => void;
+}) {
+  const pfs = useContext(ProjectFsContext);
+  const [error, setError] = useState("");
+  const [showResources, setShowResources] = useState(false);
+  const choose = async () => {
+    if (!pfs) return;
+    setError("");
+    let chosen: string | null;
+    try {
+      chosen = await openDialog({ title: "Choose .zip file", filters: [{ name: "Data files", extensions: ["zip"] }] });
+    } catch (e) {
+      setError(e instanceof Error ? e.message : String(e));
+      return;
+    }
+    if (!chosen) return;
+    const r = await copyChromeExtension(pfs, chosen, project.path);
+    if (r.success) onPicked(r.data);
+    else setError(r.error);
+  };
+  return (
+    <>
+      <Row
+        label="Extension .zip file: "
+        info={[
+          "Pick the extension .zip file to be installed. You can manage the file from Test Data > Resources",
+          "Using extensions will always open Chromium and without headless mode! Please reach out to Kestrion support for further assistance.",
+        ]}
+      >
+        <span data-testid="extension-path">
+          <Link onClick={() => (path ? setShowResources(true) : void choose())}>
+            {path || "choose extension .zip file"}
+          </Link>
+        </span>
+        <Button
+          variant={ButtonVariant.action2}
+          text="Choose extension .zip file"
+          iconProps={{ name: "action-add-file" }}
+          onClick={() => void choose()}
+        />
+      </Row>
+      {error && (
+        <Text variant="small" codeVariant={CodeColor.red}>
+          {error}
+        </Text>
+      )}
+      {showResources && (
+        <DialogFrame
+          title="Manage Resource Files"
+          width="90vw"
+          height="85vh"
+          onDismiss={() => setShowResources(false)}
+          testId="nav-dialog-resources"
+        >
+          <ResourceFilesScreen project={project} />
+        </DialogFrame>
+      )}
+    </>
+  );
+}
+
 function WebApp({ project }: { project: ProjectConfig }) {
   const file = usePreferenceFile(ProjectPreferenceKind.WEBAPP, project);
   if (!file.value) return <Spinner />;
@@ -258,19 +338,11 @@ function WebApp({ project }: { project: ProjectConfig }) {
         onToggle={(on) => set({ chromeExtensionSetting: { ...v.chromeExtensionSetting, enabled: on } })}
       />
       {v.chromeExtensionSetting?.enabled && (
-        <Row
-          label="Extension .zip file: "
-          info={[
-            "Pick the extension .zip file to be installed. You can manage the file from Test Data > Resources",
-            "Using extensions will always open Chromium and without headless mode! Please reach out to Kestrion support for further assistance.",
-          ]}
-        >
-          <Text variant="small" codeVariant={CodeColor.grey}>
-            {v.chromeExtensionSetting.extensionPath
-              ? lastComponent(v.chromeExtensionSetting.extensionPath)
-              : "choose extension .zip file"}
-          </Text>
-        </Row>
+        <ExtensionRow
+          project={project}
+          path={v.chromeExtensionSetting.extensionPath}
+          onPicked={(extensionPath) => set({ chromeExtensionSetting: { ...v.chromeExtensionSetting, extensionPath } })}
+        />
       )}
       <Text variant="mediumSemiBold">Browser Options:</Text>
       <ToggleRow
@@ -334,17 +406,114 @@ function WebApp({ project }: { project: ProjectConfig }) {
 
 function MobileApp({ project }: { project: ProjectConfig }) {
   const file = usePreferenceFile(ProjectPreferenceKind.MOBILEAPP, project);
+  const [choices, setChoices] = useState<MobileChoices | undefined>(undefined);
+  const [tab, setTab] = useState<string | undefined>(undefined);
+  useEffect(() => {
+    let live = true;
+    slots.loadMobileChoices(project).then(
+      (c) => live && setChoices(c),
+      () => live && setChoices({ androidVersions: [], androidModels: [], iosRuntimes: [], iosModels: [] }),
+    );
+    return () => {
+      live = false;
+    };
+  }, [project]);
   if (!file.value) return <Spinner />;
-  const v = file.value as { executionConfig?: { resetData?: boolean } };
+  const raw = file.value;
+  const v = mobileAppPreference(raw);
+  const current = tab && v.os.includes(tab) ? tab : v.os[0];
+  const write = (patch: Json) => void file.write({ ...raw, ...patch });
+  const android = { ...rec(raw.android), ...v.android };
+  const ios = { ...rec(raw.ios), ...v.ios };
+  const iosKnown = choices?.iosRuntimes !== undefined && choices.iosModels !== undefined;
   return (
     <Page title="Mobile App Confguration:">
       <ErrorBar text={file.error} onDismiss={() => file.setError("")} />
+      <div data-testid="mobile-os-select">
+        <OsMultiSelect selected={v.os} includeAll onUpdate={(os) => write({ os })} />
+      </div>
+      <OsTabs currentTab={current} setCurrentTab={setTab} allowedOs={v.os} />
+      {current === "android" ? (
+        <>
+          <Row label="Minimum Supported Version:">
+            <Dropdown
+              width={260}
+              current={v.android.minVersion}
+              optionValues={optionsWithCurrent(choices?.androidVersions ?? [], v.android.minVersion)}
+              onOptionChange={(k) => write({ android: { ...android, minVersion: k } })}
+            />
+          </Row>
+          <Row label="Default Version:">
+            <Dropdown
+              width={260}
+              current={v.android.defaultVersion}
+              optionValues={optionsWithCurrent(choices?.androidVersions ?? [], v.android.defaultVersion)}
+              onOptionChange={(k) => write({ android: { ...android, defaultVersion: k } })}
+            />
+          </Row>
+          <Row label="Default Emulator:">
+            <Dropdown
+              width={260}
+              current={v.android.defaultEmulator}
+              optionValues={optionsWithCurrent(choices?.androidModels ?? [], v.android.defaultEmulator)}
+              onOptionChange={(k) => write({ android: { ...android, defaultEmulator: k } })}
+            />
+          </Row>
+        </>
+      ) : (
+        <>
+          <Row label="Default Version:">
+            {iosKnown ? (
+              <Dropdown
+                width={260}
+                current={v.ios.defaultVersion}
+                optionValues={optionsWithCurrent(choices.iosRuntimes ?? [], v.ios.defaultVersion, "iOS")}
+                onOptionChange={(k) => write({ ios: { ...ios, defaultVersion: k } })}
+              />
+            ) : (
+              <Text variant="small">Loading...</Text>
+            )}
+          </Row>
+          <Row label="Default Simulator:">
+            {iosKnown ? (
+              <Dropdown
+                width={260}
+                current={v.ios.defaultSimulator}
+                optionValues={optionsWithCurrent(choices.iosModels ?? [], v.ios.defaultSimulator, "iPhone")}
+                onOptionChange={(k) => write({ ios: { ...ios, defaultSimulator: k } })}
+              />
+            ) : (
+              <Text variant="small">Loading...</Text>
+            )}
+          </Row>
+        </>
+      )}
       <Text variant="mediumSemiBold">Execution configuration:</Text>
       <ToggleRow
         label="Reset app data before each test:"
-        checked={v.executionConfig?.resetData !== false}
-        onToggle={(on) => void file.write({ ...v, executionConfig: { ...v.executionConfig, resetData: on } })}
+        checked={v.resetData}
+        onToggle={(on) => write({ executionConfig: { ...rec(raw.executionConfig), resetData: on } })}
       />
+      <CollapsibleSection title="Advanced Settings" defaultExpanded={false}>
+        <Row
+          label="Capabilities:"
+          info={[
+            "These are additional Appium capabilities passed to the Appium server during session creation.",
+            "Use custom capabilities at your own risk, as some of them may alter the Kestrion functionality.",
+            "Include full capability name as key and its value. eg: appium:waitForIdleTimeout=0",
+          ]}
+        />
+        <ConstantsTable
+          constants={v.capabilities}
+          type="text"
+          disableVarNameCheck
+          disableHighlight
+          labels={{ key: "Capability", value: "Value", addAction: "+ Add Capability" }}
+          onUpdate={(rows) =>
+            write({ capabilities: rows.map((c) => ({ name: c.name, type: "text", value: c.value })) })
+          }
+        />
+      </CollapsibleSection>
     </Page>
   );
 }

@@ -8,6 +8,7 @@ import { Link, MessageBar, Spinner, SwitchToggle, Text } from "../../kit";
 import { ProjectFsContext, UserPreferenceContext } from "../contexts";
 import { isPlainSegment } from "../explorer/ExplorerPanel";
 import { appStores } from "../services";
+import { slots } from "../slots";
 import { CategoryList, NumberField, Page, Row, ToggleRow } from "./parts";
 
 function Appearance() {
@@ -144,6 +145,7 @@ function TestExecution({ project }: { project: ProjectConfig }) {
           onToggle={(on) => void write({ ...prefs, collectAutohealData: on })}
         />
       )}
+      <slots.DiagnoseSection web={web} mobile={mobile} />
     </Page>
   );
 }

@@ -1,5 +1,5 @@
 // The body of an expanded API function: method and URL on top, the request's tabs below.
-import { useContext, useEffect, useState } from "react";
+import { useContext, useState } from "react";
 import {
   type ApiAuth,
   type ApiFunction,
@@ -12,45 +12,61 @@ import {
 } from "../../../core/apiCollection";
 import { deepEqual } from "../../../core/deepEqual";
 import { tabPreferenceOf, setTabPreference } from "../../../core/preferences";
-import { Button, ButtonVariant, CodeEditor, Dropdown, Text, TextInput, useTheme, validateUrl } from "../../../kit";
+import {
+  Button,
+  ButtonVariant,
+  CodeEditor,
+  Dropdown,
+  FormattedTextInput,
+  Text,
+  useTheme,
+  validateUrl,
+} from "../../../kit";
 import { UserPreferenceContext } from "../../contexts";
+import { ConstantsTable } from "../env/ConstantsTable";
+import { useProjectConstants } from "../functions/useProjectConstants";
 import { AuthEditor } from "./AuthEditor";
-import { ConstantsTable } from "./tables";
+import { type Variable, VariableInput } from "./VariableInput";
 
 export function UrlEditor({
   baseUrl,
   path,
   onChange,
+  params = [],
+  constants = [],
 }: {
   baseUrl: string;
   path: string;
   onChange: (baseUrl: string, path: string) => void;
+  /** The function's parameters, suggested in the path. */
+  params?: Variable[];
+  /** The project's constants: all for the base URL, the text and number ones in the path. */
+  constants?: Variable[];
 }) {
-  const [base, setBase] = useState(baseUrl);
-  const [p, setP] = useState(path);
-  useEffect(() => setBase(baseUrl), [baseUrl]);
-  useEffect(() => setP(path), [path]);
-  const error = base.startsWith("::") ? undefined : base === "" ? undefined : validateUrl(base);
+  const pathSuggestions = [...params, ...constants.filter((c) => c.type === "text" || c.type === "number")].map(
+    (v) => ({ name: v.name, kind: "value" as const }),
+  );
   return (
     <div style={{ display: "flex", alignItems: "flex-start", gap: 4, flex: 1 }}>
       <div data-testid="api-base-url" style={{ width: 320 }}>
-        <TextInput
-          value={base}
-          placeHolder="Base URL"
-          onChange={setBase}
-          error={error}
-          onBlur={(v) => v !== baseUrl && onChange(v, path)}
+        <VariableInput
+          value={baseUrl}
+          variables={constants}
+          placeholder="Base URL"
+          error={(t) => (t.startsWith("::") || t === "" ? undefined : validateUrl(t))}
+          onCommit={(v) => onChange(v, path)}
         />
       </div>
       <Text variant="medium" codeVariant="codeGrey" style={{ paddingTop: 4 }}>
         /
       </Text>
       <div data-testid="api-path" style={{ flex: 1 }}>
-        <TextInput
-          value={p}
-          placeHolder="Path (optional) (type ${ to use variables in path)"
-          onChange={setP}
-          onBlur={(v) => v !== path && onChange(baseUrl, v)}
+        <FormattedTextInput
+          text={path}
+          placeholder="Path (optional) (type ${ to use variables in path)"
+          suggestions={pathSuggestions}
+          autoFocus
+          onUpdate={(v) => v !== path && onChange(baseUrl, v)}
         />
       </div>
     </div>
@@ -76,9 +92,11 @@ export function changeBodyType(body: HttpBody | undefined, type: string): HttpBo
 export function RequestBodyEditor({
   body,
   onChange,
+  suggestions = [],
 }: {
   body: HttpBody | undefined;
   onChange: (body: HttpBody) => void;
+  suggestions?: Variable[];
 }) {
   const type = body?.type ?? HttpBodyType.none;
   const form = Array.isArray(body?.data) ? (body?.data as KeyValue[]) : [];
@@ -108,14 +126,20 @@ export function RequestBodyEditor({
       {type === HttpBodyType.form && (
         <>
           <ConstantsTable
-            constants={form.filter((e) => e.type !== "file")}
+            constants={rowsOrEmpty(form.filter((e) => e.type !== "file"))}
             labels={{ key: "Key", value: "Value", addAction: "+ key - value" }}
+            valueSuggestions={suggestions}
+            disableVarNameCheck
             onUpdate={(rows) => onChange({ type, data: [...rows, ...form.filter((e) => e.type === "file")] })}
           />
           <ConstantsTable
-            constants={form.filter((e) => e.type === "file")}
+            constants={rowsOrEmpty(
+              form.filter((e) => e.type === "file"),
+              "file",
+            )}
             type="file"
             labels={{ key: "Key", value: "File Path", addAction: "+ file" }}
+            disableVarNameCheck
             onUpdate={(rows) =>
               onChange({
                 type,
@@ -151,6 +175,10 @@ export function RequestBodyEditor({
   );
 }
 
+/** An empty list shows one empty text row to type into. */
+const rowsOrEmpty = (rows: KeyValue[] | undefined, type = "text"): KeyValue[] =>
+  rows && rows.length > 0 ? rows : [{ name: "", value: "", type }];
+
 const TABS = [
   { key: "query_params", text: "Query Params" },
   { key: "headers", text: "Headers" },
@@ -163,18 +191,22 @@ export function HttpRequestEditor({
   onUpdate,
   params,
   requestKey,
+  constants = [],
 }: {
   httpRequest: HttpRequest | undefined;
   onUpdate: (request: HttpRequest) => void;
   params: { name: string; type: string }[];
   requestKey: string;
+  /** The project's constants, suggested after the parameters. */
+  constants?: Variable[];
 }) {
   const palette = useTheme();
   const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
   const stored = tabPreferenceOf(userPreference, requestKey);
   const [tab, setTab] = useState(typeof stored === "string" ? stored : "query_params");
   const req = httpRequest ?? {};
-  const suggestions = params.map((p) => ({ name: "::" + p.name, type: p.type }));
+  const variables = [...params, ...constants];
+  const suggestions = variables.map((p) => ({ name: "::" + p.name, type: p.type }));
   const choose = (key: string) => {
     setTab(key);
     const rec = structuredClone(userPreference);
@@ -197,7 +229,7 @@ export function HttpRequestEditor({
       </div>
       {tab === "query_params" && (
         <ConstantsTable
-          constants={req.queryParams ?? []}
+          constants={rowsOrEmpty(req.queryParams)}
           labels={{ key: "Key", value: "Value", addAction: "+ key - value" }}
           valueSuggestions={suggestions}
           disableVarNameCheck
@@ -206,14 +238,16 @@ export function HttpRequestEditor({
       )}
       {tab === "headers" && (
         <ConstantsTable
-          constants={req.headers ?? []}
+          constants={rowsOrEmpty(req.headers)}
           labels={{ key: "Key", value: "Value", addAction: "+ key - value" }}
           valueSuggestions={suggestions}
           disableVarNameCheck
           onUpdate={(rows) => onUpdate({ ...req, headers: rows })}
         />
       )}
-      {tab === "body" && <RequestBodyEditor body={req.body} onChange={(body) => onUpdate({ ...req, body })} />}
+      {tab === "body" && (
+        <RequestBodyEditor body={req.body} onChange={(body) => onUpdate({ ...req, body })} suggestions={suggestions} />
+      )}
       {tab === "auth" && (
         <AuthEditor apiAuth={req.auth} saveContent={(auth: ApiAuth) => onUpdate({ ...req, auth })} localVars={params} />
       )}
@@ -230,6 +264,7 @@ export function ApiFunctionEditor({
   onChange: (api: ApiFunction) => void;
   collectionPath: string;
 }) {
+  const constants = useProjectConstants();
   const update = (next: ApiFunction) => {
     if (!deepEqual(next, api)) onChange(next);
   };
@@ -249,12 +284,15 @@ export function ApiFunctionEditor({
         <UrlEditor
           baseUrl={api.baseUrl}
           path={api.path}
+          params={api.params}
+          constants={constants}
           onChange={(baseUrl, path) => update({ ...api, baseUrl, path })}
         />
       </div>
       <HttpRequestEditor
         httpRequest={api.request}
         params={api.params}
+        constants={constants}
         requestKey={`${collectionPath}#${api.name}`}
         onUpdate={(request) => update({ ...api, request })}
       />

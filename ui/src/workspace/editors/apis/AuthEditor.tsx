@@ -1,6 +1,6 @@
 // Authorisation of a request or of a saved authorisation file. Literal passwords and tokens stay
 // masked until clicked; variables ("::name") show as they are.
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import {
   API_AUTH_TYPES,
   type ApiAuth,
@@ -10,11 +10,13 @@ import {
   writeApiAuthFile,
 } from "../../../core/apiCollection";
 import { type FileEntry, FileType } from "../../../core/fileTypes";
-import { Dropdown, LoadingScreen, Text, TextInput, useTheme } from "../../../kit";
+import { Dropdown, LoadingScreen, Text, useTheme } from "../../../kit";
 import type { EditorProps } from "../../editorRegistry";
 import { EditorReadError } from "../EditorReadError";
 import { useFileEditor } from "../useFileEditor";
 import { SavedConfigPicker } from "../data/pickers";
+import { useProjectConstants } from "../functions/useProjectConstants";
+import { type Variable, VariableInput } from "./VariableInput";
 
 export const MASK = "************";
 const isVariable = (v: string) => v.startsWith("::");
@@ -26,17 +28,17 @@ export function SecretField({
   multiline,
   onCommit,
   testId,
+  variables = [],
 }: {
   value: string;
   placeholder: string;
   multiline?: boolean;
   onCommit: (value: string) => void;
   testId?: string;
+  variables?: readonly Variable[];
 }) {
   const palette = useTheme();
   const [revealed, setRevealed] = useState(false);
-  const [text, setText] = useState(value);
-  useEffect(() => setText(value), [value]);
   if (!revealed && value !== "" && !isVariable(value))
     return (
       <div
@@ -61,16 +63,14 @@ export function SecretField({
     );
   return (
     <div data-testid={testId} data-masked="false" style={{ minWidth: 240 }}>
-      <TextInput
-        value={text}
-        placeHolder={placeholder}
+      <VariableInput
+        value={value}
+        variables={variables}
+        placeholder={placeholder}
         multiline={multiline}
         autoFocus={revealed}
-        onChange={setText}
-        onBlur={(v) => {
-          setRevealed(false);
-          if (v !== value) onCommit(v);
-        }}
+        onCommit={onCommit}
+        onBlur={() => setRevealed(false)}
       />
     </div>
   );
@@ -81,17 +81,17 @@ function PlainField({
   placeholder,
   onCommit,
   testId,
+  variables,
 }: {
   value: string;
   placeholder: string;
   onCommit: (v: string) => void;
   testId?: string;
+  variables: readonly Variable[];
 }) {
-  const [text, setText] = useState(value);
-  useEffect(() => setText(value), [value]);
   return (
     <div data-testid={testId} style={{ minWidth: 240 }}>
-      <TextInput value={text} placeHolder={placeholder} onChange={setText} onBlur={(v) => v !== value && onCommit(v)} />
+      <VariableInput value={value} variables={variables} placeholder={placeholder} onCommit={onCommit} />
     </div>
   );
 }
@@ -100,12 +100,16 @@ export function AuthEditor({
   apiAuth,
   saveContent,
   hideOptions = [],
+  localVars = [],
 }: {
   apiAuth: ApiAuth | undefined;
   saveContent: (auth: ApiAuth) => void;
   hideOptions?: string[];
-  localVars?: { name: string; type: string }[];
+  localVars?: Variable[];
 }) {
+  // Literal text or a variable: the given ones, then the project's constants and secrets.
+  const constants = useProjectConstants();
+  const variables = [...localVars, ...constants];
   const auth = apiAuth ?? { authType: ApiAuthType.NONE };
   const row = (label: string, field: React.ReactNode) => (
     <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
@@ -135,6 +139,7 @@ export function AuthEditor({
               testId="auth-username"
               value={auth.userName ?? ""}
               placeholder="username"
+              variables={variables}
               onCommit={(v) => saveContent({ ...auth, userName: v })}
             />,
           )}
@@ -144,6 +149,7 @@ export function AuthEditor({
               testId="auth-password"
               value={auth.password ?? ""}
               placeholder="password"
+              variables={variables}
               onCommit={(v) => saveContent({ ...auth, password: v })}
             />,
           )}
@@ -157,6 +163,7 @@ export function AuthEditor({
             multiline
             value={auth.bearerToken ?? ""}
             placeholder="Bearer token"
+            variables={variables}
             onCommit={(v) => saveContent({ ...auth, bearerToken: v })}
           />,
         )}

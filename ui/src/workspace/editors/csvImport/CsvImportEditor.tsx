@@ -1,6 +1,7 @@
 // Importing test cases from a CSV file, with a column mapping that can be kept in a
 // CSV-import configuration file (which opens in this editor too).
 import { Modal } from "@fluentui/react";
+import { useVirtualizer } from "@tanstack/react-virtual";
 import { useContext, useRef, useState } from "react";
 import {
   type CsvImportConfig,
@@ -351,6 +352,57 @@ function CsvImportForm({
   );
 }
 
+/** The failed rows, virtualised (a large import can fail thousands): one line each, the whole reason in its tooltip. */
+const ROW_HEIGHT = 26;
+export function FailedRowsTable({ rows, reasons }: { rows: number[]; reasons: Record<number, string[]> }) {
+  const palette = useTheme();
+  const scroller = useRef<HTMLDivElement>(null);
+  const virtual = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => ROW_HEIGHT,
+    overscan: 12,
+    initialRect: { width: 800, height: 600 },
+  });
+  return (
+    <div className="csv-results-table" role="table" aria-label="Failed rows">
+      <div className="csv-results-row" role="row" style={{ borderBottom: `1px solid ${palette.lineGrey}` }}>
+        <div role="columnheader">Row Number</div>
+        <div role="columnheader">Reason</div>
+      </div>
+      <div ref={scroller} className="csv-results-scroll">
+        <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
+          {virtual.getVirtualItems().map((item) => {
+            const row = rows[item.index];
+            return (
+              <div
+                key={row}
+                data-index={item.index}
+                data-testid="csv-failed-row"
+                className="csv-results-row"
+                role="row"
+                style={{
+                  position: "absolute",
+                  top: 0,
+                  left: 0,
+                  right: 0,
+                  height: ROW_HEIGHT,
+                  transform: `translateY(${item.start}px)`,
+                }}
+              >
+                <div role="cell">{row}</div>
+                <div role="cell" title={reasons[row].join(", ")}>
+                  {reasons[row].join(", ")}
+                </div>
+              </div>
+            );
+          })}
+        </div>
+      </div>
+    </div>
+  );
+}
+
 export function CsvImportResults({
   result,
   folder,
@@ -410,24 +462,7 @@ export function CsvImportResults({
                 onClick={() => void writeText(failedRowsText(result.detailedError))}
               />
             </div>
-            <div className="csv-results-table">
-              <table>
-                <thead>
-                  <tr>
-                    <th style={{ borderBottom: `1px solid ${palette.lineGrey}` }}>Row Number</th>
-                    <th style={{ borderBottom: `1px solid ${palette.lineGrey}` }}>Reason</th>
-                  </tr>
-                </thead>
-                <tbody>
-                  {failed.map((row) => (
-                    <tr key={row}>
-                      <td>{row}</td>
-                      <td>{result.detailedError[row].join(", ")}</td>
-                    </tr>
-                  ))}
-                </tbody>
-              </table>
-            </div>
+            <FailedRowsTable rows={failed} reasons={result.detailedError} />
           </>
         )}
       </div>

@@ -1,6 +1,6 @@
 // The project's environments: one row each with its site status, the dialog that adds or edits
 // one (saving its site address into the URL constants), and the default.
-import { useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useState } from "react";
 import {
   type EnvironmentFile,
   type EnvironmentRecord,
@@ -11,7 +11,7 @@ import {
   saveConstants,
 } from "../../../core/constants";
 import { joinPath } from "../../../core/fileSystem";
-import type { FileEntry } from "../../../core/fileTypes";
+import { type FileEntry, FileType } from "../../../core/fileTypes";
 import { ProjectLayout } from "../../../core/project";
 import type { ProjectFs } from "../../../core/projectFs";
 import { validateName } from "../../../core/stepChecks";
@@ -27,22 +27,15 @@ import {
   TextInput,
   Toggle,
   Tooltip,
-  useCommands,
   useTheme,
 } from "../../../kit";
-import {
-  BuildFlags,
-  useFileError,
-  useProject,
-  useProjectFs,
-  useReloadVersion,
-  useUserPreference,
-} from "../../contexts";
+import { BuildFlags, useFileError, useFileOpen, useProject, useProjectFs, useReloadVersion } from "../../contexts";
 import { DialogFrame } from "../../main/DialogFrame";
-import { analytics, slots } from "../../slots";
+import { analytics } from "../../slots";
 import { EditorReadError } from "../EditorReadError";
 import { useFileEditor } from "../useFileEditor";
-import { type SiteStatus, checkSiteUrl, waitForSiteUrl } from "./siteCheck";
+import { AppMessage, AppScriptButton, SiteStatusView } from "./EnvironmentStatus";
+import { useEnvironmentApp } from "./useEnvironmentApp";
 
 const readEnvironments = async (pfs: ProjectFs, file: FileEntry) => {
   const text = await pfs.readText(file.path, undefined, true);
@@ -142,8 +135,6 @@ export function EnvironmentsEditor({ file }: { file: FileEntry }) {
   );
 }
 
-type Status = "checking" | "up" | "down";
-
 export function EnvironmentRow({
   environment,
   isDefault,
@@ -160,58 +151,12 @@ export function EnvironmentRow({
   onRemove: () => void;
 }) {
   const palette = useTheme();
-  const pfs = useProjectFs();
-  const project = useProject();
-  const commands = useCommands();
-  const { userPreference } = useUserPreference();
+  const { onFileOpen } = useFileOpen();
   const [hover, setHover] = useState(false);
   const [confirming, setConfirming] = useState(false);
-  const [status, setStatus] = useState<Status>("checking");
-  const [site, setSite] = useState<SiteStatus | undefined>(undefined);
-  const [appBusy, setAppBusy] = useState(false);
-  const [appError, setAppError] = useState("");
-  const alive = useRef(new AbortController());
-  useEffect(() => {
-    const controller = new AbortController();
-    alive.current = controller;
-    return () => controller.abort();
-  }, []);
-
-  const check = useCallback(async () => {
-    if (!pfs) return { up: false, address: "" };
-    return checkSiteUrl(pfs, project.path, environment.name, commands);
-  }, [pfs, project.path, environment.name, commands]);
-
-  const refresh = useCallback(async () => {
-    setStatus("checking");
-    const s = await check();
-    if (alive.current.signal.aborted) return;
-    setSite(s);
-    setStatus(s.up ? "up" : "down");
-  }, [check]);
-
-  useEffect(() => {
-    void refresh();
-  }, [refresh, checkVersion]);
-
-  const address = site?.address || "default";
+  const app = useEnvironmentApp(environment.name, checkVersion);
   const local = environment.isLocal;
-  const appPath = userPreference.appPaths?.[environment.name];
-  const runApp = async (command: "start-app" | "stop-app") => {
-    if (typeof appPath !== "string" || appPath === "") return setAppError("Set App path to run scripts!!");
-    setAppBusy(true);
-    setAppError("");
-    const r = await slots.runWithEnvironmentApp({ environment: environment.name, command, appPath });
-    if (!r.success) setAppError(r.error ?? "The app script failed.");
-    else {
-      const s = await waitForSiteUrl(check, command === "start-app", { signal: alive.current.signal });
-      if (s && !alive.current.signal.aborted) {
-        setSite(s);
-        setStatus(s.up ? "up" : "down");
-      }
-    }
-    if (!alive.current.signal.aborted) setAppBusy(false);
-  };
+  const scripts = local && environment.appScripts;
 
   return (
     <div
@@ -241,6 +186,13 @@ export function EnvironmentRow({
       <div style={{ display: "flex", gap: 4, visibility: hover ? "visible" : "hidden" }}>
         {!isDefault && <Button variant={ButtonVariant.action} text="set as default" onClick={onSetDefault} />}
         <Button variant={ButtonVariant.action} text="Edit" onClick={onEdit} />
+        {scripts && (
+          <Button
+            variant={ButtonVariant.action}
+            text="Scripts"
+            onClick={() => onFileOpen({ name: environment.name, path: environment.name, type: FileType.ENV_SCRIPT })}
+          />
+        )}
         <Button
           variant={ButtonVariant.action}
           text="Remove"
@@ -249,45 +201,15 @@ export function EnvironmentRow({
           onClick={() => setConfirming(true)}
         />
       </div>
-      <Text variant="small">Status:</Text>
-      {status === "checking" ? (
-        <Text variant="small" data-testid="environment-status">
-          checking...
-        </Text>
-      ) : (
-        <Tooltip
-          content={
-            status === "up" ? `The SITE_URL (${address}) is reachable` : `The SITE_URL (${address}) is not reachable!`
-          }
-        >
-          <span
-            data-testid="environment-status"
-            style={{ fontWeight: 600, fontSize: 12, color: status === "up" ? palette.codeGreen : palette.codeRed }}
-          >
-            {status === "up" ? "UP" : "DOWN"}
-          </span>
-        </Tooltip>
-      )}
-      <Button
-        variant={ButtonVariant.icon}
-        iconProps={{ name: "action-refresh", size: 14 }}
-        tooltip="Refresh"
-        ariaLabel="Refresh"
-        onClick={() => void refresh()}
-      />
-      {local && environment.appScripts && status !== "checking" && (
-        <Button
-          variant={ButtonVariant.secondary}
-          text={status === "up" ? "Stop App" : "Start App"}
-          disabled={appBusy}
-          onClick={() => void runApp(status === "up" ? "stop-app" : "start-app")}
+      <SiteStatusView app={app} />
+      {scripts && (app.status !== "checking" || app.running) && (
+        <AppScriptButton
+          app={app}
+          command={app.status === "up" ? "stop-app" : "start-app"}
+          text={app.status === "up" ? "Stop App" : "Start App"}
         />
       )}
-      {appError && (
-        <Text variant="small" style={{ color: palette.codeRed }}>
-          {appError}
-        </Text>
-      )}
+      <AppMessage app={app} />
       {confirming && (
         <ConfirmDialog
           message="Are you sure you want to remove the environment? Changes can't be undone."

@@ -20,3 +20,7 @@ registerEditor(
   FileType.ENVIRONMENT,
   lazy(() => import("./EnvironmentsEditor").then((m) => ({ default: m.EnvironmentsEditor }))),
 );
+registerEditor(
+  FileType.ENV_SCRIPT,
+  lazy(() => import("./EnvScriptEditor").then((m) => ({ default: m.EnvScriptEditor }))),
+);

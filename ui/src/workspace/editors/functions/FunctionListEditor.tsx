@@ -35,6 +35,7 @@ import {
 import { analytics } from "../../slots";
 import { DeleteWithUsagesDialog } from "../testCase/steps";
 import { FunctionEditModeContext, FunctionPanel, type FunctionPanelProps, functionHasError } from "./FunctionPanel";
+import { useProjectConstants } from "./useProjectConstants";
 
 export interface FunctionListEditorProps {
   functions: ListFunction[];
@@ -63,6 +64,9 @@ export function FunctionListEditor(props: FunctionListEditorProps) {
   const pfs = useProjectFs();
   const project = useProject();
   const { notify } = useContext(NotificationContext);
+  // The steps suggest the given variables, then the project's constants.
+  const constants = useProjectConstants();
+  const localVars = useMemo(() => [...(props.localVars ?? []), ...constants], [props.localVars, constants]);
   const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
   const { clipboard, setClipboard } = useClipboard();
   const [search, setSearch] = useState("");
@@ -231,7 +235,7 @@ export function FunctionListEditor(props: FunctionListEditorProps) {
               }
               disableFeatures={{ availableOs }}
               renderApiBody={renderApiBody as (fn: ApiFunction, onChange: (fn: ApiFunction) => void) => ReactNode}
-              localVars={props.localVars}
+              localVars={localVars}
               renderDelete={(name, done) =>
                 pfs ? (
                   <DeleteWithUsagesDialog

@@ -17,6 +17,7 @@ import { StepListServicesContext } from "../testCase/steps";
 import { useFileEditor } from "../useFileEditor";
 import { useStepServices } from "./CustomFunctionsEditor";
 import { FunctionEditModeContext, FunctionPanel } from "./FunctionPanel";
+import { useProjectConstants } from "./useProjectConstants";
 
 const LIFECYCLE_LINES = [
   "Test hooks are functions executed at different licycle of test execution",
@@ -32,6 +33,7 @@ const hookTestType = (types: readonly string[]) =>
 export default function HooksEditor({ file }: EditorProps) {
   const project = useProject();
   const services = useStepServices();
+  const constants = useProjectConstants();
   const projectTypes = project.automationTypes as string[];
   const [pendingTypes, setPendingTypes] = useState<string[] | undefined>(undefined);
   const [typesError, setTypesError] = useState("");
@@ -166,6 +168,7 @@ export default function HooksEditor({ file }: EditorProps) {
               sourceType="hook"
               testType={hookTestType(hooks.testTypes)}
               disableFeatures={{ name: true, params: true, returnType: true }}
+              localVars={constants}
             />
           );
         })}

@@ -1,8 +1,11 @@
-// Renaming an element: its usages first, then the tests rewritten, then the element itself.
+// Renaming an element: its usages first, then every other using file rewritten (all or none),
+// then the element itself; the page's own functions follow in the page editor's save.
 import { useContext, useEffect, useState } from "react";
+import { relativePath } from "../../../core/fileSystem";
 import { FileWriteError } from "../../../core/projectFs";
+import { renameReferences } from "../../../core/references";
 import { validateName } from "../../../core/stepChecks";
-import { type UsageFile, renameElementInTests } from "../../../core/usages";
+import type { UsageFile } from "../../../core/usages";
 import { Button, ButtonVariant, CodeColor, MessageBar, Spinner, Text, TextInput } from "../../../kit";
 import { FileErrorContext } from "../../contexts";
 import { DialogFrame } from "../../main/DialogFrame";
@@ -34,6 +37,7 @@ export function RenameElementDialog({
   const [phase, setPhase] = useState<Phase>({ kind: "checking" });
   const [text, setText] = useState("");
   const [error, setError] = useState("");
+  const [updateError, setUpdateError] = useState("");
   const display = services?.displayNameOf(name) ?? name;
 
   useEffect(() => {
@@ -64,17 +68,26 @@ export function RenameElementDialog({
     if (v.error) return setError(v.reason || "Not a valid name!");
     const dup = checkDuplicate(text);
     if (dup.duplicate) return setError(dup.reason || "Error checking duplicates!");
-    if (hasUsages && services) {
+    setUpdateError("");
+    const others = files.filter((f) => f.path !== services?.file.path);
+    if (others.length > 0 && services) {
       setPhase({ kind: "updating", files });
-      const outcome = await renameElementInTests(
-        services.files.pfs,
-        services.projectDir,
-        files,
-        display,
-        services.displayNameOf(text),
-      );
-      const failed = outcome.filter((o) => o.error).map((o) => o.path);
-      if (failed.length > 0) setFileError({ errorCode: FileWriteError.UNKNOWN, filePath: failed.join(", ") });
+      const r = await renameReferences(services.files.pfs, services.projectDir, others, {
+        scope: "page",
+        from: display,
+        to: services.displayNameOf(text),
+        prefix: false,
+      });
+      if (!r.success) {
+        // Nothing was renamed (written files got their old text back), so the element keeps its name.
+        setFileError({ errorCode: FileWriteError.UNKNOWN, filePath: r.paths.join(", ") });
+        setPhase({ kind: "ready", files });
+        setUpdateError(
+          `Failed to update element usages in ${r.paths.map((p) => relativePath(p, services.projectDir) ?? p).join(", ")}` +
+            (r.restored ? "" : " (some files could not be put back)"),
+        );
+        return;
+      }
     }
     await onRename(text);
     onDismiss();
@@ -85,6 +98,7 @@ export function RenameElementDialog({
       <div style={{ display: "flex", flexDirection: "column", gap: 12 }}>
         {phase.kind === "checking" && <Spinner label="Checking element usages..." labelPosition="right" />}
         {phase.kind === "failed" && <MessageBar type="error">{phase.error}</MessageBar>}
+        {updateError && <MessageBar type="error">{updateError}</MessageBar>}
         {(phase.kind === "ready" || phase.kind === "updating") &&
           (hasUsages ? (
             <div>

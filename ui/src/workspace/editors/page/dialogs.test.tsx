@@ -131,6 +131,61 @@ describe("RenameElementDialog", () => {
   });
 });
 
+describe("RenameElementDialog over the project's files", () => {
+  const test = `${PROJECT}/test/a.web.tc.vqmx`;
+  const files = {
+    [test]: ">>summary: \n\n--Click on-- {{Login > user}} \n--Click on-- {{Login > username}} \n",
+    [HOME]: ">>summary: \n\n\n\n^^open()\n\t--Click on-- {{Login > user}} \n\n^^\n",
+    [LOGIN]: ">>summary: \n\n==user;CSS;#user;;[];[];[];;==\n",
+  };
+  const usages = found([usageFile(test), usageFile(HOME), usageFile(LOGIN)]);
+  const renameTo = async (name: string) => {
+    await screen.findByText('Usages of the element "Login > user" is found in 3 files');
+    fireEvent.change(screen.getByPlaceholderText("Enter element name"), { target: { value: name } });
+    fireEvent.click(button("Update Usages and Rename Element"));
+  };
+
+  it("rewrites tests and other pages' functions, leaving the own page to the editor", async () => {
+    const onRename = vi.fn();
+    const { fs } = mount(
+      <RenameElementDialog
+        name="user"
+        checkDuplicate={() => ({ duplicate: false })}
+        onRename={onRename}
+        onDismiss={() => undefined}
+      />,
+      usages,
+      files,
+    );
+    await renameTo("email");
+    await waitFor(() => expect(onRename).toHaveBeenCalledWith("email"));
+    expect(fs.text(test)).toBe(files[test].replace("{{Login > user}}", "{{Login > email}}"));
+    expect(fs.text(HOME)).toBe(files[HOME].replace("{{Login > user}}", "{{Login > email}}"));
+    expect(fs.text(LOGIN)).toBe(files[LOGIN]);
+  });
+
+  it("renames nothing when one file cannot be written and puts the others back", async () => {
+    const onRename = vi.fn();
+    const { fs, fileErrors } = mount(
+      <RenameElementDialog
+        name="user"
+        checkDuplicate={() => ({ duplicate: false })}
+        onRename={onRename}
+        onDismiss={() => undefined}
+      />,
+      usages,
+      files,
+    );
+    fs.failWrites.set(HOME, "read-only");
+    await renameTo("email");
+    await screen.findByText("Failed to update element usages in page/Home.page.vqmx");
+    expect(fs.text(test)).toBe(files[test]);
+    expect(fs.text(HOME)).toBe(files[HOME]);
+    expect(onRename).not.toHaveBeenCalled();
+    expect(fileErrors).toEqual([{ errorCode: "UNKNOWN", filePath: HOME }]);
+  });
+});
+
 describe("MoveElementPanel", () => {
   const files = {
     [HOME]: ">>summary: \n\n==user;CSS;#other;;[];[];[];;==\n==submit;CSS;#user;;[];[];[];;==\n",

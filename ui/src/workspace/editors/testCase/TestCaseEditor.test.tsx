@@ -284,7 +284,7 @@ describe("EnvironmentUrlPicker", () => {
     const calls = mountPicker("staging");
     const input = await pickSite();
     await waitFor(() => expect(calls.url).toHaveBeenCalledWith("https://staging.example"));
-    expect(input.value).toBe("https://staging.example");
+    await waitFor(() => expect(input.value).toBe("https://staging.example"));
   });
 
   it("asks for an environment when none is selected and leaves the input", async () => {

@@ -1,0 +1,551 @@
+// One-answer runs in Chromium against kestrion-host on a real project: "Test" on APIs of a
+// collection (with and without the parameter dialog, two at once) against the fake runner, the
+// database editors' "Test Connection" and query execution read back from the fake's argv log,
+// and agent sessions driven over standard input (one stopped, one force-stopped).
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { waitFor } from "./lib/procs.mjs";
+import { startWorkbench } from "./lib/workbench.mjs";
+
+const api = (name, params) =>
+  `\n^^${name}(${params})\n` +
+  JSON.stringify(
+    {
+      method: "GET",
+      baseUrl: "https://api.test",
+      path: `/${name}`,
+      responses: [],
+      argumnets: [],
+    },
+    null,
+    4,
+  ) +
+  "\n^^\n";
+
+const FILES = {
+  "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
+  "api/users.api.vqmx":
+    ">>summary: users\n\n" +
+    api("ping", "") +
+    api("health", "") +
+    api("getUser", "id:number"),
+  "db-config/shop/orders.db.vqmx": "",
+  "data-store/orders.db.query.vqmx": JSON.stringify({
+    query: "select * from orders where id = @id or id = @id2",
+    db_config_group_id: "shop > orders",
+    params: [
+      { name: "id", type: "number", value: "5" },
+      { name: "id2", type: "number", value: "9" },
+    ],
+  }),
+};
+
+const T = "[[10:00:00]] ";
+const RESPONSE = [
+  { out: `${T}Step 1::[BEGIN]` },
+  { out: `${T}[API_URL] https://api.test/users/7` },
+  { out: `${T}[API_STATUS] 200` },
+  {
+    out: `${T}[API_HEADERS] {"content-type":"application/json","x-request":"r-1"}`,
+  },
+  {
+    out: `${T}[API_BODY] {"id":7,[QZP_NEW_LINE]"name":"Ann","tags":["a","b"]}`,
+  },
+];
+const dryRunRule = (script) => ({
+  rules: [{ program: "qzp", contains: ["dry-run"], script }],
+});
+
+describe("dry runs, database checks and agent sessions", () => {
+  let wb;
+  let project;
+  let page;
+  let appData;
+
+  before(async () => {
+    wb = await startWorkbench({ name: "dry-runs" });
+    project = wb.project("shop", FILES);
+    page = await wb.openPage({ viewport: { width: 1280, height: 860 } });
+    await wb.signInAndOpen(page, project, {
+      userPreference: {
+        behaviourTracking: {
+          firstTime: false,
+          runTooltipShown: true,
+          firstTimeRecording: false,
+        },
+      },
+    });
+    appData = await page.service("path.appDataDir");
+  });
+
+  after(async () => {
+    await wb?.stop();
+  });
+
+  const dryRunDir = () => path.join(appData, ".target", "dry_run");
+  const dryRuns = () =>
+    wb.kit
+      .fakeLog()
+      .filter(
+        (e) =>
+          e.name === "qzp" && e.event === "start" && e.argv.includes("dry-run"),
+      );
+  const reads = () => wb.kit.fakeLog().filter((e) => e.event === "read");
+  const apiRow = (name) =>
+    page.locator("[data-testid=function-row]", { hasText: name }).first();
+  const testButton = async (name) => {
+    await apiRow(name).hover();
+    return apiRow(name).locator("[data-testid=api-test-button]");
+  };
+  const dialog = () => page.locator("[data-testid=function-run-dialog]");
+  const closeDialogs = async () => {
+    while ((await dialog().count()) > 0)
+      await dialog().last().locator("button[aria-label=Close]").click();
+  };
+
+  test("Test on an API runs at once and shows the response; the dry-run folder is gone", async () => {
+    wb.kit.scenario(dryRunRule([{ read_arg: "--test" }, ...RESPONSE]));
+    await page.click("[data-testid=nav-item-api]");
+    await page.click("[data-testid=explorer-row] >> text=users.api");
+    await page.waitForSelector("[data-testid=api-collection-editor]", {
+      timeout: 30000,
+    });
+    await (await testButton("ping")).click({ timeout: 30000 });
+    await dialog().locator("text=Test ping").waitFor();
+    await dialog()
+      .locator("text=Execution successful \u2705")
+      .waitFor({ timeout: 30000 });
+    await dialog().locator("text=Url = https://api.test/users/7").waitFor();
+    await dialog().locator("text=Status = 200").waitFor();
+    const body = await dialog()
+      .locator("[data-testid=api-response-body] textarea")
+      .inputValue();
+    assert.equal(
+      body,
+      JSON.stringify({ id: 7, name: "Ann", tags: ["a", "b"] }, null, 4),
+    );
+    await page.shot("api-response-body");
+    await dialog().locator("[role=tab] >> text=Response Headers").click();
+    await dialog()
+      .locator("[data-testid=api-response-headers] td >> text=x-request")
+      .waitFor();
+    await page.shot("api-response-headers");
+
+    const [read] = reads();
+    assert.equal(read.path, path.join(dryRunDir(), "temp_dry_run.api.tc.vqmx"));
+    assert.match(
+      read.text,
+      /^::apiResponse = --Call API-- \{\{users > ping\}\} $/m,
+    );
+    assert.match(read.text, /^--Print log-- \[\[\[API_BODY\] /m);
+    const [run] = dryRuns();
+    assert.equal(run.argv[run.argv.indexOf("--test") + 1], read.path);
+    assert.ok(
+      run.argv.includes("--run-profile"),
+      "the user's default profile is named",
+    );
+    await waitFor(() => !existsSync(dryRunDir()), {
+      what: "the dry-run folder removed",
+    });
+    await closeDialogs();
+    assert.deepEqual(page.errors, []);
+  });
+
+  test("an API with a parameter asks for it; an error line fails the run", async () => {
+    wb.kit.scenario(
+      dryRunRule([
+        { read_arg: "--test" },
+        { out: `${T}[ERROR] Connection refused` },
+      ]),
+    );
+    const before = reads().length;
+    await (await testButton("getUser")).click();
+    await dialog()
+      .locator("text=Provide parameter values for testing the function:")
+      .waitFor();
+    const field = dialog().locator("input").first();
+    await waitFor(() => field.evaluate((el) => el === document.activeElement), {
+      what: "the empty field focused",
+    });
+    await page.shot("api-parameters");
+    await field.fill("42");
+    await dialog().locator("[data-testid=function-run-test]").click();
+    await dialog()
+      .locator("text=Execution failed \u274C")
+      .waitFor({ timeout: 30000 });
+    await dialog()
+      .locator("[data-testid=function-run-error] >> text=Connection refused")
+      .waitFor();
+    await page.shot("api-failed");
+    assert.match(
+      reads()[before].text,
+      /\{\{users > getUser\}\} \(\(\[\[42\]\]\)\)/,
+    );
+    await waitFor(() => !existsSync(dryRunDir()), {
+      what: "the dry-run folder removed",
+    });
+    await closeDialogs();
+    // Closing forgets the values: the next Test asks again with an empty field.
+    await (await testButton("getUser")).click();
+    assert.equal(await dialog().locator("input").first().inputValue(), "");
+    await closeDialogs();
+  });
+
+  test("two dry runs started together both answer, one after the other", async () => {
+    wb.kit.scenario(
+      dryRunRule([{ read_arg: "--test" }, { sleep: 1 }, ...RESPONSE]),
+    );
+    const runsBefore = dryRuns().length;
+    const readsBefore = reads().length;
+    // Both buttons in one go, before the first dialog covers the list.
+    await page.evaluate(() => {
+      const rows = [...document.querySelectorAll("[data-testid=function-row]")];
+      for (const name of ["ping", "health"])
+        rows
+          .find((r) => r.textContent.includes(name))
+          .querySelector("[data-testid=api-test-button]")
+          .click();
+    });
+    await waitFor(
+      async () =>
+        (await page.locator("text=Execution successful \u2705").count()) === 2,
+      {
+        timeoutMs: 30000,
+        what: "both results",
+      },
+    );
+    await page.shot("two-runs");
+    const texts = reads()
+      .slice(readsBefore)
+      .map((r) => r.text);
+    assert.equal(texts.length, 2);
+    assert.ok(
+      texts[0].includes("{{users > ping}}") &&
+        texts[1].includes("{{users > health}}"),
+      "each run read its own test",
+    );
+    const log = wb.kit
+      .fakeLog()
+      .filter((e) => e.name === "qzp" && e.argv?.includes("dry-run"));
+    const [firstExit, secondStart] = [
+      log.filter((e) => e.event === "exit")[runsBefore],
+      log.filter((e) => e.event === "start")[runsBefore + 1],
+    ];
+    assert.ok(
+      firstExit.time <= secondStart.time,
+      "the second run starts after the first ended",
+    );
+    await waitFor(() => !existsSync(dryRunDir()), {
+      what: "the dry-run folder removed",
+    });
+    await closeDialogs();
+    assert.deepEqual(page.errors, []);
+  });
+
+  test("Test Connection and Execute Query pass every option to the runner", async () => {
+    wb.kit.scenario({
+      rules: [
+        {
+          program: "qzp",
+          contains: ["test-connection"],
+          script: [{ out: "connected" }],
+        },
+        {
+          program: "qzp",
+          contains: ["test-db-query"],
+          script: [{ out: "2 rows" }, { out: '["id","total"]' }],
+        },
+      ],
+    });
+    await page.click("[data-testid=nav-item-test_data]");
+    await page.click("[data-testid=explorer-row] >> text=shop");
+    await page.click("[data-testid=explorer-row] >> text=orders.db");
+    await page.waitForSelector("[data-testid=db-connection-editor]", {
+      timeout: 30000,
+    });
+    const file = path.join(project, "db-config/shop/orders.db.vqmx");
+    for (const [label, value] of [
+      ["Host", "db.local"],
+      ["Database", "shop"],
+      ["Username", "ann"],
+      ["Password", "s3cret-pw"],
+    ]) {
+      await page.getByLabel(label).fill(value);
+      await page.getByLabel(label).press("Enter");
+    }
+    await waitFor(
+      () =>
+        readFileSync(file, "utf8").includes('"username": "ann"') &&
+        JSON.parse(readFileSync(file, "utf8"))[0].config.password !== "",
+      {
+        what: "the connection written",
+      },
+    );
+    const stored = JSON.parse(readFileSync(file, "utf8"))[0].config;
+    await page.click("text=Test Connection");
+    await page.waitForSelector(
+      "[data-testid=db-test-outcome] >> text=DB Connection configuration validated successfully!",
+      {
+        timeout: 30000,
+      },
+    );
+    await page.shot("db-connection-tested");
+    const conn = wb.kit
+      .fakeRuns()
+      .find(([name, argv]) => name === "qzp" && argv[0] === "test-connection");
+    const deps = path.join(appData, ".dependencies");
+    assert.deepEqual(conn[1], [
+      "test-connection",
+      "--connection-type",
+      "mysql",
+      "--host",
+      "db.local",
+      "--port",
+      "3306",
+      "--username",
+      "ann",
+      "--password",
+      stored.password,
+      "--database",
+      "shop",
+      "--proj-path",
+      project,
+      "--target",
+      appData,
+      "--db-file",
+      "shop > orders",
+    ]);
+    assert.notEqual(stored.password, "s3cret-pw");
+    assert.equal(path.resolve(conn[2]), path.resolve(deps));
+    assert.ok(
+      !JSON.stringify(wb.log).includes("s3cret-pw"),
+      "the clear password never reaches the host's log",
+    );
+
+    await page.click("[data-testid=explorer-row] >> text=orders.db.query");
+    await page.waitForSelector("[data-testid=db-query-editor]", {
+      timeout: 30000,
+    });
+    await page.click("text=Execute Query to save columns");
+    await waitFor(
+      () =>
+        wb.kit
+          .fakeRuns()
+          .some(
+            ([name, argv]) => name === "qzp" && argv[0] === "test-db-query",
+          ),
+      {
+        what: "the query run",
+      },
+    );
+    await page.shot("db-query-executed");
+    await page
+      .getByText("id|total", { exact: true })
+      .waitFor({ timeout: 30000 });
+    const queryFile = path.join(project, "data-store/orders.db.query.vqmx");
+    await waitFor(
+      () =>
+        JSON.parse(readFileSync(queryFile, "utf8")).columns?.join("|") ===
+        "id|total",
+      {
+        what: "the columns saved",
+      },
+    );
+    const q = wb.kit
+      .fakeRuns()
+      .find(([name, argv]) => name === "qzp" && argv[0] === "test-db-query");
+    assert.deepEqual(q[1], [
+      "test-db-query",
+      "--query",
+      "select * from orders where id = 5 or id = 9",
+      "--db-config-file-path",
+      path.join(project, "db-config", "shop", "orders"),
+      "--proj-path",
+      project,
+      "--target",
+      appData,
+      "--query-file",
+      "orders",
+    ]);
+    await page.shot("db-query-executed");
+
+    wb.kit.scenario({
+      rules: [
+        {
+          program: "qzp",
+          contains: ["test-db-query"],
+          script: [{ err: "syntax error near orders" }, { exit: 1 }],
+        },
+      ],
+    });
+    await page.click("text=Execute Query to save columns");
+    await waitFor(
+      async () =>
+        (
+          await page
+            .locator("[data-testid=db-query-output] textarea")
+            .inputValue()
+        ).includes("syntax error near orders"),
+      {
+        what: "the runner's error shown",
+      },
+    );
+    assert.deepEqual(page.errors, []);
+  });
+
+  const agent = (op, ...args) =>
+    page.evaluate(([o, a]) => window.__kestrionTest.agent(o, ...a), [op, args]);
+  const agentSeen = () => agent("seen");
+  const agentRuns = () =>
+    wb.kit.fakeLog().filter((e) => e.name === "kestrion-agent");
+  const alive = (pid) => {
+    try {
+      process.kill(pid, 0);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+
+  test("an agent session runs two tests, sees one complete and one fail, and stops", async () => {
+    await wb.web.control("/__log/clear", {});
+    assert.deepEqual(
+      await agent("start", "https://shop.test", 2, "s-1", "p-1"),
+      { success: true },
+    );
+    await waitFor(
+      async () =>
+        (await agentSeen()).includes("info: Kestrion agent session started"),
+      { what: "the session start" },
+    );
+    assert.deepEqual(
+      await agent(
+        "submit",
+        "login-ok",
+        [{ step: "open" }, { step: "click" }],
+        9222,
+      ),
+      { success: true, data: undefined },
+    );
+    assert.deepEqual(
+      await agent("submit", "checkout-fail", [{ step: "open" }], 9223),
+      { success: true, data: undefined },
+    );
+    await waitFor(
+      async () => {
+        const seen = await agentSeen();
+        return (
+          seen.includes("complete login-ok completed") &&
+          seen.includes("complete checkout-fail failed")
+        );
+      },
+      { what: "both tests reported" },
+    );
+    const seen = await agentSeen();
+    assert.ok(seen.includes("error checkout-fail Element not found"));
+    assert.ok(
+      seen.includes(
+        "info: Submitted test 'login-ok' to Kestrion agent (CDP port: 9222)",
+      ),
+    );
+    assert.ok(
+      seen.some((l) =>
+        l.startsWith(
+          "error: Cannot determine testId from scenario_ended event.",
+        ),
+      ),
+    );
+    assert.ok(seen.some((l) => l.startsWith("error: Unreadable agent event:")));
+    await waitFor(
+      async () =>
+        (await (await fetch(wb.web.base + "/__log")).json()).filter(
+          (e) => e.path === "/create_ai_log",
+        ).length === 6,
+      { what: "the usage posts" },
+    );
+    const posts = (await (await fetch(wb.web.base + "/__log")).json())
+      .filter((e) => e.path === "/create_ai_log")
+      .map((e) => JSON.parse(e.body));
+    assert.deepEqual(posts.map((p) => p.ai_action).sort(), [
+      "tavikai_automate_test_completed",
+      "tavikai_automate_test_completed",
+      "tavikai_automate_test_completed",
+      "tavikai_automate_test_failed",
+      "tavikai_automate_test_started",
+      "tavikai_automate_test_started",
+    ]);
+    assert.deepEqual(
+      posts.find((p) => p.ai_action.endsWith("started") && p.credits === 2),
+      {
+        project_id: "p-1",
+        ai_action: "tavikai_automate_test_started",
+        user_action: "tavikai",
+        user_input_tokens: 0,
+        credits: 2,
+        quantity: 0.5,
+      },
+    );
+    await agent("stop");
+    await waitFor(
+      async () =>
+        (await agentSeen()).includes("info: Kestrion agent session closed"),
+      { what: "the session closed" },
+    );
+    const exit = agentRuns().find(
+      (e) => e.event === "exit" && e.argv[0] === "run",
+    );
+    assert.equal(exit.code, 0);
+    assert.deepEqual(exit.stdin, [
+      'execute_test_scenario::{"test_id":"login-ok","cdp_port":9222,"test_steps":[{"step":"open"},{"step":"click"}]}',
+      'execute_test_scenario::{"test_id":"checkout-fail","cdp_port":9223,"test_steps":[{"step":"open"}]}',
+      "stop",
+    ]);
+    const token = exit.argv[exit.argv.indexOf("--auth-token") + 1];
+    assert.match(token, /^Bearer .+/);
+    assert.ok(
+      !seen.join("\n").includes(token.slice(7)),
+      "the token is never logged",
+    );
+  });
+
+  test("a force-stopped agent session leaves no agent process behind", async () => {
+    const startsBefore = agentRuns().filter((e) => e.event === "start").length;
+    assert.deepEqual(
+      await agent("start", "https://shop.test", 1, "s-2", "p-1"),
+      { success: true },
+    );
+    await waitFor(
+      () =>
+        agentRuns().filter((e) => e.event === "start").length > startsBefore,
+      { what: "the agent started" },
+    );
+    const { pid } = agentRuns().filter((e) => e.event === "start")[
+      startsBefore
+    ];
+    await agent("submit", "long-ok", [], 9224);
+    assert.deepEqual(await agent("stopTest", "long-ok"), {
+      success: true,
+      data: undefined,
+    });
+    await waitFor(
+      () =>
+        agentRuns().some(
+          (e) => e.event === "stdin" && e.line === "force-stop-test::long-ok",
+        ),
+      { what: "the test stop" },
+    );
+    await agent("forceStop");
+    await waitFor(() => !alive(pid), { what: "the agent process gone" });
+    assert.ok(
+      agentRuns().some(
+        (e) => e.event === "stdin" && e.line === "force-stop" && e.pid === pid,
+      ),
+    );
+    assert.deepEqual(await agent("submit", "late", [], 1), {
+      success: false,
+      error: "Kestrion agent session is not active",
+    });
+  });
+});

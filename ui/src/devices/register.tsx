@@ -1,0 +1,59 @@
+// Fills the profile, mobile-app and device slots; every screen loads on first use.
+import { type ComponentProps, Suspense, lazy } from "react";
+import type { FileEntry } from "../core/fileTypes";
+import { Spinner } from "../kit";
+import { type Slots, fillSlots } from "../workspace/slots";
+
+const RunProfileEditor = lazy(() => import("../runs/profiles/RunProfileEditor"));
+const MobileRunDialog = lazy(() => import("../runs/profiles/MobileRunDialog"));
+const ProfilePickerDialog = lazy(() => import("../runs/profiles/ProfilePickerDialog"));
+const MobileAppPicker = lazy(() => import("../runs/mobile/MobileAppPicker"));
+const MobileAppsEditor = lazy(() => import("../runs/mobile/MobileAppsEditor"));
+const DeviceCloudEditor = lazy(() => import("../runs/mobile/DeviceCloudEditor"));
+const DeviceManager = lazy(() => import("../runs/mobile/DeviceManager"));
+const DiagnoseSection = lazy(() => import("../runs/mobile/DiagnoseDialogs"));
+
+const wait = <Spinner label="Loading..." />;
+
+fillSlots({
+  RunProfileEditor: ({ file }: { file: FileEntry }) => (
+    <Suspense fallback={wait}>
+      <RunProfileEditor file={file} />
+    </Suspense>
+  ),
+  MobileAppsEditor: ({ file }: { file: FileEntry }) => (
+    <Suspense fallback={wait}>
+      <MobileAppsEditor file={file} />
+    </Suspense>
+  ),
+  DeviceCloudEditor: ({ file }: { file: FileEntry }) => (
+    <Suspense fallback={wait}>
+      <DeviceCloudEditor file={file} />
+    </Suspense>
+  ),
+  DeviceManagerScreen: () => (
+    <Suspense fallback={wait}>
+      <DeviceManager />
+    </Suspense>
+  ),
+  DiagnoseSection: (props: ComponentProps<Slots["DiagnoseSection"]>) => (
+    <Suspense fallback={null}>
+      <DiagnoseSection {...props} />
+    </Suspense>
+  ),
+  MobileRunDialog: (props: ComponentProps<Slots["MobileRunDialog"]>) => (
+    <Suspense fallback={null}>
+      <MobileRunDialog {...props} />
+    </Suspense>
+  ),
+  ProfilePickerDialog: (props: ComponentProps<Slots["ProfilePickerDialog"]>) => (
+    <Suspense fallback={null}>
+      <ProfilePickerDialog {...props} />
+    </Suspense>
+  ),
+  MobileAppPicker: (props: ComponentProps<Slots["MobileAppPicker"]>) => (
+    <Suspense fallback={null}>
+      <MobileAppPicker {...props} />
+    </Suspense>
+  ),
+});
