@@ -22,7 +22,13 @@ const random = { int: (min: number) => min, id: (n: number) => "b".repeat(n) };
 function event(i: number): RecordedEvent {
   const p = i % 100;
   const target = i % 7 === 0 ? `#new-${i}` : `#p${p}-e${i % 50}`;
-  const base = { target, locatorType: "CSS", name: i % 7 === 0 ? `New ${i}` : `el${i % 50}`, page: `Page ${p}`, time: i * 300 };
+  const base = {
+    target,
+    locatorType: "CSS",
+    name: i % 7 === 0 ? `New ${i}` : `el${i % 50}`,
+    page: `Page ${p}`,
+    time: i * 300,
+  };
   switch (i % 4) {
     case 0:
       return { ...base, action: "keydown", key: "a" };

@@ -31,7 +31,10 @@ describe("recordedActionsToSteps", () => {
       e("set_storage_state", { payload: { customData: { fileName: "admin" } } }),
       "::isDataPresent_4 = --Load storage state from file if present-- [[admin]]",
     ],
-    [e("get_storage_state", { payload: { customData: { fileName: "admin" } } }), "--Save storage state to file-- [[admin]]"],
+    [
+      e("get_storage_state", { payload: { customData: { fileName: "admin" } } }),
+      "--Save storage state to file-- [[admin]]",
+    ],
     [
       e("add_cookie", { payload: { success: true, customData: { name: "k", value: "v", url: "https://a" } } }),
       "--Set cookie value-- [[https://a]] [[k]] [[v]]",
@@ -44,7 +47,10 @@ describe("recordedActionsToSteps", () => {
       e("click_and_move_on_element", { payload: { start: { x: 1, y: 2 }, end: { x: 30, y: 40 } } }),
       `--Click and hold at point-- [[1]] [[2]] --move to-- [[30]] [[40]] --on-- {{${EL}}} --and release--`,
     ],
-    [e("click_and_move_on_element", { payload: { start: { x: 1, y: 2 } } }), "#Click and move without destination point!"],
+    [
+      e("click_and_move_on_element", { payload: { start: { x: 1, y: 2 } } }),
+      "#Click and move without destination point!",
+    ],
     [e("input", { value: "a\nb" }), `--Input value-- [[a\\nb]] --in-- {{${EL}}}`],
     [e("keydown", { key: "Enter", ctrlKey: true }), `--Press keyboard keys-- [[Control + Enter]] --on-- {{${EL}}}`],
     [e("press_keys", { key: "Escape" }), "--Press keyboard keys-- [[Escape]]"],
@@ -82,7 +88,10 @@ describe("recordedActionsToSteps", () => {
 
   it("a ready frame switch takes the registered frame element", () => {
     const frames = new Map([["1__2__pay", "web > Checkout > payFrame"]]);
-    const action = e("switch_to_iframe", { step: stepOf("switch_to_iframe"), frame: { windowId: 1, tabId: 2, frameName: "pay" } });
+    const action = e("switch_to_iframe", {
+      step: stepOf("switch_to_iframe"),
+      frame: { windowId: 1, tabId: 2, frameName: "pay" },
+    });
     expect(line(action, { frames })).toBe("--Switch to iframe-- {{web > Checkout > payFrame}}");
   });
 

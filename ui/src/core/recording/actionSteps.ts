@@ -29,7 +29,8 @@ const flat = (v: string | undefined) => (v ?? "").replace(/\r?\n/g, " ");
 
 /** A step whose return variable is named by its placeholder and the action's position. */
 function withReturn(step: Step | undefined, position: number): Step | undefined {
-  if (step?.returnData) step.returnData = { ...step.returnData, varName: `${step.returnData.placeHolder ?? "value"}_${position}` };
+  if (step?.returnData)
+    step.returnData = { ...step.returnData, varName: `${step.returnData.placeHolder ?? "value"}_${position}` };
   return step;
 }
 
@@ -45,7 +46,12 @@ export function elementCall(reference: string, params: Record<string, string>): 
       name: reference,
       parts: [
         { type: "element", placeholder: "Page element", content: reference },
-        ...Object.entries(params).map(([k, v]) => ({ type: "text", placeholder: k, content: v || "1", showLabel: true })),
+        ...Object.entries(params).map(([k, v]) => ({
+          type: "text",
+          placeholder: k,
+          content: v || "1",
+          showLabel: true,
+        })),
       ],
     },
   };

@@ -15,13 +15,23 @@ const page = (file: string, elements: RecordedPage["elements"], recorderName?: s
 });
 const project = (...pages: RecordedPage[]): ProjectPages => ({ pageDir: PAGE_DIR, testType: "web", pages });
 const LOGIN = page("web/Login.page.vqmx", [
-  { name: "user", locatorType: "CSS", locator: "#user", backupLocators: [{ locatorType: "XPATH", locator: "//input[1]" }] },
+  {
+    name: "user",
+    locatorType: "CSS",
+    locator: "#user",
+    backupLocators: [{ locatorType: "XPATH", locator: "//input[1]" }],
+  },
   { name: "submit", locatorType: "CSS", locator: "#go", recorderLabels: ["Sign_in"] },
 ]);
 const SHARED = page("web/common/Header.component.vqmx", [{ name: "logo", locatorType: "CSS", locator: ".logo" }]);
 
 let t = 0;
-const click = (target: string, name: string, pageName = "Login", extra: Partial<RecordedEvent> = {}): RecordedEvent => ({
+const click = (
+  target: string,
+  name: string,
+  pageName = "Login",
+  extra: Partial<RecordedEvent> = {},
+): RecordedEvent => ({
   action: "click",
   target,
   locatorType: "CSS",
@@ -34,7 +44,9 @@ const run = (events: RecordedEvent[], pages = project(LOGIN, SHARED), extra = {}
   assignRecordedElements({ actions: normalizeRecordedEvents(events), project: pages, random, ...extra });
 const lines = (r: ReturnType<typeof run>) => r.steps.map((s) => serializeStep(s).trim());
 const names = (r: ReturnType<typeof run>) =>
-  Object.fromEntries(r.pages.map((p) => [p.filePath.slice(PAGE_DIR.length + 1), p.elements.filter((e) => e.unsaved).map((e) => e.name)]));
+  Object.fromEntries(
+    r.pages.map((p) => [p.filePath.slice(PAGE_DIR.length + 1), p.elements.filter((e) => e.unsaved).map((e) => e.name)]),
+  );
 
 describe("assignRecordedElements", () => {
   it.each<[string, RecordedEvent, string]>([
@@ -105,7 +117,11 @@ describe("assignRecordedElements", () => {
   });
 
   it("steps are numbered without comments; messages become comments", () => {
-    const r = run([click("#user", "user"), { action: "note", message: "then log in", time: (t += 1000) }, click("#go", "Sign in")]);
+    const r = run([
+      click("#user", "user"),
+      { action: "note", message: "then log in", time: (t += 1000) },
+      click("#go", "Sign in"),
+    ]);
     expect(r.steps.map((s) => [s.key, s.index])).toEqual([
       ["click_on_element", 0],
       ["comment", undefined],
@@ -120,9 +136,13 @@ describe("assignRecordedElements", () => {
   });
 
   it("keeps a screenshot only when its file exists", () => {
-    const r = run([click("#a", "A", "P", { screenshot: "s1" }), click("#b", "B", "P", { screenshot: "s2" })], undefined, {
-      screenshotPath: (n: string) => (n === "s1" ? `/snaps/${n}.png` : undefined),
-    });
+    const r = run(
+      [click("#a", "A", "P", { screenshot: "s1" }), click("#b", "B", "P", { screenshot: "s2" })],
+      undefined,
+      {
+        screenshotPath: (n: string) => (n === "s1" ? `/snaps/${n}.png` : undefined),
+      },
+    );
     expect(r.pages[0].elements.map((e) => e.screenshot)).toEqual(["/snaps/s1.png", undefined]);
   });
 

@@ -49,7 +49,10 @@ function indexOf(project: ProjectPages): PagesIndex {
       if (!index.byRecorderName.has(key)) index.byRecorderName.set(key, page);
     }
     for (const element of page.elements) {
-      const locators = new Set([(element.locator ?? "").trim(), ...(element.backupLocators ?? []).map((b) => b.locator.trim())]);
+      const locators = new Set([
+        (element.locator ?? "").trim(),
+        ...(element.backupLocators ?? []).map((b) => b.locator.trim()),
+      ]);
       for (const l of locators) {
         const list = index.byLocator.get(l);
         if (list) list.push({ page, element });
@@ -176,7 +179,8 @@ class Pass {
     if (!skipSaved) {
       const probe: PageElement = { name, locator: target, locatorType: action.locatorType };
       const other = (this.index.byLocator.get(target.trim()) ?? []).find(
-        (c) => elementMatches(c.element, probe) || (name !== label && elementMatches(c.element, { ...probe, name: label })),
+        (c) =>
+          elementMatches(c.element, probe) || (name !== label && elementMatches(c.element, { ...probe, name: label })),
       );
       if (other) {
         const owner = this.work(other.page);

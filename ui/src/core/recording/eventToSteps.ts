@@ -5,7 +5,10 @@ import { type RecordedEvent, type RecordedResult, type RecorderState, stepOf } f
 import { normalizeRecordedEvents } from "./normalize";
 
 /** The switch steps an event needs before it, and the page state after them. */
-export function switchStepsFor(event: RecordedEvent, state: RecorderState): { added: RecordedEvent[]; state: RecorderState } {
+export function switchStepsFor(
+  event: RecordedEvent,
+  state: RecorderState,
+): { added: RecordedEvent[]; state: RecorderState } {
   const ps = { ...state.pageStates };
   const w = event.windowId ?? 1;
   const t = event.tabId ?? 1;

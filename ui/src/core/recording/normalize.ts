@@ -127,7 +127,11 @@ function againstLast(last: RecordedEvent, e: RecordedEvent): Against {
       }
     }
   }
-  if (e.action === "click_at_point_on_element" && last.action === "click_and_move_on_element" && last.target === e.target) {
+  if (
+    e.action === "click_at_point_on_element" &&
+    last.action === "click_and_move_on_element" &&
+    last.target === e.target
+  ) {
     const end = dragPoints(last).end;
     const at = clickPoint(e);
     if (end && at && end.x === at.x && end.y === at.y) return "drop";

@@ -27,7 +27,11 @@ const base = {
 
 describe("recorderArgs", () => {
   it.each<[string, Partial<Parameters<typeof recorderArgs>[0]>, string[]]>([
-    ["plain", {}, ["", '"chromiumDir=/d/.dependencies"', "targetPath=/d/.target", "position=500x0", "browser=chromium"]],
+    [
+      "plain",
+      {},
+      ["", '"chromiumDir=/d/.dependencies"', "targetPath=/d/.target", "position=500x0", "browser=chromium"],
+    ],
     [
       "everything set",
       {
@@ -88,14 +92,21 @@ describe("storage states", () => {
   it("reads the environment's state, else the default one; writes 4-space JSON", async () => {
     const { pfs, fs } = fixtureProject();
     await saveStorageState(pfs, PROJECT, "default", "admin", { cookies: [1] });
-    expect(textOf(fs.files.get(`${PROJECT}/global-data/storage-states/default/admin.json`))).toBe('{\n    "cookies": [\n        1\n    ]\n}');
+    expect(textOf(fs.files.get(`${PROJECT}/global-data/storage-states/default/admin.json`))).toBe(
+      '{\n    "cookies": [\n        1\n    ]\n}',
+    );
     expect(await readStorageState(pfs, PROJECT, "staging", "admin")).toEqual({ success: true, data: { cookies: [1] } });
     expect((await readStorageState(pfs, PROJECT, "staging", "other")).success).toBe(false);
   });
 
   const waiting = { action: "get_storage_state", payload: { returnData: { fileName: "asked" } } };
   it.each<[string, unknown, { success: boolean; error?: string }, string | undefined]>([
-    ["saved under the recorder's name", { storageState: { a: 1 }, customData: { fileName: "given" } }, { success: true }, "given"],
+    [
+      "saved under the recorder's name",
+      { storageState: { a: 1 }, customData: { fileName: "given" } },
+      { success: true },
+      "given",
+    ],
     ["saved under the asked name", { storageState: { a: 1 } }, { success: true }, "asked"],
     ["no state", { customData: { fileName: "given" } }, { success: false, error: "No storage state found" }, undefined],
     [
@@ -118,9 +129,17 @@ describe("storage states", () => {
 
   it.each([
     [{ success: true }, { success: true }],
-    [{ success: false, error: "bad url" }, { success: false, error: "bad url" }],
+    [
+      { success: false, error: "bad url" },
+      { success: false, error: "bad url" },
+    ],
   ])("add_cookie answers %j", async (payload, status) => {
-    expect(await resolveStorageStateEvent({ action: "add_cookie", payload }, waiting, async () => ({ success: false, error: "" }))).toEqual(status);
+    expect(
+      await resolveStorageStateEvent({ action: "add_cookie", payload }, waiting, async () => ({
+        success: false,
+        error: "",
+      })),
+    ).toEqual(status);
   });
 });
 
@@ -129,7 +148,10 @@ describe("preferences and paths", () => {
     const { pfs, fs } = fixtureProject();
     expect(await readRecorderPreferences(pfs)).toEqual({ browser: "CHROMIUM" });
     await writeRecorderPreferences(pfs, { runHooks: true });
-    expect(JSON.parse(textOf(fs.files.get(`${APP_DATA}/.preferences/recorder.preference`)))).toEqual({ runHooks: true, browser: "CHROMIUM" });
+    expect(JSON.parse(textOf(fs.files.get(`${APP_DATA}/.preferences/recorder.preference`)))).toEqual({
+      runHooks: true,
+      browser: "CHROMIUM",
+    });
   });
 
   it.each([
@@ -137,7 +159,9 @@ describe("preferences and paths", () => {
     ["/tmp/cmd.txt", true],
     ["/data/app.kestrion/../../etc/passwd", false],
     ["/home/user/.bashrc", false],
-  ])("command file %s allowed: %s", (path, allowed) => expect(commandFileAllowed(path, APP_DATA, "/tmp")).toBe(allowed));
+  ])("command file %s allowed: %s", (path, allowed) =>
+    expect(commandFileAllowed(path, APP_DATA, "/tmp")).toBe(allowed),
+  );
 
   it.each([
     ["p1", "t1", "/d/.target/p1/tavik-ai-screen-recordings/t1-5-u.webm"],

@@ -20,7 +20,8 @@ export interface RecorderPreferences {
 }
 export const DEFAULT_URL_LOAD_TIMEOUT = 30;
 export const RecorderPanelWidth = 500;
-export const recorderPreferencePath = (appDataDir: string) => joinPath(appDataDir, ".preferences", "recorder.preference");
+export const recorderPreferencePath = (appDataDir: string) =>
+  joinPath(appDataDir, ".preferences", "recorder.preference");
 
 export async function readRecorderPreferences(pfs: ProjectFs): Promise<RecorderPreferences> {
   const read = await pfs.readJsonFile<Partial<RecorderPreferences>>(recorderPreferencePath(pfs.env.appDataDir));
@@ -29,7 +30,11 @@ export async function readRecorderPreferences(pfs: ProjectFs): Promise<RecorderP
 }
 
 export async function writeRecorderPreferences(pfs: ProjectFs, prefs: Partial<RecorderPreferences>) {
-  return pfs.writeJsonFile({ ...prefs, browser: prefs.browser ?? "CHROMIUM" }, recorderPreferencePath(pfs.env.appDataDir), true);
+  return pfs.writeJsonFile(
+    { ...prefs, browser: prefs.browser ?? "CHROMIUM" },
+    recorderPreferencePath(pfs.env.appDataDir),
+    true,
+  );
 }
 
 // ---------------------------------------------------------------- storage states
@@ -93,7 +98,8 @@ export async function resolveStorageStateEvent(
     if (payload.storageState === undefined) return { success: false, error: "No storage state found" };
     const custom = (payload.customData ?? {}) as Record<string, unknown>;
     const requested = ((waiting.payload.returnData ?? {}) as Record<string, unknown>).fileName;
-    const name = typeof custom.fileName === "string" && custom.fileName !== "" ? custom.fileName : String(requested ?? "");
+    const name =
+      typeof custom.fileName === "string" && custom.fileName !== "" ? custom.fileName : String(requested ?? "");
     const saved = await save(name, payload.storageState);
     return saved.success ? { success: true } : { success: false, error: saved.error };
   }
@@ -173,8 +179,14 @@ export const PICKER_SESSION_TEST = "QZP_START_MOBILE_ELEMENT_PICKER_SESSION:";
 export const pickerProfilePath = (appDataDir: string) =>
   joinPath(appDataDir, "appium-picker-session", "qzp-appium-session-profile.json");
 
-export function pickerSessionProfile(profile: Record<string, unknown>, os: string | undefined): Record<string, unknown> {
-  const timeouts = (profile.timeouts && typeof profile.timeouts === "object" ? profile.timeouts : {}) as Record<string, unknown>;
+export function pickerSessionProfile(
+  profile: Record<string, unknown>,
+  os: string | undefined,
+): Record<string, unknown> {
+  const timeouts = (profile.timeouts && typeof profile.timeouts === "object" ? profile.timeouts : {}) as Record<
+    string,
+    unknown
+  >;
   return {
     ...profile,
     runLocation: "LOCAL",
@@ -262,5 +274,3 @@ export function mobileErrorOf(line: string): string | undefined {
   }
   return undefined;
 }
-
-

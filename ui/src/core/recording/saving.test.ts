@@ -33,7 +33,13 @@ describe("saving a recording", () => {
 
   it("an unmapped element moved to a page is referenced there", () => {
     const r = record([click("#m", "Menu", "Home", 0), click("#m", "Menu", "Search", 1000)]);
-    const target: RecordedPage = { fileName: "Nav.component.vqmx", filePath: `${PAGE_DIR}/web/Nav.component.vqmx`, metaData: {}, elements: [], unsaved: true };
+    const target: RecordedPage = {
+      fileName: "Nav.component.vqmx",
+      filePath: `${PAGE_DIR}/web/Nav.component.vqmx`,
+      metaData: {},
+      elements: [],
+      unsaved: true,
+    };
     const moved = moveUnmappedElement(r, r.unMappedElements[0], target, PAGE_DIR);
     expect(moved.unMappedElements).toEqual([]);
     expect(moved.steps.map((s) => serializeStep(s).trim())).toEqual([

@@ -137,13 +137,12 @@ export async function writeRecordedPages(files: PageFiles, pages: readonly Recor
     if (!page.filePath) continue;
     const entry = entryOf(page);
     const read = page.unsaved ? undefined : await readPageFile(files, entry);
-    const current: Page = read?.success
-      ? read.data
-      : { metaData: { ...page.metaData }, elements: [], functions: [] };
+    const current: Page = read?.success ? read.data : { metaData: { ...page.metaData }, elements: [], functions: [] };
     for (const el of page.elements) {
       const { unsaved, ...element } = el;
       const at = current.elements.findIndex((e) => e.name === element.name);
-      if (at >= 0) current.elements[at] = { ...current.elements[at], ...mergeElementLabels(current.elements[at], element) };
+      if (at >= 0)
+        current.elements[at] = { ...current.elements[at], ...mergeElementLabels(current.elements[at], element) };
       if (at < 0 && unsaved) current.elements.push(element);
     }
     const written = await savePage(files, current, entry);

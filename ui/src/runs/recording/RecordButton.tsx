@@ -18,7 +18,14 @@ export interface RecordButtonProps {
 
 const LABELS = { steps: "Record steps", element: "Pick element", nodes: "Record" } as const;
 
-export default function RecordButton({ type = "steps", disabled, recorderSource, inlinePickUrl, testType, mobileAppData }: RecordButtonProps) {
+export default function RecordButton({
+  type = "steps",
+  disabled,
+  recorderSource,
+  inlinePickUrl,
+  testType,
+  mobileAppData,
+}: RecordButtonProps) {
   const recorder = useRecorder();
   const { userPreference } = useContext(UserPreferenceContext);
   const [picking, setPicking] = useState(false);

@@ -81,16 +81,33 @@ export default function RecorderDialog() {
   return (
     <div
       data-testid="recorder-dialog"
-      style={{ display: "flex", flexDirection: "column", gap: 10, padding: 14, width: "100%", height: "100%", overflow: "auto", color: palette.neutralPrimary }}
+      style={{
+        display: "flex",
+        flexDirection: "column",
+        gap: 10,
+        padding: 14,
+        width: "100%",
+        height: "100%",
+        overflow: "auto",
+        color: palette.neutralPrimary,
+      }}
     >
       <div style={{ display: "flex", justifyContent: "space-between", alignItems: "center" }}>
         <Text variant="large">{review ? "Review recording" : "Recorder"}</Text>
         <span title={actions.length > 0 ? "Steps and Elements will be lost on dismiss!!!" : undefined}>
-          <Button variant={ButtonVariant.secondary} text="Dismiss" onClick={() => rec.dismissRecorder()} dataTestId="recorder-dismiss" />
+          <Button
+            variant={ButtonVariant.secondary}
+            text="Dismiss"
+            onClick={() => rec.dismissRecorder()}
+            dataTestId="recorder-dismiss"
+          />
         </span>
       </div>
       {(error || rec.recorderError) && (
-        <MessageBar type="error" onDismiss={mode === "error" ? undefined : () => (error ? setError("") : rec.setRecorderError(""))}>
+        <MessageBar
+          type="error"
+          onDismiss={mode === "error" ? undefined : () => (error ? setError("") : rec.setRecorderError(""))}
+        >
           <span data-testid="recorder-error">{error || rec.recorderError}</span>
         </MessageBar>
       )}
@@ -135,7 +152,10 @@ export default function RecorderDialog() {
             </Text>
           )}
           {!mobile && (
-            <div data-testid="recorder-toolbar" style={{ display: "flex", flexWrap: "wrap", gap: 6, alignItems: "center" }}>
+            <div
+              data-testid="recorder-toolbar"
+              style={{ display: "flex", flexWrap: "wrap", gap: 6, alignItems: "center" }}
+            >
               {windows.length > 1 && <Text variant="small">Window {rec.recordedEvents.pageStates.currentWindow}</Text>}
               {steps.length > 0 && (
                 <Button
@@ -147,10 +167,31 @@ export default function RecorderDialog() {
                   }}
                 />
               )}
-              <Button variant={ButtonVariant.action} text="Add comment" onClick={() => setComment("")} dataTestId="recorder-add-comment" />
-              <Button variant={ButtonVariant.action} text="Save storage state" disabled={steps.length === 0} onClick={() => setStorage("save")} dataTestId="storage-save" />
-              <Button variant={ButtonVariant.action} text="Load storage state" onClick={() => setStorage("load")} dataTestId="storage-load" />
-              <Button variant={ButtonVariant.action} text="Add cookie" onClick={() => setStorage("cookie")} dataTestId="storage-cookie" />
+              <Button
+                variant={ButtonVariant.action}
+                text="Add comment"
+                onClick={() => setComment("")}
+                dataTestId="recorder-add-comment"
+              />
+              <Button
+                variant={ButtonVariant.action}
+                text="Save storage state"
+                disabled={steps.length === 0}
+                onClick={() => setStorage("save")}
+                dataTestId="storage-save"
+              />
+              <Button
+                variant={ButtonVariant.action}
+                text="Load storage state"
+                onClick={() => setStorage("load")}
+                dataTestId="storage-load"
+              />
+              <Button
+                variant={ButtonVariant.action}
+                text="Add cookie"
+                onClick={() => setStorage("cookie")}
+                dataTestId="storage-cookie"
+              />
             </div>
           )}
           {comment !== undefined && (
@@ -162,7 +203,13 @@ export default function RecorderDialog() {
                 value={comment}
                 onChange={(e) => setComment(e.target.value)}
                 rows={3}
-                style={{ background: palette.inputBg, color: palette.neutralPrimary, border: `1px solid ${palette.lineGrey}`, borderRadius: 4, padding: 6 }}
+                style={{
+                  background: palette.inputBg,
+                  color: palette.neutralPrimary,
+                  border: `1px solid ${palette.lineGrey}`,
+                  borderRadius: 4,
+                  padding: 6,
+                }}
               />
               <div style={{ display: "flex", gap: 6 }}>
                 <Button
@@ -190,7 +237,11 @@ export default function RecorderDialog() {
             </MessageBar>
           )}
           {(result?.pages ?? []).map((p) => (
-            <div key={p.filePath} data-testid="recorded-page" style={{ border: `1px solid ${palette.lineGrey}`, borderRadius: 6, padding: 8 }}>
+            <div
+              key={p.filePath}
+              data-testid="recorded-page"
+              style={{ border: `1px solid ${palette.lineGrey}`, borderRadius: 6, padding: 8 }}
+            >
               <Text variant="smallSemiBold">{p.unsaved ? `+ ${p.fileName}` : `Adding Elements to: ${p.fileName}`}</Text>
               {p.elements
                 .filter((e) => e.unsaved)
@@ -225,8 +276,13 @@ export default function RecorderDialog() {
                 textDecoration: deleted.has(i) ? "line-through" : undefined,
               }}
             >
-              <span style={{ width: 22, color: palette.neutralSecondary }}>{s.index !== undefined ? s.index + 1 : ""}</span>
-              <span style={{ flex: 1, overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" }} title={stepText(s)}>
+              <span style={{ width: 22, color: palette.neutralSecondary }}>
+                {s.index !== undefined ? s.index + 1 : ""}
+              </span>
+              <span
+                style={{ flex: 1, overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" }}
+                title={stepText(s)}
+              >
                 {stepText(s)}
               </span>
               <Button
@@ -244,7 +300,13 @@ export default function RecorderDialog() {
         <div style={{ display: "flex", gap: 8, justifyContent: "flex-end" }}>
           <Button variant={ButtonVariant.secondary} text="Discard" onClick={() => rec.dismissRecorder()} />
           <Button
-            text={saving ? "Saving..." : unsavedCount > 0 || (result?.unMappedElements.length ?? 0) > 0 ? "Save Pages and Steps" : "Save Steps"}
+            text={
+              saving
+                ? "Saving..."
+                : unsavedCount > 0 || (result?.unMappedElements.length ?? 0) > 0
+                  ? "Save Pages and Steps"
+                  : "Save Steps"
+            }
             disabled={saving || (result?.unMappedElements.length ?? 0) > 0}
             onClick={() => void save()}
             dataTestId="recorder-save"

@@ -52,7 +52,11 @@ export default function RunSettingsDialog() {
           <div data-testid="recorder-options-callout" style={{ display: "flex", flexDirection: "column", gap: 10 }}>
             <Text variant="mediumSemiBold">Recorder options</Text>
             <Row label="Browser:">
-              <BrowserSelect current={prefs.browser} suggestions={BROWSERS} onBrowserChange={(b) => change({ ...prefs, browser: b })} />
+              <BrowserSelect
+                current={prefs.browser}
+                suggestions={BROWSERS}
+                onBrowserChange={(b) => change({ ...prefs, browser: b })}
+              />
             </Row>
             <Row label="Resolution:">
               {prefs.resolution ? (
@@ -78,7 +82,11 @@ export default function RunSettingsDialog() {
             <Button variant={ButtonVariant.action} text="Advanced Settings" onClick={() => setAdvanced((a) => !a)} />
             {advanced && (
               <div style={{ display: "flex", flexDirection: "column", gap: 8, paddingLeft: 8 }}>
-                <Checkbox label="Run hooks: " checked={!!prefs.runHooks} onChange={(v) => change({ ...prefs, runHooks: v })} />
+                <Checkbox
+                  label="Run hooks: "
+                  checked={!!prefs.runHooks}
+                  onChange={(v) => change({ ...prefs, runHooks: v })}
+                />
                 <Row label="URL Load Timeout:">
                   <TextInput
                     value={String(prefs.urlLoadTimeout ?? DEFAULT_URL_LOAD_TIMEOUT)}

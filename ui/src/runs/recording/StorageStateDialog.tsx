@@ -7,7 +7,11 @@ import { UserPreferenceContext, useProject, useProjectFs, useRecorder } from "..
 import { DialogFrame } from "../../workspace/main/DialogFrame";
 import { writeRecorderCommand } from "./session";
 
-const DONE = { add_cookie: "Cookie added", set_storage_state: "Storage state loaded", get_storage_state: "Saved storage state to file" };
+const DONE = {
+  add_cookie: "Cookie added",
+  set_storage_state: "Storage state loaded",
+  get_storage_state: "Saved storage state to file",
+};
 
 export default function StorageStateDialog({
   kind,
@@ -28,7 +32,8 @@ export default function StorageStateDialog({
   const [error, setError] = useState("");
   const [sent, setSent] = useState<keyof typeof DONE | undefined>();
   const waiting = rec.waitForEvent;
-  const status = sent && waiting.action === sent ? (waiting.status as { success: boolean; error?: string } | undefined) : undefined;
+  const status =
+    sent && waiting.action === sent ? (waiting.status as { success: boolean; error?: string } | undefined) : undefined;
 
   const send = async () => {
     setError("");

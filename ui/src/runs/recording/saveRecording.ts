@@ -31,5 +31,7 @@ export async function saveRecordedSteps(
   const tc = read.data;
   tc.steps = [...tc.steps, ...steps];
   const written = await saveTestCase(pfs, tc, test, false, false);
-  return written.success ? ok({ steps: steps.filter((s) => s.key !== "comment").length }) : fail(`Unable to write ${test.path}`);
+  return written.success
+    ? ok({ steps: steps.filter((s) => s.key !== "comment").length })
+    : fail(`Unable to write ${test.path}`);
 }

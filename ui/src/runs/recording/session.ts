@@ -60,7 +60,12 @@ export interface RecordingEnv {
   appCacheDir: string;
   tempDir: string;
   debug: boolean;
-  spawn: (program: CompanionProgram, args: string[], handlers: LineHandlers, cwd?: string) => Promise<Result<ChildHandle>>;
+  spawn: (
+    program: CompanionProgram,
+    args: string[],
+    handlers: LineHandlers,
+    cwd?: string,
+  ) => Promise<Result<ChildHandle>>;
   appendDebugLog: (lines: readonly string[]) => Promise<void>;
   random: RandomSource;
   now: () => number;
@@ -153,7 +158,11 @@ export function applyWindowEvent(
   const w = Number(e.window_id);
   const t = Number(e.tab_id);
   if (e.action === "window_added" && !windows.some((x) => x.id === w)) windows.push({ id: w, tabs: [] });
-  else if (e.action === "window_closed") return withWindows(state, windows.filter((x) => x.id !== w));
+  else if (e.action === "window_closed")
+    return withWindows(
+      state,
+      windows.filter((x) => x.id !== w),
+    );
   else if (e.action === "tab_added") {
     const win = windows.find((x) => x.id === w);
     if (win && !win.tabs.some((x) => x.id === t)) win.tabs.push({ id: t });
@@ -212,7 +221,11 @@ export interface StartRecorderArgs {
   onClose?: (pageData: unknown[], actions: RecordedEvent[]) => void;
 }
 
-export async function startRecorder(env: RecordingEnv, rec: () => Recorder, a: StartRecorderArgs): Promise<Result<ChildHandle>> {
+export async function startRecorder(
+  env: RecordingEnv,
+  rec: () => Recorder,
+  a: StartRecorderArgs,
+): Promise<Result<ChildHandle>> {
   const r = rec();
   r.setTestType("web");
   r.setRecordedEvents(emptyRecorderState() as never);
@@ -220,13 +233,17 @@ export async function startRecorder(env: RecordingEnv, rec: () => Recorder, a: S
   const deps = dependenciesDir(appData(env));
   await env.pfs.ensureDir(deps);
   const pages = await listPages(env.pfs.fs, [pageDir(env), "web"], "web").catch(() => [] as FileEntry[]);
-  const knownPages = new Map(pages.map((p) => {
-    const base = lastComponent(p.path).split(".")[0];
-    return [base.toLowerCase(), base] as const;
-  }));
+  const knownPages = new Map(
+    pages.map((p) => {
+      const base = lastComponent(p.path).split(".")[0];
+      return [base.toLowerCase(), base] as const;
+    }),
+  );
   const prefs = await readRecorderPreferences(env.pfs);
   const hasSteps = await testHasSteps(env, a.testFile);
-  const locatorPreference = await projectPreferencePathIfExists(env.pfs, "locator", env.project.path).catch(() => undefined);
+  const locatorPreference = await projectPreferencePathIfExists(env.pfs, "locator", env.project.path).catch(
+    () => undefined,
+  );
   const webAppPath = await projectPreferencePathIfExists(env.pfs, "web-app", env.project.path).catch(() => undefined);
   let webAppPreference: { path: string; flutterApp?: boolean; enableWebSecurity?: boolean } | undefined;
   if (webAppPath) {
@@ -374,11 +391,20 @@ export interface ReplayArgs {
 }
 
 /** Replays the test's steps in the recorder's browser; its output is the dialog's run tree. */
-export async function runTestSteps(env: RecordingEnv, rec: () => Recorder, a: ReplayArgs): Promise<Result<ChildHandle>> {
+export async function runTestSteps(
+  env: RecordingEnv,
+  rec: () => Recorder,
+  a: ReplayArgs,
+): Promise<Result<ChildHandle>> {
   const line = runnerCommandLine(
     { projectDir: env.project.path, appDataDir: appData(env), appCacheDir: env.appCacheDir, debug: env.debug },
     "run-steps-in-browser",
-    { test: a.testFile.path, debugPort: a.debugPort, runHooks: a.runHooks ? "true" : undefined, environment: a.environment },
+    {
+      test: a.testFile.path,
+      debugPort: a.debugPort,
+      runHooks: a.runHooks ? "true" : undefined,
+      environment: a.environment,
+    },
   );
   if (!line.success) return line;
   const tree = newRunState();
@@ -403,7 +429,11 @@ export async function runTestSteps(env: RecordingEnv, rec: () => Recorder, a: Re
     }
     const heal = autohealPayload(text);
     if (heal !== undefined) {
-      autoheal.push(applyAutohealData({ pfs: env.pfs, tempDir: env.tempDir, now: env.now }, env.project.path, heal).catch(() => false));
+      autoheal.push(
+        applyAutohealData({ pfs: env.pfs, tempDir: env.tempDir, now: env.now }, env.project.path, heal).catch(
+          () => false,
+        ),
+      );
       return;
     }
     parseRunnerLine(tree, text);
@@ -437,7 +467,11 @@ export interface MobilePickerArgs {
   inline: boolean;
 }
 
-export async function startMobilePickerSession(env: RecordingEnv, rec: () => Recorder, a: MobilePickerArgs): Promise<Result<ChildHandle>> {
+export async function startMobilePickerSession(
+  env: RecordingEnv,
+  rec: () => Recorder,
+  a: MobilePickerArgs,
+): Promise<Result<ChildHandle>> {
   const r = rec();
   r.setTestType("mobile");
   r.setRecordedResult(undefined);
@@ -487,7 +521,8 @@ export async function startMobilePickerSession(env: RecordingEnv, rec: () => Rec
         now.setMobileData((d) => ({ ...d, ...state, loading: false }));
       } else if (text.includes(R.mobileFile)) {
         const file = text.slice(text.indexOf(R.mobileFile) + R.mobileFile.length).trim();
-        if (commandFileAllowed(file, appData(env), env.tempDir)) now.setMobileData((d) => ({ ...d, commandFile: file }));
+        if (commandFileAllowed(file, appData(env), env.tempDir))
+          now.setMobileData((d) => ({ ...d, commandFile: file }));
         else now.setRecorderError("The session named a command file outside the application folders");
       }
       const error = mobileErrorOf(text);
@@ -525,7 +560,11 @@ export async function sendMobileCommand(
   command: string,
   args?: unknown,
 ): Promise<Result<void>> {
-  if (!commandFile || !commandFileAllowed(commandFile, env.pfs.env.appDataDir, env.tempDir) || !(await env.pfs.exists(commandFile)))
+  if (
+    !commandFile ||
+    !commandFileAllowed(commandFile, env.pfs.env.appDataDir, env.tempDir) ||
+    !(await env.pfs.exists(commandFile))
+  )
     return fail(MOBILE_COMMAND_FAILED);
   const written = await env.pfs.writeText(commandFile, mobileCommandText(command, args));
   return written.success ? ok(undefined) : fail(MOBILE_COMMAND_FAILED);
@@ -558,8 +597,12 @@ export async function AgentRecorderSession(
   const video = agentVideoPath(targetDir(appData(env)), env.project.id, a.testId, env.now(), a.uuid());
   if (!video.success) return video;
   agentLaunches.add(key);
-  const locatorPreference = await projectPreferencePathIfExists(env.pfs, "locator", env.project.path).catch(() => undefined);
-  const webAppPreference = await projectPreferencePathIfExists(env.pfs, "web-app", env.project.path).catch(() => undefined);
+  const locatorPreference = await projectPreferencePathIfExists(env.pfs, "locator", env.project.path).catch(
+    () => undefined,
+  );
+  const webAppPreference = await projectPreferencePathIfExists(env.pfs, "web-app", env.project.path).catch(
+    () => undefined,
+  );
   const args = agentRecorderArgs({
     url: a.url,
     port: a.port,
@@ -593,7 +636,8 @@ export async function AgentRecorderSession(
                 a.onBrowserOpened?.();
                 settle(ok({ child, debugPort: port }));
               }
-            } else if (line.includes(R.videoPath)) a.onVideo?.(line.slice(line.indexOf(R.videoPath) + R.videoPath.length).trim());
+            } else if (line.includes(R.videoPath))
+              a.onVideo?.(line.slice(line.indexOf(R.videoPath) + R.videoPath.length).trim());
             else if (line.includes(R.pageData)) {
               const d = jsonAfter(line, R.pageData);
               if (d) pageData.push(d);

@@ -7,7 +7,11 @@ import { analytics } from "../../workspace/slots";
 import { recorderNow, recordingEnv } from "./bridge";
 import { startMobilePickerSession, startRecorder } from "./session";
 
-export const entryOfPath = (path: string): FileEntry => ({ name: lastComponent(path), path, type: fileTypeOfPath(path) });
+export const entryOfPath = (path: string): FileEntry => ({
+  name: lastComponent(path),
+  path,
+  type: fileTypeOfPath(path),
+});
 
 async function narrowWindow(): Promise<void> {
   try {
@@ -69,7 +73,13 @@ export async function startMobileSession(s: MobileStart): Promise<void> {
 
 /** The start panel's recording into its new test. */
 export async function startWebRecording(args: { file: FileEntry; url: string; environment: string }): Promise<void> {
-  await startWebSession({ type: "steps", url: args.url, inline: false, environment: args.environment, test: args.file });
+  await startWebSession({
+    type: "steps",
+    url: args.url,
+    inline: false,
+    environment: args.environment,
+    test: args.file,
+  });
 }
 
 export const trackRecordClick = (testType: string) => {
