@@ -2,7 +2,7 @@
 // Output text is shown as text (ANSI colours become spans), never as markup.
 import { useVirtualizer } from "@tanstack/react-virtual";
 import Anser from "anser";
-import { memo, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { OPEN_STATUSES, RunnerOutputMarkers as M, type RunNode } from "../core/runner/markers";
 import { formatDuration, nodeDurationMs, runLinkOf, type RunLink } from "../core/runner/panel";
 import type { RunAdditions } from "../core/runner/parse";
@@ -250,7 +250,8 @@ export function RunOutputView({
     [],
   );
   const toggled = useRef(expandVersion);
-  useEffect(() => {
+  // Before paint: a scroll after it lays the long list out a second time per update.
+  useLayoutEffect(() => {
     // A new line scrolls to the end; opening or closing a node keeps the place.
     if (toggled.current !== expandVersion) {
       toggled.current = expandVersion;
