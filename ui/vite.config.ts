@@ -17,6 +17,17 @@ export default defineConfig(({ mode }) => ({
     chunkSizeWarningLimit: 4096,
     sourcemap: false,
     // The end-to-end build also carries single-screen test pages.
-    rollupOptions: mode === "e2e" ? { input: { main: "index.html", stepList: "e2e/step-list.html" } } : undefined,
+    rollupOptions:
+      mode === "e2e"
+        ? {
+            input: {
+              main: "index.html",
+              stepList: "e2e/step-list.html",
+              codeEditor: "e2e/code-editor.html",
+              benchData: "e2e/bench-data.html",
+              bench: "e2e/bench.html",
+            },
+          }
+        : undefined,
   },
 }));

@@ -244,6 +244,37 @@ describe("dry runs, database checks and agent sessions", () => {
     assert.deepEqual(page.errors, []);
   });
 
+  test("a 1 MB JSON body is shown pretty-printed and scrolls (figure printed)", async () => {
+    const rows = [];
+    for (
+      let size = 0;
+      size < 1_000_000;
+      size += JSON.stringify(rows.at(-1)).length + 1
+    )
+      rows.push({ id: rows.length, name: `Customer ${rows.length}` });
+    wb.kit.scenario(
+      dryRunRule([
+        { out: `${T}[API_STATUS] 200` },
+        { out: `${T}[API_BODY] ${JSON.stringify({ rows })}` },
+      ]),
+    );
+    // The collection's editor is still open from the tests above.
+    const t0 = Date.now();
+    await (await testButton("ping")).click();
+    const view = dialog().locator("[data-testid=api-response-large-body]");
+    await view
+      .locator(".token.property", { hasText: '"rows"' })
+      .waitFor({ timeout: 60000 });
+    console.log(
+      `1 MB body shown ${Date.now() - t0} ms after Test (runner start included)`,
+    );
+    await view.evaluate((el) => (el.scrollTop = el.scrollHeight / 2));
+    await view.locator("text=/Customer \\d+/").first().waitFor();
+    await page.shot("api-large-body");
+    await closeDialogs();
+    assert.deepEqual(page.errors, []);
+  });
+
   test("Test Connection and Execute Query pass every option to the runner", async () => {
     wb.kit.scenario({
       rules: [

@@ -316,6 +316,10 @@ describe("functions, hooks and API collections", () => {
     await openFromExplorer("test_page", "Login.page");
     await page.click("[data-testid=page-editor] [role=tab] >> text=Functions");
     const editor = "[data-testid=page-functions]";
+    // The first click opens the function, the second its header.
+    await page.click(`${editor} [data-testid=function-row] >> text=login`);
+    await page.waitForSelector(`${editor} [data-testid=step-row]`, { timeout: 30000 });
+    await page.shot("page-functions");
     await page.click(`${editor} [data-testid=function-row] >> text=login`);
     await fillAndEnter(`${editor} input[placeholder='Function name']`, "signIn");
     await page.click(`${editor} [data-testid=function-done]`);

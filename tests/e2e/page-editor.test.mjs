@@ -1,13 +1,14 @@
 // The page editor in Chromium against kestrion-host on a real project opened through the
 // explorer: rename an element used by two tests and a page function, move an element with
 // usages to another page, apply a pasted locator-fix report with "Fix All", and delete an
-// element that has snapshots; every changed file is checked byte for byte.
+// element that has snapshots; split a mobile page's element into Android and iOS variants, swap
+// and merge them; every changed file is checked byte for byte.
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { waitFor } from "./lib/procs.mjs";
-import { startWorkbench } from "./lib/workbench.mjs";
+import { DEFAULT_PROJECTS, startWorkbench } from "./lib/workbench.mjs";
 
 // A 1x1 PNG, so the snapshot images are real image files.
 const PNG = Buffer.from(
@@ -39,6 +40,8 @@ const LOGIN = [
 const HOME = [">>summary: Home", "", "==hero;CSS;#hero;;[];[];[];;==", ""].join("\n");
 // Another page whose function uses a Login element.
 const CART = [">>summary: Cart", "", "", "", "^^checkout()", "\t--Click on-- {{Login > user}} ", "\t--Click on-- {{Login > username}} ", "", "^^", ""].join("\n");
+// A mobile page: one element common to both systems.
+const MOBILE = ">>summary: Basket\n>>mobileOs: android,ios\n\n==buy;id;buy_id;Button;[];[];[];;==\n";
 const SNAPS = {
   user: [{ testLabel: "b", snapshot: "user.png" }],
   password: [{ testLabel: "a", snapshot: "pw.png" }],
@@ -49,7 +52,8 @@ const SNAPS = {
 };
 
 const FILES = {
-  "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow", automationTypes: ["web"] }),
+  "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow", automationTypes: ["web", "mobile"] }),
+  "page/Basket.mpage.vqmx": MOBILE,
   "page/Login.page.vqmx": LOGIN,
   "page/Home.page.vqmx": HOME,
   "page/Cart.page.vqmx": CART,
@@ -74,7 +78,11 @@ describe("page editor", () => {
   const until = (what, check) => waitFor(check, { what, timeoutMs: 30000 });
 
   before(async () => {
-    wb = await startWorkbench({ name: "page-editor" });
+    // The account's project automates web and mobile, so the explorer lists mobile pages too.
+    wb = await startWorkbench({
+      name: "page-editor",
+      projects: [{ ...DEFAULT_PROJECTS[0], automation_types: { web: true, api: true, mobile: true } }],
+    });
     project = wb.project("shop", FILES);
     for (const img of ["user.png", "pw.png", "logo1.png", "logo2.png"]) {
       wb.project("shop", { [`page/ke__autoheal/Login/${img}`]: PNG });
@@ -221,6 +229,30 @@ describe("page editor", () => {
     assert.ok(!existsSync(file("page/ke__autoheal/Login/logo1.png")));
     assert.ok(!existsSync(file("page/ke__autoheal/Login/logo2.png")));
     await page.shot("after-delete");
+    assert.deepEqual(page.errors, []);
+  });
+
+  test("a mobile page's element split per system, swapped and merged back", async () => {
+    await page.click("[data-testid=explorer-row] >> text=Basket");
+    await row("buy").waitFor({ timeout: 30000 });
+    await page.shot("mobile-page");
+    await row("buy").locator("button[aria-label='Split Implementation']").click();
+    await until("the split written", () => text("page/Basket.mpage.vqmx").includes("==ios::buy;"));
+    assert.equal(
+      text("page/Basket.mpage.vqmx"),
+      MOBILE.replace("==buy;id;buy_id;Button;[];[];[];;==\n", "==android::buy;id;buy_id;Button;[];[];[];true;==\n==ios::buy;id;buy_id;Button;[];[];[];;==\n"),
+    );
+
+    await page.shot("mobile-split");
+
+    await row("buy").locator("button[aria-label='Swap OS']").click();
+    await until("the systems swapped", () => text("page/Basket.mpage.vqmx").includes("==ios::buy;id;buy_id;Button;[];[];[];true;=="));
+    assert.ok(text("page/Basket.mpage.vqmx").includes("==android::buy;id;buy_id;Button;[];[];[];;=="));
+
+    await row("buy").locator("button[aria-label='Rmove and Merge'] >> nth=0").click();
+    await until("the variants merged", () => !text("page/Basket.mpage.vqmx").includes("::buy;"));
+    assert.equal(text("page/Basket.mpage.vqmx"), MOBILE);
+    await page.shot("mobile-merged");
     assert.deepEqual(page.errors, []);
   });
 });

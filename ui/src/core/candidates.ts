@@ -5,9 +5,16 @@ import { MobileStepTemplates, WebStepTemplates } from "./catalogue";
 import type { Commands, SearchedFunction } from "./commands";
 import { type FileSystem, joinPath } from "./fileSystem";
 import { FileType } from "./fileTypes";
-import { type Page, type PageFiles, type PageFunction, pagePathOfDisplayName, parsePage } from "./page";
+import {
+  type Page,
+  type PageFiles,
+  type PageFunction,
+  ProjectStepLookup,
+  pagePathOfDisplayName,
+  parsePage,
+} from "./page";
 import { type Step, type StepPart, type StepTemplate, StepPartType, cloneStep } from "./steps";
-import { TestCaseSyntax } from "./testCase";
+import { type StepLookup, TestCaseSyntax } from "./testCase";
 
 export type { SearchedFunction };
 
@@ -185,6 +192,18 @@ export async function readPageAt(files: PageFiles, path: string): Promise<Page |
   if (!read.success) return undefined;
   const mobile = path.endsWith(".mpage.vqmx") || path.endsWith(".mcomponent.vqmx");
   return parsePage(read.data, { testType: mobile ? "mobile" : "web", filePath: path, lookup: files.lookup });
+}
+
+/** Resolves calls but takes every element as present: comparing steps needs no element check. */
+function withoutElementChecks(lookup: StepLookup): StepLookup {
+  return {
+    pageFunctions: (d, t) => lookup.pageFunctions(d, t),
+    localFunctions: (f, t) => lookup.localFunctions(f, t),
+    allFunctions: (t) => lookup.allFunctions(t),
+    apiFunction: (n) => lookup.apiFunction(n),
+    dbQuery: (n) => lookup.dbQuery(n),
+    elementExists: async () => true,
+  };
 }
 
 /** The functions of the page file that holds the function of that display name. */
@@ -394,6 +413,7 @@ export async function checkCandidates(
   found: readonly SearchedFunction[],
   testType: string,
 ): Promise<Candidate[]> {
+  env = { ...env, lookup: withoutElementChecks(env.lookup ?? new ProjectStepLookup(env.pfs.fs, env.projectDir)) };
   const expander = new FunctionExpander(env, testType);
   const pagesRead = new Map<string, Promise<Page | undefined>>();
   const functions = new Map<string, PageFunction | undefined>();

@@ -260,6 +260,7 @@ export async function renameFunctionReferences(
     ...LIBRARY_FOLDERS.map((f): [string, string[]] => [joinPath(projectDir, ...f), LIBRARY_EXTENSIONS]),
   ];
   const paths: string[] = [];
+  const seen = new Set<string>();
   for (const [basePath, fileExtensions] of searches) {
     if (!(await pfs.exists(basePath))) continue;
     const found = await commands.call("search_text_in_files", {
@@ -269,23 +270,49 @@ export async function renameFunctionReferences(
       matchContent: true,
     });
     if (!found.success) return fail(found.error);
-    for (const p of found.data) if (p !== target.filePath && !paths.includes(p)) paths.push(p);
+    for (const p of found.data)
+      if (p !== target.filePath && !seen.has(p)) {
+        seen.add(p);
+        paths.push(p);
+      }
   }
-  // Read everything first, so a file that cannot be read stops the rename before any write.
+  // Read everything first, so a file that cannot be read stops the rename before any write; a few
+  // files at a time, as each read and write is a round trip to the native side.
+  const texts = new Array<string | undefined>(paths.length);
+  let unreadable: string | undefined;
+  await eachLimited(paths.length, async (i) => {
+    if (unreadable) return;
+    const read = await pfs.readText(paths[i]);
+    if (!read.success) unreadable ??= `${paths[i]}: ${read.error}`;
+    else texts[i] = read.data;
+  });
+  if (unreadable) return fail(unreadable);
   const rewrites: { path: string; text: string }[] = [];
-  for (const path of paths) {
-    const read = await pfs.readText(path);
-    if (!read.success) return fail(`${path}: ${read.error}`);
-    const out = renameReferencesInText(read.data, target);
+  paths.forEach((path, i) => {
+    const out = renameReferencesInText(texts[i] as string, target);
     if (out.count > 0) rewrites.push({ path, text: out.text });
-  }
+  });
+  const outcomes = new Array<string | undefined>(rewrites.length);
+  await eachLimited(rewrites.length, async (i) => {
+    const written = await pfs.writeText(rewrites[i].path, rewrites[i].text);
+    outcomes[i] = written.success ? undefined : written.errorCode;
+  });
   const report: RenameReport = { changed: [], failed: [] };
-  for (const { path, text } of rewrites) {
-    const written = await pfs.writeText(path, text);
-    if (written.success) report.changed.push(path);
-    else report.failed.push({ path, error: written.errorCode });
-  }
+  rewrites.forEach(({ path }, i) => {
+    const error = outcomes[i];
+    if (error === undefined) report.changed.push(path);
+    else report.failed.push({ path, error });
+  });
   return ok(report);
+}
+
+/** Runs `task` for 0..count-1, at most 16 at a time. */
+async function eachLimited(count: number, task: (index: number) => Promise<void>): Promise<void> {
+  let next = 0;
+  const worker = async () => {
+    while (next < count) await task(next++);
+  };
+  await Promise.all(Array.from({ length: Math.min(16, count) }, worker));
 }
 
 /** The reference of a function of a file, as calls write it. */

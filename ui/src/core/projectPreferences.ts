@@ -88,43 +88,7 @@ export interface MobileChoices {
   iosModels?: ChoiceOption[];
 }
 
-export const MOBILE_OS = ["android", "ios"] as const;
-
-export interface MobileAppPreference {
-  os: string[];
-  android: { minVersion: string; defaultVersion: string; defaultEmulator: string };
-  ios: { defaultVersion: string; defaultSimulator: string };
-  resetData: boolean;
-  capabilities: { name: string; type: string; value: string }[];
-}
-
-const str = (v: unknown, fallback: string) => (typeof v === "string" && v !== "" ? v : fallback);
-const rec = (v: unknown): Record<string, unknown> =>
-  typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Record<string, unknown>) : {};
-
-/** The stored mobile preference with the defaults filled in (what the page shows). */
-export function mobileAppPreference(raw: Record<string, unknown>): MobileAppPreference {
-  const android = rec(raw.android);
-  const ios = rec(raw.ios);
-  const os = Array.isArray(raw.os) ? MOBILE_OS.filter((o) => (raw.os as unknown[]).includes(o)) : [];
-  return {
-    os: os.length > 0 ? os : [...MOBILE_OS],
-    android: {
-      minVersion: str(android.minVersion, "11"),
-      defaultVersion: str(android.defaultVersion, "14"),
-      defaultEmulator: str(android.defaultEmulator, "pixel_7"),
-    },
-    ios: {
-      defaultVersion: str(ios.defaultVersion, "com.apple.CoreSimulator.SimRuntime.iOS-18-1"),
-      defaultSimulator: str(ios.defaultSimulator, "com.apple.CoreSimulator.SimDeviceType.iPhone-16-Pro"),
-    },
-    resetData: rec(raw.executionConfig).resetData !== false,
-    capabilities: (Array.isArray(raw.capabilities) ? raw.capabilities : []).map((c) => {
-      const r = rec(c);
-      return { name: String(r.name ?? ""), type: "text", value: String(r.value ?? "") };
-    }),
-  };
-}
+export { type MobileAppPreference, mobileAppPreference } from "./mobile/vocabulary";
 
 /** The options with the current value always among them: an unknown one under `unknownText` or its key. */
 export function optionsWithCurrent(options: readonly ChoiceOption[], current: string, unknownText?: string) {

@@ -248,22 +248,37 @@ export async function planReferenceRename(
   rename: ReferenceRename,
 ): Promise<{ success: true; changes: FileChange[] } | { success: false; paths: string[] }> {
   const lookup = new ProjectStepLookup(pfs.fs, projectDir);
-  const changes: FileChange[] = [];
-  const unreadable: string[] = [];
-  for (const path of [...new Set(paths)]) {
+  const unique = [...new Set(paths)];
+  // Read and rewrite a few files at a time (each read is a round trip to the native side), kept in order.
+  const planned = new Array<FileChange | "unreadable" | undefined>(unique.length);
+  await eachLimited(unique.length, IO_LIMIT, async (i) => {
+    const path = unique[i];
     const read = await pfs.readText(path);
     if (!read.success) {
-      unreadable.push(path);
-      continue;
+      planned[i] = "unreadable";
+      return;
     }
     const parsed = await parseFile(path, read.data, lookup);
     const unchanged = parsed.write();
     let count = 0;
     for (const step of parsed.steps) count += rewriteStep(step, rename);
-    if (count > 0) changes.push({ path, before: read.data, after: patchText(read.data, unchanged, parsed.write()) });
-  }
+    if (count > 0) planned[i] = { path, before: read.data, after: patchText(read.data, unchanged, parsed.write()) };
+  });
+  const unreadable = unique.filter((_, i) => planned[i] === "unreadable");
+  const changes = planned.filter((c): c is FileChange => typeof c === "object");
   if (unreadable.length > 0) return { success: false, paths: unreadable };
   return { success: true, changes };
+}
+
+const IO_LIMIT = 16;
+
+/** Runs `task` for 0..count-1, at most `limit` at a time. */
+async function eachLimited(count: number, limit: number, task: (index: number) => Promise<void>): Promise<void> {
+  let next = 0;
+  const worker = async () => {
+    while (next < count) await task(next++);
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, count) }, worker));
 }
 
 /** Writes every change; when one fails, the files already written get their old text back. */
@@ -273,14 +288,14 @@ export async function applyFileChanges(
 ): Promise<{ success: true } | { success: false; failed: string[]; notRestored: string[] }> {
   const done: FileChange[] = [];
   const failed: string[] = [];
-  for (const c of changes) {
+  await eachLimited(changes.length, IO_LIMIT, async (i) => {
+    // After a failure no further file is written.
+    if (failed.length > 0) return;
+    const c = changes[i];
     const w = await pfs.writeText(c.path, c.after);
     if (w.success) done.push(c);
-    else {
-      failed.push(c.path);
-      break;
-    }
-  }
+    else failed.push(c.path);
+  });
   if (failed.length === 0) return { success: true };
   return { success: false, failed, notRestored: await revertFileChanges(pfs, done) };
 }

@@ -51,7 +51,11 @@ describe("devices follow the parallel runs", () => {
     expect((next.mobileDevices?.devices as { name: string }[]).map((d) => d.name)).toEqual(names);
   });
   test("switching to selected devices cuts a longer list", () => {
-    const p: RunProfile = { testType: "mobile", parallelism: 1, mobileDevices: { type: "ANY", devices: [{ name: "a" }, { name: "b" }] } };
+    const p: RunProfile = {
+      testType: "mobile",
+      parallelism: 1,
+      mobileDevices: { type: "ANY", devices: [{ name: "a" }, { name: "b" }] },
+    };
     expect(setDeviceSelection(p, DeviceSelection.SELECTED_DEVICES).mobileDevices?.devices).toEqual([{ name: "a" }]);
   });
   test("choosing a device cloud resets the slots", () => {
@@ -88,17 +92,30 @@ describe("browser matrix limits", () => {
   test("cloud profiles take every browser once and three OS rows", () => {
     let row = newOsRow("WINDOWS");
     for (let i = 0; i < 8; i++) row = addBrowser(row, cloud);
-    expect(row.browserProfiles.map((b) => b.browser).sort()).toEqual(
-      ["CHROME", "CHROMIUM", "EDGE", "FIREFOX", "PLAYWRIGHT_EMULATOR", "SAFARI"],
-    );
-    expect(row.browserProfiles.find((b) => b.browser === "PLAYWRIGHT_EMULATOR")?.viewProfiles).toEqual([{ device: "" }]);
+    expect(row.browserProfiles.map((b) => b.browser).sort()).toEqual([
+      "CHROME",
+      "CHROMIUM",
+      "EDGE",
+      "FIREFOX",
+      "PLAYWRIGHT_EMULATOR",
+      "SAFARI",
+    ]);
+    expect(row.browserProfiles.find((b) => b.browser === "PLAYWRIGHT_EMULATOR")?.viewProfiles).toEqual([
+      { device: "" },
+    ]);
     expect(canAddOs([newOsRow("WINDOWS"), newOsRow("MAC")], cloud)).toBe(true);
     expect(canAddOs([newOsRow("WINDOWS"), newOsRow("MAC"), newOsRow("UBUNTU")], cloud)).toBe(false);
     expect(canAddOs([newOsRow("LOCAL")], local)).toBe(false);
   });
   test("total counts views of rows with an OS and a browser", () => {
     const rows = [
-      { os: "MAC", browserProfiles: [{ browser: "CHROME", viewProfiles: [{}, {}] }, { browser: "", viewProfiles: [{}] }] },
+      {
+        os: "MAC",
+        browserProfiles: [
+          { browser: "CHROME", viewProfiles: [{}, {}] },
+          { browser: "", viewProfiles: [{}] },
+        ],
+      },
       { os: "", browserProfiles: [{ browser: "EDGE", viewProfiles: [{}] }] },
     ];
     expect(totalProfiles(rows)).toBe(2);

@@ -3,7 +3,11 @@
 import { deepEqual } from "./deepEqual";
 import { ExecutionLocation, type RunProfile } from "./runProfiles";
 
-export const DeviceSelection = { ANY: "ANY", SELECTED_DEVICES: "SELECTED_DEVICES", DEVICE_CLOUD: "DEVICE_CLOUD" } as const;
+export const DeviceSelection = {
+  ANY: "ANY",
+  SELECTED_DEVICES: "SELECTED_DEVICES",
+  DEVICE_CLOUD: "DEVICE_CLOUD",
+} as const;
 export type DeviceSelection = (typeof DeviceSelection)[keyof typeof DeviceSelection];
 
 export const deviceSelectionLabels = (os: string): { key: DeviceSelection; label: string }[] => {
@@ -31,15 +35,67 @@ export const AGENT_BROWSERS: readonly string[] = [Browser.CHROMIUM, Browser.CHRO
 export const DEFAULT_TIMEOUTS = { testTimeout: 600, actionTimeout: 30, urlLoadTimeout: 30 } as const;
 
 const EMULATED = [
-  "Galaxy Note 3", "Galaxy Note II", "Galaxy S III", "Galaxy S5", "Galaxy S8", "Galaxy S9+", "Galaxy Tab S4",
-  "iPad (gen 5)", "iPad (gen 6)", "iPad (gen 7)", "iPad Mini", "iPad Pro 11", "iPhone 6", "iPhone 6 Plus", "iPhone 7",
-  "iPhone 7 Plus", "iPhone 8", "iPhone 8 Plus", "iPhone SE", "iPhone X", "iPhone XR", "iPhone 11", "iPhone 11 Pro",
-  "iPhone 11 Pro Max", "iPhone 12", "iPhone 12 Pro", "iPhone 12 Pro Max", "iPhone 12 Mini", "iPhone 13",
-  "iPhone 13 Pro", "iPhone 13 Pro Max", "iPhone 13 Mini", "iPhone 14", "iPhone 14 Plus", "iPhone 14 Pro",
-  "iPhone 14 Pro Max", "iPhone 15", "iPhone 15 Plus", "iPhone 15 Pro", "iPhone 15 Pro Max", "Kindle Fire HDX",
-  "LG Optimus L70", "Microsoft Lumia 550", "Microsoft Lumia 950", "Nexus 10", "Nexus 4", "Nexus 5", "Nexus 5X",
-  "Nexus 6", "Nexus 6P", "Nexus 7", "Nokia Lumia 520", "Nokia N9", "Pixel 2", "Pixel 2 XL", "Pixel 3", "Pixel 4",
-  "Pixel 4a (5G)", "Pixel 5", "Pixel 7", "Moto G4",
+  "Galaxy Note 3",
+  "Galaxy Note II",
+  "Galaxy S III",
+  "Galaxy S5",
+  "Galaxy S8",
+  "Galaxy S9+",
+  "Galaxy Tab S4",
+  "iPad (gen 5)",
+  "iPad (gen 6)",
+  "iPad (gen 7)",
+  "iPad Mini",
+  "iPad Pro 11",
+  "iPhone 6",
+  "iPhone 6 Plus",
+  "iPhone 7",
+  "iPhone 7 Plus",
+  "iPhone 8",
+  "iPhone 8 Plus",
+  "iPhone SE",
+  "iPhone X",
+  "iPhone XR",
+  "iPhone 11",
+  "iPhone 11 Pro",
+  "iPhone 11 Pro Max",
+  "iPhone 12",
+  "iPhone 12 Pro",
+  "iPhone 12 Pro Max",
+  "iPhone 12 Mini",
+  "iPhone 13",
+  "iPhone 13 Pro",
+  "iPhone 13 Pro Max",
+  "iPhone 13 Mini",
+  "iPhone 14",
+  "iPhone 14 Plus",
+  "iPhone 14 Pro",
+  "iPhone 14 Pro Max",
+  "iPhone 15",
+  "iPhone 15 Plus",
+  "iPhone 15 Pro",
+  "iPhone 15 Pro Max",
+  "Kindle Fire HDX",
+  "LG Optimus L70",
+  "Microsoft Lumia 550",
+  "Microsoft Lumia 950",
+  "Nexus 10",
+  "Nexus 4",
+  "Nexus 5",
+  "Nexus 5X",
+  "Nexus 6",
+  "Nexus 6P",
+  "Nexus 7",
+  "Nokia Lumia 520",
+  "Nokia N9",
+  "Pixel 2",
+  "Pixel 2 XL",
+  "Pixel 3",
+  "Pixel 4",
+  "Pixel 4a (5G)",
+  "Pixel 5",
+  "Pixel 7",
+  "Moto G4",
 ];
 export const EmulatedDevices: readonly string[] = EMULATED.flatMap((d) => [d, `${d} landscape`]);
 
@@ -123,7 +179,10 @@ export const maxParallelism = (testType: string | undefined) => (testType === "a
 
 /** The parallel runs, clamped; selected devices follow them one slot per run. */
 export function setParallelism(p: RunProfile, value: number): RunProfile {
-  const n = value === 0 && p.testType !== "mobile" ? 0 : Math.min(Math.max(1, Math.round(value) || 1), maxParallelism(p.testType));
+  const n =
+    value === 0 && p.testType !== "mobile"
+      ? 0
+      : Math.min(Math.max(1, Math.round(value) || 1), maxParallelism(p.testType));
   const md = p.mobileDevices as MobileDevices | undefined;
   if (p.testType === "mobile" && md?.type === DeviceSelection.SELECTED_DEVICES)
     return { ...p, parallelism: n, mobileDevices: { ...md, devices: resize(md.devices, n) } };
@@ -185,7 +244,8 @@ export const canAddView = (b: BrowserProfile, l: MatrixLimits) => l.cloud || b.v
 export function addBrowser(row: DesktopOsProfile, l: MatrixLimits): DesktopOsProfile {
   const next = browsersOffered(l).find((b) => !row.browserProfiles.some((x) => x.browser === b));
   if (!next || !canAddBrowser(row, l)) return row;
-  const view: ViewProfile = next === Browser.PLAYWRIGHT_EMULATOR ? { device: "" } : { resolution: { x: 1920, y: 1080 } };
+  const view: ViewProfile =
+    next === Browser.PLAYWRIGHT_EMULATOR ? { device: "" } : { resolution: { x: 1920, y: 1080 } };
   return { ...row, browserProfiles: [...row.browserProfiles, { browser: next, viewProfiles: [view] }] };
 }
 

@@ -123,5 +123,7 @@ export async function saveAsDefaultRunProfile(
   const read = await pfs.readText(profileFile);
   if (!read.success) return read;
   const w = await pfs.writeTextInDir(read.data, target, undefined, true);
-  return w.success ? { success: true, data: target } : { success: false, error: w.error !== undefined ? errorText(w.error) : w.errorCode };
+  return w.success
+    ? { success: true, data: target }
+    : { success: false, error: w.error !== undefined ? errorText(w.error) : w.errorCode };
 }

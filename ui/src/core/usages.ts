@@ -144,15 +144,21 @@ export async function findUsages(
   const testExtensions = target.kind === "element" ? TEST_EXTENSIONS : [...TEST_EXTENSIONS, ".api.tc.vqmx"];
   const tests = await search(commands, searchText, joinPath(projectDir, "test"), testExtensions);
   if (!tests.success) return tests;
-  for (const path of tests.data) {
-    const text = await readText(fs, path);
-    if (text === undefined) continue;
-    const tc = await parseTestCase(text, { testType: testTypeOfPath(path), lookup, filePath: path });
-    add(
-      path,
-      tc.steps.filter((s) => stepRefersTo(s, target.kind, displayName)),
-    );
-  }
+  // The tests are read a few at a time (each read is a round trip to the native side), listed in order.
+  const found: (Step[] | undefined)[] = new Array(tests.data.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < tests.data.length) {
+      const i = next++;
+      const path = tests.data[i];
+      const text = await readText(fs, path);
+      if (text === undefined) continue;
+      const tc = await parseTestCase(text, { testType: testTypeOfPath(path), lookup, filePath: path });
+      found[i] = tc.steps.filter((s) => stepRefersTo(s, target.kind, displayName));
+    }
+  };
+  await Promise.all(Array.from({ length: Math.min(16, tests.data.length) }, worker));
+  tests.data.forEach((path, i) => found[i] && add(path, found[i]));
 
   for (const folder of LIBRARY_FOLDERS) {
     const found = await search(commands, searchText, joinPath(projectDir, ...folder), LIBRARY_EXTENSIONS);

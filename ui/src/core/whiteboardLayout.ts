@@ -15,7 +15,8 @@ export function layoutFlow(
   edges: readonly { source: string; target: string }[],
 ): Map<string, { x: number; y: number }> {
   const g = new dagre.graphlib.Graph();
-  g.setGraph({ rankdir: "LR", nodesep: LAYOUT_GAP, ranksep: LAYOUT_GAP });
+  // For a tree a tight tree is already the optimal ranking (every edge one rank long), at half the cost.
+  g.setGraph({ rankdir: "LR", nodesep: LAYOUT_GAP, ranksep: LAYOUT_GAP, ranker: "tight-tree" });
   g.setDefaultEdgeLabel(() => ({}));
   for (const n of nodes) g.setNode(n.id, { width: n.width, height: n.height });
   for (const e of edges) if (g.hasNode(e.source) && g.hasNode(e.target)) g.setEdge(e.source, e.target);

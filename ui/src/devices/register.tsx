@@ -57,3 +57,8 @@ fillSlots({
     </Suspense>
   ),
 });
+
+// The run dialog opens from a click: its code is fetched once start-up is over, so the click
+// finds it loaded.
+if (typeof window !== "undefined" && import.meta.env.MODE !== "test")
+  window.setTimeout(() => void import("../runs/profiles/MobileRunDialog"), 5000);

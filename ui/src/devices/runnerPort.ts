@@ -25,7 +25,12 @@ export function useMobileRunner(): MobileRunnerPort | undefined {
     if (!pfs) return undefined;
     const line = async (name: RunnerSubCommand, options: RunnerOptions) =>
       runnerCommandLine(
-        { projectDir: project.path, appDataDir: pfs.env.appDataDir, appCacheDir: await cachedCacheDir(), debug: debugMode },
+        {
+          projectDir: project.path,
+          appDataDir: pfs.env.appDataDir,
+          appCacheDir: await cachedCacheDir(),
+          debug: debugMode,
+        },
         name,
         options,
       );

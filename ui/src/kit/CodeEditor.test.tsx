@@ -81,4 +81,13 @@ describe("CodeEditor", () => {
       expect(highlightCode('<img src=x onerror="alert(1)">', language)).not.toMatch(/<img/);
     },
   );
+
+  test("JSON coloured line by line gives the same markup as coloured whole", async () => {
+    const Prism = (await import("prismjs")).default;
+    const text = '{\n  "a": [1, 2.5, true, null],\n  "b": { "c": "x: \\"y\\"" }\n}\n';
+    expect(highlightCode(text, "json")).toBe(Prism.highlight(text, Prism.languages.json, "json"));
+    // A second, edited copy reuses the unchanged lines and still matches.
+    const edited = text.replace('"x', '"xz');
+    expect(highlightCode(edited, "json")).toBe(Prism.highlight(edited, Prism.languages.json, "json"));
+  });
 });

@@ -23,10 +23,36 @@ export function escapeHtml(text: string): string {
   );
 }
 
+// JSON has no token that spans lines, so its lines are coloured one by one and kept: a
+// keystroke colours one line again, not the whole body. Other languages colour per line only
+// when long, where a multi-line comment may lose its colour past its first line.
+const LONG_TEXT_LINES = 1000;
+const lineCache = new Map<string, string>();
+const LINE_CACHE_LIMIT = 20000;
+
+function highlightLines(text: string, grammar: Prism.Grammar, name: string): string {
+  const lines = text.split("\n");
+  const out: string[] = new Array(lines.length);
+  for (let i = 0; i < lines.length; i++) {
+    const key = name + "\u0000" + lines[i];
+    let html = lineCache.get(key);
+    if (html === undefined) {
+      html = Prism.highlight(lines[i], grammar, name);
+      if (lineCache.size >= LINE_CACHE_LIMIT) lineCache.clear();
+      lineCache.set(key, html);
+    }
+    out[i] = html;
+  }
+  return out.join("\n");
+}
+
 export function highlightCode(text: string, language: string | undefined): string {
   const name = GRAMMAR_OF[(language ?? "").toLowerCase()];
   const grammar = name ? Prism.languages[name] : undefined;
-  return grammar ? Prism.highlight(text, grammar, name) : escapeHtml(text);
+  if (!grammar || !name) return escapeHtml(text);
+  if (name === "json" || text.split("\n", LONG_TEXT_LINES + 1).length > LONG_TEXT_LINES)
+    return highlightLines(text, grammar, name);
+  return Prism.highlight(text, grammar, name);
 }
 
 export const PLACEHOLDERS: Readonly<Record<string, string>> = {

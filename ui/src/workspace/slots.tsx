@@ -43,6 +43,8 @@ export interface Slots {
   GitProvider: Slot<{ children: ReactNode }>;
   /** Takes the whole workspace while a recording is in one of the full-screen modes. */
   RecorderDialog: Slot<Record<string, never>>;
+  /** Inside the recorder context for the whole workspace; keeps the recording session's link to it. */
+  RecorderSession: Slot<Record<string, never>>;
   /** Bottom of the editor area; reads and sets RunContext (logsHeight, showLogs). */
   RunOutputPanel: Slot<Record<string, never>>;
   /** The explorer panel of the Git navigation item. */
@@ -227,6 +229,7 @@ export const slots: Slots = {
   AiAgentProvider: passThrough,
   GitProvider: passThrough,
   RecorderDialog: () => null,
+  RecorderSession: () => null,
   RunOutputPanel: () => null,
   GitPanel: () => <EditorNotAvailable name="The git panel" />,
   GitDialog: () => null,

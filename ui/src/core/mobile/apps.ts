@@ -48,7 +48,11 @@ export function withDefaultRule(file: MobileAppsFile): MobileAppsFile {
   return { ...file, default: file.apps[0].name };
 }
 
-export async function saveMobileApps(pfs: ProjectFs, path: string, file: MobileAppsFile): Promise<Result<MobileAppsFile>> {
+export async function saveMobileApps(
+  pfs: ProjectFs,
+  path: string,
+  file: MobileAppsFile,
+): Promise<Result<MobileAppsFile>> {
   const next = withDefaultRule(file);
   const w = await pfs.writeJsonFile(next, path, true);
   return w.success ? ok(next) : fail(w.error !== undefined ? errorText(w.error) : `Error writing to file ${path}`);
@@ -117,7 +121,12 @@ export const buildFolderOf = (cache: AppPathCache, os: string): string | undefin
   (os === "ios" ? cache.iosAppPath : cache.apkPath) || undefined;
 
 /** Replaces or appends the version of `appName` in the OS's list. */
-export function chooseCloudAppVersion(cache: AppPathCache, os: string, appName: string, version: string): Partial<AppPathCache> {
+export function chooseCloudAppVersion(
+  cache: AppPathCache,
+  os: string,
+  appName: string,
+  version: string,
+): Partial<AppPathCache> {
   const key = os === "ios" ? "iosAppVersions" : "androidAppVersions";
   const list = cache[key] ?? [];
   const next = list.some((v) => v.appName === appName)
@@ -135,7 +144,8 @@ const ACTIVITY = /^\.?[A-Za-z_][A-Za-z0-9_]*(\.[A-Za-z_][A-Za-z0-9_]*)*$/;
 export function mobileAppError(app: MobileApp, otherNames: readonly string[]): string | undefined {
   const v = validateName(app.name, "App");
   if (v.error) return v.reason || "Name is invalid!";
-  if (otherNames.some((n) => n.toLowerCase() === app.name.toLowerCase())) return `App with name ${app.name} already exists!`;
+  if (otherNames.some((n) => n.toLowerCase() === app.name.toLowerCase()))
+    return `App with name ${app.name} already exists!`;
   if (app.platforms.length === 0) return "Select at least one OS!";
   if (app.platforms.includes("android")) {
     const a = app.android ?? {};
@@ -186,12 +196,24 @@ export async function renameMobileAppInTests(
   newName: string,
 ): Promise<Result<string[]>> {
   const testDir = joinPath(projectDir, "test");
-  const found = await pfs.searchTextInFiles(mobileAppMetaLine(oldName), testDir, [extensionOf(FileType.MOBILE_TEST_CASE)], true);
+  const found = await pfs.searchTextInFiles(
+    mobileAppMetaLine(oldName),
+    testDir,
+    [extensionOf(FileType.MOBILE_TEST_CASE)],
+    true,
+  );
   const prefix = testDir.endsWith("/") ? testDir : testDir + "/";
   const changed: string[] = [];
   for (const file of found) {
-    if (!joinPath(file).startsWith(prefix) || file.split(/[\\/]/).includes("..") || !file.endsWith(extensionOf(FileType.MOBILE_TEST_CASE))) continue;
-    const w = await pfs.updateText(file, (old) => (old === undefined ? undefined : renameAppInText(old, oldName, newName)));
+    if (
+      !joinPath(file).startsWith(prefix) ||
+      file.split(/[\\/]/).includes("..") ||
+      !file.endsWith(extensionOf(FileType.MOBILE_TEST_CASE))
+    )
+      continue;
+    const w = await pfs.updateText(file, (old) =>
+      old === undefined ? undefined : renameAppInText(old, oldName, newName),
+    );
     if (!w.success) return fail(w.error);
     if (w.changed) changed.push(file);
   }

@@ -18,11 +18,35 @@ const bsApp = (custom_id: string, app_name = "shop.apk") => ({ custom_id, app_na
 
 describe("BrowserStack apps", () => {
   test.each([
-    { what: "query without OS splits at the last __", raw: [bsApp("shop__ios", "shop.ipa")], os: "", name: "", want: { name: "shop", os: "ios" } },
-    { what: "a name holding __", raw: [bsApp("my__shop__android")], os: "", name: "", want: { name: "my__shop", os: "android" } },
-    { what: "no __: OS from the file", raw: [bsApp("shop", "shop.ipa")], os: "", name: "", want: { name: "shop", os: "ios" } },
+    {
+      what: "query without OS splits at the last __",
+      raw: [bsApp("shop__ios", "shop.ipa")],
+      os: "",
+      name: "",
+      want: { name: "shop", os: "ios" },
+    },
+    {
+      what: "a name holding __",
+      raw: [bsApp("my__shop__android")],
+      os: "",
+      name: "",
+      want: { name: "my__shop", os: "android" },
+    },
+    {
+      what: "no __: OS from the file",
+      raw: [bsApp("shop", "shop.ipa")],
+      os: "",
+      name: "",
+      want: { name: "shop", os: "ios" },
+    },
     { what: "no __, an apk", raw: [bsApp("shop")], os: "", name: "", want: { name: "shop", os: "android" } },
-    { what: "query with OS and name keeps them", raw: [bsApp("x__ios")], os: "android", name: "cart", want: { name: "cart", os: "android" } },
+    {
+      what: "query with OS and name keeps them",
+      raw: [bsApp("x__ios")],
+      os: "android",
+      name: "cart",
+      want: { name: "cart", os: "android" },
+    },
     { what: "empty id", raw: [bsApp("")], os: "", name: "", want: { name: "default", os: "android" } },
   ])("$what", ({ raw, os, name, want }) => {
     const [app] = mapBrowserStackApps(raw, os, name);
@@ -32,7 +56,9 @@ describe("BrowserStack apps", () => {
 });
 
 describe("pCloudy apps", () => {
-  const drive = (...files: string[]) => ({ result: { files: files.map((file) => ({ file, extension: file.split(".").pop() })) } });
+  const drive = (...files: string[]) => ({
+    result: { files: files.map((file) => ({ file, extension: file.split(".").pop() })) },
+  });
   test.each([
     { file: "shop__v__2.1.apk", want: { name: "shop", version: "2.1", os: "android" } },
     { file: "shop.ipa", want: { name: "shop", version: "-", os: "ios" } },
@@ -53,19 +79,37 @@ describe("devices", () => {
       { device: "Pixel 7", os: "android", os_version: "13.0" },
       { device: "iPhone 15", os: "ios", os_version: "17" },
     ];
-    expect(mapBrowserStackDevices(raw, "android")).toEqual([{ id: "Pixel 7----13.0", name: "Pixel 7", androidVersion: "13.0" }]);
-    expect(mapBrowserStackDevices(raw, "ios")).toEqual([{ id: "iPhone 15----17", name: "iPhone 15", iosVersion: "17" }]);
+    expect(mapBrowserStackDevices(raw, "android")).toEqual([
+      { id: "Pixel 7----13.0", name: "Pixel 7", androidVersion: "13.0" },
+    ]);
+    expect(mapBrowserStackDevices(raw, "ios")).toEqual([
+      { id: "iPhone 15----17", name: "iPhone 15", iosVersion: "17" },
+    ]);
   });
   test("pCloudy models: Android names carry the maker", () => {
     const raw = {
       result: {
         models: [
-          { platform: "android", full_name: "Samsung_S21", display_name: "Galaxy S21", manufacturer: "Samsung", version: "12" },
-          { platform: "ios", full_name: "Apple_iPhone13", display_name: "iPhone 13", manufacturer: "Apple", version: "16" },
+          {
+            platform: "android",
+            full_name: "Samsung_S21",
+            display_name: "Galaxy S21",
+            manufacturer: "Samsung",
+            version: "12",
+          },
+          {
+            platform: "ios",
+            full_name: "Apple_iPhone13",
+            display_name: "iPhone 13",
+            manufacturer: "Apple",
+            version: "16",
+          },
         ],
       },
     };
-    expect(mapPCloudyDevices(raw, "android")).toEqual([{ id: "Samsung_S21", name: "Samsung Galaxy S21", androidVersion: "12" }]);
+    expect(mapPCloudyDevices(raw, "android")).toEqual([
+      { id: "Samsung_S21", name: "Samsung Galaxy S21", androidVersion: "12" },
+    ]);
     expect(mapPCloudyDevices(raw, "ios")).toEqual([{ id: "Apple_iPhone13", name: "iPhone 13", iosVersion: "16" }]);
   });
 });
@@ -80,7 +124,10 @@ describe("commands", () => {
   test.each([
     { reply: { error: "401 Unauthorized" }, want: fail("401 Unauthorized") },
     { reply: { data: "not json" }, want: ok([]) },
-    { reply: { data: JSON.stringify([bsApp("shop__android")]) }, want: ok([{ name: "shop", os: "android", fileName: "shop.apk", version: "3", vendorData: { id: "id9" } }]) },
+    {
+      reply: { data: JSON.stringify([bsApp("shop__android")]) },
+      want: ok([{ name: "shop", os: "android", fileName: "shop.apk", version: "3", vendorData: { id: "id9" } }]),
+    },
   ])("listing answers $reply", async ({ reply, want }) => {
     const commands = commandsOver(async () => reply);
     expect(await listDeviceCloudApps(commands, "BrowserStack", { userName: "u", accessKey: "k" })).toEqual(want);
@@ -88,15 +135,23 @@ describe("commands", () => {
 
   test("an upload of a missing file fails before any call", async () => {
     let called = false;
-    const pfs = new ProjectFs({ fs: new MemoryFileSystem({}), appDataDir: "/app", commands: commandsOver(async () => (called = true)) });
-    expect(await uploadAppToDeviceCloud(pfs, "/b/x.apk", "android", "x", "", "PCloudy", { userName: "", accessKey: "" })).toEqual(
-      fail("File /b/x.apk not found!"),
-    );
+    const pfs = new ProjectFs({
+      fs: new MemoryFileSystem({}),
+      appDataDir: "/app",
+      commands: commandsOver(async () => (called = true)),
+    });
+    expect(
+      await uploadAppToDeviceCloud(pfs, "/b/x.apk", "android", "x", "", "PCloudy", { userName: "", accessKey: "" }),
+    ).toEqual(fail("File /b/x.apk not found!"));
     expect(called).toBe(false);
   });
 
   test("versions offered per OS and name", () => {
-    const apps = mapPCloudyApps({ result: { files: [{ file: "shop__v__1.apk" }, { file: "shop__v__2.apk" }, { file: "shop__v__9.ipa" }] } }, "", "");
+    const apps = mapPCloudyApps(
+      { result: { files: [{ file: "shop__v__1.apk" }, { file: "shop__v__2.apk" }, { file: "shop__v__9.ipa" }] } },
+      "",
+      "",
+    );
     expect(cloudVersionsOf(apps, "android", "shop")).toEqual(["1", "2"]);
   });
 });

@@ -8,7 +8,10 @@ import { type Result, fail, ok } from "../result";
 
 export const DeviceCloudProvider = { BROWSERSTACK: "BrowserStack", PCLOUDY: "PCloudy" } as const;
 export type DeviceCloudProvider = (typeof DeviceCloudProvider)[keyof typeof DeviceCloudProvider];
-export const DeviceCloudProviderLabel: Readonly<Record<string, string>> = { BrowserStack: "BrowserStack", PCloudy: "PCloudy" };
+export const DeviceCloudProviderLabel: Readonly<Record<string, string>> = {
+  BrowserStack: "BrowserStack",
+  PCloudy: "PCloudy",
+};
 export const PCLOUDY_DATA_CENTERS = ["India", "Ind-West", "USA", "Singapore", "UAE", "Private"] as const;
 
 export interface DeviceCloudConfig {
@@ -57,7 +60,11 @@ export async function readDeviceClouds(pfs: ProjectFs, path: string): Promise<Re
   );
 }
 
-export async function saveDeviceClouds(pfs: ProjectFs, path: string, list: DeviceCloudConnection[]): Promise<Result<void>> {
+export async function saveDeviceClouds(
+  pfs: ProjectFs,
+  path: string,
+  list: DeviceCloudConnection[],
+): Promise<Result<void>> {
   const w = await pfs.writeJsonFile(list, path, true);
   return w.success ? ok(undefined) : fail(w.error !== undefined ? errorText(w.error) : `Error writing to file ${path}`);
 }
@@ -65,7 +72,10 @@ export async function saveDeviceClouds(pfs: ProjectFs, path: string, list: Devic
 export const newConnection = (type: DeviceCloudProvider): DeviceCloudConnection => ({
   name: "",
   type,
-  config: type === DeviceCloudProvider.PCLOUDY ? { userName: "", accessKey: "", dataCenter: "India" } : { userName: "", accessKey: "" },
+  config:
+    type === DeviceCloudProvider.PCLOUDY
+      ? { userName: "", accessKey: "", dataCenter: "India" }
+      : { userName: "", accessKey: "" },
 });
 
 export function checkDeviceCloudConfig(provider: string, config: DeviceCloudConfig): Result<void> {
@@ -138,7 +148,11 @@ export function mapBrowserStackDevices(raw: unknown, os: string): CloudDevice[] 
   const versionKey = os === "ios" ? "iosVersion" : "androidVersion";
   return raw
     .filter((d): d is Record<string, unknown> => isRecord(d) && str(d.os) === os)
-    .map((d) => ({ id: `${str(d.device)}----${str(d.os_version)}`, name: str(d.device), [versionKey]: str(d.os_version) }));
+    .map((d) => ({
+      id: `${str(d.device)}----${str(d.os_version)}`,
+      name: str(d.device),
+      [versionKey]: str(d.os_version),
+    }));
 }
 
 export function mapPCloudyDevices(raw: unknown, os: string): CloudDevice[] {
@@ -176,7 +190,9 @@ export async function listDeviceCloudApps(
   if (typeof reply.error === "string" && reply.error.trim() !== "") return fail(reply.error);
   const data = parseData(reply.data);
   return ok(
-    provider === DeviceCloudProvider.PCLOUDY ? mapPCloudyApps(data, os, appName) : mapBrowserStackApps(data, os, appName),
+    provider === DeviceCloudProvider.PCLOUDY
+      ? mapPCloudyApps(data, os, appName)
+      : mapBrowserStackApps(data, os, appName),
   );
 }
 

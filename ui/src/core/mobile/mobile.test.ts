@@ -106,7 +106,11 @@ describe("runner answers", () => {
   test.each([
     { what: "report", out: 'x\n[[QZP-Mobile-Dependencies]] {"appium":true}\n', want: ok({ appium: true }) },
     { what: "no marker", out: "nothing\n", want: ok({}) },
-    { what: "broken JSON", out: "[[QZP-Mobile-Dependencies]] {appium", want: fail("Error getting mobile dependency details") },
+    {
+      what: "broken JSON",
+      out: "[[QZP-Mobile-Dependencies]] {appium",
+      want: fail("Error getting mobile dependency details"),
+    },
     { what: "a list", out: "[[QZP-Mobile-Dependencies]] []", want: fail("Error getting mobile dependency details") },
   ])("dependencies: $what", async ({ out, want }) => {
     expect(await checkMobileDependencies(portOf(out), "android")).toEqual(want);
@@ -145,7 +149,11 @@ describe("runner answers", () => {
   test.each([
     ["android", { name: "e1", version: "13", model: "pixel_5" }, "emulator:33:pixel_5:e1"],
     ["android", { name: "e2" }, "emulator:34:pixel_7:e2"],
-    ["ios", { name: "s1" }, "simulator:com.apple.CoreSimulator.SimRuntime.iOS-18-1:com.apple.CoreSimulator.SimDeviceType.iPhone-16-Pro:s1"],
+    [
+      "ios",
+      { name: "s1" },
+      "simulator:com.apple.CoreSimulator.SimRuntime.iOS-18-1:com.apple.CoreSimulator.SimDeviceType.iPhone-16-Pro:s1",
+    ],
   ])("emulator spec %s %j", (os, e, spec) => expect(emulatorSpec(os, e)).toBe(spec));
 
   test("platform installs", () => {
@@ -165,15 +173,24 @@ describe("mobile app checks", () => {
     { app: android({ apkFileName: "shop.zip" }), error: "Enter valid APK file name!" },
     { app: android({ apkFileName: "shop.apk", package: "shop" }), error: "Enter Valid Package Name" },
     { app: android({ apkFileName: "shop.apk", package: "1com.shop" }), error: "Enter Valid Package Name" },
-    { app: android({ apkFileName: "shop.apk", package: "com.shop", activity: "a-b" }), error: "Activity name is invalid" },
+    {
+      app: android({ apkFileName: "shop.apk", package: "com.shop", activity: "a-b" }),
+      error: "Activity name is invalid",
+    },
     { app: android({ apkFileName: "shop.apk", package: "com.shop", activity: "_Main.Home" }), error: undefined },
     { app: android({ apkFileName: "shop.apk" }), error: undefined },
     {
       app: { name: "shop", platforms: ["ios"], ios: { ipaFileName: "shop.zip", bundleId: "com.shop" } },
       error: "Enter a valid IPA or App file name! App is needed for Simulators and ipa is needed for real devices!",
     },
-    { app: { name: "shop", platforms: ["ios"], ios: { appFileName: "shop.app", bundleId: "shop" } }, error: "Enter valid bundle id!" },
-    { app: { name: "shop", platforms: ["ios"], ios: { ipaFileName: "shop.ipa", bundleId: "com.shop" } }, error: undefined },
+    {
+      app: { name: "shop", platforms: ["ios"], ios: { appFileName: "shop.app", bundleId: "shop" } },
+      error: "Enter valid bundle id!",
+    },
+    {
+      app: { name: "shop", platforms: ["ios"], ios: { ipaFileName: "shop.ipa", bundleId: "com.shop" } },
+      error: undefined,
+    },
   ])("$error", ({ app, others, error }) => {
     expect(mobileAppError(app as MobileApp, others ?? [])).toBe(error);
   });
@@ -182,7 +199,12 @@ describe("mobile app checks", () => {
 describe("mobile apps file and cache", () => {
   test("saving names the first app the default; renaming the default moves it", async () => {
     const { fs, pfs } = pfsOver();
-    const file = { apps: [{ name: "a", platforms: ["android"] }, { name: "b", platforms: ["ios"] }] };
+    const file = {
+      apps: [
+        { name: "a", platforms: ["android"] },
+        { name: "b", platforms: ["ios"] },
+      ],
+    };
     const saved = await saveMobileApps(pfs, "/p/environment/mobile-apps.apps.vqmx", file);
     expect(saved.success && saved.data.default).toBe("a");
     expect(JSON.parse(await fs.readTextFile("/p/environment/mobile-apps.apps.vqmx")).default).toBe("a");
@@ -198,7 +220,9 @@ describe("mobile apps file and cache", () => {
   });
 
   test("updates merge into the stored cache", async () => {
-    const { fs, pfs } = pfsOver({ "/app/app-cache/p1/app-paths-cache.apps.vqmx": '{"apkPath":"/builds","useLocalApp":true}' });
+    const { fs, pfs } = pfsOver({
+      "/app/app-cache/p1/app-paths-cache.apps.vqmx": '{"apkPath":"/builds","useLocalApp":true}',
+    });
     await AppPathCacheStore.update(pfs, "p1", { iosAppPath: "/ios" });
     await AppPathCacheStore.update(pfs, "p1", { useLocalApp: false });
     expect(JSON.parse(await fs.readTextFile("/app/app-cache/p1/app-paths-cache.apps.vqmx"))).toEqual({
@@ -210,8 +234,12 @@ describe("mobile apps file and cache", () => {
 
   test("a cloud version choice replaces the app's entry or appends one", () => {
     const cache = { androidAppVersions: [{ appName: "shop", version: "1" }] };
-    expect(chooseCloudAppVersion(cache, "android", "shop", "2")).toEqual({ androidAppVersions: [{ appName: "shop", version: "2" }] });
-    expect(chooseCloudAppVersion(cache, "ios", "shop", "3")).toEqual({ iosAppVersions: [{ appName: "shop", version: "3" }] });
+    expect(chooseCloudAppVersion(cache, "android", "shop", "2")).toEqual({
+      androidAppVersions: [{ appName: "shop", version: "2" }],
+    });
+    expect(chooseCloudAppVersion(cache, "ios", "shop", "3")).toEqual({
+      iosAppVersions: [{ appName: "shop", version: "3" }],
+    });
     expect(chooseCloudAppVersion(cache, "android", "cart", "1").androidAppVersions).toHaveLength(2);
   });
 });

@@ -3,7 +3,13 @@
 // that cannot be read gives the command's own failure text.
 import type { RunnerOptions, RunnerSubCommand } from "../runner/commandLines";
 import { type Result, fail, ok } from "../result";
-import { type MobileDependencies, androidVersionOf, DefaultAndroidDevice, DefaultAndroidVersion, IosDefaults } from "./vocabulary";
+import {
+  type MobileDependencies,
+  androidVersionOf,
+  DefaultAndroidDevice,
+  DefaultAndroidVersion,
+  IosDefaults,
+} from "./vocabulary";
 
 export interface RunnerOutput {
   code: number | null;
@@ -164,7 +170,8 @@ const decode = (s: string) => s.replace(/&(amp|lt|gt|quot|apos);/g, (_, e: strin
 export function parseXmlElements(xml: string): XmlElement | undefined {
   const root: XmlElement = { name: "", attrs: {}, children: [] };
   const stack: XmlElement[] = [root];
-  const tag = /<!--[\s\S]*?-->|<!\[CDATA\[[\s\S]*?\]\]>|<[?!][^>]*>|<\/\s*([^\s>]+)\s*>|<([^\s/>]+)((?:\s+[^\s=/>]+\s*=\s*(?:"[^"]*"|'[^']*'))*)\s*(\/?)>/g;
+  const tag =
+    /<!--[\s\S]*?-->|<!\[CDATA\[[\s\S]*?\]\]>|<[?!][^>]*>|<\/\s*([^\s>]+)\s*>|<([^\s/>]+)((?:\s+[^\s=/>]+\s*=\s*(?:"[^"]*"|'[^']*'))*)\s*(\/?)>/g;
   const attr = /([^\s=/>]+)\s*=\s*(?:"([^"]*)"|'([^']*)')/g;
   for (let m = tag.exec(xml); m; m = tag.exec(xml)) {
     if (m[1] !== undefined) {

@@ -135,15 +135,17 @@ export const installedAndroidSdks = (deps: MobileDependencies): number[] =>
 
 export interface MobileAppPreference {
   os: MobileOs[];
-  android: { defaultEmulator: string; defaultVersion: string; minVersion?: string };
-  ios: { defaultSimulator: string; defaultVersion: string };
+  android: { minVersion: string; defaultVersion: string; defaultEmulator: string };
+  ios: { defaultVersion: string; defaultSimulator: string };
+  resetData: boolean;
+  capabilities: { name: string; type: string; value: string }[];
 }
 
 const text = (v: unknown): string | undefined => (typeof v === "string" && v !== "" ? v : undefined);
 const record = (v: unknown): Record<string, unknown> =>
   typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Record<string, unknown>) : {};
 
-/** The preference with every default filled in; an unknown OS is dropped. */
+/** The stored preference with every default filled in; an unknown OS is dropped. */
 export function mobileAppPreference(raw: unknown): MobileAppPreference {
   const r = record(raw);
   const os = Array.isArray(r.os) ? MobileOsList.filter((o) => (r.os as unknown[]).includes(o)) : [];
@@ -152,14 +154,19 @@ export function mobileAppPreference(raw: unknown): MobileAppPreference {
   return {
     os: os.length > 0 ? os : [...MobileOsList],
     android: {
-      defaultEmulator: text(a.defaultEmulator) ?? DefaultAndroidDevice,
+      minVersion: text(a.minVersion) ?? "11",
       defaultVersion: text(a.defaultVersion) ?? DefaultAndroidVersion,
-      minVersion: text(a.minVersion),
+      defaultEmulator: text(a.defaultEmulator) ?? DefaultAndroidDevice,
     },
     ios: {
-      defaultSimulator: text(i.defaultSimulator) ?? IosDefaults.simulator,
       defaultVersion: text(i.defaultVersion) ?? IosDefaults.runtime,
+      defaultSimulator: text(i.defaultSimulator) ?? IosDefaults.simulator,
     },
+    resetData: record(r.executionConfig).resetData !== false,
+    capabilities: (Array.isArray(r.capabilities) ? r.capabilities : []).map((c) => {
+      const e = record(c);
+      return { name: String(e.name ?? ""), type: "text", value: String(e.value ?? "") };
+    }),
   };
 }
 

@@ -14,6 +14,7 @@ import {
   dryRunResultOf,
   parseApiResponse,
   runApiRequest,
+  jsonLineTokens,
   substituteQueryParams,
   testConnectionArgs,
   testDbConnection,
@@ -159,6 +160,12 @@ describe("runApiRequest", () => {
       },
       "fail",
       "not found at /x",
+    ],
+    [
+      "a run ended without a code or output",
+      async () => ({ code: null, stdout: "", stderr: "" }),
+      "fail",
+      "Error running API",
     ],
     [
       "a failure without a message",
@@ -363,5 +370,54 @@ describe("database lines", () => {
     ["a/../../x", { success: false, error: BAD_CONFIG_PATH }],
   ])("query line for group %j", (group, expected) => {
     expect(dbQueryArgs(query(group), "/p", "/t", "reports > daily.db.query.vqmx")).toEqual(expected);
+  });
+});
+
+describe("jsonLineTokens", () => {
+  it.each([
+    [
+      '    "name": "Ann \\"A\\"",',
+      [
+        ["text", "    "],
+        ["property", '"name"'],
+        ["text", ":"],
+        ["text", " "],
+        ["string", '"Ann \\"A\\""'],
+        ["text", ","],
+      ],
+    ],
+    [
+      "        -1.5e3,",
+      [
+        ["text", "        "],
+        ["number", "-1.5e3"],
+        ["text", ","],
+      ],
+    ],
+    [
+      '    "ok": true',
+      [
+        ["text", "    "],
+        ["property", '"ok"'],
+        ["text", ":"],
+        ["text", " "],
+        ["boolean", "true"],
+      ],
+    ],
+    [
+      '"a1": null}',
+      [
+        ["property", '"a1"'],
+        ["text", ":"],
+        ["text", " "],
+        ["boolean", "null"],
+        ["text", "}"],
+      ],
+    ],
+    ["", []],
+  ])("%j", (line, tokens) => {
+    const got = jsonLineTokens(line);
+    expect(got.map((t) => [t.kind, t.text])).toEqual(tokens);
+    expect(got.map((t) => t.text).join("")).toBe(line);
   });
 });

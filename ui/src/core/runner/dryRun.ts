@@ -233,7 +233,11 @@ export function runApiRequest(env: DryRunEnv, req: ApiRequest): Promise<DryRunRe
       if (!written.success) return { status: "fail", data: "", error: String(written.error || ERROR_RUNNING_API) };
       const run = await dryRun(env, testFile, req.projectDir, "api", req.environment, req.debug);
       if (req.debug) void env.appendDebugLog?.([run.stdout, run.stderr].filter((t) => t !== ""));
-      return dryRunResultOf(run);
+      const result = dryRunResultOf(run);
+      // A run that ended without an exit code or a word says nothing the user could act on.
+      return run.code === null && result.error === "" && run.stdout.trim() === ""
+        ? { ...result, error: ERROR_RUNNING_API }
+        : result;
     } catch (e) {
       return { status: "fail", data: "", error: messageOf(e) || ERROR_RUNNING_API };
     } finally {
@@ -361,4 +365,26 @@ export async function runDbQuery(
   const args = dbQueryArgs(query, projectDir, targetDir, queryFile);
   if (!args.success) return { stdout: "", stderr: args.error };
   return execOutput(env, args.data);
+}
+
+// ---------------------------------------------------------------- large bodies
+
+export type JsonTokenKind = "property" | "string" | "number" | "boolean" | "text";
+
+const JSON_TOKEN = /("(?:[^"\\]|\\.)*")(\s*:)?|(-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?)|\b(true|false|null)\b/g;
+
+/** One line of pretty-printed JSON cut into coloured pieces; the pieces join to the line. */
+export function jsonLineTokens(line: string): { kind: JsonTokenKind; text: string }[] {
+  const out: { kind: JsonTokenKind; text: string }[] = [];
+  let at = 0;
+  for (const m of line.matchAll(JSON_TOKEN)) {
+    if (m.index > at) out.push({ kind: "text", text: line.slice(at, m.index) });
+    if (m[1] !== undefined) {
+      out.push({ kind: m[2] !== undefined ? "property" : "string", text: m[1] });
+      if (m[2] !== undefined) out.push({ kind: "text", text: m[2] });
+    } else out.push({ kind: m[3] !== undefined ? "number" : "boolean", text: m[0] });
+    at = m.index + m[0].length;
+  }
+  if (at < line.length) out.push({ kind: "text", text: line.slice(at) });
+  return out;
 }

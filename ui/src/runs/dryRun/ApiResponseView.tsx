@@ -4,6 +4,10 @@ import { Pivot, PivotItem } from "@fluentui/react";
 import { useMemo } from "react";
 import { type ApiResponse, headerRows } from "../../core/runner/dryRun";
 import { CodeEditor, Text, useTheme } from "../../kit";
+import { LargeBodyView } from "./LargeBodyView";
+
+// Past this size the editor's whole-text colouring is too slow to wait for.
+const LARGE_BODY = 100_000;
 
 export function ApiResponseView({ response }: { response: ApiResponse }) {
   const palette = useTheme();
@@ -40,7 +44,11 @@ export function ApiResponseView({ response }: { response: ApiResponse }) {
   const body = (
     <PivotItem headerText="Response Body" itemKey="body" key="body">
       <div data-testid="api-response-body" style={{ marginTop: 8, maxHeight: 360, overflow: "auto" }}>
-        <CodeEditor content={response.body} language={response.bodyType} readOnly styles={{ width: "100%" }} />
+        {response.body.length > LARGE_BODY ? (
+          <LargeBodyView body={response.body} bodyType={response.bodyType} />
+        ) : (
+          <CodeEditor content={response.body} language={response.bodyType} readOnly styles={{ width: "100%" }} />
+        )}
       </div>
     </PivotItem>
   );

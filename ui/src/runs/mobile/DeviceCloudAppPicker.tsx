@@ -43,7 +43,11 @@ export function DeviceCloudAppPicker({
       if (!c) return live && setState({ kind: "error", text: "Pick Device Cloud!" });
       const r = await listDeviceCloudApps(pfs.env.commands, c.type, c.config, os, "");
       if (!live) return;
-      setState(r.success ? { kind: "ready", apps: r.data } : { kind: "error", text: r.error || "Error reading apps from Device Cloud!" });
+      setState(
+        r.success
+          ? { kind: "ready", apps: r.data }
+          : { kind: "error", text: r.error || "Error reading apps from Device Cloud!" },
+      );
     })();
     return () => {
       live = false;
@@ -57,9 +61,12 @@ export function DeviceCloudAppPicker({
         {state.text}
       </Text>
     );
-  const wanted = appName ? apps.apps.filter((a) => a.name === appName) : apps.apps.filter((a) => a.platforms.includes(os));
+  const wanted = appName
+    ? apps.apps.filter((a) => a.name === appName)
+    : apps.apps.filter((a) => a.platforms.includes(os));
   const chosen = (os === "ios" ? cache.iosAppVersions : cache.androidAppVersions) ?? [];
-  const openClouds = () => onFileOpen({ name: "Device Cloud", path: deviceCloudPath(project.path), type: FileType.DEVICE_CLOUD });
+  const openClouds = () =>
+    onFileOpen({ name: "Device Cloud", path: deviceCloudPath(project.path), type: FileType.DEVICE_CLOUD });
   return (
     <div data-testid="cloud-app-picker" style={{ display: "flex", flexDirection: "column", gap: 6 }}>
       <Text variant="mediumSemiBold">Choose App Version available in cloud:</Text>

@@ -2,6 +2,7 @@
 // their protected form), data centre and the apps uploaded to it.
 import { type ReactNode, useCallback, useEffect, useState } from "react";
 import type { FileEntry } from "../../core/fileTypes";
+import { defaultAppName } from "../../core/mobile/apps";
 import {
   type CloudApp,
   type DeviceCloudConnection,
@@ -13,12 +14,24 @@ import {
   newConnection,
   readDeviceClouds,
 } from "../../core/mobile/deviceCloud";
-import { Button, ButtonVariant, ConfirmDialog, Dropdown, Icon, MessageBar, OsIcon, Spinner, Text, TextInput, useTheme } from "../../kit";
+import {
+  Button,
+  ButtonVariant,
+  ConfirmDialog,
+  Dropdown,
+  Icon,
+  MessageBar,
+  OsIcon,
+  Spinner,
+  Text,
+  TextInput,
+  useTheme,
+} from "../../kit";
 import { useMobilePreference } from "../../devices/projectData";
 import { useProjectFs } from "../../workspace/contexts";
 import { CellEditor } from "../../workspace/editors/data/CellEditor";
 import { useFileEditor } from "../../workspace/editors/useFileEditor";
-import MobileAppPicker from "./MobileAppPicker";
+import MobileAppPicker, { useMobileApps } from "./MobileAppPicker";
 
 export default function DeviceCloudEditor({ file }: { file: FileEntry }) {
   const editor = useFileEditor<DeviceCloudConnection[]>({
@@ -37,7 +50,18 @@ export default function DeviceCloudEditor({ file }: { file: FileEntry }) {
   const list = editor.content;
   const put = (i: number, c: DeviceCloudConnection) => void editor.change(list.map((x, j) => (j === i ? c : x)));
   return (
-    <div data-testid="device-cloud-editor" style={{ padding: "10px 18px", display: "flex", flexDirection: "column", gap: 12, overflowY: "auto", height: "100%", boxSizing: "border-box" }}>
+    <div
+      data-testid="device-cloud-editor"
+      style={{
+        padding: "10px 18px",
+        display: "flex",
+        flexDirection: "column",
+        gap: 12,
+        overflowY: "auto",
+        height: "100%",
+        boxSizing: "border-box",
+      }}
+    >
       <div style={{ display: "flex", gap: 8, alignItems: "center" }}>
         <Text variant="mediumSemiBold">Device Cloud Connections:</Text>
         {Object.values(DeviceCloudProvider).map((p) => (
@@ -56,7 +80,12 @@ export default function DeviceCloudEditor({ file }: { file: FileEntry }) {
         </Text>
       )}
       {list.map((c, i) => (
-        <DeviceCloudConnectionCard key={i} connection={c} onChange={(next) => put(i, next)} onRemove={() => setRemoving(i)} />
+        <DeviceCloudConnectionCard
+          key={i}
+          connection={c}
+          onChange={(next) => put(i, next)}
+          onRemove={() => setRemoving(i)}
+        />
       ))}
       {removing !== undefined && (
         <ConfirmDialog
@@ -97,11 +126,19 @@ export function DeviceCloudConnectionCard({
   const pcloudy = c.type === DeviceCloudProvider.PCLOUDY;
   const [name, setName] = useState(c.name);
   useEffect(() => setName(c.name), [c.name]);
-  const setConfig = (patch: Partial<DeviceCloudConnection["config"]>) => onChange({ ...c, config: { ...c.config, ...patch } });
+  const setConfig = (patch: Partial<DeviceCloudConnection["config"]>) =>
+    onChange({ ...c, config: { ...c.config, ...patch } });
   return (
     <div
       data-testid="device-cloud-connection"
-      style={{ border: `1px solid ${palette.lineGrey}`, borderRadius: 8, padding: 12, display: "flex", flexDirection: "column", gap: 8 }}
+      style={{
+        border: `1px solid ${palette.lineGrey}`,
+        borderRadius: 8,
+        padding: 12,
+        display: "flex",
+        flexDirection: "column",
+        gap: 8,
+      }}
     >
       <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
         <Icon name={pcloudy ? "brand-pcloudy" : "brand-browserstack"} size={18} />
@@ -110,7 +147,12 @@ export function DeviceCloudConnectionCard({
         <Button variant={ButtonVariant.action2} text="Remove" onClick={onRemove} />
       </div>
       <Labelled label="Name:">
-        <TextInput value={name} onChange={setName} onBlur={(v) => v !== c.name && onChange({ ...c, name: v })} width={260} />
+        <TextInput
+          value={name}
+          onChange={setName}
+          onBlur={(v) => v !== c.name && onChange({ ...c, name: v })}
+          width={260}
+        />
       </Labelled>
       <Labelled label={pcloudy ? "PCloudy Username" : "BrowserStack Username"}>
         <CellEditor
@@ -173,6 +215,9 @@ function CloudApps({ connection: c }: { connection: DeviceCloudConnection }) {
   const [app, setApp] = useState<string | undefined>(undefined);
   const [version, setVersion] = useState("");
   const [deleting, setDeleting] = useState<CloudApp | undefined>(undefined);
+  const projectApps = useMobileApps();
+  // The picker shows the default app until another is chosen; the upload takes what it shows.
+  const chosen = app ?? (projectApps ? defaultAppName(projectApps) : undefined);
   const configKey = JSON.stringify(c.config) + c.type;
 
   const list = useCallback(async () => {
@@ -199,7 +244,7 @@ function CloudApps({ connection: c }: { connection: DeviceCloudConnection }) {
     if (!path) return;
     setStatus("Uploading...");
     const { uploadAppToDeviceCloud } = await import("../../core/mobile/deviceCloud");
-    const r = await uploadAppToDeviceCloud(pfs, path, os, app || "default", version, c.type, c.config);
+    const r = await uploadAppToDeviceCloud(pfs, path, os, chosen || "default", version, c.type, c.config);
     if (!r.success) {
       setStatus("");
       return setError(r.error);
@@ -227,15 +272,17 @@ function CloudApps({ connection: c }: { connection: DeviceCloudConnection }) {
         </MessageBar>
       )}
       <div style={{ display: "flex", alignItems: "center", gap: 8, flexWrap: "wrap" }}>
-        <MobileAppPicker app={app} onChange={setApp} label="Upload App :" />
-        {c.type === DeviceCloudProvider.PCLOUDY && <TextInput value={version} onChange={setVersion} placeHolder="App Version" width={120} />}
+        <MobileAppPicker app={chosen} onChange={setApp} label="Upload App :" />
+        {c.type === DeviceCloudProvider.PCLOUDY && (
+          <TextInput value={version} onChange={setVersion} placeHolder="App Version" width={120} />
+        )}
         {(pref?.os ?? []).map((os) => (
           <Button
             key={os}
             variant={ButtonVariant.secondary}
             text={os === "ios" ? "Upload IPA" : "Upload APK"}
             dataTestId={`upload-${os}`}
-            disabled={status !== ""}
+            disabled={status !== "" || !chosen}
             onClick={() => void upload(os)}
           />
         ))}
@@ -291,7 +338,12 @@ export function CloudAppsTable({ apps, onDelete }: { apps: CloudApp[]; onDelete:
               <Text variant="small">{a.version}</Text>
             </td>
             <td style={cell}>
-              <Button variant={ButtonVariant.icon2} tooltip="Remove app" iconProps={{ name: "action-delete" }} onClick={() => onDelete(a)} />
+              <Button
+                variant={ButtonVariant.icon2}
+                tooltip="Remove app"
+                iconProps={{ name: "action-delete" }}
+                onClick={() => onDelete(a)}
+              />
             </td>
           </tr>
         ))}

@@ -1,7 +1,7 @@
 // The Device Manager's dialogs: a new emulator or simulator, installing the mobile libraries
 // and the WebDriverAgent steps.
 import { useRef, useState } from "react";
-import { newRunNode, type RunNode } from "../../core/runner/markers";
+import { OPEN_STATUSES, RunnerOutputMarkers, newRunNode, type RunNode } from "../../core/runner/markers";
 import { newRunState, parseRunnerLine } from "../../core/runner/parse";
 import {
   androidPlatformSpec,
@@ -22,7 +22,20 @@ import {
   installedAndroidSdks,
 } from "../../core/mobile/vocabulary";
 import { validateName } from "../../core/stepChecks";
-import { Button, ButtonVariant, Checkbox, ConfirmDialog, Dropdown, Icon, Link, MessageBar, Spinner, Text, TextInput } from "../../kit";
+import {
+  Button,
+  ButtonVariant,
+  Checkbox,
+  ConfirmDialog,
+  Dropdown,
+  Icon,
+  Link,
+  MessageBar,
+  Spinner,
+  SpinnerSize,
+  Text,
+  TextInput,
+} from "../../kit";
 import type { MobileRunnerPort } from "../../core/mobile/runner";
 import { DialogFrame } from "../../workspace/main/DialogFrame";
 
@@ -111,7 +124,12 @@ export function AddEmulatorDialog({
         {creating && <Spinner label={`Creating ${word} ${name}`} />}
         <div style={{ display: "flex", justifyContent: "flex-end", gap: 8 }}>
           <Button variant={ButtonVariant.secondary} text="Dimiss" onClick={onDismiss} />
-          <Button text={`Add ${word}`} dataTestId="add-emulator-confirm" disabled={creating} onClick={() => void add()} />
+          <Button
+            text={`Add ${word}`}
+            dataTestId="add-emulator-confirm"
+            disabled={creating}
+            onClick={() => void add()}
+          />
         </div>
       </div>
     </DialogFrame>
@@ -124,17 +142,22 @@ export const Presets = {
   IOS_RUNTIME: "iOS Runtime Libraries",
 } as const;
 
+function SetupStatus({ status }: { status: string }) {
+  if (status === "") return null;
+  if (OPEN_STATUSES.includes(status)) return <Spinner size={SpinnerSize.xSmall} />;
+  const failed = status === RunnerOutputMarkers.fail || status === RunnerOutputMarkers.error;
+  return <Icon name={failed ? "action-warning" : "action-tick"} color={failed ? "codeRed" : "codeGreen"} size={12} />;
+}
+
 function SetupTree({ nodes }: { nodes: RunNode[] }) {
   return (
     <ul style={{ margin: 0, paddingLeft: 16 }}>
       {nodes.map((n, i) => (
-        <li key={i}>
-          <Text variant="small">{n.name}</Text>
-          {n.status && (
-            <Text variant="small" codeVariant={n.status.includes("FAIL") || n.status.includes("ERROR") ? "codeRed" : "codeGreen"}>
-              {` ${n.status}`}
-            </Text>
-          )}
+        <li key={i} style={{ display: "list-item" }}>
+          <span style={{ display: "inline-flex", gap: 6, alignItems: "center" }}>
+            <Text variant="small">{n.name}</Text>
+            <SetupStatus status={n.status} />
+          </span>
           {n.links.length > 0 && <SetupTree nodes={n.links} />}
         </li>
       ))}
@@ -251,8 +274,14 @@ export function MobileInstallDialog({
                   );
                 })}
                 <span>
-                  <Text variant="small">By continuing, I agree to accept   </Text>
-                  <Link onClick={() => void import("../../platform/opener").then((o) => o.openUrl("https://developer.android.com/studio/terms"))}>
+                  <Text variant="small">By continuing, I agree to accept </Text>
+                  <Link
+                    onClick={() =>
+                      void import("../../platform/opener").then((o) =>
+                        o.openUrl("https://developer.android.com/studio/terms"),
+                      )
+                    }
+                  >
                     Android SDK&apos;s Terms and Conditions
                   </Link>
                 </span>
@@ -302,7 +331,12 @@ const WDA_STEPS = [
 export function WebDriverAgentDialog({ runner, onDismiss }: { runner: MobileRunnerPort; onDismiss: () => void }) {
   const [error, setError] = useState("");
   return (
-    <DialogFrame title="Setup WebDriverAgent for iOS device automation" onDismiss={onDismiss} width={620} testId="wda-dialog">
+    <DialogFrame
+      title="Setup WebDriverAgent for iOS device automation"
+      onDismiss={onDismiss}
+      width={620}
+      testId="wda-dialog"
+    >
       <div style={{ padding: "4px 18px 14px", display: "flex", flexDirection: "column", gap: 6 }}>
         <span style={{ display: "inline-flex", gap: 6, alignItems: "center" }}>
           <Text variant="medium">1. Open WebDriverAgent project in Xcode </Text>

@@ -36,7 +36,9 @@ function show(host: string, os: string[], deps: MobileDependencies) {
   render(
     <KitThemeProvider mode="dark">
       <ProjectFsContext.Provider value={pfs}>
-        <ProjectContext.Provider value={{ ...emptyProjectConfig(), id: "p1", path: PROJECT, automationTypes: ["mobile"] }}>
+        <ProjectContext.Provider
+          value={{ ...emptyProjectConfig(), id: "p1", path: PROJECT, automationTypes: ["mobile"] }}
+        >
           <MobileRunnerOverride.Provider value={runner}>
             <DeviceManager />
           </MobileRunnerOverride.Provider>
@@ -67,7 +69,14 @@ describe("the iOS panel on a macOS host", () => {
         runtimes: [{ id: "r18", name: "iOS 18.1", version: "18.1" }],
         models: [{ id: "m16", name: "iPhone 16 Pro" }],
         devices: [
-          { name: "Sim One", id: "S-1", simulator: true, os_version: "18.1", running: true, model_name: "iPhone 16 Pro" },
+          {
+            name: "Sim One",
+            id: "S-1",
+            simulator: true,
+            os_version: "18.1",
+            running: true,
+            model_name: "iPhone 16 Pro",
+          },
           { name: "Sim Two", id: "S-2", simulator: true, os_version: "18.1", running: false },
           { name: "My phone", id: "D-1", simulator: false, os_version: "17.5", running: true },
         ],

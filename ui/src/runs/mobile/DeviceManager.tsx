@@ -1,7 +1,12 @@
 // The Device Manager: what the runner reports of the mobile libraries, devices and emulators,
 // with the Android panel and (on macOS) the iOS panel.
 import { type ReactNode, useCallback, useEffect, useState } from "react";
-import { checkMobileDependencies, cleanMobileDependencies, deleteEmulator, startEmulator } from "../../core/mobile/runner";
+import {
+  checkMobileDependencies,
+  cleanMobileDependencies,
+  deleteEmulator,
+  startEmulator,
+} from "../../core/mobile/runner";
 import {
   type AndroidEmulator,
   type IosDevice,
@@ -12,7 +17,19 @@ import {
   installedAndroidSdks,
   androidVersionOfSdk,
 } from "../../core/mobile/vocabulary";
-import { Button, ButtonVariant, ConfirmDialog, Icon, InfoTooltip, Link, MessageBar, OsTabs, Spinner, Text, useTheme } from "../../kit";
+import {
+  Button,
+  ButtonVariant,
+  ConfirmDialog,
+  Icon,
+  InfoTooltip,
+  Link,
+  MessageBar,
+  OsTabs,
+  Spinner,
+  Text,
+  useTheme,
+} from "../../kit";
 import { type HostFacts, hostFacts } from "../../devices/host";
 import { readMobilePreference } from "../../devices/projectData";
 import { useMobileRunner } from "../../devices/runnerPort";
@@ -70,7 +87,16 @@ export function DependencyStatusRow({
 function Notice({ title, text, action }: { title: string; text: string; action?: ReactNode }) {
   const palette = useTheme();
   return (
-    <div style={{ display: "flex", alignItems: "center", gap: 10, padding: 8, border: `1px solid ${palette.lineGrey}`, borderRadius: 6 }}>
+    <div
+      style={{
+        display: "flex",
+        alignItems: "center",
+        gap: 10,
+        padding: 8,
+        border: `1px solid ${palette.lineGrey}`,
+        borderRadius: 6,
+      }}
+    >
       <Icon name="action-warning" color="codeOrange" />
       <div style={{ display: "flex", flexDirection: "column", flex: 1 }}>
         <Text variant="mediumSemiBold">{title}</Text>
@@ -134,7 +160,7 @@ export default function DeviceManager() {
   };
 
   const start = async (os: string, e: AndroidEmulator | IosDevice) => {
-    const key = os === "ios" ? (e as IosDevice).id ?? "" : e.name ?? "";
+    const key = os === "ios" ? ((e as IosDevice).id ?? "") : (e.name ?? "");
     setBusy(e.name);
     const r = await startEmulator(runner, os, key);
     setBusy(undefined);
@@ -144,14 +170,17 @@ export default function DeviceManager() {
   const remove = async (os: string, e: AndroidEmulator | IosDevice) => {
     setDialog(undefined);
     setBusy(e.name);
-    const r = await deleteEmulator(runner, os, os === "ios" ? (e as IosDevice).id ?? "" : e.name ?? "");
+    const r = await deleteEmulator(runner, os, os === "ios" ? ((e as IosDevice).id ?? "") : (e.name ?? ""));
     setBusy(undefined);
     if (!r.success) setError(r.error);
     void reload();
   };
 
   return (
-    <div data-testid="device-manager" style={{ padding: "8px 16px", display: "flex", flexDirection: "column", gap: 12 }}>
+    <div
+      data-testid="device-manager"
+      style={{ padding: "8px 16px", display: "flex", flexDirection: "column", gap: 12 }}
+    >
       <DependencyStatusRow
         label="Mobile"
         installed={installed}
@@ -173,7 +202,12 @@ export default function DeviceManager() {
             </div>
           )}
         </span>
-        <Button variant={ButtonVariant.secondary} text="Refresh" dataTestId="device-manager-refresh" onClick={() => void reload()} />
+        <Button
+          variant={ButtonVariant.secondary}
+          text="Refresh"
+          dataTestId="device-manager-refresh"
+          onClick={() => void reload()}
+        />
       </DependencyStatusRow>
       {error && (
         <MessageBar type="error" onDismiss={() => setError("")}>
@@ -250,7 +284,6 @@ export default function DeviceManager() {
       )}
     </div>
   );
-
 }
 
 function AndroidPanel(p: {
@@ -280,14 +313,24 @@ function AndroidPanel(p: {
         <Notice
           title="Android libraries"
           text="Install Android Libraries to access devices and emulators"
-          action={<Button text="Install" onClick={() => p.open({ kind: "install", os: "android", presets: [Presets.EXECUTION] })} />}
+          action={
+            <Button
+              text="Install"
+              onClick={() => p.open({ kind: "install", os: "android", presets: [Presets.EXECUTION] })}
+            />
+          }
         />
       )}
       {tool === "update" && (
         <Notice
           title="Android Library update is required"
           text=""
-          action={<Button text="Update" onClick={() => p.open({ kind: "install", os: "android", presets: [Presets.UPDATE], update: true })} />}
+          action={
+            <Button
+              text="Update"
+              onClick={() => p.open({ kind: "install", os: "android", presets: [Presets.UPDATE], update: true })}
+            />
+          }
         />
       )}
       {tool !== "missing" && sdks.length === 0 && (
@@ -339,7 +382,12 @@ function AndroidPanel(p: {
           )}
           <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
             <Text variant="mediumSemiBold">Emulators:</Text>
-            <Button variant={ButtonVariant.action2} text="+ Add Emulator" dataTestId="add-emulator" onClick={() => p.open({ kind: "add", os: "android" })} />
+            <Button
+              variant={ButtonVariant.action2}
+              text="+ Add Emulator"
+              dataTestId="add-emulator"
+              onClick={() => p.open({ kind: "add", os: "android" })}
+            />
           </div>
           {emulators.length > 0 ? (
             <EmulatorTable
@@ -360,7 +408,13 @@ function AndroidPanel(p: {
   );
 }
 
-function IosPanel(p: { deps: MobileDependencies; host: HostFacts; open: (d: Dialog) => void; busy?: string; onStart: (e: IosDevice) => void }) {
+function IosPanel(p: {
+  deps: MobileDependencies;
+  host: HostFacts;
+  open: (d: Dialog) => void;
+  busy?: string;
+  onStart: (e: IosDevice) => void;
+}) {
   if (p.host.platform !== "darwin")
     return (
       <div data-testid="ios-panel">
@@ -378,7 +432,12 @@ function IosPanel(p: { deps: MobileDependencies; host: HostFacts; open: (d: Dial
         <Notice
           title="Install mobile automation Libraries"
           text=""
-          action={<Button text="Install" onClick={() => p.open({ kind: "install", os: "ios", presets: [Presets.EXECUTION] })} />}
+          action={
+            <Button
+              text="Install"
+              onClick={() => p.open({ kind: "install", os: "ios", presets: [Presets.EXECUTION] })}
+            />
+          }
         />
       )}
       {!xcodeReady && (
@@ -408,7 +467,11 @@ function IosPanel(p: { deps: MobileDependencies; host: HostFacts; open: (d: Dial
       ) : (
         <div style={{ display: "flex", alignItems: "center", gap: 8, flexWrap: "wrap" }}>
           <Text variant="medium">{`Installed iOS runtimes ${runtimes.map((r) => r.version ?? r.name ?? r.id).join(", ")}`}</Text>
-          <Button variant={ButtonVariant.action2} text="Setup WebDriverAgent for iOS real device automation" onClick={() => p.open({ kind: "wda" })} />
+          <Button
+            variant={ButtonVariant.action2}
+            text="Setup WebDriverAgent for iOS real device automation"
+            onClick={() => p.open({ kind: "wda" })}
+          />
         </div>
       )}
       {xcodeReady && (
@@ -451,4 +514,3 @@ function IosPanel(p: { deps: MobileDependencies; host: HostFacts; open: (d: Dial
     </div>
   );
 }
-

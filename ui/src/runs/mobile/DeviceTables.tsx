@@ -106,13 +106,24 @@ export function EmulatorTable({
           ]}
         />
       ) : (
-        <Button variant={ButtonVariant.action2} text={busy === e.name ? "Starting..." : "Start"} disabled={busy !== undefined} onClick={() => onStart(e)} />
+        <Button
+          variant={ButtonVariant.action2}
+          text={busy === e.name ? "Starting..." : "Start"}
+          disabled={busy !== undefined}
+          onClick={() => onStart(e)}
+        />
       )}
       <Button variant={ButtonVariant.action2} text="remove" disabled={busy !== undefined} onClick={() => onRemove(e)} />
     </span>
   );
   if (ios) {
-    const rows = (emulators as IosDevice[]).map((e) => [unknown(e.name), unknown(e.id), unknown(e.model_name), unknown(e.os_version), status(e)]);
+    const rows = (emulators as IosDevice[]).map((e) => [
+      unknown(e.name),
+      unknown(e.id),
+      unknown(e.model_name),
+      unknown(e.os_version),
+      status(e),
+    ]);
     return <Table testId="emulator-table" head={["Name", "Id", "Model", "iOS Version", "Status"]} rows={rows} />;
   }
   const rows = (emulators as AndroidEmulator[]).map((e) => [

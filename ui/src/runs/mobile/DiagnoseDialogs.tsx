@@ -14,11 +14,20 @@ export function WebLibrariesDialog({ onDismiss }: { onDismiss: () => void }) {
   useEffect(() => {
     if (!runner) return;
     void checkWebLibraries(runner).then((r) =>
-      setState(r.success ? { kind: "ready", value: r.data } : { kind: "error", text: r.error || "Error checking system libraries!" }),
+      setState(
+        r.success
+          ? { kind: "ready", value: r.data }
+          : { kind: "error", text: r.error || "Error checking system libraries!" },
+      ),
     );
   }, [runner]);
   return (
-    <DialogFrame title="Web Automation Libraries Diagnosis:" onDismiss={onDismiss} width={640} testId="web-libraries-dialog">
+    <DialogFrame
+      title="Web Automation Libraries Diagnosis:"
+      onDismiss={onDismiss}
+      width={640}
+      testId="web-libraries-dialog"
+    >
       <div style={{ padding: "4px 18px 16px", display: "flex", flexDirection: "column", gap: 10 }}>
         {state.kind === "checking" && <Spinner label="Analysing system libraries..." />}
         {state.kind === "error" && <MessageBar type="error">{state.text}</MessageBar>}
@@ -28,8 +37,8 @@ export function WebLibrariesDialog({ onDismiss }: { onDismiss: () => void }) {
         {state.kind === "ready" && state.value !== "" && (
           <>
             <Text variant="medium">
-              Run the below command(s) in your Terminal / Command Prompt to setup all required system libraries for web app
-              automation:
+              Run the below command(s) in your Terminal / Command Prompt to setup all required system libraries for web
+              app automation:
             </Text>
             <div style={{ height: 180 }}>
               <CodeEditor content={state.value} language="shell" readOnly />
@@ -51,7 +60,11 @@ export function MobilePortsDialog({ onDismiss }: { onDismiss: () => void }) {
     if (!runner) return;
     setState({ kind: "checking" });
     void checkMobilePorts(runner).then((r) =>
-      setState(r.success ? { kind: "ready", value: r.data } : { kind: "error", text: r.error || "Error checking ports for mobile automation!" }),
+      setState(
+        r.success
+          ? { kind: "ready", value: r.data }
+          : { kind: "error", text: r.error || "Error checking ports for mobile automation!" },
+      ),
     );
   };
   useEffect(check, [runner]);
@@ -61,7 +74,11 @@ export function MobilePortsDialog({ onDismiss }: { onDismiss: () => void }) {
     setKilling(true);
     const r = await freeMobilePorts(runner);
     setKilling(false);
-    setOutcome(r.success ? { ok: true, text: "Killed the processes!" } : { ok: false, text: r.error || "Error killing the processes! Please try again." });
+    setOutcome(
+      r.success
+        ? { ok: true, text: "Killed the processes!" }
+        : { ok: false, text: r.error || "Error killing the processes! Please try again." },
+    );
     check();
   };
   const ports = state.kind === "ready" ? splitMobilePorts(state.value) : undefined;
@@ -74,15 +91,24 @@ export function MobilePortsDialog({ onDismiss }: { onDismiss: () => void }) {
           <>
             <div data-testid="free-ports">
               <Text variant="mediumSemiBold">Free ports: </Text>
-              <Text variant="medium">{ports.free.length ? ports.free.join(", ") : "No free port for mobile app automation!"}</Text>
+              <Text variant="medium">
+                {ports.free.length ? ports.free.join(", ") : "No free port for mobile app automation!"}
+              </Text>
             </div>
             <div data-testid="busy-ports">
               <Text variant="mediumSemiBold">Busy ports: </Text>
-              <Text variant="medium">{ports.busy.length ? ports.busy.join(", ") : "All ports for mobile app automation are free!"}</Text>
+              <Text variant="medium">
+                {ports.busy.length ? ports.busy.join(", ") : "All ports for mobile app automation are free!"}
+              </Text>
             </div>
             {ports.busy.length > 0 && (
               <div>
-                <Button variant={ButtonVariant.primary} text="Kill Processes using the Ports" disabled={killing} onClick={() => setConfirming(true)} />
+                <Button
+                  variant={ButtonVariant.primary}
+                  text="Kill Processes using the Ports"
+                  disabled={killing}
+                  onClick={() => setConfirming(true)}
+                />
               </div>
             )}
           </>
@@ -91,7 +117,13 @@ export function MobilePortsDialog({ onDismiss }: { onDismiss: () => void }) {
         {outcome && <MessageBar type={outcome.ok ? "success" : "error"}>{outcome.text}</MessageBar>}
       </div>
       {confirming && (
-        <ConfirmDialog message="Processes using ports will be killed!" action="Kill" isActionRed onCancel={() => setConfirming(false)} onConfirm={() => void kill()} />
+        <ConfirmDialog
+          message="Processes using ports will be killed!"
+          action="Kill"
+          isActionRed
+          onCancel={() => setConfirming(false)}
+          onConfirm={() => void kill()}
+        />
       )}
     </DialogFrame>
   );
@@ -104,8 +136,12 @@ export default function DiagnoseSection({ web, mobile }: { web: boolean; mobile:
   return (
     <div data-testid="diagnose" style={{ display: "flex", alignItems: "center", gap: 8 }}>
       <Text variant="mediumSemiBold">Diagnose:</Text>
-      {web && <Button variant={ButtonVariant.secondary} text="Diagnose Web test libraries" onClick={() => setOpen("web")} />}
-      {mobile && <Button variant={ButtonVariant.secondary} text="Check Mobile ports" onClick={() => setOpen("ports")} />}
+      {web && (
+        <Button variant={ButtonVariant.secondary} text="Diagnose Web test libraries" onClick={() => setOpen("web")} />
+      )}
+      {mobile && (
+        <Button variant={ButtonVariant.secondary} text="Check Mobile ports" onClick={() => setOpen("ports")} />
+      )}
       {open === "web" && <WebLibrariesDialog onDismiss={() => setOpen(undefined)} />}
       {open === "ports" && <MobilePortsDialog onDismiss={() => setOpen(undefined)} />}
     </div>

@@ -79,7 +79,10 @@ export function MobileAppDialog({
   };
 
   const field = (label: string, value: string | undefined, set: (v: string) => void, testId: string) => (
-    <div style={{ display: "grid", gridTemplateColumns: "150px 1fr", alignItems: "center", gap: 8 }} data-testid={testId}>
+    <div
+      style={{ display: "grid", gridTemplateColumns: "150px 1fr", alignItems: "center", gap: 8 }}
+      data-testid={testId}
+    >
       <Text variant="medium">{label}</Text>
       <TextInput value={value ?? ""} onChange={set} width={300} />
     </div>
@@ -110,18 +113,29 @@ export function MobileAppDialog({
           }}
         />
         {draft.platforms.length > 0 && (
-          <OsTabs currentTab={tab} setCurrentTab={setTab} allowedOs={draft.platforms.filter((o) => allowedOs.includes(o))} />
+          <OsTabs
+            currentTab={tab}
+            setCurrentTab={setTab}
+            allowedOs={draft.platforms.filter((o) => allowedOs.includes(o))}
+          />
         )}
         {tab === "android" && draft.platforms.includes("android") && (
           <>
             {field("APK file name:", android.apkFileName, (apkFileName) => setAndroid({ apkFileName }), "apk-file")}
             {fetched.package
-              ? fetchedRow("Package:", fetched.package, () => setFetched({ ...fetched, package: undefined, activities: undefined }))
+              ? fetchedRow("Package:", fetched.package, () =>
+                  setFetched({ ...fetched, package: undefined, activities: undefined }),
+                )
               : field("Package:", android.package, (pkg) => setAndroid({ package: pkg }), "apk-package")}
             {fetched.activities?.length ? (
               <div style={{ display: "grid", gridTemplateColumns: "150px 1fr", alignItems: "center", gap: 8 }}>
                 <Text variant="medium">Activity (optional):</Text>
-                <Dropdown width={300} current={android.activity} options={fetched.activities} onOptionChange={(activity) => setAndroid({ activity })} />
+                <Dropdown
+                  width={300}
+                  current={android.activity}
+                  options={fetched.activities}
+                  onOptionChange={(activity) => setAndroid({ activity })}
+                />
               </div>
             ) : (
               field("Activity (optional):", android.activity, (activity) => setAndroid({ activity }), "apk-activity")
@@ -139,7 +153,12 @@ export function MobileAppDialog({
         )}
         {draft.platforms.length > 0 && (
           <div>
-            <Button variant={ButtonVariant.action2} text={fetching ? "fetching..." : "fetch"} disabled={fetching} onClick={() => void fetchDetails()} />
+            <Button
+              variant={ButtonVariant.action2}
+              text={fetching ? "fetching..." : "fetch"}
+              disabled={fetching}
+              onClick={() => void fetchDetails()}
+            />
           </div>
         )}
         {error && (

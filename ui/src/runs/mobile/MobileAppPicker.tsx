@@ -10,7 +10,8 @@ export function useMobileApps(): MobileAppsFile | undefined {
   const project = useProject();
   const [file, setFile] = useState<MobileAppsFile | undefined>(undefined);
   useEffect(() => {
-    if (pfs) void readMobileApps(pfs, mobileAppsPath(project.path)).then((r) => setFile(r.success ? r.data : { apps: [] }));
+    if (pfs)
+      void readMobileApps(pfs, mobileAppsPath(project.path)).then((r) => setFile(r.success ? r.data : { apps: [] }));
   }, [pfs, project.path]);
   return file;
 }
@@ -19,7 +20,11 @@ export function OpenMobileAppsLink() {
   const project = useProject();
   const { onFileOpen } = useFileOpen();
   return (
-    <Link onClick={() => onFileOpen({ name: "Mobile Apps", path: mobileAppsPath(project.path), type: FileType.MOBILE_APPS })}>
+    <Link
+      onClick={() =>
+        onFileOpen({ name: "Mobile Apps", path: mobileAppsPath(project.path), type: FileType.MOBILE_APPS })
+      }
+    >
       Environments &gt; Mobile Apps
     </Link>
   );

@@ -13,7 +13,17 @@ import {
   withDefaultRule,
 } from "../../core/mobile/apps";
 import { MobileOsLabel } from "../../core/mobile/vocabulary";
-import { Button, ButtonVariant, ConfirmDialog, InfoTooltip, MessageBar, OsIcon, Spinner, Text, useTheme } from "../../kit";
+import {
+  Button,
+  ButtonVariant,
+  ConfirmDialog,
+  InfoTooltip,
+  MessageBar,
+  OsIcon,
+  Spinner,
+  Text,
+  useTheme,
+} from "../../kit";
 import { useMobilePreference } from "../../devices/projectData";
 import { useProject, useProjectFs } from "../../workspace/contexts";
 import { useFileEditor } from "../../workspace/editors/useFileEditor";
@@ -59,15 +69,33 @@ export default function MobileAppsEditor({ file }: { file: FileEntry }) {
   };
   const setFolder = async (os: string) => {
     const { open } = await import("../../platform/dialog");
-    const folder = await open({ directory: true, title: `Choose ${MobileOsLabel[os]} ${os === "ios" ? "app / ipa" : "apk"} folder` });
+    const folder = await open({
+      directory: true,
+      title: `Choose ${MobileOsLabel[os]} ${os === "ios" ? "app / ipa" : "apk"} folder`,
+    });
     if (!folder || !pfs) return;
-    const r = await AppPathCacheStore.update(pfs, project.id, os === "ios" ? { iosAppPath: folder } : { apkPath: folder });
+    const r = await AppPathCacheStore.update(
+      pfs,
+      project.id,
+      os === "ios" ? { iosAppPath: folder } : { apkPath: folder },
+    );
     if (r.success) setCache(r.data);
     else setError(r.error);
   };
 
   return (
-    <div data-testid="mobile-apps-editor" style={{ padding: "10px 18px", display: "flex", flexDirection: "column", gap: 12, overflowY: "auto", height: "100%", boxSizing: "border-box" }}>
+    <div
+      data-testid="mobile-apps-editor"
+      style={{
+        padding: "10px 18px",
+        display: "flex",
+        flexDirection: "column",
+        gap: 12,
+        overflowY: "auto",
+        height: "100%",
+        boxSizing: "border-box",
+      }}
+    >
       {error && (
         <MessageBar type="error" onDismiss={() => setError("")}>
           {error}
@@ -91,7 +119,12 @@ export default function MobileAppsEditor({ file }: { file: FileEntry }) {
         ))}
       </div>
       <div>
-        <Button variant={ButtonVariant.action2} text="+ Add App" dataTestId="add-mobile-app" onClick={() => setEditing("new")} />
+        <Button
+          variant={ButtonVariant.action2}
+          text="+ Add App"
+          dataTestId="add-mobile-app"
+          onClick={() => setEditing("new")}
+        />
       </div>
       {allowed.map((os) => {
         const path = os === "ios" ? cache.iosAppPath : cache.apkPath;
@@ -108,7 +141,11 @@ export default function MobileAppsEditor({ file }: { file: FileEntry }) {
             <Text variant="medium" codeVariant="codeGrey">
               {path || "-"}
             </Text>
-            <Button variant={ButtonVariant.secondary} text={path ? "Change" : "Set Path"} onClick={() => void setFolder(os)} />
+            <Button
+              variant={ButtonVariant.secondary}
+              text={path ? "Change" : "Set Path"}
+              onClick={() => void setFolder(os)}
+            />
           </div>
         );
       })}
@@ -156,7 +193,15 @@ export function MobileAppCard({
   return (
     <div
       data-testid="mobile-app-card"
-      style={{ border: `1px solid ${palette.lineGrey}`, borderRadius: 8, padding: 10, minWidth: 220, display: "flex", flexDirection: "column", gap: 6 }}
+      style={{
+        border: `1px solid ${palette.lineGrey}`,
+        borderRadius: 8,
+        padding: 10,
+        minWidth: 220,
+        display: "flex",
+        flexDirection: "column",
+        gap: 6,
+      }}
     >
       <div style={{ display: "flex", gap: 6, alignItems: "center" }}>
         <Text variant="mediumSemiBold">{app.name}</Text>

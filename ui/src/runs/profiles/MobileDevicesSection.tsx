@@ -1,5 +1,5 @@
 // "Mobile Devices:" of the profile form: any device, selected devices or a device cloud.
-import { useEffect, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { FileType } from "../../core/fileTypes";
 import {
   type CloudDevice,
@@ -33,6 +33,7 @@ import { useMobilePreference } from "../../devices/projectData";
 import { useMobileRunner } from "../../devices/runnerPort";
 import { useFileOpen, useProject, useProjectFs } from "../../workspace/contexts";
 import { Row } from "./RunProfileForm";
+import { SearchPicker } from "./SearchPicker";
 
 /** The iOS models and runtimes the mobile setup check reports; only macOS has them. */
 function useIosCatalogue(wanted: boolean): { models: IosModel[]; runtimes: IosRuntime[] } {
@@ -53,7 +54,13 @@ function useIosCatalogue(wanted: boolean): { models: IosModel[]; runtimes: IosRu
   return cat;
 }
 
-export function MobileDevicesSection({ profile: p, onChange }: { profile: RunProfile; onChange: (p: RunProfile) => void }) {
+export function MobileDevicesSection({
+  profile: p,
+  onChange,
+}: {
+  profile: RunProfile;
+  onChange: (p: RunProfile) => void;
+}) {
   const palette = useTheme();
   const pfs = useProjectFs();
   const project = useProject();
@@ -91,6 +98,14 @@ export function MobileDevicesSection({ profile: p, onChange }: { profile: RunPro
     };
   }, [pfs, connection, os]);
 
+  const cloudOptions = useMemo(
+    () =>
+      cloudDevices.map((d) => ({
+        key: d.id,
+        text: `${d.name} ${(ios ? d.iosVersion : d.androidVersion) ?? ""}`.trim(),
+      })),
+    [cloudDevices, ios],
+  );
   const setMd = (next: typeof md) => onChange({ ...p, mobileDevices: { ...next } });
   const fallback = md.fallback ?? {};
   const defaultModel = ios ? pref?.ios.defaultSimulator : pref?.android.defaultEmulator;
@@ -143,8 +158,18 @@ export function MobileDevicesSection({ profile: p, onChange }: { profile: RunPro
                     put(
                       isEmu
                         ? ios
-                          ? { ...slot, simulator: true, model: slot.model ?? defaultModel, iosVersion: slot.iosVersion ?? defaultVersion }
-                          : { ...slot, emulator: true, device: slot.device ?? defaultModel, androidVersion: slot.androidVersion ?? defaultVersion }
+                          ? {
+                              ...slot,
+                              simulator: true,
+                              model: slot.model ?? defaultModel,
+                              iosVersion: slot.iosVersion ?? defaultVersion,
+                            }
+                          : {
+                              ...slot,
+                              emulator: true,
+                              device: slot.device ?? defaultModel,
+                              androidVersion: slot.androidVersion ?? defaultVersion,
+                            }
                         : ios
                           ? { name: slot.name, id: slot.id, simulator: false }
                           : { name: slot.name, id: slot.id, emulator: false },
@@ -251,17 +276,13 @@ export function MobileDevicesSection({ profile: p, onChange }: { profile: RunPro
                     const slot = md.devices?.[i] as (CloudDevice & { name?: string }) | undefined;
                     return (
                       <Row key={i} label={`${i + 1}:`}>
-                        <Dropdown
-                          width={320}
-                          current={slot?.id ?? "__any"}
-                          optionValues={[
-                            { key: "__any", text: "Any" },
-                            ...cloudDevices.map((d) => ({
-                              key: d.id,
-                              text: `${d.name} ${ios ? d.iosVersion ?? "" : d.androidVersion ?? ""}`.trim(),
-                            })),
-                          ]}
-                          onOptionChange={(id) => {
+                        <SearchPicker
+                          width={300}
+                          testId="cloud-device-picker"
+                          placeholder="Any"
+                          current={slot?.id ?? ""}
+                          options={cloudOptions}
+                          onPick={(id) => {
                             const d = cloudDevices.find((x) => x.id === id);
                             onChange(setDeviceSlot(p, i, d ? { ...d } : { name: "" }));
                           }}

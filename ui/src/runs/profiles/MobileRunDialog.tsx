@@ -2,18 +2,33 @@
 // edited in place, then handed to the run. In recorder mode it picks a device instead.
 import { useContext, useEffect, useRef, useState } from "react";
 import { defaultEnvironmentOf, readEnvironmentFile } from "../../core/constants";
+import { isPathSegment } from "../../core/debugLog";
+import { FILE_NOT_PRESENT } from "../../core/projectFs";
 import type { FileEntry } from "../../core/fileTypes";
 import { type AppPathCache, AppPathCacheStore, buildFolderOf, chooseCloudAppVersion } from "../../core/mobile/apps";
 import { DeviceSelection, mobileDevicesOf, profileChange, withAllowedMobileOs } from "../../core/runProfileForm";
 import {
+  ExecutionLocation,
   type RunProfile,
   type RunProfileFile,
-  defaultRunProfile,
+  INVALID_PROJECT_ID,
+  RunProfiles,
   readRunProfile,
   saveAsDefaultRunProfile,
   tempRunProfile,
 } from "../../core/runProfiles";
-import { Button, ButtonVariant, Checkbox, Dropdown, Link, MessageBar, Spinner, Text, runButtonStyle, useTheme } from "../../kit";
+import {
+  Button,
+  ButtonVariant,
+  Checkbox,
+  Dropdown,
+  Link,
+  MessageBar,
+  Spinner,
+  Text,
+  runButtonStyle,
+  useTheme,
+} from "../../kit";
 import { useMobilePreference } from "../../devices/projectData";
 import { FileSelectDialog } from "../../workspace/explorer/FileSelectDialog";
 import { DialogFrame } from "../../workspace/main/DialogFrame";
@@ -63,29 +78,40 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
 
   useEffect(() => {
     if (!pfs) return;
+    // The form shows as soon as the profile is read; the copy to the temporary profile, the app
+    // cache and the environments follow in parallel (a run waits for the copy).
     void (async () => {
-      const found = await defaultRunProfile(pfs, project.path, project.id, testType);
-      if (!found.success) return setFatal(`Error accessing Kestrion folder - ${found.error}`);
-      const read = await readRunProfile(pfs, found.data.path);
+      if (!isPathSegment(project.id)) return setFatal(`Error accessing Kestrion folder - ${INVALID_PROJECT_ID}`);
+      // The user's and the project's defaults are read at once; the first present one wins.
+      const [mine, shared] = await Promise.all([
+        readRunProfile(pfs, RunProfiles.userDefault(pfs.env.appDataDir, project.id, testType)),
+        readRunProfile(pfs, RunProfiles.projectDefault(project.path, testType)),
+      ]);
+      const present = (r: typeof mine) => r.success || r.error !== FILE_NOT_PRESENT;
+      const [name, read] = present(mine)
+        ? ["default", mine]
+        : present(shared)
+          ? ["project default", shared]
+          : ["*unsaved", { success: true as const, data: { testType, runLocation: ExecutionLocation.LOCAL } }];
       const p: RunProfile = { ...(read.success ? read.data : {}), testType };
-      const temp = await tempRunProfile(pfs, p, project.id, testType);
-      if (!temp.success) return setFatal(`Error accessing Kestrion folder - ${temp.error}`);
-      setFile({ name: found.data.name, path: temp.data.path });
+      setFile({ name, path: RunProfiles.temp(pfs.env.appDataDir, project.id, testType) });
       setProfile(p);
       if (!read.success) setError(read.error);
-      if (!props.appCache && mobile) {
-        const c = await AppPathCacheStore.read(pfs, project.id);
-        if (c.success) setCache(c.data);
-      }
-      if (!agent) {
-        const envs = await readEnvironmentFile(pfs, project.path);
-        if (envs.success) {
-          setEnvironments(envs.data.environments.map((e) => e.name));
-          const d = defaultEnvironmentOf(envs.data);
-          if (!userPreference.environment && d) void updateUserPreference((latest) => ({ ...latest, environment: d }), false);
-        }
-      }
+      writes.current = writes.current.then(async () => {
+        const temp = await tempRunProfile(pfs, p, project.id, testType);
+        if (!temp.success) setFatal(`Error accessing Kestrion folder - ${temp.error}`);
+      });
     })();
+    if (!props.appCache && mobile)
+      void AppPathCacheStore.read(pfs, project.id).then((c) => c.success && setCache(c.data));
+    if (!agent)
+      void readEnvironmentFile(pfs, project.path).then((envs) => {
+        if (!envs.success) return;
+        setEnvironments(envs.data.environments.map((e) => e.name));
+        const d = defaultEnvironmentOf(envs.data);
+        if (!userPreference.environment && d)
+          void updateUserPreference((latest) => ({ ...latest, environment: d }), false);
+      });
     // Read once when the dialog opens.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [pfs]);
@@ -127,7 +153,8 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
     const r = await readRunProfile(pfs, entry.path);
     if (!r.success) return setError(r.error);
     const type = r.data.testType ?? project.automationTypes[0];
-    if (type !== testType) return setError(`Selected profile is not configured for ${TYPE_WORDS[testType] ?? testType} tests!`);
+    if (type !== testType)
+      return setError(`Selected profile is not configured for ${TYPE_WORDS[testType] ?? testType} tests!`);
     setError("");
     setProfile(r.data);
     setFile({ name: entry.name.replace(/\.profile\.vqmx$/, ""), path: entry.path });
@@ -167,10 +194,22 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
       width={860}
       testId="mobile-run-dialog"
     >
-      <div style={{ padding: "4px 18px 14px", display: "flex", flexDirection: "column", gap: 10, maxHeight: "80vh", overflowY: "auto" }}>
+      <div
+        style={{
+          padding: "4px 18px 14px",
+          display: "flex",
+          flexDirection: "column",
+          gap: 10,
+          maxHeight: "80vh",
+          overflowY: "auto",
+        }}
+      >
         {recorderMode && !props.app && mobile && <MobileAppPicker app={app} onChange={setApp} />}
         {!recorderMode && (
-          <div style={{ display: "flex", gap: 24, alignItems: "center", flexWrap: "wrap" }} data-testid="run-dialog-header">
+          <div
+            style={{ display: "flex", gap: 24, alignItems: "center", flexWrap: "wrap" }}
+            data-testid="run-dialog-header"
+          >
             <span style={{ display: "inline-flex", gap: 6, alignItems: "center" }}>
               <Text variant="mediumSemiBold">Profile:</Text>
               <span data-testid="run-dialog-profile">
@@ -185,7 +224,9 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
                   width={180}
                   current={userPreference.environment || undefined}
                   options={environments}
-                  onOptionChange={(environment) => void updateUserPreference((latest) => ({ ...latest, environment }), false)}
+                  onOptionChange={(environment) =>
+                    void updateUserPreference((latest) => ({ ...latest, environment }), false)
+                  }
                 />
               </span>
             )}
@@ -210,7 +251,16 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
           />
         )}
         {shown && mobile && (
-          <div data-testid="run-dialog-app" style={{ borderTop: `1px solid ${palette.lineGrey}`, paddingTop: 8, display: "flex", flexDirection: "column", gap: 8 }}>
+          <div
+            data-testid="run-dialog-app"
+            style={{
+              borderTop: `1px solid ${palette.lineGrey}`,
+              paddingTop: 8,
+              display: "flex",
+              flexDirection: "column",
+              gap: 8,
+            }}
+          >
             {cloudDevices && (
               <TwoWayToggle
                 left="Use app build from this machine"
@@ -251,7 +301,9 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
           />
         </div>
       </div>
-      {picking && <FileSelectDialog project={project} onSelect={(e) => void pickSaved(e)} onDismiss={() => setPicking(false)} />}
+      {picking && (
+        <FileSelectDialog project={project} onSelect={(e) => void pickSaved(e)} onDismiss={() => setPicking(false)} />
+      )}
     </DialogFrame>
   );
 }
@@ -269,8 +321,16 @@ export function TwoWayToggle({
 }) {
   return (
     <div data-testid="two-way-toggle" style={{ display: "inline-flex", gap: 4 }}>
-      <Button variant={leftOn ? ButtonVariant.primary : ButtonVariant.secondary} text={left} onClick={() => onChange(true)} />
-      <Button variant={leftOn ? ButtonVariant.secondary : ButtonVariant.primary} text={right} onClick={() => onChange(false)} />
+      <Button
+        variant={leftOn ? ButtonVariant.primary : ButtonVariant.secondary}
+        text={left}
+        onClick={() => onChange(true)}
+      />
+      <Button
+        variant={leftOn ? ButtonVariant.secondary : ButtonVariant.primary}
+        text={right}
+        onClick={() => onChange(false)}
+      />
     </div>
   );
 }

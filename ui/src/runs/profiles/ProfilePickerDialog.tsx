@@ -1,6 +1,12 @@
 // Picks a device profile (and app) for mobile recording and element picking.
 import { useEffect, useState } from "react";
-import { type AppPathCache, AppPathCacheStore, defaultAppName, mobileAppsPath, readMobileApps } from "../../core/mobile/apps";
+import {
+  type AppPathCache,
+  AppPathCacheStore,
+  defaultAppName,
+  mobileAppsPath,
+  readMobileApps,
+} from "../../core/mobile/apps";
 import { allowedOsOf } from "../../core/mobile/vocabulary";
 import { readRunProfile } from "../../core/runProfiles";
 import { Spinner } from "../../kit";

@@ -28,7 +28,10 @@ export default function RunProfileEditor(props: RunProfileEditorProps) {
     read: (pfs, f) => readRunProfile(pfs, f.path),
     write: (pfs, f, content) => pfs.writeJsonFile(content, f.path, true),
   });
-  const allowed = useMemo(() => (pref ? allowedOsOf(props.allowedMobileOs, pref) : undefined), [pref, props.allowedMobileOs]);
+  const allowed = useMemo(
+    () => (pref ? allowedOsOf(props.allowedMobileOs, pref) : undefined),
+    [pref, props.allowedMobileOs],
+  );
   if (editor.status === "error")
     return (
       <div style={{ padding: 12 }}>
@@ -46,7 +49,10 @@ export default function RunProfileEditor(props: RunProfileEditorProps) {
     else void editor.change(fixed);
   };
   return (
-    <div data-testid="run-profile-editor" style={{ padding: "8px 16px", overflowY: "auto", height: "100%", boxSizing: "border-box" }}>
+    <div
+      data-testid="run-profile-editor"
+      style={{ padding: "8px 16px", overflowY: "auto", height: "100%", boxSizing: "border-box" }}
+    >
       <RunProfileForm
         profile={shown}
         onChange={onChange}

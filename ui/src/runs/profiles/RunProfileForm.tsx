@@ -11,7 +11,7 @@ import {
   canAddBrowser,
   canAddOs,
   canAddView,
-  filterEmulatedDevices,
+  EmulatedDevices,
   limitsOf,
   maxParallelism,
   newOsRow,
@@ -37,6 +37,7 @@ import {
   useTheme,
 } from "../../kit";
 import { MobileDevicesSection } from "./MobileDevicesSection";
+import { SearchPicker } from "./SearchPicker";
 
 export interface RunProfileFormProps {
   profile: RunProfile;
@@ -118,7 +119,10 @@ export function RunProfileForm(props: RunProfileFormProps) {
   const auto = !mobile && !p.parallelism;
 
   return (
-    <div data-testid="run-profile-form" style={{ display: "flex", flexDirection: "column", gap: 10, padding: "6px 2px" }}>
+    <div
+      data-testid="run-profile-form"
+      style={{ display: "flex", flexDirection: "column", gap: 10, padding: "6px 2px" }}
+    >
       {!hideMetaInfo && (
         <DescriptionEditor
           description={p.description ?? ""}
@@ -176,10 +180,7 @@ export function RunProfileForm(props: RunProfileFormProps) {
       )}
       {!recorderMode && !agent && (
         <Row label="Retry failed tests:" testId="profile-retry">
-          <Toggle
-            checked={(p.retryCount ?? 0) > 0}
-            onToggle={(on) => onChange({ ...p, retryCount: on ? 1 : 0 })}
-          />
+          <Toggle checked={(p.retryCount ?? 0) > 0} onToggle={(on) => onChange({ ...p, retryCount: on ? 1 : 0 })} />
           {(p.retryCount ?? 0) > 0 && (
             <>
               <Text variant="medium">No. of retries:</Text>
@@ -227,7 +228,14 @@ function BrowserMatrix({
   return (
     <div
       data-testid="browser-matrix"
-      style={{ border: `1px solid ${palette.lineGrey}`, borderRadius: 6, padding: 8, display: "flex", flexDirection: "column", gap: 8 }}
+      style={{
+        border: `1px solid ${palette.lineGrey}`,
+        borderRadius: 6,
+        padding: 8,
+        display: "flex",
+        flexDirection: "column",
+        gap: 8,
+      }}
     >
       <div style={{ display: "grid", gridTemplateColumns: "120px 200px 1fr", gap: 8 }}>
         <span />
@@ -235,7 +243,11 @@ function BrowserMatrix({
         <Text variant="smallSemiBold">Resolutions</Text>
       </div>
       {rows.map((row, i) => (
-        <div key={row.os + i} data-testid="os-row" style={{ display: "grid", gridTemplateColumns: "120px 1fr", gap: 8 }}>
+        <div
+          key={row.os + i}
+          data-testid="os-row"
+          style={{ display: "grid", gridTemplateColumns: "120px 1fr", gap: 8 }}
+        >
           <div style={{ display: "flex", flexDirection: "column", gap: 4 }}>
             {limits.cloud ? (
               <Dropdown
@@ -256,7 +268,11 @@ function BrowserMatrix({
           </div>
           <div style={{ display: "flex", flexDirection: "column", gap: 6 }}>
             {row.browserProfiles.map((b, k) => (
-              <div key={b.browser + k} data-testid="browser-row" style={{ display: "grid", gridTemplateColumns: "200px 1fr", gap: 8 }}>
+              <div
+                key={b.browser + k}
+                data-testid="browser-row"
+                style={{ display: "grid", gridTemplateColumns: "200px 1fr", gap: 8 }}
+              >
                 <div style={{ display: "flex", gap: 4, alignItems: "flex-start" }}>
                   <Dropdown
                     width={160}
@@ -271,7 +287,9 @@ function BrowserMatrix({
                       variant={ButtonVariant.icon2}
                       tooltip="Remove browser"
                       iconProps={{ name: "action-delete" }}
-                      onClick={() => setRow(i, { ...row, browserProfiles: row.browserProfiles.filter((_, j) => j !== k) })}
+                      onClick={() =>
+                        setRow(i, { ...row, browserProfiles: row.browserProfiles.filter((_, j) => j !== k) })
+                      }
                     />
                   )}
                 </div>
@@ -328,7 +346,12 @@ function ViewProfiles({
     <div style={{ display: "flex", flexDirection: "column", gap: 4 }}>
       {b.viewProfiles.map((v, i) =>
         emulated ? (
-          <EmulatorPicker key={i} device={v.device ?? ""} onPick={(device) => setView(i, { device })} onRemove={() => remove(i)} />
+          <EmulatorPicker
+            key={i}
+            device={v.device ?? ""}
+            onPick={(device) => setView(i, { device })}
+            onRemove={() => remove(i)}
+          />
         ) : (
           <div key={i} data-testid="resolution" style={{ display: "flex", alignItems: "center", gap: 6 }}>
             <NumberField
@@ -365,72 +388,36 @@ function ViewProfiles({
   );
 }
 
-function EmulatorPicker({ device, onPick, onRemove }: { device: string; onPick: (d: string) => void; onRemove: () => void }) {
-  const palette = useTheme();
-  const [query, setQuery] = useState(device);
-  const [open, setOpen] = useState(false);
-  useEffect(() => setQuery(device), [device]);
-  const shown = open ? filterEmulatedDevices(query === device ? "" : query).slice(0, 40) : [];
+const EMULATED_OPTIONS = EmulatedDevices.map((d) => ({ key: d, text: d }));
+
+function EmulatorPicker({
+  device,
+  onPick,
+  onRemove,
+}: {
+  device: string;
+  onPick: (d: string) => void;
+  onRemove: () => void;
+}) {
   return (
-    <div style={{ position: "relative", display: "flex", gap: 4, alignItems: "center" }}>
-      <TextInput
-        value={query}
-        placeHolder="Select emulator"
-        width={220}
-        onChange={(t) => {
-          setQuery(t);
-          setOpen(true);
-        }}
-        onKeyDown={(e) => {
-          if (e.key === "Backspace" && query === device && device !== "") {
-            e.preventDefault();
-            setQuery("");
-            onPick("");
-          }
-        }}
-        onBlur={() => setTimeout(() => setOpen(false), 150)}
-      />
-      <Button variant={ButtonVariant.icon2} tooltip="Select emulator" iconProps={{ name: "action-chevron" }} onClick={() => setOpen(!open)} />
-      <Button variant={ButtonVariant.icon2} tooltip="Remove emulator" iconProps={{ name: "action-delete" }} onClick={onRemove} />
-      {shown.length > 0 && (
-        <div
-          style={{
-            position: "absolute",
-            top: 32,
-            left: 0,
-            zIndex: 10,
-            width: 240,
-            maxHeight: 220,
-            overflowY: "auto",
-            background: palette.calloutBg,
-            border: `1px solid ${palette.lineGrey}`,
-            borderRadius: 4,
-          }}
-        >
-          {shown.map((d) => (
-            <div
-              key={d}
-              role="option"
-              aria-selected={d === device}
-              style={{ padding: "4px 8px", cursor: "pointer" }}
-              onMouseDown={(e) => {
-                e.preventDefault();
-                onPick(d);
-                setQuery(d);
-                setOpen(false);
-              }}
-            >
-              <Text variant="small">{d}</Text>
-            </div>
-          ))}
-        </div>
-      )}
-    </div>
+    <SearchPicker
+      options={EMULATED_OPTIONS}
+      current={device}
+      onPick={onPick}
+      placeholder="Select emulator"
+      onRemove={onRemove}
+      removeTip="Remove emulator"
+      testId="emulator-picker"
+    />
   );
 }
 
 const TIMEOUT_TIPS = {
-  testTimeout: ["Maximum time a single test can run.", "Test will be terminated if it is running beyond the timeout", "defaults to 10 minutes"],
+  testTimeout: [
+    "Maximum time a single test can run.",
+    "Test will be terminated if it is running beyond the timeout",
+    "defaults to 10 minutes",
+  ],
   actionTimeout: [
     "Maximum time a single action will wait for.",
     "Action will fail is it has waited for the timout and the condition is not met.",
@@ -465,8 +452,20 @@ function AdvancedConfig({
       <div style={{ border: `1px solid ${palette.lineGrey}`, borderRadius: 6, padding: 8 }}>
         <Text variant="mediumSemiBold">Timeouts:</Text>
         {rows.map(([key, label]) => (
-          <Row key={key} label={<span style={{ display: "inline-flex", gap: 4 }}><Text variant="medium">{label}</Text><InfoTooltip messages={TIMEOUT_TIPS[key]} /></span>}>
-            <NumberField testId={`timeout-${key}`} value={timeouts[key]} onValue={(n) => set(key, Math.max(1, Math.round(n)))} />
+          <Row
+            key={key}
+            label={
+              <span style={{ display: "inline-flex", gap: 4 }}>
+                <Text variant="medium">{label}</Text>
+                <InfoTooltip messages={TIMEOUT_TIPS[key]} />
+              </span>
+            }
+          >
+            <NumberField
+              testId={`timeout-${key}`}
+              value={timeouts[key]}
+              onValue={(n) => set(key, Math.max(1, Math.round(n)))}
+            />
             <Text variant="small">seconds</Text>
             <Button
               variant={ButtonVariant.icon2}
@@ -478,7 +477,14 @@ function AdvancedConfig({
         ))}
       </div>
       {testType === "web" && (
-        <Row label={<span style={{ display: "inline-flex", gap: 4 }}><Text variant="mediumSemiBold">Record video:</Text><InfoTooltip messages={["Videos will consume more storage. Use this setting with caution!"]} /></span>}>
+        <Row
+          label={
+            <span style={{ display: "inline-flex", gap: 4 }}>
+              <Text variant="mediumSemiBold">Record video:</Text>
+              <InfoTooltip messages={["Videos will consume more storage. Use this setting with caution!"]} />
+            </span>
+          }
+        >
           <Dropdown
             width={160}
             current={p.advancedRunConfig?.recordVideo ?? "OFF"}
@@ -488,7 +494,10 @@ function AdvancedConfig({
               { key: "ALWAYS", text: "Always" },
             ]}
             onOptionChange={(v) =>
-              onChange({ ...p, advancedRunConfig: { ...p.advancedRunConfig, recordVideo: v as "OFF" | "ON_FAILURE" | "ALWAYS" } })
+              onChange({
+                ...p,
+                advancedRunConfig: { ...p.advancedRunConfig, recordVideo: v as "OFF" | "ON_FAILURE" | "ALWAYS" },
+              })
             }
           />
         </Row>

@@ -156,6 +156,7 @@ export default function MainScreen({ project }: { project: ProjectConfig }) {
       <NavTabContext.Provider value={navTab}>
         <FileOpenContext.Provider value={fileOpen}>
           <RecorderContext.Provider value={recorderValue}>
+            <slots.RecorderSession />
             <AgentReportContext.Provider value={agentValue}>
               <RunContext.Provider value={run}>
                 <HighlightContext.Provider value={highlightValue}>

@@ -421,7 +421,7 @@ function MobileApp({ project }: { project: ProjectConfig }) {
   if (!file.value) return <Spinner />;
   const raw = file.value;
   const v = mobileAppPreference(raw);
-  const current = tab && v.os.includes(tab) ? tab : v.os[0];
+  const current = tab && (v.os as readonly string[]).includes(tab) ? tab : v.os[0];
   const write = (patch: Json) => void file.write({ ...raw, ...patch });
   const android = { ...rec(raw.android), ...v.android };
   const ios = { ...rec(raw.ios), ...v.ios };

@@ -1,5 +1,6 @@
 // A table of named, typed values: the rows of one constants group, also used by other editors.
-import type { CSSProperties } from "react";
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { type CSSProperties, memo, useMemo, useRef } from "react";
 import { type Constant, emptyValueOf } from "../../../core/constants";
 import { Button, ButtonVariant, type Suggestion, useTheme } from "../../../kit";
 import { useHighlight } from "../../contexts";
@@ -43,16 +44,60 @@ export function ConstantsTable({
   const valueWidth = columnWidths.value ?? 200;
   const editNames = !readOnly && !updateValueOnly;
   const editValues = !readOnly;
-  const suggestions: Suggestion[] = valueSuggestions
-    .filter((v) => !type || v.type === type)
-    .map((v) => ({ name: v.name, kind: "value" }));
-  const set = (index: number, patch: Partial<Constant>) =>
-    onUpdate(constants.map((c, i) => (i === index ? { ...c, ...patch } : c)));
+  const suggestionKey = valueSuggestions.map((v) => `${v.type}:${v.name}`).join("\n");
+  // Keyed by content, so rows keep one list between renders.
+  const suggestions: Suggestion[] = useMemo(
+    () => valueSuggestions.filter((v) => !type || v.type === type).map((v) => ({ name: v.name, kind: "value" })),
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+    [suggestionKey, type],
+  );
   const add = () => {
     const t = type ?? "text";
     onUpdate([...constants, { name: "", type: t, value: emptyValueOf(t) }]);
   };
-  const rowStyle: CSSProperties = { display: "flex", alignItems: "stretch" };
+  const scroller = useRef<HTMLDivElement>(null);
+  const virtual = constants.length > VIRTUAL_THRESHOLD;
+  const rows = useVirtualizer({
+    count: virtual ? constants.length : 0,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => ROW_ESTIMATE,
+    overscan: 10,
+  });
+  // Rows get stable callbacks over the latest list, so a commit repaints only its own row.
+  const latest = useRef({ constants, onUpdate, type });
+  latest.current = { constants, onUpdate, type };
+  const actions = useMemo<RowActions>(
+    () => ({
+      set: (index, patch) => {
+        const { constants: list, onUpdate: update } = latest.current;
+        update(list.map((c, i) => (i === index ? { ...c, ...patch } : c)));
+      },
+      remove: (index) => {
+        const { constants: list, onUpdate: update } = latest.current;
+        update(list.filter((_, j) => j !== index));
+      },
+      isDuplicate: (index, name) => latest.current.constants.some((o, j) => j !== index && o.name === name),
+    }),
+    [],
+  );
+  const rowOf = (c: Constant, i: number) => (
+    <ConstantRow
+      key={i}
+      constant={c}
+      index={i}
+      actions={actions}
+      type={type}
+      keyWidth={keyWidth}
+      typeWidth={typeWidth}
+      valueWidth={valueWidth}
+      editNames={editNames}
+      editValues={editValues}
+      disableVarNameCheck={disableVarNameCheck}
+      isSecrets={isSecrets}
+      suggestions={suggestions}
+      highlighted={!disableHighlight && highlight !== "" && c.name === highlight}
+    />
+  );
   return (
     <div style={{ ...styles }} data-testid="constants-table" role="table">
       <div style={rowStyle} role="row">
@@ -75,59 +120,24 @@ export function ConstantsTable({
         />
         {editNames && <div style={{ width: 32 }} />}
       </div>
-      {constants.map((c, i) => {
-        const highlighted = !disableHighlight && highlight !== "" && c.name === highlight;
-        return (
-          <div style={rowStyle} role="row" key={i} data-testid="constant-row">
-            <CellEditor
-              cellType="key"
-              value={c.name}
-              width={keyWidth}
-              firstColumn
-              readOnly={!editNames}
-              disableVarNameCheck={disableVarNameCheck}
-              isDuplicate={(name) => constants.some((o, j) => j !== i && o.name === name)}
-              colorVariant={highlighted ? "highlight" : undefined}
-              onUpdate={(name) => set(i, { name })}
-              ariaLabel={`Name ${i + 1}`}
-            />
-            {!type && (
-              <CellEditor
-                cellType="type"
-                value={c.type}
-                width={typeWidth}
-                readOnly={!editNames}
-                colorVariant={highlighted ? "highlight" : undefined}
-                onUpdate={(t) => set(i, { type: t, value: t === c.type ? c.value : emptyValueOf(t) })}
-              />
-            )}
-            <CellEditor
-              cellType="value"
-              value={c.value}
-              valueType={c.type}
-              width={valueWidth}
-              styles={{ flex: 1 }}
-              readOnly={!editValues}
-              isSecrets={isSecrets}
-              suggestions={isSecrets ? undefined : suggestions}
-              colorVariant={highlighted ? "highlight" : undefined}
-              onUpdate={(value) => set(i, { value })}
-              ariaLabel={`Value ${i + 1}`}
-            />
-            {editNames && (
-              <div style={{ width: 32, display: "flex", alignItems: "center", justifyContent: "center" }}>
-                <Button
-                  variant={ButtonVariant.icon}
-                  iconProps={{ name: "action-delete", size: 14 }}
-                  tooltip="Delete row"
-                  ariaLabel="Delete row"
-                  onClick={() => onUpdate(constants.filter((_, j) => j !== i))}
-                />
+      {virtual ? (
+        <div ref={scroller} style={{ maxHeight: "60vh", overflow: "auto" }} data-testid="constants-virtual-list">
+          <div style={{ height: rows.getTotalSize(), position: "relative" }}>
+            {rows.getVirtualItems().map((v) => (
+              <div
+                key={v.key}
+                data-index={v.index}
+                ref={rows.measureElement}
+                style={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${v.start}px)` }}
+              >
+                {rowOf(constants[v.index], v.index)}
               </div>
-            )}
+            ))}
           </div>
-        );
-      })}
+        </div>
+      ) : (
+        constants.map((c, i) => rowOf(c, i))
+      )}
       {editNames && (
         <div style={{ marginTop: 6 }}>
           <Button
@@ -143,3 +153,94 @@ export function ConstantsTable({
 }
 
 const noop = () => undefined;
+const rowStyle: CSSProperties = { display: "flex", alignItems: "stretch" };
+/** Past this many rows only the visible ones are mounted. */
+const VIRTUAL_THRESHOLD = 50;
+const ROW_ESTIMATE = 31;
+
+interface RowActions {
+  set: (index: number, patch: Partial<Constant>) => void;
+  remove: (index: number) => void;
+  isDuplicate: (index: number, name: string) => boolean;
+}
+
+const ConstantRow = memo(function ConstantRow({
+  constant: c,
+  index: i,
+  actions,
+  type,
+  keyWidth,
+  typeWidth,
+  valueWidth,
+  editNames,
+  editValues,
+  disableVarNameCheck,
+  isSecrets,
+  suggestions,
+  highlighted,
+}: {
+  constant: Constant;
+  index: number;
+  actions: RowActions;
+  type?: string;
+  keyWidth: number | string;
+  typeWidth: number | string;
+  valueWidth: number | string;
+  editNames: boolean;
+  editValues: boolean;
+  disableVarNameCheck?: boolean;
+  isSecrets?: boolean;
+  suggestions: Suggestion[];
+  highlighted: boolean;
+}) {
+  return (
+    <div style={rowStyle} role="row" data-testid="constant-row">
+      <CellEditor
+        cellType="key"
+        value={c.name}
+        width={keyWidth}
+        firstColumn
+        readOnly={!editNames}
+        disableVarNameCheck={disableVarNameCheck}
+        isDuplicate={(name) => actions.isDuplicate(i, name)}
+        colorVariant={highlighted ? "highlight" : undefined}
+        onUpdate={(name) => actions.set(i, { name })}
+        ariaLabel={`Name ${i + 1}`}
+      />
+      {!type && (
+        <CellEditor
+          cellType="type"
+          value={c.type}
+          width={typeWidth}
+          readOnly={!editNames}
+          colorVariant={highlighted ? "highlight" : undefined}
+          onUpdate={(t) => actions.set(i, { type: t, value: t === c.type ? c.value : emptyValueOf(t) })}
+        />
+      )}
+      <CellEditor
+        cellType="value"
+        value={c.value}
+        valueType={c.type}
+        width={valueWidth}
+        styles={{ flex: 1 }}
+        readOnly={!editValues}
+        isSecrets={isSecrets}
+        suggestions={isSecrets ? undefined : suggestions}
+        colorVariant={highlighted ? "highlight" : undefined}
+        onUpdate={(value) => actions.set(i, { value })}
+        ariaLabel={`Value ${i + 1}`}
+      />
+      {editNames && (
+        <div style={{ width: 32, display: "flex", alignItems: "center", justifyContent: "center" }}>
+          <Button
+            variant={ButtonVariant.icon}
+            iconProps={{ name: "action-delete", size: 14 }}
+            tooltip="Delete row"
+            ariaLabel="Delete row"
+            onClick={() => actions.remove(i)}
+          />
+        </div>
+      )}
+    </div>
+  );
+});

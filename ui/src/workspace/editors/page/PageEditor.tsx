@@ -130,7 +130,8 @@ export default function PageEditor({ file }: { file: FileEntry }) {
     [ed.change],
   );
   const saveFunctions = useCallback(
-    (functions: PageFunction[]) => void ed.change((page) => ({ ...page, functions })),
+    // The list learns whether the write failed (a rename then leaves the callers alone).
+    async (functions: PageFunction[]) => (await ed.change((page) => ({ ...page, functions }))) !== "failed",
     [ed.change],
   );
 

@@ -404,12 +404,11 @@ function ArgumentDialog({
         {args.map((a, i) => (
           <div key={a.name} style={{ display: "contents" }} data-testid="node-argument-row">
             <Text variant="small">{`${a.name} (${a.type})`}</Text>
-            <SuggestionInput
+            <TextInput
               value={values[i]}
-              placeholder="value"
-              createNew
-              suggestions={constants.map((c) => ({ name: c, kind: "value" as const }))}
-              onItemPicked={(v) => setValues((vs) => vs.map((o, j) => (j === i ? (v ?? "") : o)))}
+              placeHolder={constants.length > 0 ? `value or ${constants[0]}` : "value"}
+              onChange={(v) => setValues((vs) => vs.map((o, j) => (j === i ? v : o)))}
+              width="100%"
             />
           </div>
         ))}
@@ -437,8 +436,9 @@ function Board() {
   const commands = useCommands();
   const { onFileOpen } = useContext(FileOpenContext);
   const { setHighlight } = useContext(HighlightContext) as { setHighlight?: (h: string) => void };
-  const { setFileTreeVersion } = useContext(FileTreeVersionContext);
+  const { fileTreeVersion, setFileTreeVersion } = useContext(FileTreeVersionContext);
   const flow = useReactFlow();
+  const palette = useTheme();
   const service = useMemo(
     () => new WhiteboardService(commands, (p) => (pfs ? pfs.exists(p) : Promise.resolve(false)), project.path),
     [commands, pfs, project.path],
@@ -508,10 +508,22 @@ function Board() {
     };
   }, [pfs, project.path, load]);
 
+  // A page renamed or deleted in the explorer rewrites function rows: show what they hold now.
+  const seenVersion = useRef(fileTreeVersion);
+  useEffect(() => {
+    if (seenVersion.current === fileTreeVersion) return;
+    seenVersion.current = fileTreeVersion;
+    void load();
+    if (pfs)
+      void listPageFunctions(pfs.fs, project.path, "web").then((all) =>
+        setSuggestions(all.filter((t) => t.category !== "Custom" && t.key.includes(" > "))),
+      );
+  }, [fileTreeVersion, load, pfs, project.path]);
+
   // Lay out once per batch of measured sizes or edge change.
   const sizeKey = nodes.map((n) => `${n.id}:${n.measured?.width ?? 0}x${n.measured?.height ?? 0}`).join(",");
   const edgeKey = edges.map((e) => e.id).join(",");
-  const fitted = useRef(false);
+  const fitted = useRef(0);
   useEffect(() => {
     if (nodes.length === 0 || nodes.some((n) => !n.measured?.width)) return;
     const at = layoutFlow(
@@ -521,17 +533,19 @@ function Board() {
     setNodes((ns) =>
       ns.map((n) => ({ ...n, position: at.get(n.id) ?? n.position, style: { ...n.style, opacity: 1 } })),
     );
-    if (!fitted.current) {
-      fitted.current = true;
+    // Fit once on opening, and again when nodes come or go so a new node is in view.
+    if (fitted.current !== nodes.length) {
+      const first = fitted.current === 0;
+      fitted.current = nodes.length;
       setTimeout(
         () =>
           void flow.fitView({
             padding: 0.1,
             includeHiddenNodes: true,
-            duration: 800,
+            duration: first ? 800 : 300,
             ...(nodesRef.current.length === 1 ? { maxZoom: 2 } : {}),
           }),
-        400,
+        first ? 400 : 50,
       );
     }
     // Positions are the output; only sizes and edges start a layout.
@@ -754,7 +768,14 @@ function Board() {
           proOptions={{ hideAttribution: true }}
         >
           <Controls />
-          <MiniMap pannable zoomable ariaLabel="Kestrion Test Orvane Mini Map" />
+          <MiniMap
+            pannable
+            zoomable
+            ariaLabel="Kestrion Test Orvane Mini Map"
+            bgColor={palette.explorerBg}
+            nodeColor={palette.lineGrey}
+            maskColor="rgba(0, 0, 0, 0.25)"
+          />
           <Background variant={BackgroundVariant.Cross} gap={80} />
         </ReactFlow>
       </div>

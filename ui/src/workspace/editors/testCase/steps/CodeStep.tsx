@@ -1,11 +1,24 @@
 // A code step: its blocks of JavaScript (checked by parsing only) and the calls between them.
-import { type ReactNode, useEffect, useRef, useState } from "react";
+import { type ReactNode, useEffect, useMemo, useRef, useState } from "react";
 import { type CodeError, codeTextToParts, emptyNestedCall, validateCodeBlocks } from "../../../../core/stepChecks";
 import { type Step, type StepPart, StepPartType } from "../../../../core/steps";
-import { Button, ButtonVariant, CODE_FONT, CodeEditor, Text, useTheme } from "../../../../kit";
+import { CODE_FONT, CodeEditor, Text, useTheme } from "../../../../kit";
 import { useEditorPreference } from "../../../contexts";
+import { RowButton } from "./rowControls";
 
 export const CODE_UPDATE_DELAY_MS = 2000;
+
+// A long list mounts code steps again and again while it scrolls: each step is parsed once.
+const NO_ERRORS: CodeError[] = [];
+const checkedSteps = new WeakMap<Step, CodeError[]>();
+function codeErrorsOf(step: Step): CodeError[] {
+  let errors = checkedSteps.get(step);
+  if (!errors) {
+    validateCodeBlocks(step, (e) => (errors = e.length === 0 ? NO_ERRORS : e));
+    checkedSteps.set(step, errors ?? NO_ERRORS);
+  }
+  return errors ?? NO_ERRORS;
+}
 
 const hasCallLine = (text: string) => text.split("\n").some((l) => l.trim().startsWith("::"));
 const colons = (text: string) => text.split(":").length - 1;
@@ -99,12 +112,11 @@ export function CodeStep({ step, editing, readOnlyMode, commitStep, onEdit, rend
   const palette = useTheme();
   const prefs = useEditorPreference().editorPreference;
   const [collapsed, setCollapsed] = useState(!!prefs.alwaysCollapseCodeblocks);
-  const [errors, setErrors] = useState<CodeError[]>([]);
   // Bumped when the parts are rebuilt, so each block editor starts from its new content.
   const [generation, setGeneration] = useState(0);
   const stepRef = useRef(step);
   stepRef.current = step;
-  useEffect(() => validateCodeBlocks(step, setErrors), [step]);
+  const errors = useMemo(() => codeErrorsOf(step), [step]);
   const open = editing || !collapsed;
 
   const replace = (at: number, parts: StepPart[]) => {
@@ -132,13 +144,11 @@ export function CodeStep({ step, editing, readOnlyMode, commitStep, onEdit, rend
     >
       <div style={{ display: "flex", alignItems: "center", gap: 6 }}>
         <Text variant="smallSemiBold">Code Block</Text>
-        <Button
-          variant={ButtonVariant.icon}
-          iconProps={{ name: "action-chevron", size: 12 }}
-          tooltip={open ? "collapse" : "expand"}
-          ariaLabel={open ? "collapse" : "expand"}
+        <RowButton
+          glyph="chevron"
+          label={open ? "collapse" : "expand"}
           onClick={() => setCollapsed(open)}
-          styles={{ icon: { transform: open ? undefined : "rotate(-90deg)" } }}
+          style={{ transform: open ? undefined : "rotate(-90deg)" }}
         />
       </div>
       {open &&

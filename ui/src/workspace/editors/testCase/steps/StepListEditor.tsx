@@ -5,7 +5,8 @@ import { type CSSProperties, memo, useEffect, useLayoutEffect, useMemo, useRef, 
 import type { AutomationType } from "../../../../core/fileTypes";
 import type { Variable } from "../../../../core/stepChecks";
 import { errorBarText, errorLines, newStep } from "../../../../core/stepList";
-import type { Step } from "../../../../core/steps";
+import { type Step, StepPartType } from "../../../../core/steps";
+import { useEditorPreference } from "../../../contexts";
 import { Button, ButtonVariant, Checkbox, MessageBar, useTheme } from "../../../../kit";
 import { type StepListShared, StepListSharedContext } from "./listContext";
 import { type CandidateFunction, StepRow } from "./StepRow";
@@ -15,6 +16,26 @@ import { useStepList } from "./useStepList";
 
 export const VIRTUAL_LIST_THRESHOLD = 20;
 const FOOTER_SPACE = 55;
+
+// Estimates close to the painted heights: every wrong one is corrected by a measurement, which
+// moves the rows below and costs another render while the list scrolls.
+const ROW_HEIGHT = 29;
+const CODE_LINE = 21.59375;
+const CODE_STEP_CHROME = 36;
+const openCodeHeights = new WeakMap<Step, number>();
+export function estimateRowHeight(step: Step, collapseCode: boolean): number {
+  if (step.key !== "code") return ROW_HEIGHT;
+  if (collapseCode) return CODE_STEP_CHROME;
+  const known = openCodeHeights.get(step);
+  if (known !== undefined) return known;
+  let h = CODE_STEP_CHROME;
+  for (const p of step.parts) {
+    if (p.type !== StepPartType.code_block) h += ROW_HEIGHT;
+    else h += Math.max(40, (p.content ?? "").split("\n").length * CODE_LINE + 32) + 4;
+  }
+  openCodeHeights.set(step, h);
+  return h;
+}
 
 export interface StepListEditorProps {
   steps: Step[];
@@ -227,10 +248,13 @@ export function StepListEditor(props: StepListEditorProps) {
     return () => window.removeEventListener("resize", measure);
   }, [isVirtual]);
 
+  const collapseCode = !!useEditorPreference().editorPreference.alwaysCollapseCodeblocks;
+  const stepsRef = useRef(steps);
+  stepsRef.current = steps;
   const rowVirtualizer = useVirtualizer({
     count: isVirtual ? steps.length : 0,
     getScrollElement: () => scrollRef.current,
-    estimateSize: () => 34,
+    estimateSize: (i) => (stepsRef.current[i] ? estimateRowHeight(stepsRef.current[i], collapseCode) : ROW_HEIGHT),
     overscan: 6,
     initialRect: { width: 800, height },
     getItemKey: (i) => i,

@@ -7,6 +7,7 @@ const GLYPHS: Record<string, string> = {
   up: "M8 13V3M4 7l4-4 4 4",
   down: "M8 3v10M4 9l4 4 4-4",
   more: "M3.5 8h.01M8 8h.01M12.5 8h.01",
+  chevron: "M4 6l4 4 4-4",
 };
 
 export function RowButton({

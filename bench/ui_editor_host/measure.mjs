@@ -1,0 +1,122 @@
+// Prints the time from a tab click to the first paint of that file's editor (host mount, exists
+// check, read, editor), and from a keystroke in a 2,000-line JSON body to its coloured paint.
+// Budgets: a tab switch under 50 ms; a keystroke under 16 ms median and 50 ms worst.
+import { mkdirSync } from "node:fs";
+import path from "node:path";
+import { artifactsDir } from "../../tests/e2e/lib/procs.mjs";
+import { startWorkbench } from "../../tests/e2e/lib/workbench.mjs";
+
+const FILES = {
+  "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
+  "page/Login.page.vqmx":
+    ">>summary: Login\n\n==user;CSS;#user;Input;[];[];[];;==\n",
+};
+for (const name of ["Login", "Cart", "Pay"])
+  FILES[`test/${name}.web.tc.vqmx`] =
+    `>>summary: ${name}\n\n\n--Reload page-- \n--Input value-- [[ann]] --in-- {{Login > user}} \n`;
+
+const stats = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return `median ${s[Math.floor(s.length / 2)].toFixed(1)} ms, worst ${s.at(-1).toFixed(1)} ms over ${s.length}`;
+};
+
+const wb = await startWorkbench({ name: "bench-editor-host" });
+try {
+  const project = wb.project("shop", FILES);
+  const page = await wb.openPage();
+  await wb.signInAndOpen(page, project, {
+    userPreference: {
+      behaviourTracking: {
+        firstTime: false,
+        runTooltipShown: false,
+        firstTimeRecording: true,
+      },
+    },
+  });
+  const tests = ["Login", "Cart", "Pay"].map((n) =>
+    path.join(project, "test", `${n}.web.tc.vqmx`),
+  );
+  const ready = (p) =>
+    `[data-testid=test-case-editor][data-path="${p}"] [data-testid=step-list]`;
+  for (const [i, p] of tests.entries()) {
+    await page
+      .locator(
+        "[data-testid=explorer-tree-test_case] [data-testid=explorer-row]",
+        { hasText: path.basename(p, ".vqmx") },
+      )
+      .click();
+    await page.waitForSelector(ready(p), { timeout: 30000 });
+    if (i === 0) await page.waitForTimeout(500);
+  }
+  // Click a tab, then wait frame by frame until its editor is shown; one more frame is its paint.
+  const switchTo = (p, selector) =>
+    page.evaluate(
+      ([id, sel]) =>
+        new Promise((resolve) => {
+          const t0 = performance.now();
+          document.getElementById(id).click();
+          const poll = () => {
+            if (document.querySelector(sel))
+              requestAnimationFrame(() => resolve(performance.now() - t0));
+            else requestAnimationFrame(poll);
+          };
+          requestAnimationFrame(poll);
+        }),
+      ["file-tab-item-" + p, selector],
+    );
+  const switches = [];
+  for (let round = 0; round < 10; round++)
+    for (const p of tests) switches.push(await switchTo(p, ready(p)));
+  console.log(
+    `tab switch to a small test case: ${stats(switches.slice(3))} (budget 50 ms)`,
+  );
+  mkdirSync(artifactsDir, { recursive: true });
+  await page.screenshot({
+    path: path.join(artifactsDir, "bench-editor-host-tabs.png"),
+  });
+
+  await page.goto(wb.server.url + "e2e/code-editor.html?lines=2000");
+  const area = page.locator("[data-testid=code-editor-page] textarea");
+  await area.waitFor({ timeout: 30000 });
+  await page.waitForFunction(
+    () =>
+      document.querySelectorAll("[data-testid=code-editor-page] .token")
+        .length > 1000,
+  );
+  await page.evaluate(() => {
+    const ta = document.querySelector(
+      "[data-testid=code-editor-page] textarea",
+    );
+    const at = ta.value.indexOf('"item 1000"');
+    ta.focus();
+    ta.setSelectionRange(at + 6, at + 6);
+    window.__keys = [];
+    document.addEventListener(
+      "keydown",
+      () => {
+        const t0 = performance.now();
+        requestAnimationFrame(() =>
+          requestAnimationFrame(() =>
+            window.__keys.push(performance.now() - t0),
+          ),
+        );
+      },
+      true,
+    );
+  });
+  await page.keyboard.type("edited", { delay: 60 });
+  await page.waitForFunction(() => window.__keys.length >= 6);
+  for (let i = 0; i < 24; i++)
+    await page.keyboard.press(i % 2 ? "x" : "Backspace", { delay: 60 });
+  await page.waitForFunction(() => window.__keys.length >= 30);
+  const keys = await page.evaluate(() => window.__keys);
+  const changes = await page.evaluate(() => window.__codeEditor.changes);
+  console.log(
+    `keystroke to coloured paint, 2,000-line JSON: ${stats(keys)} (budget 16 ms median, 50 ms worst); ${changes} changes`,
+  );
+  await page.screenshot({
+    path: path.join(artifactsDir, "bench-editor-host-json.png"),
+  });
+} finally {
+  await wb.stop();
+}

@@ -1,0 +1,94 @@
+// Times the constants editor over 10 groups x 500 constants (open, one commit on disk), the
+// project's constant variables over 100 files x 200 constants, and a 2,000 x 10 data table
+// (open, scrolling), in Chromium against kestrion-host. Prints figures; asserts nothing on time.
+import { readFileSync } from "node:fs";
+import path from "node:path";
+import { startWorkbench } from "../../tests/e2e/lib/workbench.mjs";
+import { waitFor } from "../../tests/e2e/lib/procs.mjs";
+import { clickUntil, median, openNav, scrollFrames } from "./timing.mjs";
+
+const json4 = (v) => JSON.stringify(v, null, 4);
+const constants = (n, prefix) => Array.from({ length: n }, (_, i) => ({ name: `${prefix}${i}`, type: "text", value: `v${i}` }));
+const files = {
+  "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
+  "global-data/constants/big.const.vqmx": json4(
+    Array.from({ length: 10 }, (_, g) => ({
+      environments: [g === 0 ? "default" : `env${g}`],
+      isDefault: g === 0,
+      constants: constants(500, "c"),
+    })),
+  ),
+  "test-data/big.td.vqmx": json4([
+    {
+      environments: ["default"],
+      isDefault: true,
+      type: "TABLE",
+      dataConfig: {
+        columns: Array.from({ length: 10 }, (_, c) => ({ name: `col${c}`, type: "text" })),
+        rows: Array.from({ length: 2000 }, (_, r) => Array.from({ length: 10 }, (_, c) => `r${r}c${c}`)),
+      },
+    },
+  ]),
+};
+for (let f = 0; f < 100; f++)
+  files[`global-data/constants/many/f${f}.const.vqmx`] = json4([
+    { environments: ["default"], isDefault: true, constants: constants(200, "k") },
+  ]);
+
+const wb = await startWorkbench({ name: "bench-env-data" });
+try {
+  const project = wb.project("shop", files);
+  const page = await wb.openPage({ viewport: { width: 1280, height: 900 } });
+  await wb.signInAndOpen(page, project);
+
+  await openNav(page, "environments");
+  const openMs = await clickUntil(
+    page,
+    "[data-testid=explorer-row]:has-text('big')",
+    "[data-testid=constants-editor-CONSTANTS] [data-testid=constant-group]:nth-child(10) input",
+  );
+  console.log(`constants editor, 10 groups x 500 constants: open ${openMs.toFixed(0)} ms (budget 300)`);
+
+  const file = path.join(project, "global-data/constants/big.const.vqmx");
+  const commits = [];
+  for (let i = 0; i < 5; i++) {
+    const value = page.locator("input[aria-label='Value 1']").first();
+    await value.fill(`edited${i}`);
+    const t0 = performance.now();
+    await value.press("Enter");
+    await waitFor(() => readFileSync(file, "utf8").includes(`"edited${i}"`), { intervalMs: 2, what: "the commit" });
+    commits.push(performance.now() - t0);
+  }
+  console.log(`constants commit on disk: median ${median(commits).toFixed(0)} ms of ${commits.length} (budget 50)`);
+
+  const data = await wb.openPage();
+  await data.goto(`${wb.server.url}e2e/bench-data.html`);
+  await data.waitForFunction(() => !!window.__projectData);
+  const lists = [];
+  for (let i = 0; i < 3; i++)
+    lists.push(
+      await data.evaluate(async (p) => {
+        const t0 = performance.now();
+        const n = await window.__projectData.constants(p);
+        if (n !== 100 * 200 + 500) throw new Error(`${n} variables`);
+        return performance.now() - t0;
+      }, project),
+    );
+  console.log(`listProjectConstants, 100 files x 200 constants: median ${median(lists).toFixed(0)} ms (budget 500)`);
+
+  await openNav(page, "test_data");
+  const tableMs = await clickUntil(
+    page,
+    "[data-testid=explorer-tree-test_data] [data-testid=explorer-row]:has-text('big')",
+    "[data-testid=test-data-table] [data-testid=test-data-row] input",
+  );
+  console.log(`data table, 2,000 rows x 10 columns: open ${tableMs.toFixed(0)} ms (budget 500)`);
+  const frames = await scrollFrames(page, "[data-testid=test-data-table] > div");
+  console.log(
+    `data table scrolling: ${frames.count} frames, median ${frames.median.toFixed(1)} ms, longest ${frames.max.toFixed(1)} ms`,
+  );
+  await page.screenshot({ path: path.join("test-artifacts", "bench-env-data-table.png") });
+  if (page.errors.length) throw new Error(page.errors.join("\n"));
+} finally {
+  await wb.stop();
+}

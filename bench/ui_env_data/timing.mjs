@@ -1,0 +1,60 @@
+// Timing helpers of the interface benchmarks: measured inside the page, so the figures leave out
+// the round trips of the driver.
+import { waitFor } from "../../tests/e2e/lib/procs.mjs";
+
+export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+
+/** Shows the item's explorer (its button toggles). */
+export async function openNav(page, id) {
+  const button = page.locator(`[data-testid=nav-item-${id}]`);
+  const shown = async () =>
+    (await button.getAttribute("aria-pressed")) === "true" &&
+    (await page.locator("[data-testid=explorer-panel]").isVisible());
+  if (!(await shown())) await button.click();
+  await waitFor(shown, { what: `the ${id} explorer` });
+}
+
+/** Clicks the first `target` and resolves with the milliseconds until `ready` is in the page and painted. */
+export async function clickUntil(page, target, ready) {
+  await page.locator(target).first().waitFor({ timeout: 60000 });
+  const handle = await page.locator(target).first().elementHandle();
+  return page.evaluate(
+    ([el, sel]) =>
+      new Promise((resolve, reject) => {
+        const t0 = performance.now();
+        el.click();
+        const poll = () => {
+          if (document.querySelector(sel)) return requestAnimationFrame(() => resolve(performance.now() - t0));
+          if (performance.now() - t0 > 60000) return reject(new Error(`no ${sel}`));
+          requestAnimationFrame(poll);
+        };
+        poll();
+      }),
+    [handle, ready],
+  );
+}
+
+/** Scrolls `scroller` to its end in steps, one per frame: the frame gaps seen meanwhile. */
+export async function scrollFrames(page, scroller) {
+  return page.evaluate(
+    (sel) =>
+      new Promise((resolve) => {
+        const el = document.querySelector(sel);
+        const gaps = [];
+        let last = performance.now();
+        const step = () => {
+          const now = performance.now();
+          gaps.push(now - last);
+          last = now;
+          el.scrollTop += 200;
+          if (el.scrollTop + el.clientHeight < el.scrollHeight - 1 && gaps.length < 2000) requestAnimationFrame(step);
+          else {
+            const sorted = [...gaps].sort((a, b) => a - b);
+            resolve({ count: gaps.length, median: sorted[Math.floor(sorted.length / 2)], max: sorted.at(-1) });
+          }
+        };
+        requestAnimationFrame(step);
+      }),
+    scroller,
+  );
+}

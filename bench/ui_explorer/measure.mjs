@@ -1,0 +1,98 @@
+// Prints, over a project of 40,000 generated files: the Test Cases explorer painted when its
+// item is chosen again (warm), a 5,000-file folder expanded, quick open per keystroke, and the
+// usages of a page that 1,000 tests use. Budgets: 0.5 s, 100 ms, 16 ms, 1 s.
+import { mkdirSync } from "node:fs";
+import path from "node:path";
+import { artifactsDir } from "../../tests/e2e/lib/procs.mjs";
+import { startWorkbench } from "../../tests/e2e/lib/workbench.mjs";
+
+const TOTAL = Number(process.env.EXPLORER_BENCH_FILES ?? 40000);
+const BIG = 5000;
+const USERS = 1000;
+const files = {
+  "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
+  "page/Login.page.vqmx": ">>summary: Login\n\n==user;CSS;#user;Input;[];[];[];;==\n",
+};
+const plain = ">>summary: t\n\n\n--Reload page-- \n";
+const using = ">>summary: t\n\n\n--Input value-- [[ann]] --in-- {{Login > user}} \n";
+for (let i = 0; i < BIG; i++) files[`test/big/case${i}.web.tc.vqmx`] = i < USERS ? using : plain;
+for (let i = 0; files && Object.keys(files).length < TOTAL + 2; i++)
+  files[`test/area${Math.floor(i / 500)}/case${i}.web.tc.vqmx`] = plain;
+
+const stats = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return `median ${s[Math.floor(s.length / 2)].toFixed(1)} ms, worst ${s.at(-1).toFixed(1)} ms over ${s.length}`;
+};
+// Runs in the page: clicks the element, then waits frame by frame for the selector; one more frame paints.
+const clickUntil = (page, clickSel, readySel) =>
+  page.evaluate(
+    ([c, r]) =>
+      new Promise((resolve) => {
+        const t0 = performance.now();
+        document.querySelector(c).click();
+        const poll = () =>
+          document.querySelector(r) ? requestAnimationFrame(() => resolve(performance.now() - t0)) : requestAnimationFrame(poll);
+        requestAnimationFrame(poll);
+      }),
+    [clickSel, readySel],
+  );
+
+const note = (text) => console.error(`.. ${text}`);
+const wb = await startWorkbench({ name: "bench-explorer" });
+try {
+  const project = wb.project("big", files);
+  note(`${Object.keys(files).length} files written`);
+  const page = await wb.openPage();
+  await wb.signInAndOpen(page, project, {
+    userPreference: { behaviourTracking: { firstTime: false, runTooltipShown: false, firstTimeRecording: true } },
+  });
+  note("project open");
+  const tree = "[data-testid=explorer-tree-test_case]";
+  await page.waitForSelector(`${tree} [data-testid=explorer-row]`, { timeout: 120000 });
+  const paints = [];
+  for (let i = 0; i < 5; i++) {
+    await clickUntil(page, "[data-testid=nav-item-test_data]", "[data-testid=nav-section-resources]");
+    paints.push(await clickUntil(page, "[data-testid=nav-item-test_case]", `${tree} [data-testid=explorer-row]`));
+  }
+  const mounted = await page.locator(`${tree} [data-testid=explorer-row]`).count();
+  console.log(`Test Cases explorer, warm: ${stats(paints)}, ${mounted} rows mounted (budget 500 ms)`);
+
+  const bigRow = `${tree} [data-testid=explorer-row][data-path="${path.join(project, "test", "big")}"]`;
+  const expand = await clickUntil(page, bigRow, `${tree} [data-testid=explorer-row][data-path$="case0.web.tc.vqmx"]`);
+  console.log(`expanding a ${BIG}-file folder: ${expand.toFixed(1)} ms (budget 100 ms)`);
+  mkdirSync(artifactsDir, { recursive: true });
+  await page.screenshot({ path: path.join(artifactsDir, "bench-explorer-tree.png") });
+
+  await page.keyboard.press("Control+p");
+  await page.waitForSelector("[data-testid=quick-open]");
+  await page.evaluate(() => {
+    window.__keys = [];
+    document.addEventListener(
+      "keydown",
+      () => {
+        const t0 = performance.now();
+        requestAnimationFrame(() => requestAnimationFrame(() => window.__keys.push(performance.now() - t0)));
+      },
+      true,
+    );
+  });
+  await page.keyboard.type("case1234", { delay: 80 });
+  await page.waitForFunction(() => window.__keys.length >= 8);
+  console.log(`quick open, keystroke to paint: ${stats(await page.evaluate(() => window.__keys))} (budget 16 ms)`);
+  await page.keyboard.press("Escape");
+
+  await page.click("[data-testid=nav-item-test_page]");
+  await page.mouse.move(700, 500);
+  const pageRow = page.locator("[data-testid=explorer-tree-test_page] [data-testid=explorer-row]", { hasText: /^\s*Login\.page\s*$/ });
+  await pageRow.click({ button: "right" });
+  await page.click("[data-testid=file-context-menu] >> text=Rename");
+  await page.keyboard.press("Control+a");
+  await page.keyboard.type("SignIn");
+  const t0 = Date.now();
+  await page.keyboard.press("Enter");
+  await page.waitForSelector(`[data-testid=usage-check-dialog] >> text=Login.page file has ${USERS} usages in ${USERS} files`, { timeout: 120000 });
+  console.log(`usages of a page used by ${USERS} tests: ${Date.now() - t0} ms (budget 1000 ms)`);
+  await page.screenshot({ path: path.join(artifactsDir, "bench-explorer-usages.png") });
+} finally {
+  await wb.stop();
+}

@@ -1,0 +1,34 @@
+// The recording screens take their slots; each loads on first use.
+import { Suspense, lazy } from "react";
+import { fillStepSlots } from "../../workspace/editors/testCase/steps/stepSlots";
+import { fillSlots } from "../../workspace/slots";
+import type { RecordButtonProps } from "./RecordButton";
+
+const RecordButton = lazy(() => import("./RecordButton"));
+const RecorderDialog = lazy(() => import("./RecorderDialog"));
+const RecorderSession = lazy(() => import("./RecorderSession"));
+
+function RecordButtonSlot(props: RecordButtonProps) {
+  return (
+    <Suspense fallback={null}>
+      <RecordButton {...props} />
+    </Suspense>
+  );
+}
+
+export function registerRecordingSlots(): void {
+  fillStepSlots({ RecordButton: (props) => <RecordButtonSlot {...props} /> });
+  fillSlots({
+    RecorderDialog: () => (
+      <Suspense fallback={null}>
+        <RecorderDialog />
+      </Suspense>
+    ),
+    RecorderSession: () => (
+      <Suspense fallback={null}>
+        <RecorderSession />
+      </Suspense>
+    ),
+    startWebRecording: (args) => import("./start").then((m) => m.startWebRecording(args)),
+  });
+}

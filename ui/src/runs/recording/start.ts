@@ -1,0 +1,78 @@
+// Starting a session from the app's buttons: the mode, the source and the narrow window.
+import { type FileEntry, fileTypeOfPath } from "../../core/fileTypes";
+import { lastComponent } from "../../core/fileSystem";
+import { RecorderPanelWidth } from "../../core/recording/recorderIo";
+import { restoreWindowGeometry, saveWindowGeometry } from "../../kit";
+import { analytics } from "../../workspace/slots";
+import { recorderNow, recordingEnv } from "./bridge";
+import { startMobilePickerSession, startRecorder } from "./session";
+
+export const entryOfPath = (path: string): FileEntry => ({ name: lastComponent(path), path, type: fileTypeOfPath(path) });
+
+async function narrowWindow(): Promise<void> {
+  try {
+    const previous = await saveWindowGeometry();
+    recorderNow().setResetWindowProps(previous);
+    await restoreWindowGeometry({ width: RecorderPanelWidth, height: window.screen.height, x: 0, y: 0 }, "Logical");
+  } catch {
+    // the page may run without a native window (tests in a plain browser)
+  }
+}
+
+export interface WebStart {
+  type: "steps" | "element" | "nodes";
+  url?: string;
+  inline: boolean;
+  environment: string;
+  test?: FileEntry;
+  page?: FileEntry;
+}
+
+export async function startWebSession(s: WebStart): Promise<void> {
+  const env = await recordingEnv();
+  if (!env) return;
+  const rec = recorderNow();
+  rec.setRecorderType(s.type);
+  rec.setSource({ test: s.test, page: s.page });
+  rec.setRecorderError("");
+  rec.setRecorderMode(s.inline ? "inline_loading" : "loading");
+  await narrowWindow();
+  await startRecorder(env, recorderNow, {
+    url: s.url,
+    type: s.type,
+    inline: s.inline,
+    environment: s.environment,
+    testFile: s.test,
+  });
+}
+
+export interface MobileStart {
+  type: "steps" | "element";
+  os: string;
+  profilePath: string;
+  app?: { name: string; path?: string; versions?: string };
+  inline: boolean;
+  test?: FileEntry;
+  page?: FileEntry;
+}
+
+export async function startMobileSession(s: MobileStart): Promise<void> {
+  const env = await recordingEnv();
+  if (!env) return;
+  const rec = recorderNow();
+  rec.setRecorderType(s.type);
+  rec.setSource({ test: s.test, page: s.page });
+  rec.setRecorderError("");
+  rec.setRecorderMode(s.inline ? "inline_loading" : "loading");
+  await startMobilePickerSession(env, recorderNow, s);
+}
+
+/** The start panel's recording into its new test. */
+export async function startWebRecording(args: { file: FileEntry; url: string; environment: string }): Promise<void> {
+  await startWebSession({ type: "steps", url: args.url, inline: false, environment: args.environment, test: args.file });
+}
+
+export const trackRecordClick = (testType: string) => {
+  analytics.trackEvent("record_steps_clicked", { testType });
+  analytics.trackPage(testType === "mobile" ? "MobileRecorder" : "WebRecorder");
+};
