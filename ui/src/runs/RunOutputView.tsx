@@ -226,7 +226,6 @@ export function RunOutputView({
   const scrollRef = useRef<HTMLDivElement>(null);
   const [expandVersion, setExpandVersion] = useState(0);
   // `logs` is a new list per published frame; the nodes below it grow in place.
-  // eslint-disable-next-line react-hooks/exhaustive-deps -- the tree grows in place: the versions say when
   const cache = useRef<{ rows?: RunRowCache; expandVersion: number }>({ expandVersion });
   const rows = useMemo(() => {
     const c = cache.current;
@@ -234,6 +233,7 @@ export function RunOutputView({
     c.expandVersion = expandVersion;
     // A new object per update: the rows grow in place.
     return { nodes: c.rows.nodes, depths: c.rows.depths };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the tree grows in place: the versions say when
   }, [logs, additions, version, expandVersion]);
   const count = rows.nodes.length;
   const virtual = useVirtualizer({
