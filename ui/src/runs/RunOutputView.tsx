@@ -2,34 +2,16 @@
 // Output text is shown as text (ANSI colours become spans), never as markup.
 import { useVirtualizer } from "@tanstack/react-virtual";
 import Anser from "anser";
-import { memo, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { OPEN_STATUSES, RunnerOutputMarkers as M, type RunNode } from "../core/runner/markers";
 import { formatDuration, nodeDurationMs, runLinkOf, type RunLink } from "../core/runner/panel";
+import type { RunAdditions } from "../core/runner/parse";
 import { logLevelOf } from "../core/runner/readers";
+import { type RunRowCache, syncRunRows } from "../core/runner/runRows";
 import { compilationErrorOf } from "../core/runner/runFiles";
 import { Icon, Spinner, SpinnerSize, useTheme } from "../kit";
 
 const ROW_HEIGHT = 22;
-
-interface Rows {
-  nodes: RunNode[];
-  depths: number[];
-}
-
-/** The rows shown: every node whose ancestors are all expanded, depth first. */
-function visibleRows(list: readonly RunNode[]): Rows {
-  const rows: Rows = { nodes: [], depths: [] };
-  const walk = (nodes: readonly RunNode[], depth: number) => {
-    for (let i = 0; i < nodes.length; i++) {
-      const node = nodes[i];
-      rows.nodes.push(node);
-      rows.depths.push(depth);
-      if (node.isExpanded && node.links.length > 0) walk(node.links, depth + 1);
-    }
-  };
-  walk(list, 0);
-  return rows;
-}
 
 function AnsiText({ text }: { text: string }) {
   const chunks = useMemo(() => {
@@ -227,6 +209,7 @@ const RunRow = memo(function RunRow({
 export function RunOutputView({
   logs,
   version,
+  additions,
   running,
   projectDir,
   actions,
@@ -234,6 +217,8 @@ export function RunOutputView({
   logs: readonly RunNode[];
   /** Bumped whenever the tree below `logs` grew. */
   version: number;
+  /** The nodes appended to `logs` so far, when the tree only grows by them. */
+  additions?: RunAdditions;
   running: boolean;
   projectDir: string;
   actions: OutputActions;
@@ -241,8 +226,15 @@ export function RunOutputView({
   const scrollRef = useRef<HTMLDivElement>(null);
   const [expandVersion, setExpandVersion] = useState(0);
   // `logs` is a new list per published frame; the nodes below it grow in place.
-  // eslint-disable-next-line react-hooks/exhaustive-deps -- the tree grows in place: the versions say when
-  const rows = useMemo(() => visibleRows(logs), [logs, version, expandVersion]);
+  const cache = useRef<{ rows?: RunRowCache; expandVersion: number }>({ expandVersion });
+  const rows = useMemo(() => {
+    const c = cache.current;
+    c.rows = syncRunRows(c.rows, logs, additions, c.expandVersion !== expandVersion);
+    c.expandVersion = expandVersion;
+    // A new object per update: the rows grow in place.
+    return { nodes: c.rows.nodes, depths: c.rows.depths };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the tree grows in place: the versions say when
+  }, [logs, additions, version, expandVersion]);
   const count = rows.nodes.length;
   const virtual = useVirtualizer({
     count,
@@ -258,7 +250,8 @@ export function RunOutputView({
     [],
   );
   const toggled = useRef(expandVersion);
-  useEffect(() => {
+  // Before paint: a scroll after it lays the long list out a second time per update.
+  useLayoutEffect(() => {
     // A new line scrolls to the end; opening or closing a node keeps the place.
     if (toggled.current !== expandVersion) {
       toggled.current = expandVersion;

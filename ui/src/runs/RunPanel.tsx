@@ -25,6 +25,7 @@ import { RunOutputView } from "./RunOutputView";
 import { RunViewer } from "./RunViewer";
 import {
   clearRun,
+  currentRunAdditions,
   currentRunCounts,
   currentRunTree,
   resumeRun,
@@ -323,6 +324,7 @@ export default function RunPanel() {
               <RunOutputView
                 logs={logs}
                 version={version}
+                additions={logs === live ? currentRunAdditions() : undefined}
                 running={run.isRunning}
                 projectDir={project.path}
                 actions={actions}

@@ -83,6 +83,8 @@ let current: Session | undefined;
 
 /** The tree of the current run (the view reads it in place). */
 export const currentRunTree = (): RunNode[] => current?.state.logs ?? [];
+/** The nodes appended to the current run's tree, in order. */
+export const currentRunAdditions = () => current?.state.added;
 
 const folders = (env: RunEnv): RunnerFolders => ({ appDataDir: env.pfs.env.appDataDir, tempDir: env.tempDir });
 

@@ -48,6 +48,14 @@ export interface RunState {
   lastTime: string;
   backupElements: Set<string>;
   fallbackElements: Set<string>;
+  /** Every node the lines appended, in order, with its parent (null at the top): views follow the tree from it. */
+  added: RunAdditions;
+}
+
+/** Nodes appended to a tree, oldest first; `parents[i]` holds `nodes[i]` (null: the top list). */
+export interface RunAdditions {
+  nodes: RunNode[];
+  parents: (RunNode | null)[];
 }
 
 export function newRunState(): RunState {
@@ -65,6 +73,7 @@ export function newRunState(): RunState {
     lastTime: "",
     backupElements: new Set(),
     fallbackElements: new Set(),
+    added: { nodes: [], parents: [] },
   };
 }
 
@@ -99,6 +108,8 @@ export function countRunnerTests(counts: TestCounts, node: RunNode, retry: boole
 function addTop(state: RunState, name: string): RunNode {
   const node = newRunNode(name);
   state.logs.push(node);
+  state.added.nodes.push(node);
+  state.added.parents.push(null);
   if (!state.topIndex.has(name)) state.topIndex.set(name, node);
   return node;
 }
@@ -128,6 +139,8 @@ function childNamed(state: RunState, parent: RunNode, name: string): RunNode {
   if (open) for (let i = 0; i < open.length; i++) if (open[i].name === name) return open[i];
   const child = newRunNode(name);
   parent.links.push(child);
+  state.added.nodes.push(child);
+  state.added.parents.push(parent);
   return child;
 }
 
