@@ -175,6 +175,9 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
     await page.click("[data-testid=mobile-run-dialog] >> text=Set as my default");
     await page.shot("run-dialog");
     await page.click("[data-testid=run-dialog-run]");
+    // The project names no SITE_URL for "staging", so the environment check reports it down first.
+    await page.waitForSelector("[data-testid=env-down-message]", { timeout: 30000 });
+    await page.click("[data-testid=env-down-run]");
     await waitFor(() => runnerStarts("run").length > 0, { what: "the run" });
     const argv = runnerStarts("run")[0].argv;
     assert.equal(argv[argv.indexOf("--run-profile") + 1], temp);

@@ -173,7 +173,16 @@ describe("recording", () => {
       rules: [{ program: "qzp-recorder", contains: ["browser=chromium"], script: [{ out: "[[QZP Browser Opened]] {}" }, { stdin: [], until: "^stop_recording" }] }],
     });
     const before = recorderRuns().filter((e) => e.event === "start").length;
-    while ((await page.$$("[data-testid=file-tab]")).length > 0) await page.click('[data-testid=file-tab] [aria-label="Close tab"]');
+    // A tab may be closing while we look, so close until none is left rather than counting once.
+    const closeButtons = page.locator('[data-testid=file-tab] [aria-label="Close tab"]');
+    await waitFor(
+      async () => {
+        if ((await closeButtons.count()) === 0) return true;
+        await closeButtons.first().click({ timeout: 2000 }).catch(() => undefined);
+        return false;
+      },
+      { what: "every tab closed" },
+    );
     await page.waitForSelector("[data-testid=new-file-panel]", { timeout: 30000 });
     await page.fill("[placeholder='https://www.example.com']", "https://shop.test/");
     await page.fill("[placeholder='test name']", "Checkout");

@@ -16,11 +16,11 @@ import {
 } from "./apps";
 import {
   type MobileRunnerPort,
-  androidPlatformSpec,
+  androidPlatformChoice,
   checkMobileDependencies,
   checkMobilePorts,
   checkWebLibraries,
-  emulatorSpec,
+  emulatorArgument,
   getMobileAppDetails,
   readAndroidManifest,
 } from "./runner";
@@ -154,12 +154,12 @@ describe("runner answers", () => {
       { name: "s1" },
       "simulator:com.apple.CoreSimulator.SimRuntime.iOS-18-1:com.apple.CoreSimulator.SimDeviceType.iPhone-16-Pro:s1",
     ],
-  ])("emulator spec %s %j", (os, e, spec) => expect(emulatorSpec(os, e)).toBe(spec));
+  ])("emulator argument %s %j", (os, e, wanted) => expect(emulatorArgument(os, e)).toBe(wanted));
 
   test("platform installs", () => {
-    expect(androidPlatformSpec([34, 35], true)).toEqual({ os: "android", spec: "android:34:35" });
-    expect(androidPlatformSpec([], true)).toEqual({ os: "android", spec: "android" });
-    expect(androidPlatformSpec([34], false)).toEqual({ os: "none", spec: "all" });
+    expect(androidPlatformChoice([34, 35], true)).toEqual({ os: "android", platforms: "android:34:35" });
+    expect(androidPlatformChoice([], true)).toEqual({ os: "android", platforms: "android" });
+    expect(androidPlatformChoice([34], false)).toEqual({ os: "none", platforms: "all" });
   });
 });
 

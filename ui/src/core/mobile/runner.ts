@@ -113,7 +113,7 @@ export interface NewEmulator {
 }
 
 /** "emulator:<sdk>:<model>:<name>" or "simulator:<runtime>:<model>:<name>". */
-export function emulatorSpec(os: string, e: NewEmulator): string {
+export function emulatorArgument(os: string, e: NewEmulator): string {
   if (os === "ios")
     return `simulator:${e.version || IosDefaults.runtime}:${e.model || IosDefaults.simulator}:${e.name}`;
   const sdk = (androidVersionOf(e.version) ?? androidVersionOf(DefaultAndroidVersion))?.sdkVersion;
@@ -121,12 +121,12 @@ export function emulatorSpec(os: string, e: NewEmulator): string {
 }
 
 export const createEmulator = (port: MobileRunnerPort, os: string, e: NewEmulator) =>
-  setupMobileDependencies(port, os, emulatorSpec(os, e));
+  setupMobileDependencies(port, os, emulatorArgument(os, e));
 
 /** The setup of Android platforms; without the Android tools everything is installed first. */
-export function androidPlatformSpec(sdks: readonly number[], toolsPresent: boolean): { os: string; spec: string } {
-  if (!toolsPresent) return { os: "none", spec: "all" };
-  return { os: "android", spec: sdks.length > 0 ? `android:${sdks.join(":")}` : "android" };
+export function androidPlatformChoice(sdks: readonly number[], toolsPresent: boolean): { os: string; platforms: string } {
+  if (!toolsPresent) return { os: "none", platforms: "all" };
+  return { os: "android", platforms: sdks.length > 0 ? `android:${sdks.join(":")}` : "android" };
 }
 
 export async function startEmulator(port: MobileRunnerPort, os: string, name: string): Promise<Result<void>> {

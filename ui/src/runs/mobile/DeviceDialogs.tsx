@@ -4,7 +4,7 @@ import { useRef, useState } from "react";
 import { OPEN_STATUSES, RunnerOutputMarkers, newRunNode, type RunNode } from "../../core/runner/markers";
 import { newRunState, parseRunnerLine } from "../../core/runner/parse";
 import {
-  androidPlatformSpec,
+  androidPlatformChoice,
   cleanMobileDependencies,
   createEmulator,
   openWdaProject,
@@ -216,8 +216,8 @@ export function MobileInstallDialog({
       setTree([...state.current.logs]);
     };
     // Without the base libraries everything is set up first; otherwise only the picked platforms.
-    const spec = android ? androidPlatformSpec(picked, toolsPresent && base === true) : { os: "ios", spec: "all" };
-    const r = await setupMobileDependencies(runner, spec.os, spec.spec, onLine);
+    const choice = android ? androidPlatformChoice(picked, toolsPresent && base === true) : { os: "ios", platforms: "all" };
+    const r = await setupMobileDependencies(runner, choice.os, choice.platforms, onLine);
     setInstalling(false);
     if (!r.success) {
       setTree((t) => [...t, { ...newRunNode(r.error), status: "[ERROR]" }]);
