@@ -124,7 +124,10 @@ export const createEmulator = (port: MobileRunnerPort, os: string, e: NewEmulato
   setupMobileDependencies(port, os, emulatorArgument(os, e));
 
 /** The setup of Android platforms; without the Android tools everything is installed first. */
-export function androidPlatformChoice(sdks: readonly number[], toolsPresent: boolean): { os: string; platforms: string } {
+export function androidPlatformChoice(
+  sdks: readonly number[],
+  toolsPresent: boolean,
+): { os: string; platforms: string } {
   if (!toolsPresent) return { os: "none", platforms: "all" };
   return { os: "android", platforms: sdks.length > 0 ? `android:${sdks.join(":")}` : "android" };
 }

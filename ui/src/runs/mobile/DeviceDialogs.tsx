@@ -216,7 +216,9 @@ export function MobileInstallDialog({
       setTree([...state.current.logs]);
     };
     // Without the base libraries everything is set up first; otherwise only the picked platforms.
-    const choice = android ? androidPlatformChoice(picked, toolsPresent && base === true) : { os: "ios", platforms: "all" };
+    const choice = android
+      ? androidPlatformChoice(picked, toolsPresent && base === true)
+      : { os: "ios", platforms: "all" };
     const r = await setupMobileDependencies(runner, choice.os, choice.platforms, onLine);
     setInstalling(false);
     if (!r.success) {
