@@ -80,7 +80,7 @@ describe("feature text → record → text", () => {
     ["the last summary wins", ">>summary: one\n>>summary: two", { summary: "two" }],
     ["a breakdown that does not parse is absent", ">>priorityBreakdown: {bad", { priorityBreakdown: undefined }],
     [
-      "older files: the specification and images blocks come before the saved attachments",
+      "older files: the requirement-text and images blocks come before the saved attachments",
       '^^^^vqmx_spec_start\n<p>Req</p>\n<p>two</p>\n^^^^vqmx_spec_end\n^^^^vqmx_images_start\n[{"link":"a.png"},{"integrationType":"FIGMA","link":"https://img/1","imageId":"1:2","parentId":"KEY"}]\n^^^^vqmx_images_end\n^^^^attachments_start\n[{"type":"file","link":"b.pdf"}]\n^^^^attachments_end',
       {
         attachments: [
