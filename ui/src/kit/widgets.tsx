@@ -145,7 +145,11 @@ export function SuggestionInput({
         value={text}
         placeHolder={placeholder}
         error={error}
-        onChange={(v) => setText(v)}
+        onChange={(v) => {
+          setText(v);
+          // The list may have been dismissed by a scroll of the canvas around the input.
+          setOpen(true);
+        }}
         onBlur={() => {
           setOpen(false);
           takeTyped();
