@@ -95,6 +95,8 @@ export interface Slots {
   startWebRecording: (args: { file: FileEntry; url: string; environment: string }) => Promise<void>;
   /** Runs a test with the AI agent and opens its report (the start panel's "Save And Execute"). */
   runAgentTest: (args: { file: FileEntry; environment: string }) => Promise<void>;
+  /** Opens the AI chat with a function-reuse suggestion for a saved recorded test (project-relative path). */
+  suggestFunctionReuse: (args: { filePath: string }) => void;
   /** The Tavik AI test chooser of a suite or feature preview. */
   AiTestsList: Slot<{ file: FileEntry; filepaths: string[]; source: "editor" | "preview" }>;
   /** The runner's database connection test: its standard output and standard error. */
@@ -245,6 +247,7 @@ export const slots: Slots = {
   MobileRunDialog: () => null,
   startWebRecording: async () => undefined,
   runAgentTest: async () => undefined,
+  suggestFunctionReuse: () => undefined,
   RunButton: () => null,
   AiTestsList: () => null,
   testDbConnection: unavailableDbRunner.testDbConnection,
