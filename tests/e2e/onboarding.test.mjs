@@ -28,7 +28,7 @@ const DUMP = {
   script: [
     { out: "[[10:00:00]] Checking system" },
     { out: "[[10:00:01]] Setting up libraries... done [END]" },
-    { sleep: 0.3 },
+    { sleep: 1 },
     { out: "[WEB-DUMP-DATA-RESULT] " + JSON.stringify({ html: PAGE_HTML, title: "Shop" }) },
   ],
 };
@@ -80,6 +80,7 @@ const ANALYZE_PAGE = "/api/v1/ws/analyze_page";
 const ANALYZE_SITE = "/api/v1/ws/analyze_site";
 const SITE_ANSWERS = [
   { send: { success: true, type: "dom_analysis", data: { dynamicAttributes: ["id"], classNameRegex: ["^css-"] } } },
+  { delay: 1000 },
   { send: { success: true, type: "summary_of_website", summary: "A small shop: sign in, browse and buy." } },
   {
     send: {
@@ -209,7 +210,7 @@ describe("first-run setup", () => {
     await page.click("[data-testid=wizard-continue]");
 
     await page.waitForSelector("[data-testid=wizard-page-analysis]");
-    await page.waitForSelector("[data-testid=stage-percent]");
+    await page.waitForSelector("[data-testid=stage] >> text=Setting up libraries...");
     await page.shot("3-analysis");
     await page.waitForSelector("[data-testid=wizard-browser-step]", { timeout: 30000 });
 
@@ -241,6 +242,10 @@ describe("first-run setup", () => {
     assert.ok(start.argv.includes("url=http://shop.test/") && start.argv.includes("projId=p-7"), start.argv.join(" "));
     await page.shot("4-recording");
     await page.click("[data-testid=wizard-done-recording]");
+    await page.waitForSelector("[data-testid=wizard-site-analysis] [data-testid=stage] >> text=Understanding component hierarchy...", {
+      timeout: 30000,
+    });
+    await page.shot("5-analysis");
 
     await page.waitForSelector("[data-testid=wizard-summary]", { timeout: 30000 });
     await page.waitForSelector("[data-testid=wizard-use-case] >> text=A signed-in user buys one item");

@@ -131,6 +131,7 @@ export function WizardFrame({
                 <span
                   style={{
                     fontSize: 12,
+                    whiteSpace: "nowrap",
                     fontWeight: n === shown ? 700 : 400,
                     color: reached ? palette.neutralPrimary : palette.neutralSecondary,
                   }}
@@ -146,18 +147,13 @@ export function WizardFrame({
         <div style={{ width: "100%", maxWidth: 680 }}>
           {error && (
             <div style={{ marginBottom: 16 }} data-testid="wizard-error">
-              <MessageBar
-                type="warning"
-                onDismiss={onDismissError}
-                actions={
-                  errorLink ? (
-                    <div style={{ paddingRight: 8 }}>
-                      <Link onClick={onErrorLink}>{errorLink === "reload" ? "Reload app" : "Go Back"}</Link>
-                    </div>
-                  ) : undefined
-                }
-              >
+              <MessageBar type="warning" onDismiss={onDismissError}>
                 {error}
+                {errorLink && (
+                  <span style={{ marginLeft: 8 }}>
+                    <Link onClick={onErrorLink}>{errorLink === "reload" ? "Reload app" : "Go Back"}</Link>
+                  </span>
+                )}
               </MessageBar>
             </div>
           )}
