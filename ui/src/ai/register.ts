@@ -4,9 +4,11 @@ import { lazy } from "react";
 import { fillSlots } from "../workspace/slots";
 import ApiImportProvider from "./ApiImportProvider";
 import FeatureHistoryProvider from "./FeatureHistoryProvider";
+import ImageViewerDialog from "./attachments/ImageViewerDialog";
 
 fillSlots({
   FeatureHistoryProvider,
   ApiImportProvider,
   ApiImportModal: lazy(() => import("./ApiImport")),
+  ImageViewerDialog,
 });
