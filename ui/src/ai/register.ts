@@ -4,9 +4,13 @@ import { lazy } from "react";
 import { fillSlots } from "../workspace/slots";
 import ApiImportProvider from "./ApiImportProvider";
 import FeatureHistoryProvider from "./FeatureHistoryProvider";
+import AiTestGenerationProvider from "./generation/AiTestGenerationProvider";
 
 fillSlots({
   FeatureHistoryProvider,
   ApiImportProvider,
   ApiImportModal: lazy(() => import("./ApiImport")),
+  AiTestGenerationProvider,
+  FeatureEditor: lazy(() => import("./feature/FeatureEditor")),
+  GenerateTestsPanel: lazy(() => import("./feature/GenerateTestsPanel")),
 });
