@@ -1,0 +1,5 @@
+import type { AttachmentTileProps } from "./types";
+
+export function AttachmentTile(_props: AttachmentTileProps) {
+  return null;
+}

@@ -1,0 +1,5 @@
+import type { FigmaPickerDialogProps } from "./types";
+
+export function FigmaPickerDialog(_props: FigmaPickerDialogProps) {
+  return null;
+}

@@ -1,0 +1,5 @@
+import type { JiraTicketViewerProps } from "./types";
+
+export function JiraTicketViewer(_props: JiraTicketViewerProps) {
+  return null;
+}

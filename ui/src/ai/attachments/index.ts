@@ -1,0 +1,14 @@
+// Feature attachment pickers and viewers.
+export type {
+  AttachmentTileProps,
+  FigmaPickerDialogProps,
+  JiraConnection,
+  JiraPickerDialogProps,
+  JiraTicketViewerProps,
+  RequirementTextDialogProps,
+} from "./types";
+export { RequirementTextDialog } from "./RequirementTextDialog";
+export { FigmaPickerDialog } from "./FigmaPickerDialog";
+export { JiraPickerDialog } from "./JiraPickerDialog";
+export { JiraTicketViewer } from "./JiraTicketViewer";
+export { AttachmentTile } from "./AttachmentTile";
