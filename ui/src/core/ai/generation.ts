@@ -9,6 +9,8 @@ import { AiInputSource } from "../feature/featureFile";
 import { FeatureHistoryAction, type FeatureHistoryEntry } from "../feature/history";
 import type { GeneratedTestCase, GenerationResult } from "./testGeneration";
 import { testDisplayName } from "../suites";
+import type { ProjectFs } from "../projectFs";
+import { readTestMetaData } from "../testCase";
 
 export interface TestDescription extends GeneratedTestCase {
   aiRequestId?: string;
@@ -511,3 +513,58 @@ export function groupCachedTests(files: readonly unknown[], automated: readonly 
 /** Labels in the preview's order: locale order of the trimmed label. */
 export const byLabel = <T extends { label?: string }>(tests: readonly T[]): T[] =>
   [...tests].sort((a, b) => (a.label ?? "").trim().localeCompare((b.label ?? "").trim()));
+
+// ---- reading a feature's tests ------------------------------------------------------------
+
+const TEST_EXTENSIONS = [".web.tc.vqmx", ".api.tc.vqmx", ".mobile.tc.vqmx"];
+const typeOfTestPath = (path: string) =>
+  path.endsWith(".api.tc.vqmx") ? "api" : path.endsWith(".mobile.tc.vqmx") ? "mobile" : "web";
+
+/** The feature's test files (its name in their `feature` line) of the automated types, and how many others. */
+export async function findFeatureTests(
+  pfs: ProjectFs,
+  projectPath: string,
+  featureName: string,
+  automated: readonly string[],
+): Promise<{ files: string[]; hidden: number; byRequest: Record<string, number> }> {
+  // The text search narrows; the metadata decides (a longer feature name also contains the text).
+  const candidates = await pfs.searchTextInFiles(`>>feature: ${featureName}`, testFolderOf(projectPath), TEST_EXTENSIONS, true);
+  const files: string[] = [];
+  const byRequest: Record<string, number> = {};
+  let hidden = 0;
+  for (const path of candidates) {
+    const read = await pfs.readText(path);
+    if (!read.success) continue;
+    const meta = readTestMetaData(read.data);
+    if (String(meta.feature ?? "").trim() !== featureName) continue;
+    if (!automated.includes(typeOfTestPath(path))) {
+      hidden++;
+      continue;
+    }
+    files.push(path);
+    const id = String(meta.aiRequestId ?? "");
+    byRequest[id] = (byRequest[id] ?? 0) + 1;
+  }
+  return { files: files.sort(), hidden, byRequest };
+}
+
+/** The JSON files of a feature's cached unsaved tests. */
+export async function readCachedTestFiles(pfs: ProjectFs, folder: string | undefined): Promise<unknown[]> {
+  if (!folder || !(await pfs.exists(folder))) return [];
+  const out: unknown[] = [];
+  try {
+    for (const entry of await pfs.fs.readDir(folder, false)) {
+      if (entry.isDir || !entry.name.endsWith(".json")) continue;
+      const read = await pfs.readText(entry.path);
+      if (!read.success) continue;
+      try {
+        out.push(JSON.parse(read.data));
+      } catch {
+        // A cache file that does not parse holds nothing to show.
+      }
+    }
+  } catch {
+    return out;
+  }
+  return out;
+}
