@@ -4,6 +4,8 @@ import { lazy } from "react";
 import { fillSlots } from "../workspace/slots";
 import ApiImportProvider from "./ApiImportProvider";
 import FeatureHistoryProvider from "./FeatureHistoryProvider";
+import "./agent/register";
+import "./assistant/register";
 
 fillSlots({
   FeatureHistoryProvider,

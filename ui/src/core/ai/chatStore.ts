@@ -37,7 +37,7 @@ const DAY_MS = 24 * 60 * 60 * 1000;
 
 /** A project id usable as one folder name; anything else would reach outside the folder. */
 export function isOneSegment(id: string): boolean {
-  return id !== "" && id !== "." && id !== ".." && !/[/\\\u0000]/.test(id);
+  return id !== "" && id !== "." && id !== ".." && !id.includes("/") && !id.includes("\\") && !id.includes("\u0000");
 }
 
 export function chatHistoryPath(appDataDir: string, projectId: string): string | undefined {
