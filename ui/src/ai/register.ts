@@ -6,6 +6,8 @@ import ApiImportProvider from "./ApiImportProvider";
 import FeatureHistoryProvider from "./FeatureHistoryProvider";
 import ImageViewerDialog from "./attachments/ImageViewerDialog";
 import AiTestGenerationProvider from "./generation/AiTestGenerationProvider";
+import "./agent/register";
+import "./assistant/register";
 
 fillSlots({
   FeatureHistoryProvider,
