@@ -120,7 +120,7 @@ export function applyNamedConstants(
       if (u) return `::urls.${u.name}`;
     }
     const c = constants.find((x) => x.name && x.value === p.content);
-    return c && constantFile ? `::constants.${constantFile}.${c.name}` : undefined;
+    return c && constantFile ? `::constants.${constantFile.split("/").join(".")}.${c.name}` : undefined;
   };
   return steps.map((s) => {
     let changed = false;

@@ -31,7 +31,7 @@ export function elementNameError(
   pageDir: string,
 ): string | undefined {
   const checked = validateName(name);
-  if (checked.error) return checked.error;
+  if (checked.error) return checked.reason ?? "not valid name";
   const owner = ownerOf(result, ref, pageDir);
   const list = owner ? owner.elements : result.unMappedElements;
   if (list.some((e) => e.name === name && ref !== refOf(owner, e.name, pageDir)))
