@@ -8,7 +8,7 @@ import { validateUrl } from "../core/stepEntry";
 import { Button, ButtonVariant, CodeColor, Dropdown, Icon, Link, Spinner, Text, TextInput, useTheme } from "../kit";
 import { open as openDialog } from "../platform/dialog";
 import { companionsReady } from "../runs/install/setup";
-import { stepText } from "../runs/recording/RecorderDialog";
+import { stepText } from "../runs/recording/RecordedStepRows";
 import { startRecorder, writeRecorderCommand } from "../runs/recording/session";
 import { appStores, webClient } from "../workspace/services";
 import { ActionCard, Footer, StageProgress, StatCard, StepHeader } from "./parts";
