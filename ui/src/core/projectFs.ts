@@ -137,11 +137,13 @@ export class ProjectFs {
 
   async readText(path: string, baseParts?: readonly string[], missingIsEmpty = false): Promise<ReadResult<string>> {
     const full = this.resolve(path, baseParts);
-    if (!(await this.exists(full)))
-      return missingIsEmpty ? { success: true, data: "" } : { success: false, error: FILE_NOT_PRESENT };
+    // Read first and ask whether the file is there only when that failed: one round trip to the
+    // host on the common path instead of two.
     try {
       return { success: true, data: await this.queue.run(full, () => this.fs.readTextFile(full)) };
     } catch (e) {
+      if (!(await this.exists(full)))
+        return missingIsEmpty ? { success: true, data: "" } : { success: false, error: FILE_NOT_PRESENT };
       return { success: false, error: errorText(e) };
     }
   }

@@ -253,7 +253,8 @@ export function StepListEditor(props: StepListEditorProps) {
   stepsRef.current = steps;
   const rowVirtualizer = useVirtualizer({
     count: isVirtual ? steps.length : 0,
-    getScrollElement: () => scrollRef.current,
+    // A short list has no virtualizer to feed: measuring it would force a layout on every open.
+    getScrollElement: () => (isVirtual ? scrollRef.current : null),
     estimateSize: (i) => (stepsRef.current[i] ? estimateRowHeight(stepsRef.current[i], collapseCode) : ROW_HEIGHT),
     overscan: 6,
     initialRect: { width: 800, height },
