@@ -70,7 +70,11 @@ function IssueDetails({
         <Text>{view.summary}</Text>
       </Row>
       <Row label="Description:">
-        <RichTextEditor content={plainTextHtml(description)} readOnly styles={{ maxHeight: 240, overflow: "auto" }} />
+        {description ? (
+          <RichTextEditor content={plainTextHtml(description)} readOnly styles={{ maxHeight: 240, overflow: "auto" }} />
+        ) : (
+          <Text variant="small">No description</Text>
+        )}
       </Row>
       {view.issueType && (
         <Row label="Issue Type:">
