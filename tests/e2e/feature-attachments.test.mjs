@@ -362,6 +362,8 @@ describe("feature attachment pickers and viewers", () => {
         .count(),
       0,
     );
-    assert.deepEqual(page.errors, []);
+    // The browser's own layout notice is no fault of the page.
+    const errors = page.errors.filter((m) => !/ResizeObserver loop/.test(m));
+    assert.deepEqual(errors, [], errors.join("\n"));
   });
 });
