@@ -12,3 +12,12 @@ export { FigmaPickerDialog } from "./FigmaPickerDialog";
 export { JiraPickerDialog } from "./JiraPickerDialog";
 export { JiraTicketViewer } from "./JiraTicketViewer";
 export { AttachmentTile } from "./AttachmentTile";
+export { default as ImageViewerDialog } from "./ImageViewerDialog";
+export {
+  attachmentIcon,
+  attachmentKind,
+  attachmentLabel,
+  attachmentTooltip,
+  firstTwoLines,
+  tilePlainText,
+} from "./attachmentKinds";

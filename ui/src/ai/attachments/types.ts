@@ -1,6 +1,7 @@
 // The props of the attachment pickers and viewers; the feature editor and its details dialog
 // build against these.
 import type { FeatureAttachment } from "../../core/feature/featureFile";
+import type { JiraConnectionRecord } from "../../core/web/integrations";
 
 export interface RequirementTextDialogProps {
   /** The requirement text as HTML. */
@@ -27,13 +28,7 @@ export interface JiraPickerDialogProps {
 }
 
 /** A Jira connection of the web service. */
-export interface JiraConnection {
-  id: number | string;
-  config_name?: string;
-  jira_url?: string;
-  jira_email?: string;
-  [member: string]: unknown;
-}
+export type JiraConnection = JiraConnectionRecord;
 
 export interface JiraTicketViewerProps {
   /** The fetched issue answer; undefined while it loads. */
