@@ -7,6 +7,7 @@ import type { RecordButtonProps } from "./RecordButton";
 const RecordButton = lazy(() => import("./RecordButton"));
 const RecorderDialog = lazy(() => import("./RecorderDialog"));
 const RecorderSession = lazy(() => import("./RecorderSession"));
+const AddRecordedElementDialog = lazy(() => import("./AddRecordedElementDialog"));
 
 function RecordButtonSlot(props: RecordButtonProps) {
   return (
@@ -17,7 +18,14 @@ function RecordButtonSlot(props: RecordButtonProps) {
 }
 
 export function registerRecordingSlots(): void {
-  fillStepSlots({ RecordButton: (props) => <RecordButtonSlot {...props} /> });
+  fillStepSlots({
+    RecordButton: (props) => <RecordButtonSlot {...props} />,
+    AddRecordedElementDialog: (props) => (
+      <Suspense fallback={null}>
+        <AddRecordedElementDialog {...props} />
+      </Suspense>
+    ),
+  });
   fillSlots({
     RecorderDialog: () => (
       <Suspense fallback={null}>
@@ -30,5 +38,6 @@ export function registerRecordingSlots(): void {
       </Suspense>
     ),
     startWebRecording: (args) => import("./start").then((m) => m.startWebRecording(args)),
+    pickElement: (request) => import("./start").then((m) => m.pickElement(request)),
   });
 }
