@@ -47,19 +47,25 @@ export default function AddRecordedElementDialog({
   const mode = rec.recorderMode;
   const mobile = testType === "mobile";
   const running = mode !== undefined;
-  const actions = (rec.recordedEvents.actions ?? []) as RecordedEvent[];
-  const last = useMemo(() => [...actions].reverse().find((a) => a.action === "click" && a.target), [actions]);
+  const recorded = rec.recordedEvents.actions;
+  const last = useMemo(
+    () => [...((recorded ?? []) as RecordedEvent[])].reverse().find((a) => a.action === "click" && a.target),
+    [recorded],
+  );
 
   useEffect(() => {
     if (!last || !page || !pfs) return;
-    void pickRecordedElement({ pfs, projectDir: project.path }, { filePath: page.path, fileName: page.name }, last, mathRandom).then(
-      (r) => {
-        if (!r.success) return setError(r.error);
-        setError("");
-        const { unsaved: _u, ...picked } = r.data;
-        setElement(picked);
-      },
-    );
+    void pickRecordedElement(
+      { pfs, projectDir: project.path },
+      { filePath: page.path, fileName: page.name },
+      last,
+      mathRandom,
+    ).then((r) => {
+      if (!r.success) return setError(r.error);
+      setError("");
+      const { unsaved: _u, ...picked } = r.data;
+      setElement(picked);
+    });
   }, [last, page, pfs, project.path]);
 
   const close = () => {
@@ -129,7 +135,10 @@ export default function AddRecordedElementDialog({
             />
           )}
           {!running && (
-            <div style={{ display: "flex", alignItems: "center", gap: 8 }} title={page ? undefined : "Choose the page / component!"}>
+            <div
+              style={{ display: "flex", alignItems: "center", gap: 8 }}
+              title={page ? undefined : "Choose the page / component!"}
+            >
               <RecordButton
                 type="element"
                 disabled={!page}
@@ -162,12 +171,23 @@ export default function AddRecordedElementDialog({
             onValueUpdated={(field, value) => setElement((e) => ({ ...e, [field]: value }))}
           />
           <div style={{ display: "flex", justifyContent: "flex-end" }}>
-            <Button text={saving ? "Saving..." : "Save"} disabled={!canSave} onClick={() => void save()} dataTestId="add-element-save" />
+            <Button
+              text={saving ? "Saving..." : "Save"}
+              disabled={!canSave}
+              onClick={() => void save()}
+              dataTestId="add-element-save"
+            />
           </div>
         </div>
         {showDevice && (
           <div style={{ flex: 1, minWidth: 0 }}>
-            <MobileDeviceView picking={picking} onPickingChange={setPicking} pending={undefined} onError={setError} device={device} />
+            <MobileDeviceView
+              picking={picking}
+              onPickingChange={setPicking}
+              pending={undefined}
+              onError={setError}
+              device={device}
+            />
           </div>
         )}
       </div>

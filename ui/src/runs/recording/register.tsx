@@ -3,11 +3,11 @@ import { Suspense, lazy } from "react";
 import { fillStepSlots } from "../../workspace/editors/testCase/steps/stepSlots";
 import { fillSlots } from "../../workspace/slots";
 import type { RecordButtonProps } from "./RecordButton";
+import { AddElementRequest } from "./addElementHost";
 
 const RecordButton = lazy(() => import("./RecordButton"));
 const RecorderDialog = lazy(() => import("./RecorderDialog"));
 const RecorderSession = lazy(() => import("./RecorderSession"));
-const AddRecordedElementDialog = lazy(() => import("./AddRecordedElementDialog"));
 
 function RecordButtonSlot(props: RecordButtonProps) {
   return (
@@ -20,11 +20,7 @@ function RecordButtonSlot(props: RecordButtonProps) {
 export function registerRecordingSlots(): void {
   fillStepSlots({
     RecordButton: (props) => <RecordButtonSlot {...props} />,
-    AddRecordedElementDialog: (props) => (
-      <Suspense fallback={null}>
-        <AddRecordedElementDialog {...props} />
-      </Suspense>
-    ),
+    AddRecordedElementDialog: (props) => <AddElementRequest {...props} />,
   });
   fillSlots({
     RecorderDialog: () => (
