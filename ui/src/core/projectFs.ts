@@ -121,13 +121,18 @@ export class ProjectFs {
     asList = false,
   ): Promise<ReadResult<T>> {
     const full = this.resolve(path, baseParts);
-    if (!(await this.exists(full))) {
-      return missingIsEmpty
-        ? { success: true, data: (asList ? [] : {}) as T }
-        : { success: false, error: FILE_NOT_PRESENT };
+    let text: string;
+    try {
+      text = await this.queue.run(full, () => this.fs.readTextFile(full));
+    } catch (e) {
+      // As for text: the existence check only after a failed read.
+      if (!(await this.exists(full)))
+        return missingIsEmpty
+          ? { success: true, data: (asList ? [] : {}) as T }
+          : { success: false, error: FILE_NOT_PRESENT };
+      return { success: false, error: errorText(e) };
     }
     try {
-      const text = await this.queue.run(full, () => this.fs.readTextFile(full));
       const source = text.trim() === "" ? (asList ? "[]" : "{}") : text;
       return { success: true, data: JSON.parse(source) as T };
     } catch (e) {
@@ -188,14 +193,16 @@ export class ProjectFs {
     createParent = false,
   ): Promise<WriteResult> {
     const full = this.resolve(path, baseParts);
+    // The folder is looked at only when the write failed: one round trip on the common path.
+    const first = await this.writeText(full, text);
+    if (first.success) return first;
     const parent = parentDir(full);
-    if (!(await this.exists(parent))) {
-      if (!createParent) return { success: false, path: full, errorCode: FileWriteError.UNKNOWN };
-      try {
-        await this.fs.mkdir(parent);
-      } catch (e) {
-        return { success: false, path: full, errorCode: fileWriteErrorOf(e), error: e };
-      }
+    if (await this.exists(parent)) return first;
+    if (!createParent) return { success: false, path: full, errorCode: FileWriteError.UNKNOWN };
+    try {
+      await this.fs.mkdir(parent);
+    } catch (e) {
+      return { success: false, path: full, errorCode: fileWriteErrorOf(e), error: e };
     }
     return this.writeText(full, text);
   }
