@@ -151,7 +151,7 @@ export default function MainScreen({ project }: { project: ProjectConfig }) {
     resetRecorder({ ...initialRecorderValues(), testType: undefined });
   }, [pfs, resetRecorder, setZoomOverride]);
   const recorderValue: RecorderContextValue = useMemo(
-    () => ({ ...recorder, dismissRecorder }),
+    () => ({ ...recorder, dismissRecorder, pickElement: slots.pickElement }),
     [recorder, dismissRecorder],
   );
 
