@@ -64,7 +64,9 @@ std::expected<std::filesystem::path, int> resolve_links(const std::filesystem::p
 
 // Opens the file a path leads to for its content (read, write, append, copy). flags must not
 // hold O_TRUNC: truncate after the open, once the file is known not to be a protected one.
-ScopeResult<UniqueFd> open_scoped(std::string_view raw, int flags, mode_t mode = 0666);
+// entry_out, when given, receives the path as scoped_path gives it.
+ScopeResult<UniqueFd> open_scoped(
+    std::string_view raw, int flags, mode_t mode = 0666, std::filesystem::path* entry_out = nullptr);
 
 // An entry acted on itself (remove, rename, create folder): its checked folder, held open,
 // and its name there.

@@ -38,14 +38,18 @@ namespace {
         auto raw = arg_text(args, key);
         if (!raw)
             return make_error(raw.error());
+        fs::path entry;
+        auto fd = open_scoped(*raw, flags, mode, &entry);
+        if (fd) {
+            shown = entry.string();
+            return std::move(*fd);
+        }
+        // The path's own refusal first, as before the open; the checks run again only on failure.
         auto p = scoped_path(*raw);
         if (!p)
             return make_error(p.error());
         shown = p->string();
-        auto fd = open_scoped(*raw, flags, mode);
-        if (!fd)
-            return make_error(failure_text(fd.error(), fmt::format("failed to open file at path {}", shown)));
-        return std::move(*fd);
+        return make_error(failure_text(fd.error(), fmt::format("failed to open file at path {}", shown)));
     }
 
     Result<ScopedEntry> entry_arg(const Json& args, std::string_view key, std::string_view what)
