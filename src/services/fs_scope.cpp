@@ -40,10 +40,7 @@ namespace {
         return ec ? fs::path(dir).lexically_normal() : p;
     }
 
-    struct Protected {
-        fs::path token_file;
-        fs::path data_dir;
-    };
+    using Protected = ScopePlaces;
 
     Protected protected_places()
     {
@@ -236,10 +233,13 @@ Result<fs::path> scoped_path(std::string_view raw)
     return std::move(checked->entry);
 }
 
-ScopeResult<UniqueFd> open_scoped(std::string_view raw, int flags, mode_t mode, fs::path* entry_out)
+ScopePlaces scope_places() { return protected_places(); }
+
+ScopeResult<UniqueFd> open_scoped(
+    std::string_view raw, int flags, mode_t mode, fs::path* entry_out, const ScopePlaces* given)
 {
     // The places and the resolved chain are worked out once per open: each is many system calls.
-    auto places = protected_places();
+    auto places = given ? *given : protected_places();
     auto checked = check_path(raw, places);
     if (!checked)
         return std::unexpected(ScopeFailure { checked.error(), 0 });
