@@ -150,22 +150,53 @@ describe("feature attachment pickers and viewers", () => {
     feature = path.join(project, "feature/login.feature.vqmx");
     page = await wb.openPage({ config: { figmaApiBaseUrl: figma.base } });
     await wb.signInAndOpen(page, project);
-    await page.goto(
-      `${wb.server.url}e2e/attachments.html?feature=${encodeURIComponent(feature)}`.replace(
-        "//e2e",
-        "/e2e",
-      ),
-    );
-    await page.waitForSelector("[data-testid=attachments-page]", {
-      timeout: 30000,
-    });
   });
   after(async () => {
     await stopGroup(figma?.child);
     await wb?.stop();
   });
 
+  const openAttachmentsPage = async () => {
+    const url = new URL("e2e/attachments.html", wb.server.url);
+    url.searchParams.set("feature", feature);
+    await page.goto(url.toString());
+    await page.waitForSelector("[data-testid=attachments-page]", {
+      timeout: 30000,
+    });
+  };
+
+  test("the feature editor's chat input opens the pickers, and a picked frame becomes its tile", async () => {
+    await page.getByRole("button", { name: "Feature", exact: true }).click();
+    await page
+      .locator("[data-testid=explorer-row]", { hasText: "login" })
+      .first()
+      .click();
+    const input = page.locator("[data-testid=ai-chat-input]");
+    await input.waitFor({ timeout: 30000 });
+    await page.click("[data-testid=chat-tool-Figma]");
+    const picker = dialog("figma-picker");
+    await picker.getByPlaceholder("File key").fill("FILE/1");
+    await picker.getByRole("button", { name: "Get Files" }).click();
+    await picker
+      .locator("[data-testid=figma-tree]")
+      .getByRole("checkbox", { name: "Cart" })
+      .check({ force: true });
+    await picker.getByRole("button", { name: "Get Images from figma" }).click();
+    await picker.waitFor({ state: "detached", timeout: 30000 });
+    await input
+      .locator("[data-testid=chat-tiles] [data-testid=attachment-tile] img")
+      .waitFor({ timeout: 30000 });
+    await page.click("[data-testid=chat-tool-JIRA]");
+    await dialog("jira-picker")
+      .getByText("Main Jira")
+      .waitFor({ timeout: 30000 });
+    await page.shot("feature-editor-jira");
+    await dialog("jira-picker").getByRole("button", { name: "Cancel" }).click();
+    await openAttachmentsPage();
+  });
+
   test("Figma: connections, the node tree, the picked frame and the duplicate message", async () => {
+    if (!page.url().includes("attachments.html")) await openAttachmentsPage();
     await page.click("text=Add Figma");
     const picker = dialog("figma-picker");
     await picker.getByText("Design team").waitFor({ timeout: 30000 });
