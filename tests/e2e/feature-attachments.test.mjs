@@ -4,7 +4,8 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { stopGroup, waitFor } from "./lib/procs.mjs";
+import { createRequire } from "node:module";
+import { repoRoot, stopGroup, waitFor } from "./lib/procs.mjs";
 import { startFake, startWorkbench } from "./lib/workbench.mjs";
 
 const FIGMA_FILE = {
@@ -34,6 +35,31 @@ const FIGMA_FILE = {
     ],
   },
 };
+
+const { PDFDocument, StandardFonts } = createRequire(
+  path.join(repoRoot, "ui/package.json"),
+)("pdf-lib");
+
+/** Two pages of text and the same JPEG drawn on both (its frame header is all a PDF needs). */
+async function pdfWithPicture() {
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.Helvetica);
+  const jpg = new Uint8Array([
+    0xff, 0xd8, 0xff, 0xc0, 0, 11, 8, 0, 16, 0, 16, 1, 1, 0x11, 0, 7, 7, 0xff,
+    0xd9,
+  ]);
+  for (const line of ["Sign in page", "Cart page"]) {
+    const page = doc.addPage([300, 300]);
+    page.drawText(line, { x: 20, y: 260, size: 12, font });
+    page.drawImage(await doc.embedJpg(jpg), {
+      x: 20,
+      y: 20,
+      width: 16,
+      height: 16,
+    });
+  }
+  return Buffer.from(await doc.save()).toString("base64");
+}
 
 const PNG =
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
@@ -355,6 +381,14 @@ describe("feature attachment pickers and viewers", () => {
     await viewer.getByText("Linked Issues (2)").waitFor({ timeout: 30000 });
     await viewer.getByText("KES-5 - No summary").waitFor();
     await viewer.getByRole("button", { name: "Close" }).first().click();
+  });
+
+  test("a PDF read in the browser: text through the bundled pdf.js worker, one picture", async () => {
+    const read = await page.evaluate(
+      (b64) => window.__readPdf(b64),
+      await pdfWithPicture(),
+    );
+    assert.deepEqual(read, { text: "Sign in page\nCart page", pictures: 1 });
   });
 
   test("a requirement text added, shown as a tile, opened read-only", async () => {

@@ -19,8 +19,17 @@ import "../src/workspace/app.css";
 declare global {
   interface Window {
     __attachments?: { saved: number; error?: string };
+    /** The document readers as the app loads them (pdf.js worker from the app's assets). */
+    __readPdf?: (base64: string) => Promise<{ text: string; pictures: number }>;
   }
 }
+
+window.__readPdf = async (base64) => {
+  const { documentReaders } = await import("../src/ai/documentReaders");
+  const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+  const pictures = (await documentReaders.pdfPictures(bytes)) ?? [];
+  return { text: await documentReaders.pdfText(bytes), pictures: pictures.length };
+};
 
 type Dialog = "none" | "figma" | "jira" | "text";
 
