@@ -336,8 +336,9 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
       .catch((e: unknown) => console.warn("Feedback was not sent", e));
   };
 
-  const savedPreview = (filter?: (t: PreviewTest) => boolean): Preview => ({
-    tests: readPreviewTests(pfs, loaded.tests).then((l) => (filter ? l.filter(filter) : l)),
+  // Found again on opening, so tests written or restored a moment ago are listed.
+  const savedPreview = (): Preview => ({
+    tests: findFeatureTests(pfs, project.path, featureName, automated).then((found) => readPreviewTests(pfs, found.files)),
   });
 
   const counts = attachmentCounts(f.attachments);

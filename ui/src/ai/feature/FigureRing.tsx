@@ -34,7 +34,8 @@ export function FigureRing({
     >
       <svg width={size} height={size} style={{ transform: "rotate(-90deg)" }} aria-hidden>
         <circle cx={size / 2} cy={size / 2} r={r} fill="none" stroke={palette.lineGrey} strokeWidth={stroke} />
-        <circle
+        {part > 0 && (
+          <circle
           cx={size / 2}
           cy={size / 2}
           r={r}
@@ -43,7 +44,8 @@ export function FigureRing({
           strokeWidth={stroke}
           strokeDasharray={`${c * part} ${c}`}
           strokeLinecap="round"
-        />
+          />
+        )}
       </svg>
       <div
         style={{

@@ -266,7 +266,9 @@ export class GenerationRun {
 
   /** Queues a result; the promise settles once it (and all before it) were handled. */
   handle(result: GenerationResult): Promise<void> {
-    const next = this.tail.then(() => this.handleOne(result));
+    // Elapsed times are taken on arrival, not when the answer's turn comes.
+    const at = this.env.now();
+    const next = this.tail.then(() => this.handleOne(result, at));
     this.tail = next.catch(() => undefined);
     return next;
   }
@@ -276,7 +278,7 @@ export class GenerationRun {
     return this.tail;
   }
 
-  private async handleOne(result: GenerationResult): Promise<void> {
+  private async handleOne(result: GenerationResult, at: number): Promise<void> {
     const { generationId, requestId } = this.args;
     if (!result.success) {
       await this.env.appendHistory(FeatureHistoryAction.GENERATION_ERROR, {
@@ -294,8 +296,8 @@ export class GenerationRun {
       });
       return;
     }
-    const now = this.env.now();
-    const elapsed = Math.max(0, now - this.clock);
+    const elapsed = Math.max(0, at - this.clock);
+    this.clock = at;
     const questions = (result.questions ?? []).filter((q): q is string => typeof q === "string");
     const data: TestDescription[] = (result.data ?? []).map((t) => ({ ...t, aiRequestId: requestId }));
     this.questions += questions.length;
@@ -334,7 +336,6 @@ export class GenerationRun {
         totalDuration: this.duration,
       });
     else this.env.onFinish?.();
-    this.clock = this.env.now();
   }
 }
 
