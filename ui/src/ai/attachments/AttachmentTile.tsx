@@ -145,7 +145,8 @@ export function AttachmentTile({
               tooltip="Remove"
               ariaLabel="Remove attachment"
               stopPropogation
-              iconProps={{ name: "action-close", size: 10 }}
+              iconProps={{ name: "action-close", size: 10, color: picture ? "#fff" : undefined }}
+              styles={{ root: { width: 20, height: 20, minWidth: 20, padding: 0 }, icon: { margin: 0 } }}
               onClick={() => onRemove(attachment)}
             />
           </div>
