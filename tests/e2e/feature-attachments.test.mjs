@@ -1,7 +1,8 @@
 // The feature attachment pickers and viewers against the Figma fake and the web service's Jira
 // connections: what they add lands in the feature file, and the tiles open their viewers.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync } from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { createRequire } from "node:module";
@@ -123,6 +124,10 @@ describe("feature attachment pickers and viewers", () => {
   let figma;
   let page;
   let feature;
+  const opened = path.join(
+    mkdtempSync(path.join(os.tmpdir(), "attachments-")),
+    "browser.log",
+  );
 
   const stored = () => {
     const text = readFileSync(feature, "utf8");
@@ -133,7 +138,10 @@ describe("feature attachment pickers and viewers", () => {
   const dialog = (id) => page.locator(`[data-testid=${id}]`);
 
   before(async () => {
-    wb = await startWorkbench({ name: "feature-attachments" });
+    wb = await startWorkbench({
+      name: "feature-attachments",
+      hostEnv: { FAKE_BROWSER_LOG: opened },
+    });
     figma = await startFake("figma.py");
     await figma.control("/__script", {
       __token: "figma-secret",
@@ -427,8 +435,40 @@ describe("feature attachment pickers and viewers", () => {
         .count(),
       0,
     );
+    await dialog("requirement-text-dialog").getByRole("button", { name: "Close" }).click();
     // The browser's own layout notice is no fault of the page.
     const errors = page.errors.filter((m) => !/ResizeObserver loop/.test(m));
     assert.deepEqual(errors, [], errors.join("\n"));
+  });
+
+  test("without a Figma connection: the message, and the web portal opened in the system browser", async () => {
+    await wb.web.control("/__script", {
+      integrations: [{ id: 3, name: "jira" }],
+    });
+    await page.click("text=Add Figma");
+    const picker = dialog("figma-picker");
+    await picker
+      .getByText(
+        "No Figma connection available. Create connection from web portal.",
+      )
+      .waitFor({ timeout: 30000 });
+    await page.shot("figma-no-connection");
+    await picker.getByRole("button", { name: "Connect to Figma" }).click();
+    const urls = () =>
+      existsSync(opened)
+        ? readFileSync(opened, "utf8")
+            .trim()
+            .split("\n")
+            .map((l) => JSON.parse(l).url)
+        : [];
+    await waitFor(() => urls().includes(`${wb.web.base}/integrations`), {
+      what: "the integrations page opened",
+    });
+    assert.equal(
+      page.url().includes("attachments.html"),
+      true,
+      "the app's own view stays where it was",
+    );
+    await picker.getByRole("button", { name: "Close" }).click();
   });
 });
