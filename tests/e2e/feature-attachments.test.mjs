@@ -1,7 +1,7 @@
 // The feature attachment pickers and viewers against the Figma fake and the web service's Jira
 // connections: what they add lands in the feature file, and the tiles open their viewers.
 import assert from "node:assert/strict";
-import { existsSync, mkdtempSync, readFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
@@ -435,7 +435,9 @@ describe("feature attachment pickers and viewers", () => {
         .count(),
       0,
     );
-    await dialog("requirement-text-dialog").getByRole("button", { name: "Close" }).click();
+    await dialog("requirement-text-dialog")
+      .getByRole("button", { name: "Close" })
+      .click();
     // The browser's own layout notice is no fault of the page.
     const errors = page.errors.filter((m) => !/ResizeObserver loop/.test(m));
     assert.deepEqual(errors, [], errors.join("\n"));
@@ -470,5 +472,33 @@ describe("feature attachment pickers and viewers", () => {
       "the app's own view stays where it was",
     );
     await picker.getByRole("button", { name: "Close" }).click();
+  });
+
+  test("the feature's content for the AI service: Figma frame refreshed, tickets and their pictures", async () => {
+    // The stored address has expired: the content asks Figma for a fresh one and keeps it.
+    const text = readFileSync(feature, "utf8").replace(
+      /"link":"[^"]*render[^"]*"/,
+      '"link":"http://127.0.0.1:9/expired.png"',
+    );
+    writeFileSync(feature, text);
+    const content = await page.evaluate((f) => window.__assemble(f), feature);
+    assert.deepEqual(content.errors, []);
+    assert.equal(content.changed, true);
+    assert.ok(
+      content.text.includes("Main Ticket Summary: KES-1\nSign in with email"),
+      content.text,
+    );
+    assert.ok(
+      content.text.includes("Linked Issue Summary KES-2\nPassword reset"),
+      content.text,
+    );
+    assert.ok(
+      content.text.includes("Main Ticket Summary: KES-3\nCheckout"),
+      content.text,
+    );
+    assert.ok(content.text.includes("Users sign in with email"), content.text);
+    // The Figma frame and the ticket's one picture.
+    assert.equal(content.images, 2);
+    assert.match(stored()[0].link, /\/render\/FILE%2F1\/1%3A2\.png$/);
   });
 });
