@@ -30,7 +30,7 @@ import {
 import { FeatureHistoryAction, type AiQuestion, type FeatureHistoryEntry } from "../../core/feature/history";
 import { type FileEntry, FileType } from "../../core/fileTypes";
 import { lastComponent } from "../../core/fileSystem";
-import { FILE_NOT_PRESENT, type ProjectFs } from "../../core/projectFs";
+import { FILE_NOT_PRESENT } from "../../core/projectFs";
 import { formatDurationShort } from "../../core/runner/panel";
 import { Icon, Link, MessageBar, Spinner, Text, Tooltip, useTheme } from "../../kit";
 import {
@@ -38,12 +38,12 @@ import {
   FileOpenContext,
   FileTreeVersionContext,
   ProjectContext,
-  ProjectFsContext,
   useFeatureHistory,
   useNotify,
+  useProjectFs,
   useUser,
 } from "../../workspace/contexts";
-import { appStores, webClient } from "../../workspace/services";
+import { webClient } from "../../workspace/services";
 import { useAiTestGeneration } from "../generation/context";
 import { AiChatInput } from "./AiChatInput";
 import { Conversation } from "./Conversation";
@@ -67,20 +67,6 @@ type Loaded =
 type Preview = { tests: PreviewTest[] | Promise<PreviewTest[]>; heading?: string };
 
 const testTypeOf = (path: string) => (path.endsWith(".api.tc.vqmx") ? "api" : path.endsWith(".mobile.tc.vqmx") ? "mobile" : "web");
-
-export function useProjectFs(): ProjectFs | undefined {
-  const given = useContext(ProjectFsContext);
-  const [pfs, setPfs] = useState<ProjectFs | undefined>(given);
-  useEffect(() => {
-    if (given) return setPfs(given);
-    let live = true;
-    void appStores().then((s) => live && setPfs(s.pfs));
-    return () => {
-      live = false;
-    };
-  }, [given]);
-  return pfs;
-}
 
 export default function FeatureEditor({ file }: { file: FileEntry }) {
   const palette = useTheme();
@@ -484,7 +470,8 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
           )}
         </div>
       )}
-      <div style={{ padding: "0 4px 12px" }}>
+      {/* Room on the right for the assistant's floating button. */}
+      <div style={{ padding: "0 64px 12px 4px" }}>
         <AiChatInput
           featurePath={file.path}
           featureAttachments={f.attachments}
