@@ -15,6 +15,7 @@ import {
   reRunPriorityOf,
   recordedTestsOf,
   sendItems,
+  testsOfRequest,
   withTestChange,
   withoutAnswered,
 } from "../../core/ai/generation";
@@ -60,7 +61,6 @@ type Loaded =
       feature: FeatureRecord;
       tests: string[];
       hidden: number;
-      byRequest: Record<string, number>;
       cached: Record<string, TestDescription[]>;
     };
 
@@ -119,7 +119,6 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
       feature,
       tests: found.files,
       hidden: found.hidden,
-      byRequest: found.byRequest,
       cached: groupCachedTests(cacheFiles, automated),
     });
     if (!initialised.current) {
@@ -151,6 +150,26 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
     // Only history changes trigger this reload.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [historyEvent]);
+
+  // Older generations note tests that were moved away: count what each request still has.
+  const [savedByRequest, setSavedByRequest] = useState<Record<string, number>>({});
+  const olderIds = history.entries
+    .filter((e) => e?.action === FeatureHistoryAction.AI_GENERATED_TEST_CASE && e.data?.requestId !== undefined)
+    .map((e) => String(e.data.requestId))
+    .join("\n");
+  const testList = loaded.state === "ready" ? loaded.tests : undefined;
+  useEffect(() => {
+    if (!pfs || !testList || olderIds === "") return;
+    let live = true;
+    void (async () => {
+      const out: Record<string, number> = {};
+      for (const id of olderIds.split("\n")) out[id] = await testsOfRequest(pfs, project.path, id, testList);
+      if (live) setSavedByRequest(out);
+    })();
+    return () => {
+      live = false;
+    };
+  }, [pfs, testList, olderIds, project.path]);
 
   const feature = loaded.state === "ready" ? loaded.feature : undefined;
   const figures = useMemo(
@@ -420,7 +439,7 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
         history={history.entries}
         aiQuestions={history.aiQuestions}
         userName={user ? String(user.name ?? user.email ?? "") || undefined : undefined}
-        savedCount={(id) => loaded.byRequest[id] ?? 0}
+        savedCount={(id) => savedByRequest[id] ?? 0}
         cachedCount={(id) => loaded.cached[id]?.length ?? 0}
         automated={automated}
         onOpenTest={openTest}
