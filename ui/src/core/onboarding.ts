@@ -80,9 +80,10 @@ export function errorLinkOf(step: number, error: string): "reload" | "back" | un
 
 // ---------------------------------------------------------------- page attributes
 
-/** What a parsed element offers: its attributes by name and value. */
+/** What a parsed element offers: its attribute names and values (a DOM element is one). */
 export interface AttributeSource {
-  readonly attributes: ArrayLike<{ readonly name: string; readonly value: string }>;
+  getAttributeNames(): string[];
+  getAttribute(name: string): string | null;
 }
 /** Parses a page inertly (no scripts, no loads) into its elements. */
 export type HtmlParser = (html: string) => Iterable<AttributeSource> | ArrayLike<AttributeSource>;
@@ -102,10 +103,10 @@ class AttributeCollector {
   private readonly values = new Map<string, Set<string>>();
   private readonly classes = new Set<string>();
 
+  // Names and values are read without Attr objects: on a large page that is several times faster.
   addElement(el: AttributeSource): void {
-    const attrs = el.attributes;
-    for (let i = 0; i < attrs.length; i++) {
-      const { name, value } = attrs[i];
+    for (const name of el.getAttributeNames()) {
+      const value = el.getAttribute(name) ?? "";
       if (name === "class") {
         for (const c of value.split(/\s+/)) if (c !== "") this.classes.add(c);
       } else if (isStableAttribute(name) && value.trim() !== "") this.add(name, [value]);

@@ -154,13 +154,9 @@ export class ProjectFs {
     }
   }
 
-  /** `readText` of every path, in order; many at a time, as each read is a round trip. */
-  async readTexts(paths: readonly string[]): Promise<ReadResult<string>[]> {
-    const out = new Array<ReadResult<string>>(paths.length);
-    await eachLimited(paths.length, IO_LIMIT, async (i) => {
-      out[i] = await this.readText(paths[i]);
-    });
-    return out;
+  /** `readText` of every path, in order, all asked for at once: the shell may answer them in one call. */
+  readTexts(paths: readonly string[]): Promise<ReadResult<string>[]> {
+    return Promise.all(paths.map((p) => this.readText(p)));
   }
 
   async writeText(path: string, text: string): Promise<WriteResult> {

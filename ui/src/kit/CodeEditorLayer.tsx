@@ -83,8 +83,10 @@ export function CodeEditorLayer({ text, language }: { text: string; language: st
     typeof IntersectionObserver === "undefined" ? [0, Infinity] : [0, 1],
   );
 
+  // One block is coloured whole: no observer to make or feed.
+  const several = blocks.length > 1;
   useEffect(() => {
-    if (typeof IntersectionObserver === "undefined") return;
+    if (!several || typeof IntersectionObserver === "undefined") return;
     const shown = new Set<number>();
     const io = new IntersectionObserver((entries) => {
       for (const entry of entries) {
@@ -98,17 +100,21 @@ export function CodeEditorLayer({ text, language }: { text: string; language: st
       setNear((prev) => (prev[0] === lo && prev[1] === hi ? prev : [lo, hi]));
     });
     setObserver(io);
-    return () => io.disconnect();
-  }, []);
+    return () => {
+      io.disconnect();
+      setObserver(undefined);
+    };
+  }, [several]);
 
+  const coloured = (i: number) => !several || (i >= near[0] && i <= near[1]);
   // Keyed by colouring too: a block changes between text and markup only by a new element.
   return blocks.map((block, i) => (
     <Block
-      key={(i >= near[0] && i <= near[1] ? "c" : "p") + i}
+      key={(coloured(i) ? "c" : "p") + i}
       index={i}
       text={block}
       language={language}
-      coloured={i >= near[0] && i <= near[1]}
+      coloured={coloured(i)}
       observer={observer}
     />
   ));

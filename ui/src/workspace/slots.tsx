@@ -7,6 +7,7 @@ import { type DbRunner, unavailableDbRunner } from "../core/dbConfig";
 import { type FileEntry, FileType } from "../core/fileTypes";
 import type { PageElement, PageFunction } from "../core/page";
 import type { ProjectConfig } from "../core/project";
+import type { PickElementRequest } from "./contexts";
 import type { MobileChoices } from "../core/projectPreferences";
 import { Button, ButtonVariant, MessageBar, Text, useTheme } from "../kit";
 import { registerEditor } from "./editorRegistry";
@@ -97,6 +98,8 @@ export interface Slots {
   runAgentTest: (args: { file: FileEntry; environment: string }) => Promise<void>;
   /** Opens the AI chat with a function-reuse suggestion for a saved recorded test (project-relative path). */
   suggestFunctionReuse: (args: { filePath: string }) => void;
+  /** Picks one element of a page again in the browser or on a device ("Pick and Update element"). */
+  pickElement?: (request: PickElementRequest) => Promise<void>;
   /** The Tavik AI test chooser of a suite or feature preview. */
   AiTestsList: Slot<{ file: FileEntry; filepaths: string[]; source: "editor" | "preview" }>;
   /** The runner's database connection test: its standard output and standard error. */

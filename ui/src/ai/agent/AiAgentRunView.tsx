@@ -1,7 +1,7 @@
 // The agent run view: the run's tests on the left, the chosen one on the right with its step
 // texts, the agent's execution logs polled from the run database, and its recorded steps.
 import { Modal } from "@fluentui/react";
-import { useEffect, useRef, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import {
   type AgentTest,
   type AgentTests,
@@ -15,6 +15,7 @@ import {
 } from "../../core/ai/agentRun";
 import type { KestrionStepResultRow } from "../../core/commands";
 import { fileTypeOfPath } from "../../core/fileTypes";
+import { renumber } from "../../core/stepList";
 import { Button, ButtonVariant, CollapsibleSection, Icon, MessageBar, Spinner, SpinnerSize, Text, useTheme } from "../../kit";
 import { convertFileSrc } from "../../platform/convertFileSrc";
 import { useRecorder } from "../../workspace/contexts";
@@ -33,18 +34,28 @@ export function StatusIcon({ status }: { status: AgentTestStatus }) {
   return <Icon name="action-record" color="iconGrey" size={10} tooltip="Pending" />;
 }
 
-export function VideoButton({ path }: { path?: string }) {
+export function VideoButton({ path, compact }: { path?: string; compact?: boolean }) {
   const [open, setOpen] = useState(false);
   if (!path) return null;
   const src = path.startsWith("http") ? path : convertFileSrc(path);
   return (
     <>
-      <Button
-        variant={ButtonVariant.secondary}
-        text="View Browser Recording"
-        iconProps={{ name: "action-image" }}
-        onClick={() => setOpen(true)}
-      />
+      {compact ? (
+        <Button
+          variant={ButtonVariant.icon2}
+          iconProps={{ name: "action-image", size: 14 }}
+          tooltip="View Browser Recording"
+          ariaLabel="View Browser Recording"
+          onClick={() => setOpen(true)}
+        />
+      ) : (
+        <Button
+          variant={ButtonVariant.secondary}
+          text="View Browser Recording"
+          iconProps={{ name: "action-image" }}
+          onClick={() => setOpen(true)}
+        />
+      )}
       {open && (
         <DialogFrame title="Browser recording video" onDismiss={() => setOpen(false)} width="60vw">
           <video src={src} controls style={{ width: "100%" }}>
@@ -199,7 +210,8 @@ export default function AiAgentRunView({
       sessionStatus: poll.status,
       reason: poll.reason,
     });
-  const steps = selected?.recorderOutput?.steps ?? [];
+  const recorded = selected?.recorderOutput?.steps;
+  const steps = useMemo(() => renumber(recorded ?? []), [recorded]);
   const stop = async (t: AgentTest) => {
     await agent.stopKestrionExecutionByTestId(agentStopName(t.file.name)).catch(() => undefined);
     agent.stopAiAgent(t.id, AgentTestStatus.CANCELLED);

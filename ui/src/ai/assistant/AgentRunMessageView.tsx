@@ -44,11 +44,11 @@ export function AgentRunMessageView({ message }: { message: AiChatMessage }) {
         return (
           <div key={t.id} data-testid="agent-message-test" style={{ display: "flex", alignItems: "center", gap: 8 }}>
             <StatusIcon status={status} />
-            <div style={{ flex: 1, minWidth: 0 }}>
+            <div style={{ flex: 1, minWidth: 0, overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" }}>
               <Text variant="small">{t.file.name.replace(/\.tc\.vqmx$/, "")}</Text>
             </div>
-            <Text variant="small" codeVariant="codeGrey">{`${t.currentIndex + 1}/${t.detailedSteps.length}`}</Text>
-            <VideoButton path={t.videoPath} />
+            <Text variant="small" codeVariant="codeGrey">{`${Math.min(t.currentIndex + 1, t.detailedSteps.length)}/${t.detailedSteps.length}`}</Text>
+            <VideoButton path={t.videoPath} compact />
             <Button
               variant={ButtonVariant.icon2}
               iconProps={{ name: "action-add-file", size: 14 }}

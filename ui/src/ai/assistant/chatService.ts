@@ -12,7 +12,6 @@ import {
 } from "../../core/ai/chatStore";
 import { type PageFunctions, readSuggestions, suggestionsStale } from "../../core/ai/functionReuse";
 import { joinPath, lastComponent, parentDir } from "../../core/fileSystem";
-import { fileTypeOfPath } from "../../core/fileTypes";
 import { listPages, pageDisplayName, readPageFile } from "../../core/page";
 import type { ProjectFs } from "../../core/projectFs";
 import { testTypeOfPath } from "../../core/testCase";
@@ -63,8 +62,9 @@ export function suggestFunctionReuse({ filePath }: { filePath: string }): void {
   });
 }
 
+const NO_MESSAGES: readonly AiChatMessage[] = [];
 const noStore = {
-  getMessages: () => [] as readonly AiChatMessage[],
+  getMessages: () => NO_MESSAGES,
   getIsChatVisible: () => false,
   subscribe: () => () => undefined,
 };
@@ -171,5 +171,3 @@ export async function analyseFunctionReuse(
     await update({ status: AiMessageStatus.ERROR, errorMessage: errorOf(e) });
   }
 }
-
-export const testTypeOfFile = (path: string) => fileTypeOfPath(path);

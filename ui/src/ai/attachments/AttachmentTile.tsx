@@ -5,7 +5,7 @@ import { AiInputSource, type FeatureAttachment, storedAttachmentPath } from "../
 import { Button, ButtonVariant, Icon, Text, Tooltip, useTheme } from "../../kit";
 import { htmlToText } from "../../kit/validators";
 import { convertFileSrc } from "../../platform/convertFileSrc";
-import { appStores, webClient } from "../../workspace/services";
+import { appStores } from "../../workspace/services";
 import ImageViewerDialog from "./ImageViewerDialog";
 import { JiraTicketViewer } from "./JiraTicketViewer";
 import { RequirementTextDialog } from "./RequirementTextDialog";
@@ -19,7 +19,7 @@ import {
   jiraTicketOf,
   tilePlainText,
 } from "./attachmentKinds";
-import type { AttachmentTileProps, JiraConnection } from "./types";
+import type { AttachmentTileProps } from "./types";
 
 const TILE = 80;
 const isAddress = (s: string) => /^(https?:|data:)/i.test(s);
@@ -47,11 +47,7 @@ function usePictureSource(attachment: FeatureAttachment, featurePath: string, pi
   return path;
 }
 
-type Open =
-  | { kind: "none" }
-  | { kind: "picture"; image: string }
-  | { kind: "text" }
-  | { kind: "jira"; loading: boolean; issue?: unknown; connection?: JiraConnection };
+type Open = { kind: "none" } | { kind: "picture"; image: string } | { kind: "text" } | { kind: "jira" };
 
 export function AttachmentTile({
   attachment,
@@ -70,27 +66,6 @@ export function AttachmentTile({
   const source = usePictureSource(attachment, featurePath, picture);
   const [open, setOpen] = useState<Open>({ kind: "none" });
 
-  const openJira = async () => {
-    setOpen({ kind: "jira", loading: true });
-    const payload = (attachment.payload ?? {}) as Record<string, unknown>;
-    try {
-      const connection = await webClient.integrations.findJiraConnection(attachment.connectionId);
-      const issue = connection
-        ? await webClient.integrations.fetchJiraIssue({
-            jira_url: String(connection.jira_url ?? ""),
-            issue_id: jiraTicketOf(attachment),
-            includeChildren: payload.includeChildren === true,
-            email: String(connection.jira_email ?? ""),
-            connection_id: attachment.connectionId as number,
-          })
-        : undefined;
-      setOpen({ kind: "jira", loading: false, issue, connection });
-    } catch (e) {
-      console.error("Fetching the Jira ticket failed:", e);
-      setOpen({ kind: "jira", loading: false });
-    }
-  };
-
   const click = () => {
     if (kind === "scope") onOpenScope?.(attachment);
     else if (kind === "answers") onOpenAnswers?.(attachment);
@@ -98,7 +73,7 @@ export function AttachmentTile({
       if (onOpenText) onOpenText(attachment);
       else setOpen({ kind: "text" });
     } else if (picture && source) setOpen({ kind: "picture", image: source });
-    else if (jira) void openJira();
+    else if (jira) setOpen({ kind: "jira" });
   };
 
   let body: React.ReactNode;
@@ -183,15 +158,7 @@ export function AttachmentTile({
           onDismiss={() => setOpen({ kind: "none" })}
         />
       )}
-      {open.kind === "jira" && (
-        <JiraTicketViewer
-          issue={open.issue}
-          connection={open.connection}
-          connectionId={attachment.connectionId}
-          loading={open.loading}
-          onDismiss={() => setOpen({ kind: "none" })}
-        />
-      )}
+      {open.kind === "jira" && <JiraTicketViewer attachment={attachment} onDismiss={() => setOpen({ kind: "none" })} />}
     </>
   );
 }

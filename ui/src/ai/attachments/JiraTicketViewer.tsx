@@ -1,13 +1,14 @@
 // "Jira Ticket Details": the ticket's texts as plain text, its pictures on click, and its linked
 // issues (or sub-tasks) as collapsible rows with the same details.
-import { useState } from "react";
+import { useEffect, useState } from "react";
+import type { FeatureAttachment } from "../../core/feature/featureFile";
 import { jiraRichText } from "../../core/feature/content";
 import { Icon, Link, MessageBar, Spinner, Text, useTheme } from "../../kit";
 import { RichTextEditor } from "../../kit/RichTextEditor";
 import { webClient } from "../../workspace/services";
 import { DialogFrame } from "./DialogFrame";
 import ImageViewerDialog from "./ImageViewerDialog";
-import { issueOfAnswer, issueView, linkedTypeOf } from "./attachmentKinds";
+import { issueOfAnswer, issueView, jiraTicketOf, linkedTypeOf } from "./attachmentKinds";
 import type { JiraConnection, JiraTicketViewerProps } from "./types";
 
 const escapeHtml = (t: string) =>
@@ -70,7 +71,11 @@ function IssueDetails({
         <Text>{view.summary}</Text>
       </Row>
       <Row label="Description:">
-        <RichTextEditor content={plainTextHtml(description)} readOnly styles={{ maxHeight: 240, overflow: "auto" }} />
+        {description ? (
+          <RichTextEditor content={plainTextHtml(description)} readOnly styles={{ maxHeight: 240, overflow: "auto" }} />
+        ) : (
+          <Text variant="small">No description</Text>
+        )}
       </Row>
       {view.issueType && (
         <Row label="Issue Type:">
@@ -129,7 +134,46 @@ function LinkedIssueRow(props: {
   );
 }
 
-export function JiraTicketViewer({ issue, connection, connectionId, loading, onDismiss }: JiraTicketViewerProps) {
+/** The issue of a Jira-ticket attachment, through its connection. */
+export async function fetchTicketOf(
+  attachment: FeatureAttachment,
+): Promise<{ issue: unknown; connection: JiraConnection | undefined }> {
+  const integrations = webClient.integrations;
+  const payload = (attachment.payload ?? {}) as Record<string, unknown>;
+  const connection = await integrations.findJiraConnection(attachment.connectionId);
+  if (!connection) return { issue: undefined, connection };
+  const issue = await integrations.fetchJiraIssue({
+    jira_url: String(connection.jira_url ?? ""),
+    issue_id: jiraTicketOf(attachment),
+    includeChildren: payload.includeChildren === true,
+    email: String(connection.jira_email ?? ""),
+    connection_id: attachment.connectionId as number,
+  });
+  return { issue, connection };
+}
+
+export function JiraTicketViewer(props: JiraTicketViewerProps) {
+  const { attachment, onDismiss } = props;
+  const [fetched, setFetched] = useState<{ issue: unknown; connection: JiraConnection | undefined } | undefined>();
+  useEffect(() => {
+    if (!attachment) return;
+    let live = true;
+    setFetched(undefined);
+    fetchTicketOf(attachment).then(
+      (r) => live && setFetched(r),
+      (e: unknown) => {
+        console.error("Fetching the Jira ticket failed:", e);
+        if (live) setFetched({ issue: undefined, connection: undefined });
+      },
+    );
+    return () => {
+      live = false;
+    };
+  }, [attachment]);
+  const issue = attachment ? fetched?.issue : props.issue;
+  const connection = attachment ? fetched?.connection : props.connection;
+  const connectionId = attachment ? attachment.connectionId : props.connectionId;
+  const loading = attachment ? fetched === undefined : props.loading;
   const [picture, setPicture] = useState<string | undefined>();
   const found = issueOfAnswer(issue);
   const linked = found ? issueView(found).linked : [];

@@ -32,10 +32,12 @@ export type JiraConnection = JiraConnectionRecord;
 
 export interface JiraTicketViewerProps {
   /** The fetched issue answer; undefined while it loads. */
-  issue: unknown;
-  connection: JiraConnection | undefined;
-  connectionId: number | string | undefined;
+  issue?: unknown;
+  connection?: JiraConnection;
+  connectionId?: number | string;
   loading?: boolean;
+  /** A Jira-ticket attachment: the viewer finds its connection and fetches the issue itself. */
+  attachment?: FeatureAttachment;
   onDismiss: () => void;
 }
 

@@ -2,7 +2,7 @@ import { strToU8, zipSync } from "fflate";
 import { PDFDocument } from "pdf-lib";
 import { describe, expect, it } from "vitest";
 import { bytesToBase64 } from "../preferences";
-import { docxPictures, pdfPictures, pictureTypeOfBytes, pictureTypeOfName } from "./readers";
+import { base64Of, docxPictures, pdfPictures, pictureTypeOfBytes, pictureTypeOfName } from "./readers";
 
 /** A JPEG as far as a PDF writer looks: start, a frame header with its size, end; `tail` tells it apart. */
 export function tinyJpeg(tail: number[], padding = 120): Uint8Array {
@@ -24,6 +24,13 @@ async function pdfWith(pictures: Uint8Array[][], text = "Page"): Promise<Uint8Ar
   }
   return doc.save();
 }
+
+describe("Base64", () => {
+  it.each([0, 1, 2, 3, 4, 5, 300])("%i bytes as btoa gives them", (n) => {
+    const bytes = Uint8Array.from({ length: n }, (_, i) => (i * 97 + 13) & 255);
+    expect(base64Of(bytes)).toBe(bytesToBase64(bytes));
+  });
+});
 
 describe("picture types", () => {
   it.each([

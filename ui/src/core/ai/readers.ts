@@ -2,12 +2,39 @@
 // their raw image streams, DOCX pictures as the archive's media entries.
 import { unzipSync } from "fflate";
 import { PDFDict, PDFDocument, PDFName, PDFRawStream } from "pdf-lib";
-import { bytesToBase64 } from "../preferences";
 
 export interface DocumentPicture {
   /** Base64 without a data-address prefix. */
   base64: string;
   type: string;
+}
+
+const CODES = Uint8Array.from("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", (c) =>
+  c.charCodeAt(0),
+);
+
+/** Standard Base64 with padding; documents run to megabytes, where `btoa` over a binary string is slow. */
+export function base64Of(bytes: Uint8Array): string {
+  const n = bytes.length;
+  const out = new Uint8Array(Math.ceil(n / 3) * 4);
+  let o = 0;
+  let i = 0;
+  for (; i + 2 < n; i += 3) {
+    const v = (bytes[i] << 16) | (bytes[i + 1] << 8) | bytes[i + 2];
+    out[o++] = CODES[v >> 18];
+    out[o++] = CODES[(v >> 12) & 63];
+    out[o++] = CODES[(v >> 6) & 63];
+    out[o++] = CODES[v & 63];
+  }
+  if (i < n) {
+    const two = i + 1 < n;
+    const v = (bytes[i] << 16) | (two ? bytes[i + 1] << 8 : 0);
+    out[o++] = CODES[v >> 18];
+    out[o++] = CODES[(v >> 12) & 63];
+    out[o++] = two ? CODES[(v >> 6) & 63] : 61;
+    out[o++] = 61;
+  }
+  return new TextDecoder().decode(out);
 }
 
 export const UNKNOWN_PICTURE = "application/octet-stream";
@@ -59,7 +86,7 @@ export async function pdfPictures(bytes: Uint8Array): Promise<DocumentPicture[] 
         const digest = await digestOf(raw);
         if (seen.has(digest)) continue;
         seen.add(digest);
-        out.push({ base64: bytesToBase64(raw), type });
+        out.push({ base64: base64Of(raw), type });
       }
     }
     return out.length > 0 ? out : undefined;
@@ -74,7 +101,7 @@ export function docxPictures(bytes: Uint8Array): DocumentPicture[] | undefined {
   const out: DocumentPicture[] = [];
   for (const name of Object.keys(entries).sort()) {
     const type = pictureTypeOfName(name);
-    if (type !== UNKNOWN_PICTURE) out.push({ base64: bytesToBase64(entries[name]), type });
+    if (type !== UNKNOWN_PICTURE) out.push({ base64: base64Of(entries[name]), type });
   }
   return out.length > 0 ? out : undefined;
 }

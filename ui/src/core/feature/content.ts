@@ -1,8 +1,7 @@
 // A feature's material as the AI service receives it: one text, the pictures as Base64 and the
 // errors of every attachment that could not be read (any error stops the request).
 import type { FeatureContent } from "../ai/testGeneration";
-import type { AiDocumentReaders } from "../ai/readers";
-import { bytesToBase64 } from "../preferences";
+import { type AiDocumentReaders, base64Of } from "../ai/readers";
 import type { ProjectFs } from "../projectFs";
 import type { Integrations } from "../web/integrations";
 import {
@@ -260,7 +259,7 @@ export async function assembleFeatureContent(
         if (link.startsWith("http")) await pictureUrl(link);
         else {
           try {
-            P.push(bytesToBase64(await readStored(link, true)));
+            P.push(base64Of(await readStored(link, true)));
           } catch (e) {
             E.push(`Failed to process local image at path: ${link} — ${messageOf(e) || "Unknown error"}`);
           }

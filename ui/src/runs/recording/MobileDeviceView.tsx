@@ -31,6 +31,10 @@ export const domXmlParser: XmlParser = (text) => {
   return doc.documentElement ?? undefined;
 };
 
+/** A device cloud may hand over an address or an inline image instead of a file. */
+const screenshotSource = (shot: string) =>
+  /^https?:\/\//.test(shot) || shot.startsWith("data:image/") ? shot : convertFileSrc(shot);
+
 const NATIVE_ATTRIBUTES = ["resource-id", "label", "name", "text", "value", "content-desc"];
 
 interface Props {
@@ -344,7 +348,7 @@ export default function MobileDeviceView({ picking, onPickingChange, pending, on
             <img
               ref={imgRef}
               data-testid="device-screenshot"
-              src={convertFileSrc(data.screenshot)}
+              src={screenshotSource(data.screenshot)}
               alt="Device screen"
               draggable={false}
               onLoad={(e) => setImage({ width: e.currentTarget.naturalWidth, height: e.currentTarget.naturalHeight })}
