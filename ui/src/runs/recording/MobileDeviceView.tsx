@@ -46,7 +46,7 @@ interface Props {
   device: (command: string, args?: Record<string, unknown>, failure?: string) => Promise<boolean>;
 }
 
-function SourceTree({
+export function SourceTree({
   flat,
   selected,
   onSelect,
