@@ -27,6 +27,7 @@ export default defineConfig(({ mode }) => ({
               benchData: "e2e/bench-data.html",
               bench: "e2e/bench.html",
               benchRecorder: "e2e/bench-recorder.html",
+              attachments: "e2e/attachments.html",
             },
           }
         : undefined,

@@ -41,6 +41,9 @@ Steps (texts may hold {name}, {cwd}, {pid}, {version} and {arg:N}):
           force-stop-test::<id>          prints "Stopping test <id>"
           stop                           prints session_ended and exits 0
           force-stop                     is only logged: the agent waits to be killed
+        {"agent": {"answers": [{"delay": s, "error": text}, ...]}} answers the n-th scenario
+        with the n-th entry after its delay, in the background (error: scenario_failed with it,
+        else scenario_ended); scenarios past the list are answered at once as above
   {"exit": code}
 
 The log shows a "--token=<token>" argument as "--token=<set>" (or "--token=" when empty).
@@ -192,7 +195,7 @@ class Run:
             elif "read_arg" in step:
                 self.read_arg(step["read_arg"])
             elif "agent" in step:
-                return self.agent_loop()
+                return self.agent_loop(step["agent"].get("answers"))
             elif "mobile_session" in step:
                 return self.mobile_session(step["mobile_session"])
             elif "exit" in step:
@@ -222,12 +225,16 @@ class Run:
             text = None
         self.log({"event": "read", "path": path, "text": text})
 
-    def agent_loop(self):
+    def agent_loop(self, answers=None):
+        import threading
         out = sys.stdout
+        lock = threading.Lock()
+        answers = list(answers or [])
 
         def say(text):
-            out.write(text + "\n")
-            out.flush()
+            with lock:
+                out.write(text + "\n")
+                out.flush()
 
         def event(record):
             say("[[kestrion-agent-event]] " + json.dumps(record))
@@ -244,7 +251,18 @@ class Run:
                 event({"event": "scenario_started", "scenario_id": test_id,
                        "step_count": len(scenario.get("test_steps") or [])})
                 say(f"\u2705 Scenario {test_id} is running")
-                if "fail" in test_id:
+                if answers:
+                    answer = answers.pop(0)
+
+                    def later(test_id=test_id, answer=answer):
+                        time.sleep(answer.get("delay", 0))
+                        if answer.get("error"):
+                            event({"event": "scenario_failed", "scenario_id": test_id, "label": test_id,
+                                   "error": answer["error"]})
+                        else:
+                            event({"event": "scenario_ended", "scenario_id": test_id, "label": test_id})
+                    threading.Thread(target=later, daemon=True).start()
+                elif "fail" in test_id:
                     event({"event": "scenario_failed", "scenario_id": test_id, "label": test_id,
                            "error": "Element not found"})
                 else:

@@ -211,7 +211,7 @@ export function RecordedPagePicker({
         setFolders([...new Set([ctx.pageDir, joinPath(ctx.pageDir, ctx.mobile ? "mobile" : "web"), ...dirs])]);
       })
       .catch(() => undefined);
-  }, [ctx.pfs, ctx.pageDir]);
+  }, [ctx.pfs, ctx.pageDir, ctx.mobile]);
   const unsaved = useMemo(() => ctx.result.pages.filter((p) => p.unsaved).map(entryOf), [ctx.result.pages]);
   const pickExisting = async () => {
     if (!chosen) return;

@@ -4,7 +4,8 @@ import { useCallback, useContext, useEffect, useMemo, useRef, useState } from "r
 import { joinPath, relativePath } from "../../core/fileSystem";
 import { environmentNames } from "../../core/constants";
 import type { RecordedEvent, RecordedResult } from "../../core/recording/model";
-import { commentStep, mathRandom, stepOf } from "../../core/recording/model";
+import { commentStep, mathRandom, stepOf, unnamedReference } from "../../core/recording/model";
+import { elementReference } from "../../core/recording/elements";
 import { elementNameOfLabel } from "../../core/recording/names";
 import { windowTabOf } from "../../core/recording/recorderIo";
 import { recordedLiterals } from "../../core/recording/constants";
@@ -265,6 +266,16 @@ export default function RecorderDialog() {
 
   const toggle = (i: number) =>
     rec.setDeletedStepIndexes((d) => (d.includes(i) ? d.filter((x) => x !== i) : [...d, i]));
+  const newRefs = useMemo(
+    () =>
+      new Set([
+        ...(result?.pages ?? []).flatMap((p) =>
+          p.elements.filter((e) => e.unsaved).map((e) => elementReference(p, e.name, pageDir)),
+        ),
+        ...(result?.unMappedElements ?? []).map((e) => unnamedReference(e.name)),
+      ]),
+    [result, pageDir],
+  );
   const unsavedCount = useMemo(
     () => (result?.pages ?? []).reduce((n, p) => n + p.elements.filter((e) => e.unsaved).length, 0),
     [result],
@@ -421,7 +432,13 @@ export default function RecorderDialog() {
             </div>
           )}
           {(steps.length > 0 || mobile) && <Text variant="smallSemiBold">Automation:</Text>}
-          <RecordedStepRows steps={steps} deleted={deleted} onToggle={toggle} onRename={rename} />
+          <RecordedStepRows
+            steps={steps}
+            deleted={deleted}
+            onToggle={toggle}
+            onRename={rename}
+            canRename={(r) => newRefs.has(r)}
+          />
           {pending && (
             <div data-testid="recorded-step-pending" style={{ fontSize: 11, opacity: 0.6, paddingLeft: 28 }}>
               {pending.parts.map((p) => (p.type === "action" ? p.content : `<${p.placeholder}>`)).join(" ")}
