@@ -225,4 +225,30 @@ describe("recorder review", () => {
     const ended = () => recorderLog().filter((e) => e.event === "exit").length;
     await waitFor(() => ended() === recorderLog().filter((e) => e.event === "start").length, { what: "the picker to stop" });
   });
+
+  test("a recorder without its browser shows the loading spinner, then the error, until dismissed", async () => {
+    wb.kit.scenario({
+      rules: [
+        {
+          program: "qzp-recorder",
+          contains: ["browser=chromium"],
+          script: [
+            { out: "[[QZP Dependencies Downloaded]]" },
+            { sleep: 1.5 },
+            { out: "[[QZP Missing Browser]] Google Chrome is not installed" },
+            { stdin: [], until: "^stop_recording" },
+          ],
+        },
+      ],
+    });
+    await page.click("[data-testid=nav-item-test_case]");
+    await page.click("[data-testid=explorer-row] >> text=checkout.web.tc");
+    await page.click("[data-testid=record-steps]", { timeout: 30000 });
+    await page.waitForSelector("[data-testid=recorder-spinner] >> text=Loading Pages and Components...", { timeout: 30000 });
+    await page.shot("loading");
+    await page.waitForSelector("[data-testid=recorder-error] >> text=Google Chrome is not installed", { timeout: 30000 });
+    await page.shot("error");
+    await page.click("[data-testid=recorder-dismiss]");
+    await page.waitForSelector("[data-testid=recorder-dialog]", { state: "detached", timeout: 30000 });
+  });
 });
