@@ -1,6 +1,6 @@
 // The recorder's panel beside the browser (or beside the device view): what the session is
 // doing, the recorded steps as they arrive, the extra actions, and the review before saving.
-import { useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { Suspense, lazy, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { joinPath, relativePath } from "../../core/fileSystem";
 import { environmentNames } from "../../core/constants";
 import type { RecordedEvent, RecordedResult } from "../../core/recording/model";
@@ -31,11 +31,13 @@ import { RecordedElementsView } from "./RecordedElementsView";
 import { RecordedStepRows } from "./RecordedStepRows";
 import { RecordedTestView } from "./RecordedTestView";
 import { RecorderToolbar } from "./RecorderToolbar";
-import { type NamedConstants, saveNamedConstants, saveRecording } from "./saveRecording";
+import { type NamedConstants, saveNamedConstants, saveRecording, stepsToSave } from "./saveRecording";
 import { addRecordedEvent, recomputeRecording, sendMobileCommand, writeRecorderCommand } from "./session";
 import StorageStateDialog from "./StorageStateDialog";
 
 export { stepText } from "./RecordedStepRows";
+
+const SaveFunctionsDialog = lazy(() => import("../../workspace/editors/extractFunction/ExtractFunctionDialog"));
 
 const SPINNERS: Record<string, string> = {
   loading: "Loading Pages and Components...",
@@ -113,6 +115,8 @@ export default function RecorderDialog() {
   >();
   const [detailed, setDetailed] = useState<DetailedStep[]>([]);
   const [pending, setPending] = useState<Step | undefined>();
+  /** A node's recording: once its pages are written, its steps become page functions. */
+  const [nodeSteps, setNodeSteps] = useState<Step[] | undefined>();
   const [picking, setPicking] = useState(false);
   const [target, setTarget] = useState<{ window: number; tab: number } | undefined>();
   const mode = rec.recorderMode;
@@ -250,6 +254,7 @@ export default function RecorderDialog() {
     );
     setSaving(false);
     if (!saved.success) return setError(saved.error);
+    if (type === "nodes" && result) return setNodeSteps(stepsToSave(result, rec.deletedStepIndexes));
     rec.dismissRecorder();
   };
 
@@ -259,7 +264,8 @@ export default function RecorderDialog() {
     const literals = recordedLiterals(kept);
     const hasEnvironment = (await environmentNames(pfs, project.path)).length > 0;
     const first = userPreference.behaviourTracking?.firstTimeRecording === true;
-    if (!first && (literals.urls.length + literals.others.length > 0 || !hasEnvironment))
+    // A node's steps become function parameters, not constants.
+    if (!first && type !== "nodes" && (literals.urls.length + literals.others.length > 0 || !hasEnvironment))
       return setConstants({ ...literals, hasEnvironment });
     await save();
   };
@@ -509,6 +515,17 @@ export default function RecorderDialog() {
             />
           </div>
         </div>
+      )}
+      {nodeSteps && (
+        <Suspense fallback={<Spinner />}>
+          <SaveFunctionsDialog
+            steps={nodeSteps}
+            selectedIndices={nodeSteps.map((_, i) => i)}
+            testType={mobile ? "mobile" : "web"}
+            onDismiss={() => rec.dismissRecorder()}
+            onSave={() => rec.dismissRecorder()}
+          />
+        </Suspense>
       )}
       {storage && <StorageStateDialog kind={storage} target={where} onClose={() => setStorage(undefined)} />}
       {constants && pfs && (
