@@ -136,8 +136,12 @@ function locatorOf(n: Indexed, index: SourceIndex): string {
   for (let i = 0; i < present.length; i++)
     for (let j = i + 1; j < present.length; j++) {
       const [a, b] = [present[i], present[j]];
-      const both = index.matches(tag, a, n.attrs[a]).filter((m) => m.attrs[b] === n.attrs[b]);
-      if (both.length === 1) return (n.locator = `${anywhere}[${predicate(a)} and ${predicate(b)}]`);
+      // Walk the shorter list of the two; only whether exactly one node has both matters.
+      const [la, lb] = [index.matches(tag, a, n.attrs[a]), index.matches(tag, b, n.attrs[b])];
+      const [walk, other] = la.length <= lb.length ? [la, b] : [lb, a];
+      let both = 0;
+      for (const m of walk) if (m.attrs[other] === n.attrs[other] && ++both > 1) break;
+      if (both === 1) return (n.locator = `${anywhere}[${predicate(a)} and ${predicate(b)}]`);
     }
   for (const a of present) {
     const at = index.matches(tag, a, n.attrs[a]).indexOf(n) + 1;

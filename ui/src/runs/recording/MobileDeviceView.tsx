@@ -46,7 +46,7 @@ interface Props {
   device: (command: string, args?: Record<string, unknown>, failure?: string) => Promise<boolean>;
 }
 
-function SourceTree({
+export function SourceTree({
   flat,
   selected,
   onSelect,
@@ -99,7 +99,7 @@ function SourceTree({
         />
         {search.trim() !== "" && (
           <span data-testid="device-source-count" style={{ fontSize: 11, color: palette.neutralSecondary }}>
-            {matches.length > 0 ? Math.max(at, 0) + 1 : 0} of {matches.length}
+            {at >= 0 && matches.length > 0 ? at + 1 : 0} of {matches.length}
           </span>
         )}
       </div>
