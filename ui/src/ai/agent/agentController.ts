@@ -241,12 +241,18 @@ export class AgentController {
       this.log(testId, `Error starting browser: ${reason}`, "error");
       this.stopAiAgent(testId, AgentTestStatus.FAILED, `Failed to start browser: ${reason}`);
     };
+    let submitted = false;
+    const submitOnce = () => {
+      if (submitted) return;
+      submitted = true;
+      void this.submit(testId, port);
+    };
     const started = await deps
       .startRecorder({
         url,
         port,
         testId,
-        onBrowserOpened: () => void this.submit(testId, port),
+        onBrowserOpened: () => submitOnce(),
         onFailure: browserFailed,
         onEvent: (event) => void this.record(testId, event),
         onVideo: (path) => {
@@ -263,6 +269,8 @@ export class AgentController {
       return;
     }
     this.recorders.set(testId, started.data);
+    // A started session means the browser is up, even when its "opened" line came too early to be seen.
+    submitOnce();
   };
 
   private async submit(testId: string, port: number) {

@@ -205,8 +205,20 @@ export function applyOne(state: ReuseState, key: string): ReuseState {
 export function applyAll(state: ReuseState): ReuseState {
   const left = offered(state).filter((s) => !s.notApplicable);
   if (left.length === 0 || suggestionsOverlap(left)) return state;
-  const order = [...left].sort((a, b) => rangeOf(a)[0] - rangeOf(b)[0]).map((s) => s.key);
-  return order.reduce(applyOne, state);
+  const order = [...left].sort((a, b) => rangeOf(a)[0] - rangeOf(b)[0]);
+  // The runs do not overlap: one pass over the steps, later runs shifted by the earlier ones.
+  const out: Step[] = [];
+  let at = 0;
+  for (const s of order) {
+    const [lo, hi] = rangeOf(s);
+    for (; at < lo; at++) out.push(state.steps[at]);
+    out.push(functionCallStep(s));
+    at = hi + 1;
+  }
+  for (; at < state.steps.length; at++) out.push(state.steps[at]);
+  let next = state;
+  for (const s of order) next = { ...applyOne({ ...next, steps: [] }, s.key) };
+  return { ...next, steps: renumber(out) };
 }
 
 // ---------------------------------------------------------------- staleness
