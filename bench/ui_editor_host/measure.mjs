@@ -1,6 +1,6 @@
 // Prints the time from a tab click to the first paint of that file's editor (host mount, exists
-// check, read, editor), and from a keystroke in a 2,000-line JSON body to its coloured paint.
-// Budgets: a tab switch under 50 ms; a keystroke under 16 ms median and 50 ms worst.
+// check, read, editor), and from a keystroke in a 2,000-line JSON body to the end of the frame that
+// paints it coloured. Budgets: a tab switch under 50 ms; a keystroke under 16 ms median and 50 ms worst.
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { artifactsDir } from "../../tests/e2e/lib/procs.mjs";
@@ -95,10 +95,9 @@ try {
       "keydown",
       () => {
         const t0 = performance.now();
+        // A task queued from the next frame's callbacks runs once that frame is rendered.
         requestAnimationFrame(() =>
-          requestAnimationFrame(() =>
-            window.__keys.push(performance.now() - t0),
-          ),
+          setTimeout(() => window.__keys.push(performance.now() - t0)),
         );
       },
       true,

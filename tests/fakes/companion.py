@@ -196,6 +196,8 @@ class Run:
                 self.read_arg(step["read_arg"])
             elif "agent" in step:
                 return self.agent_loop(step["agent"].get("answers"))
+            elif "mobile_session" in step:
+                return self.mobile_session(step["mobile_session"])
             elif "exit" in step:
                 return int(step["exit"])
         return None
@@ -273,6 +275,46 @@ class Run:
                 event({"event": "session_ended"})
                 return 0
         return 0
+
+    def mobile_session(self, spec):
+        """A device picker session: announces a command file beside the run profile, prints
+        state lines, and answers each command written to the file with the next state; ends once
+        the file is removed."""
+        flag = spec.get("profile_arg", "--run-profile")
+        profile = self.args[self.args.index(flag) + 1] if flag in self.args[:-1] else os.path.join(self.cwd, "x")
+        path = os.path.join(os.path.dirname(profile), "qzp-mobile-commands.txt")
+        with open(path, "w", encoding="utf-8"):
+            pass
+        out = sys.stdout
+
+        def state(record):
+            out.write("[[QZP Mobile State]] " + json.dumps(record) + "\n")
+            out.flush()
+
+        out.write("[[QZP Mobile Opened]]\n")
+        out.write("[[QZP Mobile Recorder FILE]] " + path + "\n")
+        out.flush()
+        current = spec.get("state", {})
+        state(current)
+        while True:
+            if not os.path.exists(path):
+                self.log({"event": "command-file-removed", "path": path})
+                return 0
+            try:
+                with open(path, encoding="utf-8") as f:
+                    text = f.read()
+            except OSError:
+                text = ""
+            if text.strip():
+                with open(path, "w", encoding="utf-8"):
+                    pass
+                self.log({"event": "command", "line": text.strip()})
+                for answer in spec.get("answers", []):
+                    if re.search(answer["match"], text):
+                        current = {**current, **answer.get("state", {})}
+                        break
+                state(current)
+            time.sleep(0.05)
 
     def answer_stdin(self, answers, until):
         for raw in sys.stdin:

@@ -4,6 +4,8 @@ import { lazy } from "react";
 import { fillSlots } from "../workspace/slots";
 import ApiImportProvider from "./ApiImportProvider";
 import FeatureHistoryProvider from "./FeatureHistoryProvider";
+import ImageViewerDialog from "./attachments/ImageViewerDialog";
+import AiTestGenerationProvider from "./generation/AiTestGenerationProvider";
 import "./agent/register";
 import "./assistant/register";
 
@@ -11,4 +13,8 @@ fillSlots({
   FeatureHistoryProvider,
   ApiImportProvider,
   ApiImportModal: lazy(() => import("./ApiImport")),
+  ImageViewerDialog,
+  AiTestGenerationProvider,
+  FeatureEditor: lazy(() => import("./feature/FeatureEditor")),
+  GenerateTestsPanel: lazy(() => import("./feature/GenerateTestsPanel")),
 });

@@ -617,10 +617,8 @@ export class ProjectStepLookup implements StepLookup {
   private read(path: string): Promise<string | null> {
     let p = this.texts.get(path);
     if (!p) {
-      p = this.fs
-        .exists(path)
-        .then((ok) => (ok ? this.fs.readTextFile(path) : null))
-        .catch(() => null);
+      // A file that is not there fails the read: no separate existence check.
+      p = this.fs.readTextFile(path).catch(() => null);
       this.texts.set(path, p);
     }
     return p;

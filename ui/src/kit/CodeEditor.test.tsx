@@ -2,6 +2,7 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, test, vi } from "vitest";
 import CodeEditorImpl from "./CodeEditorImpl";
+import { BLOCK_LINES, splitBlocks } from "./CodeEditorLayer";
 import { highlightCode } from "./codeHighlight";
 import { KitThemeProvider } from "./theme";
 import { setKitUsageSink } from "./usage";
@@ -89,5 +90,31 @@ describe("CodeEditor", () => {
     // A second, edited copy reuses the unchanged lines and still matches.
     const edited = text.replace('"x', '"xz');
     expect(highlightCode(edited, "json")).toBe(Prism.highlight(edited, Prism.languages.json, "json"));
+  });
+
+  test.each([
+    [0, ""],
+    [BLOCK_LINES * 2, ""],
+    [BLOCK_LINES * 3, ""],
+    [BLOCK_LINES * 3, "\n"],
+    [BLOCK_LINES * 4 + 7, "\n\n"],
+  ])("%i lines + %j cut into blocks lose nothing", (count, tail) => {
+    const text = Array.from({ length: count }, (_, i) => (i % 9 ? `"l${i}": ${i},` : "")).join("\n") + tail;
+    const blocks = splitBlocks(text);
+    expect(blocks.join("\n")).toBe(text);
+    expect(blocks.every((b) => b.split("\n").length <= BLOCK_LINES) || blocks.length === 1).toBe(true);
+  });
+
+  test("a long body coloured in blocks shows the same text and markup as coloured whole", () => {
+    const text = Array.from({ length: 300 }, (_, i) => (i % 40 ? `  "k${i}": "<b>${i}</b>",` : "")).join("\n") + "\n";
+    const { container } = mount({ language: "json", content: text });
+    const pre = container.querySelector("pre") as HTMLElement;
+    expect(container.querySelectorAll(".kcode-block").length).toBeGreaterThan(2);
+    expect(pre.textContent).toBe(text + "\n");
+    expect(container.querySelector("b")).toBeNull();
+    const whole = document.createElement("pre");
+    whole.innerHTML = highlightCode(text, "json");
+    const tokens = (el: Element) => [...el.querySelectorAll(".token")].map((t) => t.className + " " + t.textContent);
+    expect(tokens(pre)).toEqual(tokens(whole));
   });
 });

@@ -1,6 +1,7 @@
 import { type CSSProperties, type KeyboardEvent, type SyntheticEvent, useEffect, useRef, useState } from "react";
 import EditorModule from "react-simple-code-editor";
-import { PLACEHOLDERS, highlightCode } from "./codeHighlight";
+import { CodeEditorLayer } from "./CodeEditorLayer";
+import { PLACEHOLDERS } from "./codeHighlight";
 import "./codeEditor.css";
 import { useTheme, useThemeMode } from "./theme";
 import { CODE_FONT } from "./tokens";
@@ -78,7 +79,7 @@ export default function CodeEditorImpl({
           setText(next);
           onChange?.(next, lastEvent.current);
         }}
-        highlight={(code) => highlightCode(code, language)}
+        highlight={(code) => <CodeEditorLayer text={code} language={language} />}
         padding={15}
         readOnly={readOnly}
         autoFocus={autoFocus}

@@ -98,11 +98,13 @@ export function AppRoot() {
     [dispatch],
   );
 
-  // Writes run one after another, each update applied to the record the last one left, so two
-  // writers at once (a tab switch and a dismissed tip, say) never undo each other.
+  // Writes run one after another, each on the record its update gave, so two writers at once (a tab
+  // switch and a dismissed tip, say) never undo each other. An update that needs no read-back shows
+  // at once: a tab switch must not wait for the disk.
   const preferenceWrites = useRef<Promise<void>>(Promise.resolve());
+  const issuedUpdates = useRef(0);
   const writeUserPreference = useCallback(
-    async (update: UserPreferences | PreferenceUpdate, reload: boolean) => {
+    async (update: UserPreferences | PreferenceUpdate, reload: boolean, seq: number) => {
       const record =
         typeof update === "function" ? update(stateRef.current.userPreference ?? defaultUserPreferences()) : update;
       const { preferences } = await appStores();
@@ -111,17 +113,26 @@ export function AppRoot() {
         console.error("Writing the user preferences failed.");
         return;
       }
-      dispatch({ type: "preferencesWritten", record: "data" in written ? written.data : record });
+      // A later update is already shown; the record read back here would hide it.
+      if (reload && seq === issuedUpdates.current)
+        dispatch({ type: "preferencesWritten", record: "data" in written ? written.data : record });
     },
     [dispatch],
   );
   const updateUserPreference = useCallback(
     (update: UserPreferences | PreferenceUpdate, reload: boolean) => {
-      const next = preferenceWrites.current.then(() => writeUserPreference(update, reload));
+      const seq = ++issuedUpdates.current;
+      let queued = update;
+      if (!reload) {
+        queued =
+          typeof update === "function" ? update(stateRef.current.userPreference ?? defaultUserPreferences()) : update;
+        dispatch({ type: "preferencesWritten", record: queued });
+      }
+      const next = preferenceWrites.current.then(() => writeUserPreference(queued, reload, seq));
       preferenceWrites.current = next.catch(() => undefined);
       return next;
     },
-    [writeUserPreference],
+    [dispatch, writeUserPreference],
   );
 
   const clearDebugLog = useCallback(async () => {

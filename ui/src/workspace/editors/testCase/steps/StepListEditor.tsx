@@ -125,7 +125,8 @@ const ListRow = memo(function ListRow({
   );
 });
 
-export function StepListFooter({
+// Memoised: the list renders on every scrolled frame, the footer's buttons need not.
+export const StepListFooter = memo(function StepListFooter({
   testType,
   canPaste,
   recorderEnabled,
@@ -156,7 +157,7 @@ export function StepListFooter({
       )}
     </div>
   );
-}
+});
 
 export function StepListEditor(props: StepListEditorProps) {
   const { showEmptyRow = true, showFooterAlways = true, readOnlyMode = false, paginate = false } = props;
@@ -253,7 +254,8 @@ export function StepListEditor(props: StepListEditorProps) {
   stepsRef.current = steps;
   const rowVirtualizer = useVirtualizer({
     count: isVirtual ? steps.length : 0,
-    getScrollElement: () => scrollRef.current,
+    // A short list has no virtualizer to feed: measuring it would force a layout on every open.
+    getScrollElement: () => (isVirtual ? scrollRef.current : null),
     estimateSize: (i) => (stepsRef.current[i] ? estimateRowHeight(stepsRef.current[i], collapseCode) : ROW_HEIGHT),
     overscan: 6,
     initialRect: { width: 800, height },
@@ -270,7 +272,7 @@ export function StepListEditor(props: StepListEditorProps) {
   const stepsCount = useRef(steps.length);
   stepsCount.current = steps.length;
 
-  const lines = errorLines(steps);
+  const lines = useMemo(() => errorLines(steps), [steps]);
   const errorKey = lines.join(",");
   const showErrors = selection.size === 0 && lines.length > 0 && !props.isRecording && dismissedErrors !== errorKey;
   const canPaste = list.canPaste;

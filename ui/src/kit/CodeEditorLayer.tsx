@@ -1,0 +1,121 @@
+// The coloured layer under the code editor's text area for long texts: the text is cut into
+// blocks of lines and only the blocks on screen (and one either side) are coloured, so a
+// keystroke re-colours one block and the browser lays out one block, whatever the file's size.
+import { memo, useCallback, useEffect, useMemo, useState } from "react";
+import { highlightCode } from "./codeHighlight";
+
+export const BLOCK_LINES = 25;
+
+/**
+ * The text cut into blocks of `BLOCK_LINES` lines (the last one may be shorter); a short text
+ * stays one block, coloured whole, so a comment over several lines keeps its colour.
+ */
+export function splitBlocks(text: string): string[] {
+  const blocks: string[] = [];
+  let start = 0;
+  let count = 0;
+  for (let i = 0; i < text.length; i++) {
+    if (text.charCodeAt(i) !== 10) continue;
+    if (++count === BLOCK_LINES) {
+      blocks.push(text.slice(start, i));
+      start = i + 1;
+      count = 0;
+    }
+  }
+  blocks.push(text.slice(start));
+  return blocks.length > 2 ? blocks : [text];
+}
+
+interface BlockProps {
+  index: number;
+  text: string;
+  language: string;
+  coloured: boolean;
+  observer: IntersectionObserver | undefined;
+}
+
+// JSON has no token over several lines, so its lines are coloured (and replaced) one by one: a
+// keystroke rebuilds one line of markup. Other grammars colour the block whole.
+const Line = memo(function Line({ text, language }: { text: string; language: string }) {
+  return <span dangerouslySetInnerHTML={{ __html: highlightCode(text, language) + "\n" }} />;
+});
+
+// Each block ends in a newline: a block's closing newline draws no line, so a block whose last
+// line is empty still shows it, as the text area does.
+const Block = memo(function Block({ index, text, language, coloured, observer }: BlockProps) {
+  const ref = useCallback(
+    (el: HTMLSpanElement | null) => {
+      if (!el || !observer) return;
+      observer.observe(el);
+      return () => observer.unobserve(el);
+    },
+    [observer],
+  );
+  if (!coloured)
+    return (
+      <span ref={ref} className="kcode-block" data-block={index}>
+        {text + "\n"}
+      </span>
+    );
+  if (language.toLowerCase() === "json")
+    return (
+      <span ref={ref} className="kcode-block" data-block={index}>
+        {text.split("\n").map((line, i) => (
+          <Line key={i} text={line} language={language} />
+        ))}
+      </span>
+    );
+  return (
+    <span
+      ref={ref}
+      className="kcode-block"
+      data-block={index}
+      dangerouslySetInnerHTML={{ __html: highlightCode(text, language) + "\n" }}
+    />
+  );
+});
+
+export function CodeEditorLayer({ text, language }: { text: string; language: string }) {
+  const blocks = useMemo(() => splitBlocks(text), [text]);
+  const [observer, setObserver] = useState<IntersectionObserver>();
+  // The range of blocks coloured; everything while the browser cannot say what is on screen.
+  const [near, setNear] = useState<[number, number]>(() =>
+    typeof IntersectionObserver === "undefined" ? [0, Infinity] : [0, 1],
+  );
+
+  // One block is coloured whole: no observer to make or feed.
+  const several = blocks.length > 1;
+  useEffect(() => {
+    if (!several || typeof IntersectionObserver === "undefined") return;
+    const shown = new Set<number>();
+    const io = new IntersectionObserver((entries) => {
+      for (const entry of entries) {
+        const index = Number((entry.target as HTMLElement).dataset.block);
+        if (entry.isIntersecting) shown.add(index);
+        else shown.delete(index);
+      }
+      if (shown.size === 0) return;
+      const lo = Math.min(...shown) - 1;
+      const hi = Math.max(...shown) + 1;
+      setNear((prev) => (prev[0] === lo && prev[1] === hi ? prev : [lo, hi]));
+    });
+    setObserver(io);
+    return () => {
+      io.disconnect();
+      setObserver(undefined);
+    };
+  }, [several]);
+
+  const coloured = (i: number) => !several || (i >= near[0] && i <= near[1]);
+  // Keyed by colouring too: a block changes between text and markup only by a new element.
+  return blocks.map((block, i) => (
+    <Block
+      key={(coloured(i) ? "c" : "p") + i}
+      index={i}
+      text={block}
+      language={language}
+      coloured={coloured(i)}
+      observer={observer}
+    />
+  ));
+}
