@@ -17,7 +17,17 @@ import {
 import type { KestrionStepResultRow } from "../../core/commands";
 import { fileTypeOfPath } from "../../core/fileTypes";
 import { renumber } from "../../core/stepList";
-import { Button, ButtonVariant, CollapsibleSection, Icon, MessageBar, Spinner, SpinnerSize, Text, useTheme } from "../../kit";
+import {
+  Button,
+  ButtonVariant,
+  CollapsibleSection,
+  Icon,
+  MessageBar,
+  Spinner,
+  SpinnerSize,
+  Text,
+  useTheme,
+} from "../../kit";
 import { convertFileSrc } from "../../platform/convertFileSrc";
 import { useRecorder } from "../../workspace/contexts";
 import { StepListEditor } from "../../workspace/editors/testCase/steps";
@@ -269,7 +279,9 @@ export default function AiAgentRunView({
       isOpen
       onDismiss={onDismiss}
       isBlocking
-      styles={{ main: { width: "88vw", height: "86vh", borderRadius: 10, background: palette.calloutBg, display: "flex" } }}
+      styles={{
+        main: { width: "88vw", height: "86vh", borderRadius: 10, background: palette.calloutBg, display: "flex" },
+      }}
     >
       <div data-testid="agent-run-view" style={{ display: "flex", height: "86vh", width: "88vw" }}>
         <div
@@ -376,7 +388,12 @@ export default function AiAgentRunView({
             }}
           >
             {selected && !isFinished(selected.status) && !finishedChatRun && (
-              <Button variant={ButtonVariant.secondary} text="Stop" dataTestId="agent-stop" onClick={() => void stop(selected)} />
+              <Button
+                variant={ButtonVariant.secondary}
+                text="Stop"
+                dataTestId="agent-stop"
+                onClick={() => void stop(selected)}
+              />
             )}
             {selected && isFinished(selected.status) && steps.length > 0 && (
               <Button text="Save" dataTestId="agent-save" onClick={() => saveRecording(selected)} />

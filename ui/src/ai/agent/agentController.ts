@@ -207,7 +207,10 @@ export class AgentController {
       if (t.status !== AgentTestStatus.PENDING || t.detailedSteps.length === 0) continue;
       this.setTest(t.id, () => ({
         status: AgentTestStatus.IN_PROGRESS,
-        recordedEvents: { actions: [], pageStates: { currentWindow: 1, currentTab: 1, currentFrame: undefined, allWindows: [] } },
+        recordedEvents: {
+          actions: [],
+          pageStates: { currentWindow: 1, currentTab: 1, currentFrame: undefined, allWindows: [] },
+        },
         recorderOutput: undefined,
         currentIndex: 0,
         error: undefined,
@@ -382,7 +385,8 @@ export class AgentController {
     this.deps ? this.deps.snapshot(testSessionId, stepsLimit) : fail("No project is open");
 
   /** Whether this file's run is the one going on. */
-  isRunningFor = (path: string | undefined): boolean => this.state.isRunning && !!path && this.state.source?.path === path;
+  isRunningFor = (path: string | undefined): boolean =>
+    this.state.isRunning && !!path && this.state.source?.path === path;
 }
 
 export const agentController = new AgentController();

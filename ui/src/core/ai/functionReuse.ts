@@ -35,7 +35,8 @@ export function argumentList(args: FunctionSuggestion["extracted_arguments"]): S
   return [];
 }
 
-const valueText = (v: unknown): string => (v === undefined || v === null ? "" : typeof v === "string" ? v : JSON.stringify(v));
+const valueText = (v: unknown): string =>
+  v === undefined || v === null ? "" : typeof v === "string" ? v : JSON.stringify(v);
 
 /** Why a suggestion cannot replace steps of a test of `stepCount` steps; undefined when it can. */
 export function suggestionProblem(s: Omit<FunctionSuggestion, "key">, stepCount: number): string | undefined {
@@ -45,7 +46,8 @@ export function suggestionProblem(s: Omit<FunctionSuggestion, "key">, stepCount:
   // The text format has no escaping: such a value would end its part early or split the step.
   for (const a of argumentList(s.extracted_arguments)) {
     const v = valueText(a.value);
-    if (v.includes(TestCaseSyntax.text.end) || /[\r\n]/.test(v) || /[\r\n]/.test(a.name)) return valueNotWritable(a.name);
+    if (v.includes(TestCaseSyntax.text.end) || /[\r\n]/.test(v) || /[\r\n]/.test(a.name))
+      return valueNotWritable(a.name);
   }
   return undefined;
 }
