@@ -29,7 +29,7 @@ import { slots } from "../../workspace/slots";
 import { useContext } from "react";
 import { JiraTicketViewer, RequirementTextDialog } from "../attachments";
 import { aiClient } from "../services";
-import { assembleBasicContent } from "../generation/specGeneration";
+import { assembleForRequest } from "../featureContent";
 import { FigureRing } from "./FigureRing";
 import { MessagePromptDialog, QuestionsDialog, ScopeDialog, TargetDialog } from "./dialogs";
 
@@ -123,7 +123,7 @@ export function DetailsDialog({
   };
 
   const recompute = () =>
-    requestSpecGeneration(aiClient, (f) => assembleBasicContent(f), {
+    requestSpecGeneration(aiClient, assembleForRequest, {
       path: AiSocketPath.ESTIMATE_MAX_TEST_CASES_FROM_SPEC,
       automationTypes: project.automationTypes,
       requestId: crypto.randomUUID(),
