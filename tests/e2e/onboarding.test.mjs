@@ -286,7 +286,9 @@ describe("first-run setup", () => {
     assert.equal(readJson(session).openFiles.length, 1);
 
     await page.click("[data-testid=wizard-start]");
-    await page.waitForSelector("[data-testid=workspace]", { timeout: 30000 });
+    // The workspace opens on the recorded test.
+    await page.waitForSelector("[data-testid=workspace] >> text=Sign_in_and_buy", { timeout: 30000 });
+    await page.waitForSelector("[data-testid=workspace] >> text=http://shop.test/login", { timeout: 30000 });
     const update = (await wb.web.control("/__log")).filter((e) => e.path === "/oauth/project/update");
     assert.ok(update.some((e) => JSON.parse(e.body).project.setup_complete === true), JSON.stringify(update));
     await page.shot("workspace");

@@ -113,7 +113,15 @@ function Wizard({ onForceOpen, project }: OnboardingWizardProps) {
 
   const onErrorLink = () => {
     if (errorLinkOf(step, error) === "reload") setReloadVersion((v) => v + 1);
-    else goTo(Math.max(1, step - 1));
+    else {
+      const back = Math.max(1, Math.min(step, 6) - 1);
+      if (step >= 6) {
+        skippedRef.current = false;
+        setSkipped(false);
+      }
+      // The analysis of a recording cannot run again without one: the address comes first then.
+      goTo(back === 5 && !recorded ? 2 : back);
+    }
   };
 
   const onRecorded = useCallback(

@@ -1,14 +1,14 @@
 // The six steps of the first-run setup. Each step reports its failure to the frame's error bar
 // and its completion to the wizard; long work checks `live()` so a skipped or left step stays quiet.
 import { useEffect, useRef, useState } from "react";
-import { OnboardingText, PAGE_STAGES, SITE_STAGES, WIZARD_STEPS } from "../core/onboarding";
+import { OnboardingText, PAGE_STAGES, SITE_STAGES } from "../core/onboarding";
 import type { ProjectConfig } from "../core/project";
 import type { RecordedEvent, RecordedResult } from "../core/recording/model";
 import { validateUrl } from "../core/stepEntry";
 import { Button, ButtonVariant, CodeColor, Dropdown, Icon, Link, Spinner, Text, TextInput, useTheme } from "../kit";
 import { open as openDialog } from "../platform/dialog";
 import { companionsReady } from "../runs/install/setup";
-import { stepText } from "../runs/recording/RecorderDialog";
+import { stepText } from "../runs/recording/RecordedStepRows";
 import { startRecorder, writeRecorderCommand } from "../runs/recording/session";
 import { appStores, webClient } from "../workspace/services";
 import { ActionCard, Footer, StageProgress, StatCard, StepHeader } from "./parts";
@@ -513,5 +513,3 @@ export function SummaryStep({
     </div>
   );
 }
-
-export const stepLabel = (step: number) => WIZARD_STEPS[Math.min(step, WIZARD_STEPS.length) - 1];

@@ -391,6 +391,7 @@ export async function analyseSite(
       },
     ],
     (answer) => {
+      onStage(4);
       queue = queue
         .then(() => handle(answer as AiAnswer))
         .catch((e) => {
