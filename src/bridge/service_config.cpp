@@ -10,7 +10,7 @@ namespace kestrion {
 
 Json service_config_json()
 {
-    static constexpr std::array<std::pair<const char*, const char*>, 17> kTexts { {
+    static constexpr std::array<std::pair<const char*, const char*>, 18> kTexts { {
         { "webAppUrl", "webServiceBaseUrl" },
         { "s3BucketUrl", "packageStoreUrl" },
         { "aiWebSockerUrl", "aiServiceUrl" },
@@ -28,6 +28,7 @@ Json service_config_json()
         { "debugLogPassphrase", "debugLogPassphrase" },
         { "jiraAssigneeAccountId", "jiraAssigneeAccountId" },
         { "figmaApiBaseUrl", "figmaApiBaseUrl" },
+        { "vectorSearchTimeoutSeconds", "vectorSearchTimeoutSeconds" },
     } };
     const auto& settings = Settings::get();
     Json config = Json::object();

@@ -33,19 +33,24 @@ namespace {
     }
 
     // Opens the file a path argument leads to, through the scope.
-    Result<UniqueFd> open_arg(const Json& args, std::string_view key, int flags, std::string& shown, mode_t mode = 0666)
+    Result<UniqueFd> open_arg(const Json& args, std::string_view key, int flags, std::string& shown, mode_t mode = 0666,
+        const ScopePlaces* places = nullptr)
     {
         auto raw = arg_text(args, key);
         if (!raw)
             return make_error(raw.error());
+        fs::path entry;
+        auto fd = open_scoped(*raw, flags, mode, &entry, places);
+        if (fd) {
+            shown = entry.string();
+            return std::move(*fd);
+        }
+        // The path's own refusal first, as before the open; the checks run again only on failure.
         auto p = scoped_path(*raw);
         if (!p)
             return make_error(p.error());
         shown = p->string();
-        auto fd = open_scoped(*raw, flags, mode);
-        if (!fd)
-            return make_error(failure_text(fd.error(), fmt::format("failed to open file at path {}", shown)));
-        return std::move(*fd);
+        return make_error(failure_text(fd.error(), fmt::format("failed to open file at path {}", shown)));
     }
 
     Result<ScopedEntry> entry_arg(const Json& args, std::string_view key, std::string_view what)
@@ -81,12 +86,21 @@ namespace {
         return out;
     }
 
-    Result<std::string> read_arg_file(const Json& args, std::string& shown)
+    Result<std::string> read_arg_file(const Json& args, std::string& shown, const ScopePlaces* places = nullptr)
     {
-        auto fd = open_arg(args, "path", O_RDONLY, shown);
+        auto fd = open_arg(args, "path", O_RDONLY, shown, 0666, places);
         if (!fd)
             return make_error(fd.error());
         return read_whole(fd->get(), shown);
+    }
+
+    Result<std::string> read_arg_text(const Json& args, const ScopePlaces* places = nullptr)
+    {
+        std::string shown;
+        auto text = read_arg_file(args, shown, places);
+        if (text && !utf8::is_valid(*text))
+            return make_error(fmt::format("failed to read file at path {}: stream did not contain valid UTF-8", shown));
+        return text;
     }
 
     // The "from" and "to" paths of a rename or copy.
@@ -167,6 +181,28 @@ namespace {
         return std::string(bytes->begin(), bytes->end());
     }
 
+    Result<std::string> text_arg(const Json& args) { return arg_text(args, "contents"); }
+
+    Result<Json> write_arg_file(
+        const Json& args, Result<std::string> (*content)(const Json&), const ScopePlaces* places = nullptr)
+    {
+        if (auto p = path_arg(args); !p)
+            return make_error(p.error());
+        auto data = content(args);
+        if (!data)
+            return make_error(data.error());
+        bool append = arg_flag(args, "append");
+        std::string shown;
+        auto fd = open_arg(args, "path", O_WRONLY | O_CREAT | (append ? O_APPEND : 0), shown, 0666, places);
+        if (!fd)
+            return make_error(fd.error());
+        // Truncated only now that the open file is known not to be a credential file.
+        if (!append && ::ftruncate(fd->get(), 0) != 0)
+            return make_error(os_error(fmt::format("failed to write file at path {}", shown), errno));
+        auto r = write_all(fd->get(), *data, shown);
+        return r ? Result<Json>(Json(nullptr)) : make_error(r.error());
+    }
+
     Json read_dir(const fs::path& dir, bool recursive, std::error_code& ec)
     {
         Json out = Json::array();
@@ -201,13 +237,29 @@ void register_fs_services(ServiceTable& table, AppContext&)
     }));
 
     table.add("fs.readTextFile", async_service([](const Json& args, const CallContext&) -> Result<Json> {
-        std::string shown;
-        auto text = read_arg_file(args, shown);
+        auto text = read_arg_text(args);
         if (!text)
             return make_error(text.error());
-        if (!utf8::is_valid(*text))
-            return make_error(fmt::format("failed to read file at path {}: stream did not contain valid UTF-8", shown));
         return Json(std::move(*text));
+    }));
+
+    // Many text files in one call, each answered on its own: one round trip instead of one per file.
+    table.add("fs.readTextFiles", async_service([](const Json& args, const CallContext&) -> Result<Json> {
+        auto it = args.find("paths");
+        if (it == args.end() || !it->is_array())
+            return make_error("invalid argument `paths`: expected a list of texts");
+        auto places = scope_places();
+        Json out = Json::array();
+        for (const auto& path : *it) {
+            if (!path.is_string()) {
+                out.push_back(Json { { "ok", false }, { "error", "invalid path: expected a text" } });
+                continue;
+            }
+            auto text = read_arg_text(Json { { "path", path } }, &places);
+            out.push_back(text ? Json { { "ok", true }, { "value", std::move(*text) } }
+                               : Json { { "ok", false }, { "error", text.error() } });
+        }
+        return out;
     }));
 
     table.add("fs.readFile", async_service([](const Json& args, const CallContext&) -> Result<Json> {
@@ -220,26 +272,24 @@ void register_fs_services(ServiceTable& table, AppContext&)
 
     // Both writers: the same path check and write, the content as text or as Base64 bytes.
     auto writer = [](Result<std::string> (*content)(const Json&)) {
-        return async_service([content](const Json& args, const CallContext&) -> Result<Json> {
-            if (auto p = path_arg(args); !p)
-                return make_error(p.error());
-            auto data = content(args);
-            if (!data)
-                return make_error(data.error());
-            bool append = arg_flag(args, "append");
-            std::string shown;
-            auto fd = open_arg(args, "path", O_WRONLY | O_CREAT | (append ? O_APPEND : 0), shown);
-            if (!fd)
-                return make_error(fd.error());
-            // Truncated only now that the open file is known not to be a credential file.
-            if (!append && ::ftruncate(fd->get(), 0) != 0)
-                return make_error(os_error(fmt::format("failed to write file at path {}", shown), errno));
-            auto r = write_all(fd->get(), *data, shown);
-            return r ? done() : make_error(r.error());
-        });
+        return async_service([content](const Json& args, const CallContext&) { return write_arg_file(args, content); });
     };
-    table.add("fs.writeTextFile", writer([](const Json& args) { return arg_text(args, "contents"); }));
+    table.add("fs.writeTextFile", writer(text_arg));
     table.add("fs.writeFile", writer(data_arg));
+    // Many text files in one call, written one after another, each answered on its own.
+    table.add("fs.writeTextFiles", async_service([](const Json& args, const CallContext&) -> Result<Json> {
+        auto it = args.find("files");
+        if (it == args.end() || !it->is_array())
+            return make_error("invalid argument `files`: expected a list of {path, contents}");
+        auto places = scope_places();
+        Json out = Json::array();
+        for (const auto& file : *it) {
+            auto r = file.is_object() ? write_arg_file(file, text_arg, &places)
+                                      : Result<Json>(make_error("invalid file: expected {path, contents}"));
+            out.push_back(r ? Json { { "ok", true } } : Json { { "ok", false }, { "error", r.error() } });
+        }
+        return out;
+    }));
 
     table.add("fs.mkdir", async_service([](const Json& args, const CallContext&) -> Result<Json> {
         auto p = path_arg(args);

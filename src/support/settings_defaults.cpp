@@ -33,6 +33,7 @@ const char* settings_defaults_json()
     "gitlabWebHost": "gitlab.com",
     "gitlabApiBaseUrl": "https://gitlab.com/api/v4",
     "figmaApiBaseUrl": "https://api.figma.com",
+    "vectorSearchTimeoutSeconds": "120",
     "crashReportDsn": "",
     "uiCrashReportDsn": "",
     "analyticsWriteKey": "",

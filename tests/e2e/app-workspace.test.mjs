@@ -1,7 +1,8 @@
 // The workspace in the real window under Xvfb: sign in through the fake web service, the open
-// project's explorer, a file opened from it into a tab and the tab closed again.
+// project's explorer, a file opened from it into a tab and the tab closed again; then the test
+// opened again and its summary edited by typing, written to the file.
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import readline from "node:readline";
 import { spawnSync } from "node:child_process";
@@ -21,6 +22,7 @@ describe("desktop app workspace", { skip: !existsSync(app) && "build/kestrion is
   let iso;
   let kit;
   const log = [];
+  let project;
   const shootDisplay = (file) => {
     mkdirSync(artifactsDir, { recursive: true });
     spawnSync("import", ["-window", "root", path.join(artifactsDir, file)], { env: { ...process.env, DISPLAY: xvfb.display } });
@@ -43,8 +45,8 @@ describe("desktop app workspace", { skip: !existsSync(app) && "build/kestrion is
       iso.env.KESTRION_SETTINGS,
       JSON.stringify({ webServiceBaseUrl: base, oauthClientId: CLIENT_ID, oauthClientSecret: CLIENT_SECRET, urlOpener: path.join(repoRoot, "tests/fakes/browser.py"), allowLoopbackHttp: true, aiServiceUrl: "ws://127.0.0.1:9", packageStoreUrl: kit.store.base }),
     );
-    const project = path.join(iso.root, "projects", "shop");
-    for (const [rel, text] of Object.entries({ "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }), "test/Login.web.tc.vqmx": ">>type: web_test\n", "page/Login.page.vqmx": ">>type: page\n" })) {
+    project = path.join(iso.root, "projects", "shop");
+    for (const [rel, text] of Object.entries({ "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }), "test/Login.web.tc.vqmx": ">>testDataType: \n>>summary: old\n\n--Reload page-- \n", "page/Login.page.vqmx": ">>type: page\n" })) {
       mkdirSync(path.dirname(path.join(project, rel)), { recursive: true });
       writeFileSync(path.join(project, rel), text);
     }
@@ -87,5 +89,23 @@ describe("desktop app workspace", { skip: !existsSync(app) && "build/kestrion is
     await waitFor(() => js("return document.querySelectorAll('[data-testid=file-tab]').length === 0 && !!document.querySelector('[data-testid=new-file-panel]')"), { what: "the tab to close" });
     await driver.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)));");
     shootDisplay("app-workspace.png");
+  });
+
+  test("open the test again and edit its summary", async () => {
+    await js("[...document.querySelectorAll('[data-testid=explorer-row]')].find((r) => r.innerText.includes('Login.web.tc')).click(); return null;");
+    await waitFor(() => js("return !!document.querySelector('[data-testid=test-case-editor] [data-testid=summary-input] input')"), { what: "the test-case editor", timeoutMs: 40000 });
+    const input = await driver.cmd("POST", "/element", { using: "css selector", value: "[data-testid=summary-input] input" });
+    const id = Object.values(input)[0];
+    // Select the old text with Ctrl+A, so typing replaces it as a user's would.
+    await driver.cmd("POST", `/element/${id}/value`, { text: "\uE009a\uE000" });
+    await driver.cmd("POST", `/element/${id}/value`, { text: "Log in from the desktop" });
+    await driver.cmd("POST", `/element/${id}/value`, { text: "\uE007" });
+    const file = path.join(project, "test", "Login.web.tc.vqmx");
+    try {
+      await waitFor(() => readFileSync(file, "utf8").includes(">>summary: Log in from the desktop\n"), { what: "the summary in the file" });
+    } finally {
+      shootDisplay("app-test-case-editor.png");
+    }
+    assert.match(readFileSync(file, "utf8"), /\n--Reload page-- \n/, "the steps are kept");
   });
 });

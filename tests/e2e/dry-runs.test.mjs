@@ -7,7 +7,7 @@ import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { waitFor } from "./lib/procs.mjs";
-import { startWorkbench } from "./lib/workbench.mjs";
+import { startWorkbench, returningUser } from "./lib/workbench.mjs";
 
 const api = (name, params) =>
   `\n^^${name}(${params})\n` +
@@ -68,15 +68,7 @@ describe("dry runs, database checks and agent sessions", () => {
     wb = await startWorkbench({ name: "dry-runs" });
     project = wb.project("shop", FILES);
     page = await wb.openPage({ viewport: { width: 1280, height: 860 } });
-    await wb.signInAndOpen(page, project, {
-      userPreference: {
-        behaviourTracking: {
-          firstTime: false,
-          runTooltipShown: true,
-          firstTimeRecording: false,
-        },
-      },
-    });
+    await wb.signInAndOpen(page, project, { userPreference: returningUser });
     appData = await page.service("path.appDataDir");
   });
 

@@ -8,7 +8,7 @@ import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { waitFor } from "./lib/procs.mjs";
-import { startWorkbench } from "./lib/workbench.mjs";
+import { startWorkbench, returningUser } from "./lib/workbench.mjs";
 
 const WEB_HOOK = [
   ">>testTypes: web",
@@ -80,15 +80,7 @@ describe("functions, hooks and API collections", () => {
     wb = await startWorkbench({ name: "functions" });
     project = wb.project("shop", FILES);
     page = await wb.openPage({ viewport: { width: 1280, height: 860 } });
-    await wb.signInAndOpen(page, project, {
-      userPreference: {
-        behaviourTracking: {
-          firstTime: false,
-          runTooltipShown: true,
-          firstTimeRecording: false,
-        },
-      },
-    });
+    await wb.signInAndOpen(page, project, { userPreference: returningUser });
   });
 
   after(async () => {

@@ -119,22 +119,23 @@ describe("recording", () => {
     ]);
   });
 
-  for (const [button, fill, status, stdin] of [
-    ["storage-save", { "Enter file name": "admin" }, "Saved storage state to file", /^get_storage_state::\{"returnData":\{"fileName":"admin"\}\}::1__1$/],
-    ["storage-load", { "Enter file name": "admin" }, "Storage state loaded", /^set_storage_state::\{"storageState":\{"cookies":\[\{"name":"sid"\}\]\},"returnData":\{"fileName":"admin"\}\}::1__1$/],
-    ["storage-cookie", { "Enter cookie key": "theme", "Enter cookie value": "dark", "Enter URL": "https://shop.test" }, "Cookie added", /^add_cookie::\{"name":"theme","value":"dark","url":"https:\/\/shop.test"\}::1__1$/],
+  for (const [item, fill, status, stdin] of [
+    ["Save storage state", { "Enter file name": "admin" }, "Saved storage state to file", /^get_storage_state::\{"returnData":\{"fileName":"admin"\}\}::1__1$/],
+    ["Load storage state", { "Enter file name": "admin" }, "Storage state loaded", /^set_storage_state::\{"storageState":\{"cookies":\[\{"name":"sid"\}\]\},"returnData":\{"fileName":"admin"\}\}::1__1$/],
+    ["Set cookie value", { "Enter cookie key": "theme", "Enter cookie value": "dark", "Enter URL": "https://shop.test" }, "Cookie added", /^add_cookie::\{"name":"theme","value":"dark","url":"https:\/\/shop.test"\}::1__1$/],
   ]) {
-    test(`${button} answers "${status}"`, async () => {
-      await page.click(`[data-testid=${button}]`);
+    test(`${item} answers "${status}"`, async () => {
+      await page.click("[data-testid=recorder-storage]");
+      await page.click(`.ms-ContextualMenu-item >> text="${item}"`);
       for (const [placeholder, value] of Object.entries(fill)) await page.fill(`[placeholder="${placeholder}"]`, value);
       await page.click("[data-testid=storage-state-send]");
       await page.waitForSelector(`[data-testid=storage-state-status] >> text=${status}`, { timeout: 30000 }).catch(async (e) => {
-        await page.shot(`${button}-failed`);
+        await page.shot(`${item}-failed`);
         throw new Error(`${e.message} errors: ${page.errors.join(" | ")}`);
       });
-      await page.shot(button);
+      await page.shot(item.replace(/ /g, "-"));
       assert.ok(stdinLines().some((l) => stdin.test(l)), `stdin has ${stdin}: ${stdinLines().join(" | ")}`);
-      if (button === "storage-save") {
+      if (item === "Save storage state") {
         const file = path.join(project, "global-data/storage-states/default/admin.json");
         assert.deepEqual(JSON.parse(readFileSync(file, "utf8")), { cookies: [{ name: "sid" }] });
       }
@@ -150,6 +151,10 @@ describe("recording", () => {
     await waitFor(() => recorderRuns().some((e) => e.event === "exit"), { what: "the recorder to end" });
     assert.ok(stdinLines().includes("stop_recording::_::"));
     await page.click("[data-testid=recorder-save]");
+    // The literals are offered as constants first (an environment, then URLs, then values): skip each.
+    await page.click("[data-testid=environment-dialog] >> text=Skip", { timeout: 30000 });
+    await page.click("[data-testid=constants-skip]", { timeout: 30000 });
+    await page.click("[data-testid=constants-skip]", { timeout: 30000 });
     await page.waitForSelector("[data-testid=recorder-dialog]", { state: "detached", timeout: 30000 });
     assert.equal(
       readFileSync(path.join(project, "page/web/Login.page.vqmx"), "utf8"),

@@ -9,7 +9,7 @@ import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { waitFor } from "./lib/procs.mjs";
-import { startWorkbench } from "./lib/workbench.mjs";
+import { startWorkbench, returningUser } from "./lib/workbench.mjs";
 
 const LOGIN = [
   ">>summary: Login",
@@ -85,15 +85,7 @@ describe("extract function and the whiteboard", () => {
     wb = await startWorkbench({ name: "whiteboard" });
     project = wb.project("shop", FILES);
     page = await wb.openPage({ viewport: { width: 1400, height: 900 } });
-    await wb.signInAndOpen(page, project, {
-      userPreference: {
-        behaviourTracking: {
-          firstTime: false,
-          runTooltipShown: true,
-          firstTimeRecording: false,
-        },
-      },
-    });
+    await wb.signInAndOpen(page, project, { userPreference: returningUser });
   });
 
   after(async () => {

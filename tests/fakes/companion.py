@@ -41,6 +41,9 @@ Steps (texts may hold {name}, {cwd}, {pid}, {version} and {arg:N}):
           force-stop-test::<id>          prints "Stopping test <id>"
           stop                           prints session_ended and exits 0
           force-stop                     is only logged: the agent waits to be killed
+        {"agent": {"answers": [{"delay": s, "error": text}, ...]}} answers the n-th scenario
+        with the n-th entry after its delay, in the background (error: scenario_failed with it,
+        else scenario_ended); scenarios past the list are answered at once as above
   {"exit": code}
 
 The log shows a "--token=<token>" argument as "--token=<set>" (or "--token=" when empty).
@@ -192,7 +195,9 @@ class Run:
             elif "read_arg" in step:
                 self.read_arg(step["read_arg"])
             elif "agent" in step:
-                return self.agent_loop()
+                return self.agent_loop(step["agent"].get("answers"))
+            elif "mobile_session" in step:
+                return self.mobile_session(step["mobile_session"])
             elif "exit" in step:
                 return int(step["exit"])
         return None
@@ -220,12 +225,16 @@ class Run:
             text = None
         self.log({"event": "read", "path": path, "text": text})
 
-    def agent_loop(self):
+    def agent_loop(self, answers=None):
+        import threading
         out = sys.stdout
+        lock = threading.Lock()
+        answers = list(answers or [])
 
         def say(text):
-            out.write(text + "\n")
-            out.flush()
+            with lock:
+                out.write(text + "\n")
+                out.flush()
 
         def event(record):
             say("[[kestrion-agent-event]] " + json.dumps(record))
@@ -242,7 +251,18 @@ class Run:
                 event({"event": "scenario_started", "scenario_id": test_id,
                        "step_count": len(scenario.get("test_steps") or [])})
                 say(f"\u2705 Scenario {test_id} is running")
-                if "fail" in test_id:
+                if answers:
+                    answer = answers.pop(0)
+
+                    def later(test_id=test_id, answer=answer):
+                        time.sleep(answer.get("delay", 0))
+                        if answer.get("error"):
+                            event({"event": "scenario_failed", "scenario_id": test_id, "label": test_id,
+                                   "error": answer["error"]})
+                        else:
+                            event({"event": "scenario_ended", "scenario_id": test_id, "label": test_id})
+                    threading.Thread(target=later, daemon=True).start()
+                elif "fail" in test_id:
                     event({"event": "scenario_failed", "scenario_id": test_id, "label": test_id,
                            "error": "Element not found"})
                 else:
@@ -255,6 +275,46 @@ class Run:
                 event({"event": "session_ended"})
                 return 0
         return 0
+
+    def mobile_session(self, spec):
+        """A device picker session: announces a command file beside the run profile, prints
+        state lines, and answers each command written to the file with the next state; ends once
+        the file is removed."""
+        flag = spec.get("profile_arg", "--run-profile")
+        profile = self.args[self.args.index(flag) + 1] if flag in self.args[:-1] else os.path.join(self.cwd, "x")
+        path = os.path.join(os.path.dirname(profile), "qzp-mobile-commands.txt")
+        with open(path, "w", encoding="utf-8"):
+            pass
+        out = sys.stdout
+
+        def state(record):
+            out.write("[[QZP Mobile State]] " + json.dumps(record) + "\n")
+            out.flush()
+
+        out.write("[[QZP Mobile Opened]]\n")
+        out.write("[[QZP Mobile Recorder FILE]] " + path + "\n")
+        out.flush()
+        current = spec.get("state", {})
+        state(current)
+        while True:
+            if not os.path.exists(path):
+                self.log({"event": "command-file-removed", "path": path})
+                return 0
+            try:
+                with open(path, encoding="utf-8") as f:
+                    text = f.read()
+            except OSError:
+                text = ""
+            if text.strip():
+                with open(path, "w", encoding="utf-8"):
+                    pass
+                self.log({"event": "command", "line": text.strip()})
+                for answer in spec.get("answers", []):
+                    if re.search(answer["match"], text):
+                        current = {**current, **answer.get("state", {})}
+                        break
+                state(current)
+            time.sleep(0.05)
 
     def answer_stdin(self, answers, until):
         for raw in sys.stdin:

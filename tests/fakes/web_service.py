@@ -20,6 +20,18 @@ Service endpoints
   GET  /oauth/connection/<id>  -> script "connection_details"[id] or 404
   GET  /s3/dependency_version  -> script "dependency_versions"
   POST /create_ai_log     (signed in) 200 {"ok": true}; the body is in the log like any request
+  POST /oauth/image_to_base64 {image_url}  (signed in) 200 {"base64_image": ...}: the script
+                          "image_base64"[url], else the picture fetched when the address is on
+                          127.0.0.1 (other fakes), else 404 {"message"}
+  GET  /jira_ai_generation/fetch_configuration  (signed in) script "jira_connections"
+  POST /jira_ai_generation/fetch_issue {jira_url, issue_id, includeChildren, email,
+                          connection_id}  (signed in) 200 {issue_id: issue}: the script
+                          "jira_issues"[issue_id] for a known connection with that jira_url and
+                          email, else {issue_id: {"error": "not_found", "message": ...}}
+  POST /jira_ai_generation/fetch_bulk_attachments {attachment_urls, email, connection_id}
+                          (signed in) 200 {success, encoded_contents, content_types} from the
+                          script "jira_attachments"[url] = {"content_type", "base64"}
+  POST /feedback          (signed in) 200 {"ok": true}
   OPTIONS *               CORS preflight; every answer carries CORS headers for the origin
                           kestrion://localhost.
 
@@ -40,6 +52,8 @@ Control endpoints
     "routes": {"METHOD /path": answer}  fixed answer for any other endpoint
     "projects", "integrations", "connections" ({id: list}), "connection_details" ({id: obj}),
     "dependency_versions": JSON values returned by those endpoints
+    "image_base64": {url: text}, "jira_connections": [...], "jira_issues": {id: issue},
+    "jira_attachments": {url: {"content_type", "base64"}}  feature material (see above)
     "access_tokens": [text]   extra access tokens that ping accepts
     "refresh_tokens": [text]  extra refresh tokens that the refresh grant accepts
   An answer is {"status": N, "body": JSON value or text, "content_type": text,
@@ -55,6 +69,7 @@ import sys
 import threading
 import time
 import urllib.parse
+import urllib.request
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
 ORIGIN = "kestrion://localhost"
@@ -71,6 +86,10 @@ DEFAULT_SCRIPT = {
     "connections": {},
     "connection_details": {},
     "dependency_versions": [],
+    "image_base64": {},
+    "jira_connections": [],
+    "jira_issues": {},
+    "jira_attachments": {},
     "access_tokens": [],
     "refresh_tokens": [],
 }
@@ -196,8 +215,13 @@ class Handler(BaseHTTPRequestHandler):
         if path == "/s3/dependency_version":
             with st.lock:
                 return self._send(200, st.script["dependency_versions"])
+        if path == "/jira_ai_generation/fetch_configuration":
+            if not self._authorized():
+                return self._send(401, {"message": "Unauthorized"})
+            with st.lock:
+                return self._send(200, st.script["jira_connections"])
         if path.startswith("/oauth/connection/"):
-            key = path.rsplit("/", 1)[1]
+            key = urllib.parse.unquote(path.rsplit("/", 1)[1])
             with st.lock:
                 found = st.script["connection_details"].get(key)
             return self._send(200, found) if found is not None else self._send(404, {"message": "not found"})
@@ -240,9 +264,43 @@ class Handler(BaseHTTPRequestHandler):
                 return self._send(200, st.script["integrations"])
             if path.startswith("/oauth/connections/"):
                 return self._send(200, st.script["connections"].get(path.rsplit("/", 1)[1], []))
-            if path == "/create_ai_log":
+            if path in ("/create_ai_log", "/feedback"):
                 return self._send(200, {"ok": True})
+            request = json.loads(body or "{}") if body.strip().startswith("{") else {}
+            if path == "/jira_ai_generation/fetch_issue":
+                return self._send(200, self.jira_issue(request))
+            if path == "/jira_ai_generation/fetch_bulk_attachments":
+                found = [st.script["jira_attachments"].get(u) for u in request.get("attachment_urls") or []]
+                found = [f for f in found if f]
+                return self._send(200, {"success": bool(found), "encoded_contents": [f["base64"] for f in found],
+                                        "content_types": [f["content_type"] for f in found]})
+            if path == "/oauth/image_to_base64":
+                url = request.get("image_url") or ""
+                known = st.script["image_base64"].get(url)
+        if path == "/oauth/image_to_base64":
+            if known is None and urllib.parse.urlsplit(url).hostname == "127.0.0.1":
+                try:
+                    with urllib.request.urlopen(url, timeout=10) as res:
+                        known = base64.b64encode(res.read()).decode()
+                except OSError:
+                    known = None
+            if known is None:
+                return self._send(404, {"message": "image not found"})
+            return self._send(200, {"base64_image": known})
         return self._send(404, {"message": "not found"})
+
+    def jira_issue(self, request):
+        """The answer keyed by ticket id; a ticket of an unknown connection is an error entry."""
+        st = self.state
+        ticket = str(request.get("issue_id") or "")
+        conn = next((c for c in st.script["jira_connections"]
+                     if str(c.get("id")) == str(request.get("connection_id"))), None)
+        if conn is None or conn.get("jira_url") != request.get("jira_url") or conn.get("jira_email") != request.get("email"):
+            return {ticket: {"error": "unauthorized", "message": "Jira connection refused"}}
+        issue = st.script["jira_issues"].get(ticket)
+        if issue is None:
+            return {ticket: {"error": "not_found", "message": f"Issue {ticket} does not exist"}}
+        return {ticket: issue}
 
     def _authorized(self):
         token = self._bearer()

@@ -55,6 +55,9 @@ export function writeFiles(dir, files) {
   return dir;
 }
 
+/** Preferences of a user who has seen the first-run tips, for `signInAndOpen`'s `userPreference`. */
+export const returningUser = { behaviourTracking: { firstTime: false, runTooltipShown: true, firstTimeRecording: false } };
+
 /**
  * Starts everything a suite needs. `settings` are merged over the defaults written to
  * settings.json; `hostEnv` is added to kestrion-host's environment; `projects` is the account's

@@ -40,6 +40,26 @@ TEST(FsService, ReadsWritesAndListsFiles)
     EXPECT_EQ(host.call("shell|fs.readFile", Json { { "path", p("bin.dat") } })["value"], b64);
     auto not_text = host.call("shell|fs.readTextFile", Json { { "path", p("bin.dat") } });
     EXPECT_NE(error_of(not_text).find("valid UTF-8"), std::string::npos) << not_text;
+    // Many files in one call: each answered on its own, in order.
+    auto many = host.call("shell|fs.readTextFiles",
+        Json { { "paths", Json::array({ p("a/b/t.txt"), p("missing.txt"), p("bin.dat"), 7 }) } })["value"];
+    ASSERT_EQ(many.size(), 4u) << many;
+    EXPECT_EQ(many[0], (Json { { "ok", true }, { "value", "héllo!" } }));
+    EXPECT_NE(many[1]["error"].get<std::string>().find("(os error 2)"), std::string::npos) << many[1];
+    EXPECT_NE(many[2]["error"].get<std::string>().find("valid UTF-8"), std::string::npos) << many[2];
+    EXPECT_EQ(many[3]["ok"], false);
+    auto written = host.call("shell|fs.writeTextFiles",
+        Json { { "files",
+            Json::array({ Json { { "path", p("w1.txt") }, { "contents", "one" } }, Json { { "path", p("no/w.txt") } },
+                Json { { "path", p("no/dir/w.txt") }, { "contents", "" } },
+                Json { { "path", p("w2.txt") }, { "contents", "two" } } }) } })["value"];
+    ASSERT_EQ(written.size(), 4u) << written;
+    EXPECT_EQ(written[0], (Json { { "ok", true } }));
+    EXPECT_NE(written[1]["error"].get<std::string>().find("`contents`"), std::string::npos) << written[1];
+    EXPECT_NE(written[2]["error"].get<std::string>().find("(os error 2)"), std::string::npos) << written[2];
+    EXPECT_EQ(read_file(root / "w1.txt") + read_file(root / "w2.txt"), "onetwo");
+    EXPECT_NE(
+        error_of(host.call("shell|fs.readTextFiles", Json { { "paths", "x" } })).find("`paths`"), std::string::npos);
 
     EXPECT_EQ(host.call("shell|fs.copyFile", Json { { "from", p("a/b/t.txt") }, { "to", p("copy.txt") } })["ok"], true);
     EXPECT_EQ(host.call("shell|fs.rename", Json { { "from", p("copy.txt") }, { "to", p("a/moved.txt") } })["ok"], true);
@@ -110,6 +130,11 @@ TEST(FsService, CredentialFilesAreNeverReachable)
             auto r = host.call(std::string("shell|") + service, Json { { "path", path } });
             EXPECT_NE(error_of(r).find("forbidden path"), std::string::npos) << service << " " << path << " " << r;
         }
+        auto many = host.call("shell|fs.readTextFiles", Json { { "paths", Json::array({ path }) } });
+        EXPECT_NE(many["value"][0]["error"].get<std::string>().find("forbidden path"), std::string::npos) << many;
+        auto ws = host.call("shell|fs.writeTextFiles",
+            Json { { "files", Json::array({ Json { { "path", path }, { "contents", "x" } } }) } });
+        EXPECT_NE(ws["value"][0]["error"].get<std::string>().find("forbidden path"), std::string::npos) << ws;
         auto w = host.call("shell|fs.writeTextFile", Json { { "path", path }, { "contents", "x" } });
         EXPECT_NE(error_of(w).find("forbidden path"), std::string::npos) << path;
         auto c = host.call("shell|fs.copyFile", Json { { "from", path }, { "to", (proj / "out").string() } });

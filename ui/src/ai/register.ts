@@ -4,9 +4,17 @@ import { lazy } from "react";
 import { fillSlots } from "../workspace/slots";
 import ApiImportProvider from "./ApiImportProvider";
 import FeatureHistoryProvider from "./FeatureHistoryProvider";
+import ImageViewerDialog from "./attachments/ImageViewerDialog";
+import AiTestGenerationProvider from "./generation/AiTestGenerationProvider";
+import "./agent/register";
+import "./assistant/register";
 
 fillSlots({
   FeatureHistoryProvider,
   ApiImportProvider,
   ApiImportModal: lazy(() => import("./ApiImport")),
+  ImageViewerDialog,
+  AiTestGenerationProvider,
+  FeatureEditor: lazy(() => import("./feature/FeatureEditor")),
+  GenerateTestsPanel: lazy(() => import("./feature/GenerateTestsPanel")),
 });

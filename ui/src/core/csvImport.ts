@@ -3,9 +3,9 @@ import Papa from "papaparse";
 import { joinPath, relativePath } from "./fileSystem";
 import { FileType, extensionOf } from "./fileTypes";
 import { validateFileName } from "./names";
-import { FILE_NOT_PRESENT, type ProjectFs, type WriteResult, errorText } from "./projectFs";
+import { FILE_NOT_PRESENT, IO_LIMIT, type ProjectFs, type WriteResult, eachLimited, errorText } from "./projectFs";
 import type { Result } from "./result";
-import { type DetailedStep, type TestCase, saveTestCase } from "./testCase";
+import { type DetailedStep, type TestCase, serializeTestCase } from "./testCase";
 
 export const CsvSeparator = { COMMA: ",", PIPE: "|", TAB: "\t", SEMICOLON: ";" } as const;
 export type CsvSeparator = (typeof CsvSeparator)[keyof typeof CsvSeparator];
@@ -243,15 +243,6 @@ export interface CsvImportOptions {
   folder?: string;
 }
 
-/** Runs a few tasks at a time. */
-async function eachLimited<T>(items: readonly T[], limit: number, task: (item: T) => Promise<void>): Promise<void> {
-  let next = 0;
-  const worker = async () => {
-    while (next < items.length) await task(items[next++]);
-  };
-  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
-}
-
 export async function importCsvTestCases(pfs: ProjectFs, options: CsvImportOptions): Promise<CsvImportResult> {
   const { config, csv, addRemainingActions, projectPath } = options;
   const result: CsvImportResult = { successCount: 0, errorMessages: [], detailedError: {} };
@@ -264,37 +255,41 @@ export async function importCsvTestCases(pfs: ProjectFs, options: CsvImportOptio
   result.errorMessages.push(...mappingErrors(config, csv));
   if (result.errorMessages.length > 0) return result;
 
-  // Rows that share a file name are saved one after another so each finds the previous copy.
-  const byPath = new Map<string, { row: CsvRowRecord; testCase: TestCase; type: FileType }[]>();
+  const planned: { row: CsvRowRecord; testCase: TestCase; fileName: string; type: FileType }[] = [];
   for (const row of rowRecords(config, csv, addRemainingActions)) {
     const reasons = rowErrors(row);
-    if (reasons.length > 0) {
-      result.detailedError[row.rowNumber] = reasons;
-      continue;
-    }
-    const { testCase, fileName, type } = testCaseOfRow(row);
-    const path = joinPath(folder, fileName);
-    const list = byPath.get(path) ?? [];
-    list.push({ row, testCase, type });
-    byPath.set(path, list);
+    if (reasons.length > 0) result.detailedError[row.rowNumber] = reasons;
+    else planned.push({ row, ...testCaseOfRow(row) });
   }
-  await eachLimited([...byPath.entries()], 16, async ([path, rows]) => {
-    for (const { row, testCase, type } of rows) {
-      let saved: Awaited<ReturnType<typeof saveTestCase>>;
-      try {
-        saved = await saveTestCase(
-          pfs,
-          testCase,
-          { name: path.slice(path.lastIndexOf("/") + 1), path, type },
-          true,
-          false,
-        );
-      } catch {
-        saved = { success: false, path, error: "" };
-      }
-      if (saved.success) result.successCount++;
-      else result.detailedError[row.rowNumber] = ["Failed to process test case"];
+  if (planned.length === 0) return result;
+  // The folder is listed once and the new names chosen here, rather than asking for every
+  // candidate name: each question is a round trip to the native side. Nothing is overwritten.
+  let taken: Set<string>;
+  try {
+    await pfs.ensureDir(folder);
+    taken = new Set((await pfs.fs.readDir(folder, false)).map((e) => e.name));
+  } catch {
+    for (const { row } of planned) result.detailedError[row.rowNumber] = ["Failed to process test case"];
+    return result;
+  }
+  const writes = planned.map(({ row, testCase, fileName, type }) => {
+    const ext = extensionOf(type);
+    const stem = fileName.slice(0, -ext.length);
+    let name = fileName;
+    for (let n = 1; taken.has(name); n++) name = `${stem}_${n}${ext}`;
+    taken.add(name);
+    return { row, testCase, path: joinPath(folder, name) };
+  });
+  await eachLimited(writes.length, IO_LIMIT, async (i) => {
+    const { row, testCase, path } = writes[i];
+    let saved = false;
+    try {
+      saved = (await pfs.writeText(path, serializeTestCase(testCase))).success;
+    } catch {
+      saved = false;
     }
+    if (saved) result.successCount++;
+    else result.detailedError[row.rowNumber] = ["Failed to process test case"];
   });
   return result;
 }

@@ -109,14 +109,22 @@ export const QUICK_OPEN_TYPES: readonly FileType[] = FILE_TYPES.filter(
 
 /** The quick-open matches: path contains the text ignoring case, never a test's data file. */
 export function quickOpenMatches(files: readonly FileEntry[], text: string, limit = 200): FileEntry[] {
-  const needle = text.toLowerCase();
-  const out: FileEntry[] = [];
-  for (const f of files) {
-    if (!f.path.toLowerCase().includes(needle) || isDataFileOfTestType(f.path)) continue;
-    out.push(f);
-    if (out.length >= limit) break;
-  }
-  return out;
+  return quickOpenIndex(files)(text, limit);
+}
+
+/**
+ * The quick-open search over one file list, prepared once so that each keystroke only compares
+ * texts: answers the matches of a text, at most `limit`.
+ */
+export function quickOpenIndex(files: readonly FileEntry[]): (text: string, limit?: number) => FileEntry[] {
+  const kept = files.filter((f) => !isDataFileOfTestType(f.path));
+  const lower = kept.map((f) => f.path.toLowerCase());
+  return (text, limit = 200) => {
+    const needle = text.toLowerCase();
+    const out: FileEntry[] = [];
+    for (let i = 0; i < kept.length && out.length < limit; i++) if (lower[i].includes(needle)) out.push(kept[i]);
+    return out;
+  };
 }
 
 export const iconOf = (type: FileType) => FileTypeTable[type] ?? FileTypeTable.UNKNOWN;
@@ -134,4 +142,102 @@ export function keepTypedFiles(nodes: readonly FileNode[], types: readonly FileT
     } else if (node.type && types.includes(node.type as FileType)) out.push(node);
   }
   return out;
+}
+
+// Keeping a read tree up to date from change reports, without walking the folder again: the
+// same rules as the native walk (names skipped, folders left out, kinds by ending, order).
+
+/** The order of a folder's links: folders first, then names ignoring case. */
+export function compareFileNodes(a: FileNode, b: FileNode): number {
+  const ad = a.type === FileType.DIR;
+  if (ad !== (b.type === FileType.DIR)) return ad ? -1 : 1;
+  const x = a.name.toLowerCase();
+  const y = b.name.toLowerCase();
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+/** Whether the walk lists an entry of this name at all. */
+export const treeListsName = (name: string) => !name.startsWith("'~$'");
+
+/** Whether the walk enters a folder of this name. */
+export function treeEntersFolder(name: string, allowAllFiles: boolean): boolean {
+  if (!treeListsName(name)) return false;
+  if (allowAllFiles) return true;
+  return !(
+    name === "snapshots" ||
+    name === "ke__autoheal" ||
+    name.startsWith("__images_") ||
+    name.startsWith("__attachments_")
+  );
+}
+
+/**
+ * The kind the walk gives a file of the requested kinds: "" when it is listed without one,
+ * undefined when it is left out. No kinds at all lists every file.
+ */
+export function treeFileKind(path: string, types: readonly FileType[]): string | undefined {
+  if (types.length === 0) return "";
+  const lower = path.toLowerCase();
+  const listed = types.some((t) => t !== FileType.DIR && lower.endsWith(extensionOf(t).toLowerCase()));
+  if (!listed) return undefined;
+  let best = "";
+  let bestLength = 0;
+  for (const t of types) {
+    const ending = extensionOf(t);
+    if (ending.length > bestLength && path.endsWith(ending)) {
+      best = t;
+      bestLength = ending.length;
+    }
+  }
+  return best;
+}
+
+/** The node at `path` in the tree below `root` (the root itself included). */
+export function findTreeNode(root: FileNode, path: string): FileNode | undefined {
+  if (root.path === path) return root;
+  const rest = path.startsWith(root.path.endsWith("/") ? root.path : root.path + "/")
+    ? path.slice(root.path.length + (root.path.endsWith("/") ? 0 : 1))
+    : undefined;
+  if (rest === undefined || rest === "") return undefined;
+  let node: FileNode | undefined = root;
+  for (const name of rest.split("/")) {
+    node = node.links.find((n) => n.name === name);
+    if (!node) return undefined;
+  }
+  return node;
+}
+
+/**
+ * The tree with `node` put in place of the entry at `path` (inserted in order when new, taken
+ * out when `node` is undefined). Untouched folders are shared with the old tree; the tree is
+ * returned as it is when the entry's folder is not in it.
+ */
+export function withTreeNode(root: FileNode, path: string, node: FileNode | undefined): FileNode {
+  const at = path.lastIndexOf("/");
+  const parentPath = at <= 0 ? "/" : path.slice(0, at);
+  const chain: FileNode[] = [];
+  let parent: FileNode | undefined = root;
+  if (root.path !== parentPath) {
+    if (!findTreeNode(root, parentPath)) return root;
+    const rest = parentPath.slice(root.path.length + (root.path.endsWith("/") ? 0 : 1));
+    for (const name of rest.split("/")) {
+      chain.push(parent);
+      parent = parent.links.find((n) => n.name === name);
+      if (!parent) return root;
+    }
+  }
+  const links = parent.links.filter((n) => n.path !== path);
+  if (node === undefined && links.length === parent.links.length) return root;
+  if (node) {
+    let i = 0;
+    while (i < links.length && compareFileNodes(links[i], node) <= 0) i++;
+    links.splice(i, 0, node);
+  }
+  let next: FileNode = { ...parent, links };
+  for (let i = chain.length - 1; i >= 0; i--) {
+    const above = chain[i];
+    const old = above.links.find((n) => n.path === next.path);
+    next = { ...above, links: above.links.map((n) => (n === old ? next : n)) };
+  }
+  return next;
 }

@@ -7,7 +7,7 @@ import type { Commands } from "./commands";
 import { type FileSystem, SEP, joinPath } from "./fileSystem";
 import type { PageFunction } from "./page";
 import { type ProjectSessionPreferences, clearExpandPreference, setExpandPreference } from "./preferences";
-import type { ProjectFs } from "./projectFs";
+import { IO_LIMIT, type ProjectFs, eachLimited } from "./projectFs";
 import { type Result, fail, ok } from "./result";
 import { type AdvancedTemplate, type Step, StepPartType, returnStepTemplate } from "./steps";
 import { LIBRARY_EXTENSIONS, LIBRARY_FOLDERS, TEST_EXTENSIONS } from "./usages";
@@ -259,41 +259,38 @@ export async function renameFunctionReferences(
     [joinPath(projectDir, "test"), [...TEST_EXTENSIONS, ".api.tc.vqmx"]],
     ...LIBRARY_FOLDERS.map((f): [string, string[]] => [joinPath(projectDir, ...f), LIBRARY_EXTENSIONS]),
   ];
+  // The searches narrow the files to read; they run side by side, each one round trip.
+  const found = await Promise.all(
+    searches.map(async ([basePath, fileExtensions]) =>
+      (await pfs.exists(basePath))
+        ? commands.call("search_text_in_files", { text: target.from, basePath, fileExtensions, matchContent: true })
+        : ok<string[]>([]),
+    ),
+  );
   const paths: string[] = [];
   const seen = new Set<string>();
-  for (const [basePath, fileExtensions] of searches) {
-    if (!(await pfs.exists(basePath))) continue;
-    const found = await commands.call("search_text_in_files", {
-      text: target.from,
-      basePath,
-      fileExtensions,
-      matchContent: true,
-    });
-    if (!found.success) return fail(found.error);
-    for (const p of found.data)
+  for (const reply of found) {
+    if (!reply.success) return fail(reply.error);
+    for (const p of reply.data)
       if (p !== target.filePath && !seen.has(p)) {
         seen.add(p);
         paths.push(p);
       }
   }
-  // Read everything first, so a file that cannot be read stops the rename before any write; a few
-  // files at a time, as each read and write is a round trip to the native side.
-  const texts = new Array<string | undefined>(paths.length);
-  let unreadable: string | undefined;
-  await eachLimited(paths.length, async (i) => {
-    if (unreadable) return;
-    const read = await pfs.readText(paths[i]);
-    if (!read.success) unreadable ??= `${paths[i]}: ${read.error}`;
-    else texts[i] = read.data;
-  });
-  if (unreadable) return fail(unreadable);
+  // Read everything first, so a file that cannot be read stops the rename before any write.
+  const reads = await pfs.readTexts(paths);
+  const texts: string[] = [];
+  for (const [i, r] of reads.entries()) {
+    if (!r.success) return fail(`${paths[i]}: ${r.error}`);
+    texts.push(r.data);
+  }
   const rewrites: { path: string; text: string }[] = [];
   paths.forEach((path, i) => {
-    const out = renameReferencesInText(texts[i] as string, target);
+    const out = renameReferencesInText(texts[i], target);
     if (out.count > 0) rewrites.push({ path, text: out.text });
   });
   const outcomes = new Array<string | undefined>(rewrites.length);
-  await eachLimited(rewrites.length, async (i) => {
+  await eachLimited(rewrites.length, IO_LIMIT, async (i) => {
     const written = await pfs.writeText(rewrites[i].path, rewrites[i].text);
     outcomes[i] = written.success ? undefined : written.errorCode;
   });
@@ -304,15 +301,6 @@ export async function renameFunctionReferences(
     else report.failed.push({ path, error });
   });
   return ok(report);
-}
-
-/** Runs `task` for 0..count-1, at most 16 at a time. */
-async function eachLimited(count: number, task: (index: number) => Promise<void>): Promise<void> {
-  let next = 0;
-  const worker = async () => {
-    while (next < count) await task(next++);
-  };
-  await Promise.all(Array.from({ length: Math.min(16, count) }, worker));
 }
 
 /** The reference of a function of a file, as calls write it. */

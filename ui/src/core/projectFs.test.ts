@@ -22,6 +22,25 @@ describe("ProjectFs reads and writes", () => {
     expect(await pfs.readText("/x/none.json", undefined, true)).toEqual({ success: true, data: "" });
   });
 
+  it("reads many files in order, telling a missing file from one that cannot be read", async () => {
+    const { pfs, fs } = fixtureProject({ "/x/a.txt": "a", "/x/d/b.txt": "b" });
+    const calls: string[] = [];
+    const read = fs.readTextFile.bind(fs);
+    fs.readTextFile = (path) => {
+      calls.push(path);
+      return read(path);
+    };
+    const reads = await pfs.readTexts(["/x/d/b.txt", "/x/none.txt", "/x/d", "/x/a.txt"]);
+    expect(reads.map((r) => (r.success ? r.data : r.error === "File not present" ? "missing" : "error"))).toEqual([
+      "b",
+      "missing",
+      "error",
+      "a",
+    ]);
+    // One call per file: each is a round trip to the native side.
+    expect(calls).toHaveLength(4);
+  });
+
   it("writes JSON with 4 spaces and refuses a missing folder unless asked to create it", async () => {
     const { pfs, fs } = fixtureProject();
     expect(await pfs.writeJsonFile({ a: 1 }, "/new/dir/a.json")).toEqual({

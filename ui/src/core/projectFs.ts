@@ -88,6 +88,18 @@ class PathQueue {
   }
 }
 
+/** How many file operations are on their way to the native side at once. */
+export const IO_LIMIT = 64;
+
+/** Runs `task` for 0..count-1, at most `limit` at a time. */
+export async function eachLimited(count: number, limit: number, task: (index: number) => Promise<void>): Promise<void> {
+  let next = 0;
+  const worker = async () => {
+    while (next < count) await task(next++);
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, count) }, worker));
+}
+
 /** Every file access of the interface, as result records. */
 export class ProjectFs {
   private readonly queue = new PathQueue();
@@ -121,19 +133,10 @@ export class ProjectFs {
     asList = false,
   ): Promise<ReadResult<T>> {
     const full = this.resolve(path, baseParts);
-    let text: string;
+    const read = await this.readText(full, undefined, missingIsEmpty);
+    if (!read.success) return read;
     try {
-      text = await this.queue.run(full, () => this.fs.readTextFile(full));
-    } catch (e) {
-      // As for text: the existence check only after a failed read.
-      if (!(await this.exists(full)))
-        return missingIsEmpty
-          ? { success: true, data: (asList ? [] : {}) as T }
-          : { success: false, error: FILE_NOT_PRESENT };
-      return { success: false, error: errorText(e) };
-    }
-    try {
-      const source = text.trim() === "" ? (asList ? "[]" : "{}") : text;
+      const source = read.data.trim() === "" ? (asList ? "[]" : "{}") : read.data;
       return { success: true, data: JSON.parse(source) as T };
     } catch (e) {
       return { success: false, error: errorText(e) };
@@ -142,15 +145,18 @@ export class ProjectFs {
 
   async readText(path: string, baseParts?: readonly string[], missingIsEmpty = false): Promise<ReadResult<string>> {
     const full = this.resolve(path, baseParts);
-    // Read first and ask whether the file is there only when that failed: one round trip to the
-    // host on the common path instead of two.
     try {
       return { success: true, data: await this.queue.run(full, () => this.fs.readTextFile(full)) };
     } catch (e) {
-      if (!(await this.exists(full)))
-        return missingIsEmpty ? { success: true, data: "" } : { success: false, error: FILE_NOT_PRESENT };
-      return { success: false, error: errorText(e) };
+      // Asked only after a failed read: every call is a round trip to the native side.
+      if (await this.exists(full)) return { success: false, error: errorText(e) };
+      return missingIsEmpty ? { success: true, data: "" } : { success: false, error: FILE_NOT_PRESENT };
     }
+  }
+
+  /** `readText` of every path, in order, all asked for at once: the shell may answer them in one call. */
+  readTexts(paths: readonly string[]): Promise<ReadResult<string>[]> {
+    return Promise.all(paths.map((p) => this.readText(p)));
   }
 
   async writeText(path: string, text: string): Promise<WriteResult> {
@@ -193,18 +199,26 @@ export class ProjectFs {
     createParent = false,
   ): Promise<WriteResult> {
     const full = this.resolve(path, baseParts);
-    // The folder is looked at only when the write failed: one round trip on the common path.
-    const first = await this.writeText(full, text);
-    if (first.success) return first;
     const parent = parentDir(full);
-    if (await this.exists(parent)) return first;
-    if (!createParent) return { success: false, path: full, errorCode: FileWriteError.UNKNOWN };
-    try {
-      await this.fs.mkdir(parent);
-    } catch (e) {
-      return { success: false, path: full, errorCode: fileWriteErrorOf(e), error: e };
-    }
-    return this.writeText(full, text);
+    // Write first and look at the folder only when that failed: one round trip on the common
+    // path. It is all one step of the path's queue, so reads and writes of the path keep order.
+    return this.queue.run(full, async (): Promise<WriteResult> => {
+      try {
+        await this.fs.writeTextFile(full, text);
+        return { success: true, path: full };
+      } catch (first) {
+        try {
+          if (await this.exists(parent))
+            return { success: false, path: full, errorCode: fileWriteErrorOf(first), error: first };
+          if (!createParent) return { success: false, path: full, errorCode: FileWriteError.UNKNOWN };
+          await this.fs.mkdir(parent);
+          await this.fs.writeTextFile(full, text);
+          return { success: true, path: full };
+        } catch (e) {
+          return { success: false, path: full, errorCode: fileWriteErrorOf(e), error: e };
+        }
+      }
+    });
   }
 
   async writeJsonFile(

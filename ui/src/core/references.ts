@@ -5,7 +5,7 @@ import type { Commands } from "./commands";
 import { SEP, joinPath, relativePath } from "./fileSystem";
 import { FileType } from "./fileTypes";
 import { type Page, ProjectStepLookup, pageDisplayName, parsePage, serializePage } from "./page";
-import type { ProjectFs } from "./projectFs";
+import { IO_LIMIT, type ProjectFs, eachLimited } from "./projectFs";
 import { type Result, fail, ok } from "./result";
 import type { Step, StepPart } from "./steps";
 import { StepPartType } from "./steps";
@@ -249,36 +249,24 @@ export async function planReferenceRename(
 ): Promise<{ success: true; changes: FileChange[] } | { success: false; paths: string[] }> {
   const lookup = new ProjectStepLookup(pfs.fs, projectDir);
   const unique = [...new Set(paths)];
-  // Read and rewrite a few files at a time (each read is a round trip to the native side), kept in order.
+  const reads = await pfs.readTexts(unique);
   const planned = new Array<FileChange | "unreadable" | undefined>(unique.length);
-  await eachLimited(unique.length, IO_LIMIT, async (i) => {
+  for (const [i, read] of reads.entries()) {
     const path = unique[i];
-    const read = await pfs.readText(path);
     if (!read.success) {
       planned[i] = "unreadable";
-      return;
+      continue;
     }
     const parsed = await parseFile(path, read.data, lookup);
     const unchanged = parsed.write();
     let count = 0;
     for (const step of parsed.steps) count += rewriteStep(step, rename);
     if (count > 0) planned[i] = { path, before: read.data, after: patchText(read.data, unchanged, parsed.write()) };
-  });
+  }
   const unreadable = unique.filter((_, i) => planned[i] === "unreadable");
   const changes = planned.filter((c): c is FileChange => typeof c === "object");
   if (unreadable.length > 0) return { success: false, paths: unreadable };
   return { success: true, changes };
-}
-
-const IO_LIMIT = 16;
-
-/** Runs `task` for 0..count-1, at most `limit` at a time. */
-async function eachLimited(count: number, limit: number, task: (index: number) => Promise<void>): Promise<void> {
-  let next = 0;
-  const worker = async () => {
-    while (next < count) await task(next++);
-  };
-  await Promise.all(Array.from({ length: Math.min(limit, count) }, worker));
 }
 
 /** Writes every change; when one fails, the files already written get their old text back. */

@@ -1,7 +1,7 @@
 // Checks and transforms of steps used by the step list: code parsing, error marking,
 // numbering, template changes, code-step parts, reference renames and variable scopes.
 import { parse as parseJs } from "acorn";
-import { type Step, type StepPart, StepPartType, cloneStep } from "./steps";
+import { ReturnDataType, type Step, type StepPart, StepPartType, cloneStep } from "./steps";
 
 export interface CodeError {
   line: number;
@@ -289,20 +289,8 @@ export function validateName(name: unknown, label?: string): Validation {
 
 // ---------------------------------------------------------------- variables
 
-export const VariableType = {
-  element: "element",
-  text: "text",
-  json: "json",
-  number: "number",
-  boolean: "boolean",
-  url: "url",
-  http_message: "http_message",
-  soft_assert: "soft_assert",
-  email: "email",
-  network_log: "network_log",
-  console_log: "console_log",
-  response_from_db: "response_from_db",
-} as const;
+// A variable holds what a step returns, so it has the same types.
+export const VariableType = ReturnDataType;
 export type VariableType = (typeof VariableType)[keyof typeof VariableType];
 
 export interface Variable {

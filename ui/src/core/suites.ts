@@ -196,12 +196,7 @@ export async function suiteTests(pfs: ProjectFs, suite: Suite, projectPath: stri
   let paths = await suiteTestFiles(pfs, suite, projectPath);
   if (needsMetadata(suite)) {
     // Unreadable tests never match.
-    const metas = await Promise.all(
-      paths.map(async (p) => {
-        const r = await pfs.readText(p);
-        return r.success ? readTestMetaData(r.data) : undefined;
-      }),
-    );
+    const metas = (await pfs.readTexts(paths)).map((r) => (r.success ? readTestMetaData(r.data) : undefined));
     paths = paths.filter((_, i) => metas[i] !== undefined && testMatchesSuite(metas[i], suite));
   }
   const out = [...(Array.isArray(suite.additionalTests) ? suite.additionalTests : [])];

@@ -97,12 +97,14 @@ async function metaDataOf(pfs: ProjectFs, path: string): Promise<TestCaseMetaDat
 
 export async function testsOfFeature(pfs: ProjectFs, featurePath: string, projectPath: string): Promise<string[]> {
   const name = featureDisplayName(featurePath, joinPath(projectPath, "feature"));
-  const out: string[] = [];
-  for (const test of await listTestFiles(pfs, [projectPath, "test"])) {
-    const meta = await metaDataOf(pfs, test.path);
-    if (meta?.feature === name) out.push(test.path);
-  }
-  return out;
+  const tests = await listTestFiles(pfs, [projectPath, "test"]);
+  const reads = await pfs.readTexts(tests.map((t) => t.path));
+  return tests
+    .filter((_, i) => {
+      const r = reads[i];
+      return r.success && readTestMetaData(r.data)?.feature === name;
+    })
+    .map((t) => t.path);
 }
 
 export async function testsInFolders(

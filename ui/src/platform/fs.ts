@@ -17,9 +17,73 @@ export function exists(path: string): Promise<boolean> {
   return callService("fs.exists", { path });
 }
 
+/**
+ * Calls asked for in one turn of the event loop travel together in one call of the list form of
+ * the service (each call is a round trip to the native side), answered one by one. A shell
+ * without the list form is asked one by one.
+ */
+function batched<T, R>(
+  listService: string,
+  one: (item: T) => Promise<R>,
+  many: (items: T[]) => Promise<({ ok: true; value?: R } | { ok: false; error: string })[]>,
+): (item: T) => Promise<R> {
+  type Pending = { item: T; resolve: (value: R) => void; reject: (error: unknown) => void };
+  let pending: Pending[] = [];
+  let listKnown = true;
+  const oneByOne = (calls: readonly Pending[]) => {
+    for (const c of calls) one(c.item).then(c.resolve, c.reject);
+  };
+  const flush = () => {
+    const calls = pending;
+    pending = [];
+    for (let at = 0; at < calls.length; at += MAX_BATCH) {
+      const batch = calls.slice(at, at + MAX_BATCH);
+      if (batch.length === 1 || !listKnown) {
+        oneByOne(batch);
+        continue;
+      }
+      many(batch.map((c) => c.item)).then(
+        (replies) =>
+          batch.forEach((c, i) => {
+            const reply = replies[i];
+            if (reply?.ok) c.resolve(reply.value as R);
+            else c.reject(reply ? reply.error : "no reply for this file");
+          }),
+        (error: unknown) => {
+          if (!String(error).includes(`${listService} not found`)) return batch.forEach((c) => c.reject(error));
+          listKnown = false;
+          oneByOne(batch);
+        },
+      );
+    }
+  };
+  return (item) => {
+    if (!listKnown) return one(item);
+    return new Promise<R>((resolve, reject) => {
+      if (pending.length === 0) setTimeout(flush, 0);
+      pending.push({ item, resolve, reject });
+    });
+  };
+}
+
+// Bounded: a reply reaches the app's window as one script, so it must not grow with the project.
+const MAX_BATCH = 100;
+
+const readText = batched<string, string>(
+  "fs.readTextFiles",
+  (path) => callService("fs.readTextFile", { path }),
+  (paths) => callService("fs.readTextFiles", { paths }),
+);
+
+const writeText = batched<{ path: string; contents: string }, null>(
+  "fs.writeTextFiles",
+  (file) => callService("fs.writeTextFile", { ...file, append: false }),
+  (files) => callService("fs.writeTextFiles", { files }),
+);
+
 /** Rejects when the file is not valid UTF-8. */
 export function readTextFile(path: string): Promise<string> {
-  return callService("fs.readTextFile", { path });
+  return readText(path);
 }
 
 export async function readFile(path: string): Promise<Uint8Array> {
@@ -27,7 +91,8 @@ export async function readFile(path: string): Promise<Uint8Array> {
 }
 
 export async function writeTextFile(path: string, contents: string, options: { append?: boolean } = {}): Promise<void> {
-  await callService("fs.writeTextFile", { path, contents, append: options.append ?? false });
+  if (options.append) await callService("fs.writeTextFile", { path, contents, append: true });
+  else await writeText({ path, contents });
 }
 
 export async function writeFile(path: string, data: Uint8Array, options: { append?: boolean } = {}): Promise<void> {

@@ -1,4 +1,4 @@
-import { afterEach, describe, expect, it } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { ShellFileSystem } from "./projectFsAdapter";
 import { setTransport } from "./transport";
 
@@ -44,5 +44,59 @@ describe("ShellFileSystem", () => {
       ["shell|fs.removeFile", { path: "/x.txt" }],
       ["shell|fs.removeDir", { path: "/d", recursive: true }],
     ]);
+  });
+
+  it("sends the text reads of one turn as one call and answers each, or reads one by one from an older shell", async () => {
+    vi.resetModules();
+    const { ShellFileSystem: Fresh } = await import("./projectFsAdapter");
+    const { setTransport: install } = await import("./transport");
+    const calls: [string, unknown][] = [];
+    let batched = true;
+    install({
+      call: async (cmd, args) => {
+        calls.push([cmd, args.paths ?? args.path ?? (args.files as { path: string }[]).map((f) => f.path)]);
+        if (cmd === "shell|fs.writeTextFiles")
+          return [{ ok: true }, { ok: false, error: "Permission denied (os error 13)" }];
+        if (cmd === "shell|fs.readTextFiles") {
+          if (!batched) throw "shell service fs.readTextFiles not found";
+          return (args.paths as string[]).map((p) =>
+            p === "/none" ? { ok: false, error: "No such file (os error 2)" } : { ok: true, value: `text of ${p}` },
+          );
+        }
+        return `one ${args.path as string}`;
+      },
+    });
+    const fs = new Fresh();
+    const outcome = (paths: string[]) =>
+      Promise.all(
+        paths.map((p) =>
+          fs.readTextFile(p).then(
+            (t) => t,
+            (e: unknown) => `failed: ${String(e)}`,
+          ),
+        ),
+      );
+    expect(await outcome(["/a", "/none", "/b"])).toEqual([
+      "text of /a",
+      "failed: No such file (os error 2)",
+      "text of /b",
+    ]);
+    expect(await outcome(["/c"])).toEqual(["one /c"]);
+    const writes = await Promise.allSettled([fs.writeTextFile("/w1", "1"), fs.writeTextFile("/w2", "2")]);
+    expect(writes.map((w) => w.status)).toEqual(["fulfilled", "rejected"]);
+    batched = false;
+    expect(await outcome(["/d", "/e"])).toEqual(["one /d", "one /e"]);
+    expect(await outcome(["/f", "/g"])).toEqual(["one /f", "one /g"]);
+    expect(calls).toEqual([
+      ["shell|fs.readTextFiles", ["/a", "/none", "/b"]],
+      ["shell|fs.readTextFile", "/c"],
+      ["shell|fs.writeTextFiles", ["/w1", "/w2"]],
+      ["shell|fs.readTextFiles", ["/d", "/e"]],
+      ["shell|fs.readTextFile", "/d"],
+      ["shell|fs.readTextFile", "/e"],
+      ["shell|fs.readTextFile", "/f"],
+      ["shell|fs.readTextFile", "/g"],
+    ]);
+    install(null);
   });
 });

@@ -44,8 +44,16 @@ type NoArgs = Record<string, never>;
 export interface ShellServices {
   "fs.exists": { args: { path: string }; reply: boolean };
   "fs.readTextFile": { args: { path: string }; reply: string };
+  "fs.readTextFiles": {
+    args: { paths: string[] };
+    reply: ({ ok: true; value: string } | { ok: false; error: string })[];
+  };
   "fs.readFile": { args: { path: string }; reply: string };
   "fs.writeTextFile": { args: { path: string; contents: string; append?: boolean }; reply: null };
+  "fs.writeTextFiles": {
+    args: { files: { path: string; contents: string }[] };
+    reply: ({ ok: true } | { ok: false; error: string })[];
+  };
   "fs.writeFile": { args: { path: string; data: string; append?: boolean }; reply: null };
   "fs.mkdir": { args: { path: string; recursive?: boolean }; reply: null };
   "fs.readDir": { args: { path: string; recursive?: boolean }; reply: RawDirEntry[] };

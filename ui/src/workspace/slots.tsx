@@ -7,6 +7,8 @@ import { type DbRunner, unavailableDbRunner } from "../core/dbConfig";
 import { type FileEntry, FileType } from "../core/fileTypes";
 import type { PageElement, PageFunction } from "../core/page";
 import type { ProjectConfig } from "../core/project";
+import type { AppPathCache } from "../core/mobile/apps";
+import type { PickElementRequest } from "./contexts";
 import type { MobileChoices } from "../core/projectPreferences";
 import { Button, ButtonVariant, MessageBar, Text, useTheme } from "../kit";
 import { registerEditor } from "./editorRegistry";
@@ -71,6 +73,10 @@ export interface Slots {
     allowedMobileOs?: string[];
     onDismiss: () => void;
     onRun: (profilePath: string, mobileOs?: string) => void;
+    /** Mobile tests: the test's app and this computer's app path cache, kept by the caller. */
+    app?: string;
+    appCache?: AppPathCache;
+    onCacheUpdate?: (cache: AppPathCache) => void;
   }>;
   /** The start panel's test generation for a feature name. */
   GenerateTestsPanel: Slot<{ featureName: string }>;
@@ -97,6 +103,8 @@ export interface Slots {
   runAgentTest: (args: { file: FileEntry; environment: string }) => Promise<void>;
   /** Opens the AI chat with a function-reuse suggestion for a saved recorded test (project-relative path). */
   suggestFunctionReuse: (args: { filePath: string }) => void;
+  /** Picks one element of a page again in the browser or on a device ("Pick and Update element"). */
+  pickElement?: (request: PickElementRequest) => Promise<void>;
   /** The Tavik AI test chooser of a suite or feature preview. */
   AiTestsList: Slot<{ file: FileEntry; filepaths: string[]; source: "editor" | "preview" }>;
   /** The runner's database connection test: its standard output and standard error. */

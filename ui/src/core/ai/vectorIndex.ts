@@ -21,7 +21,7 @@ export interface VectorIndexRequest {
 /** Starts the program in `cwd` and reports its output chunks; resolves at exit. */
 export type VectorIndexSpawn = (
   args: string[],
-  handlers: { onStdout: (chunk: string) => void; onStderr: (chunk: string) => void },
+  handlers: { onStdout: (chunk: string) => void; onStderr: (chunk: string) => void; onTimeout?: () => void },
 ) => Promise<{ success: true } | { success: false; error: string }>;
 
 export interface VectorIndexEnv {
@@ -81,8 +81,12 @@ export async function runVectorIndex(env: VectorIndexEnv, r: VectorIndexRequest)
     reset: r.reset,
   });
   let result: unknown = null;
+  let timedOut = false;
   const logs: string[] = [];
   const started = await env.spawn(args, {
+    onTimeout: () => {
+      timedOut = true;
+    },
     onStdout: (chunk) => {
       const read = readResultChunk(chunk);
       if (!read) return;
@@ -97,7 +101,7 @@ export async function runVectorIndex(env: VectorIndexEnv, r: VectorIndexRequest)
   });
   if (!started.success && r.collectLogs) logs.push(`qzp-vector-db could not run: ${started.error}`);
   if (r.collectLogs && logs.length > 0) await env.debugLog([logs.join("\n")]);
-  return result ?? null;
+  return timedOut ? null : (result ?? null);
 }
 
 /** Vector syncs run one after another, so each reads the data file written for it. */

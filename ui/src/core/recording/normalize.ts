@@ -43,7 +43,7 @@ function displayName(name: string | undefined): string | undefined {
   return first.length > 30 ? first.slice(0, 30) + "..." : first;
 }
 
-function elementTypeOf(e: RecordedEvent): string {
+export function elementTypeOf(e: RecordedEvent): string {
   switch ((e.elementType ?? "").toLowerCase()) {
     case "button":
       return "Button";

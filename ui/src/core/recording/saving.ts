@@ -8,6 +8,7 @@ import { elementReference, rewriteReferences } from "./elements";
 import type { RandomSource, RecordedElement, RecordedEvent, RecordedPage, RecordedResult } from "./model";
 import { unnamedReference } from "./model";
 import { elementNameOfLabel } from "./names";
+import { elementTypeOf } from "./normalize";
 
 const entryOf = (page: { filePath: string; fileName?: string }): FileEntry => {
   const name = page.fileName ?? page.filePath.slice(page.filePath.lastIndexOf("/") + 1);
@@ -46,7 +47,7 @@ export async function pickRecordedElement(
       name: requestedName || (count > 0 ? `${label}_${count + 1}` : label),
       locatorType: action.locatorType ?? "CSS",
       locator: target,
-      elementType: action.elementType,
+      elementType: elementTypeOf(action) || action.elementType,
       backupLocators: action.backupLocators ?? [],
       recorderLabels: [label],
       pageLabels: [],

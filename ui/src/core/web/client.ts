@@ -4,6 +4,7 @@ import type { Commands, SessionToken } from "../commands";
 import type { ProjectAutomationType } from "../fileTypes";
 import type { Result } from "../result";
 import type { ProjectConfig } from "../project";
+import { Integrations } from "./integrations";
 import type { ServiceConfig } from "./serviceConfig";
 
 export type HttpMethod = "get" | "post" | "put" | "delete";
@@ -96,12 +97,16 @@ export function fetchHttpClient(fetchFn: typeof fetch = fetch): HttpClient {
 
 export class WebClient {
   private refreshing: Promise<SessionToken | undefined> | null = null;
+  /** Connections, Jira and Figma material for features. */
+  readonly integrations: Integrations;
 
   constructor(
     private readonly http: HttpClient,
     private readonly commands: Commands,
     private readonly config: () => ServiceConfig,
-  ) {}
+  ) {
+    this.integrations = new Integrations(this, http, config);
+  }
 
   async readSessionToken(): Promise<SessionToken> {
     const read = await this.commands.call("read_token");

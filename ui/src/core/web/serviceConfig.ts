@@ -25,6 +25,8 @@ export interface ServiceConfig {
   jiraAssigneeAccountId: string;
   /** The Figma REST API (version 1) the feature attachments read frames from. */
   figmaApiBaseUrl: string;
+  /** Seconds a feature's vector search may take before it counts as finished with no result. */
+  vectorSearchTimeoutSeconds: string;
 }
 
 export const emptyServiceConfig = (): ServiceConfig => ({
@@ -46,6 +48,7 @@ export const emptyServiceConfig = (): ServiceConfig => ({
   debugLogPassphrase: "",
   jiraAssigneeAccountId: "",
   figmaApiBaseUrl: "",
+  vectorSearchTimeoutSeconds: "",
 });
 
 /** Takes the known members of an injected record; anything of the wrong type keeps the empty value. */

@@ -3,6 +3,7 @@ import { Suspense, lazy } from "react";
 import { fillStepSlots } from "../../workspace/editors/testCase/steps/stepSlots";
 import { fillSlots } from "../../workspace/slots";
 import type { RecordButtonProps } from "./RecordButton";
+import { AddElementRequest } from "./addElementHost";
 
 const RecordButton = lazy(() => import("./RecordButton"));
 const RecorderDialog = lazy(() => import("./RecorderDialog"));
@@ -17,7 +18,10 @@ function RecordButtonSlot(props: RecordButtonProps) {
 }
 
 export function registerRecordingSlots(): void {
-  fillStepSlots({ RecordButton: (props) => <RecordButtonSlot {...props} /> });
+  fillStepSlots({
+    RecordButton: (props) => <RecordButtonSlot {...props} />,
+    AddRecordedElementDialog: (props) => <AddElementRequest {...props} />,
+  });
   fillSlots({
     RecorderDialog: () => (
       <Suspense fallback={null}>
@@ -30,5 +34,6 @@ export function registerRecordingSlots(): void {
       </Suspense>
     ),
     startWebRecording: (args) => import("./start").then((m) => m.startWebRecording(args)),
+    pickElement: (request) => import("./start").then((m) => m.pickElement(request)),
   });
 }

@@ -192,6 +192,21 @@ function eventContext(env: RecordingEnv, rec: Recorder, s: WebSession) {
 export async function addRecordedEvent(env: RecordingEnv, rec: () => Recorder, event: RecordedEvent): Promise<void> {
   const s = web;
   if (!s) return;
+  if (s.project.testType === "mobile") {
+    const run = s.queue.then(() => addToSession(env, rec, s, event));
+    s.queue = run.catch(() => undefined);
+    return run;
+  }
+  return addToSession(env, rec, s, event);
+}
+
+async function addToSession(
+  env: RecordingEnv,
+  rec: () => Recorder,
+  s: WebSession,
+  event: RecordedEvent,
+): Promise<void> {
+  if (web !== s) return;
   if (event.screenshot && !s.shots.has(event.screenshot)) {
     const path = joinPath(targetDir(appData(env)), env.project.id, "autoheal_snaps", `${event.screenshot}.png`);
     s.shots.set(event.screenshot, (await env.pfs.exists(path)) ? path : undefined);
@@ -547,6 +562,25 @@ export async function startMobilePickerSession(
     r.setRecorderError(spawned.error);
     return spawned;
   }
+  // Device actions go through the same event list as the recorder's, matched with mobile pages.
+  const session: WebSession = {
+    state: emptyRecorderState(),
+    project: { pageDir: pageDir(env), testType: "mobile", pages: [] },
+    knownPages: new Map(),
+    shots: new Map(),
+    actions: [],
+    pageData: [],
+    environment: "default",
+    child: spawned.data,
+    queue: readProjectPages(env, "mobile").then(
+      (p) => {
+        session.project = p;
+      },
+      () => undefined,
+    ),
+  };
+  web = session;
+  r.setRecordedEvents(emptyRecorderState() as never);
   r.setRecorderChild(spawned.data);
   r.setMobileData({ os: a.os, loading: true });
   if (!a.inline) r.setRecorderMode("opening_browser");

@@ -3,6 +3,7 @@ import { type FileEntry, fileTypeOfPath } from "../../core/fileTypes";
 import { lastComponent } from "../../core/fileSystem";
 import { RecorderPanelWidth } from "../../core/recording/recorderIo";
 import { restoreWindowGeometry, saveWindowGeometry } from "../../kit";
+import type { PickElementRequest } from "../../workspace/contexts";
 import { analytics } from "../../workspace/slots";
 import { recorderNow, recordingEnv } from "./bridge";
 import { startMobilePickerSession, startRecorder } from "./session";
@@ -86,3 +87,26 @@ export const trackRecordClick = (testType: string) => {
   analytics.trackEvent("record_steps_clicked", { testType });
   analytics.trackPage(testType === "mobile" ? "MobileRecorder" : "WebRecorder");
 };
+
+/** "Pick and Update element": the element is picked again and its page entry takes the new locator. */
+export async function pickElement(request: PickElementRequest): Promise<void> {
+  const rec = recorderNow();
+  rec.setUpdateElement(request.element);
+  if (request.testType === "mobile" && request.mobile) {
+    const m = request.mobile;
+    const app = (m.app ?? undefined) as string | { name: string; path?: string; versions?: string } | undefined;
+    if (typeof m.profile !== "string") return;
+    await startMobileSession({
+      type: "element",
+      os: m.os,
+      profilePath: m.profile,
+      app: typeof app === "string" ? { name: app } : app,
+      inline: false,
+      page: request.page,
+    });
+    rec.setUpdateElement(request.element);
+    return;
+  }
+  await startWebSession({ type: "element", inline: false, environment: "default", page: request.page });
+  rec.setUpdateElement(request.element);
+}

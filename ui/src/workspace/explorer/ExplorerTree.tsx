@@ -1,7 +1,7 @@
 // One file tree of the explorer, virtualised: only the rows on screen are mounted.
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
-import { type TreeRow, keepTypedFiles, rowLabel, visibleRows } from "../../core/explorer";
+import { type TreeRow, expandedPathsOf, keepTypedFiles, rowLabel, visibleRows } from "../../core/explorer";
 import { joinPath, lastComponent } from "../../core/fileSystem";
 import { type FileEntry, FileType, FileTypeTable } from "../../core/fileTypes";
 import { moveExpandedPaths, removeOpenPaths, renameOpenPaths } from "../../core/openFiles";
@@ -23,6 +23,7 @@ import { FileContextMenu } from "./FileContextMenu";
 const featureStem = (name: string) => (name.endsWith(".feature.vqmx") ? name.slice(0, -".feature.vqmx".length) : name);
 import { FileTypeIcon } from "./FileTypeIcon";
 import { followMove } from "./treeOps";
+import { ExplorerTreeCacheContext, type LoadedTree, type TreeRequest } from "./treeCache";
 
 export const SIDENAV_EXPLORER = "SIDENAV_EXPLORER";
 const ROW_HEIGHT = 24;
@@ -82,11 +83,7 @@ export function ExplorerTree(props: ExplorerTreeProps) {
   const featureHistory = useContext(FeatureHistoryContext);
   const prefRef = useRef(userPreference);
   prefRef.current = userPreference;
-  const [root, setRoot] = useState<FileNode | undefined | null>(undefined);
-  const [expanded, setExpanded] = useState<Set<string>>(new Set());
-  const [menu, setMenu] = useState<{ target: HTMLElement; entry: FileEntry; startNew?: FileType } | undefined>(
-    undefined,
-  );
+  const cache = useContext(ExplorerTreeCacheContext);
   const scroller = useRef<HTMLDivElement>(null);
   const partsKey = folderParts.join("\u0000");
   const typesKey = fileTypes.join(",");
@@ -97,17 +94,71 @@ export function ExplorerTree(props: ExplorerTreeProps) {
     // Read once per load: toggles update the set directly.
   }, [explorerId, fileTreeVersion]);
 
+  // No kinds at all asks for every file; a list holding only folders would list none.
+  const request: TreeRequest | undefined = useMemo(
+    () =>
+      singleFile !== undefined
+        ? undefined
+        : {
+            folderParts,
+            types:
+              fileTypes.length === 0 || fileTypes.includes(FileType.DIR)
+                ? [...fileTypes]
+                : [FileType.DIR, ...fileTypes],
+            expandPreferences: savedExpanded,
+            allowAllFiles,
+            hideEmptyDir,
+            expandAll,
+          },
+    [partsKey, typesKey, singleFile, savedExpanded, allowAllFiles, hideEmptyDir, expandAll],
+  );
+  const rootOf = (tree: LoadedTree): FileNode | null =>
+    tree.success
+      ? {
+          name: rootName ?? lastComponent(tree.root),
+          path: tree.root,
+          key: tree.root,
+          links: props.onlyTypedFiles ? keepTypedFiles(tree.files, fileTypes) : tree.files,
+          type: FileType.DIR,
+          isExpanded: true,
+        }
+      : null;
+  const openOf = (tree: LoadedTree) => {
+    const open = expandedPathsOf(tree.files);
+    open.add(tree.root);
+    return open;
+  };
+  // A kept tree shows at once, folders open as they were left.
+  const kept = cache && request ? cache.get(request, fileTreeVersion) : undefined;
+  const [root, setRoot] = useState<FileNode | undefined | null>(() => (kept ? rootOf(kept.tree) : undefined));
+  const [expanded, setExpanded] = useState<Set<string>>(() =>
+    kept ? (kept.expanded ?? openOf(kept.tree)) : new Set(),
+  );
+  const [menu, setMenu] = useState<{ target: HTMLElement; entry: FileEntry; startNew?: FileType } | undefined>(
+    undefined,
+  );
+  const shownVersion = useRef(kept ? fileTreeVersion : -1);
+
+  useEffect(() => {
+    if (cache && request) cache.setExpanded(request, expanded);
+  }, [cache, request, expanded]);
+
+  useEffect(() => {
+    if (!cache || !request) return;
+    return cache.subscribe(request, (tree) => setRoot(rootOf(tree)));
+  }, [cache, request]);
+
   useEffect(() => {
     if (!pfs) return;
     let live = true;
-    setRoot(undefined);
     (async () => {
-      if (singleFile !== undefined) {
+      if (singleFile !== undefined || !request) {
+        setRoot(undefined);
         const dir =
           folderParts[0] === "APP_DIR"
             ? joinPath(pfs.env.appDataDir, ...folderParts.slice(1))
             : joinPath(...folderParts);
-        const path = joinPath(dir, singleFile);
+        const path = joinPath(dir, singleFile ?? "");
         const node: FileNode = {
           name: lastComponent(path),
           path,
@@ -119,35 +170,37 @@ export function ExplorerTree(props: ExplorerTreeProps) {
         if (live) setRoot({ name: "", path: dir, key: dir, links: [node], type: FileType.DIR, isExpanded: true });
         return;
       }
-      // No kinds at all asks for every file; a list holding only folders would list none.
-      const types =
-        fileTypes.length === 0 || fileTypes.includes(FileType.DIR) ? [...fileTypes] : [FileType.DIR, ...fileTypes];
-      const tree = await pfs
-        .loadTree(types, savedExpanded, allowAllFiles, hideEmptyDir, expandAll, folderParts)
-        .catch(() => ({ success: false, files: [] as FileNode[], root: "" }));
+      const hit = cache?.get(request, fileTreeVersion);
+      if (hit) {
+        if (shownVersion.current !== fileTreeVersion) {
+          shownVersion.current = fileTreeVersion;
+          setRoot(rootOf(hit.tree));
+          setExpanded(hit.expanded ?? openOf(hit.tree));
+        }
+        return;
+      }
+      setRoot(undefined);
+      const tree = cache
+        ? await cache.load(request, fileTreeVersion)
+        : await pfs
+            .loadTree(
+              request.types,
+              request.expandPreferences,
+              allowAllFiles,
+              hideEmptyDir,
+              expandAll,
+              folderParts,
+            )
+            .catch(() => ({ success: false, files: [] as FileNode[], root: "" }));
       if (!live) return;
-      if (!tree.success) return setRoot(null);
-      const rootNode: FileNode = {
-        name: rootName ?? lastComponent(tree.root),
-        path: tree.root,
-        key: tree.root,
-        links: props.onlyTypedFiles ? keepTypedFiles(tree.files, fileTypes) : tree.files,
-        type: FileType.DIR,
-        isExpanded: true,
-      };
-      const open = new Set<string>([tree.root]);
-      const walk = (nodes: FileNode[]) =>
-        nodes.forEach(
-          (n) => (n.type === FileType.DIR && n.isExpanded && open.add(n.path), n.links.length && walk(n.links)),
-        );
-      walk(tree.files);
-      setExpanded(open);
-      setRoot(rootNode);
+      shownVersion.current = fileTreeVersion;
+      setRoot(rootOf(tree));
+      if (tree.success) setExpanded(openOf(tree));
     })();
     return () => {
       live = false;
     };
-  }, [pfs, partsKey, typesKey, singleFile, allowAllFiles, hideEmptyDir, expandAll, fileTreeVersion]);
+  }, [pfs, request, fileTreeVersion]);
 
   const rows: TreeRow[] = useMemo(() => {
     if (!root) return [];

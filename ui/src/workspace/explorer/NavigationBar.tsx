@@ -1,12 +1,14 @@
 // The bar of navigation items and the explorer panel of the selected one.
-import { lazy, Suspense, useContext, useEffect, useRef, useState } from "react";
+import { lazy, Suspense, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { navigationItems } from "../../core/explorer";
 import { FileType, FileTypeTable } from "../../core/fileTypes";
 import { type NavItem, NavigationFooterItems, type ProjectConfig } from "../../core/project";
 import { Icon, Spinner, Tooltip, useTheme } from "../../kit";
-import { FileOpenContext, NavTabContext, UserPreferenceContext } from "../contexts";
+import { watch } from "../../platform/fileWatch";
+import { FileOpenContext, NavTabContext, ProjectFsContext, UserPreferenceContext } from "../contexts";
 import { slots } from "../slots";
 import { ExplorerPanel } from "./ExplorerPanel";
+import { ExplorerTreeCache, ExplorerTreeCacheContext } from "./treeCache";
 
 const NavItemDialog = lazy(() => import("./NavItemDialog"));
 
@@ -67,6 +69,9 @@ export default function NavigationBar({ project, beforeProject }: { project: Pro
   prefRef.current = userPreference;
   const items = navigationItems(project);
   const selected: NavItem | undefined = items.find((i) => i.id === activeNavTab) ?? items[0];
+  const pfs = useContext(ProjectFsContext);
+  const treeCache = useMemo(() => (pfs ? new ExplorerTreeCache(pfs, watch) : undefined), [pfs]);
+  useEffect(() => () => treeCache?.dispose(), [treeCache]);
 
   useEffect(() => {
     if (!firstTime.current) return;
@@ -163,13 +168,15 @@ export default function NavigationBar({ project, beforeProject }: { project: Pro
             minHeight: 0,
           }}
         >
-          <ExplorerPanel
-            key={selected.id}
-            item={selected}
-            project={project}
-            onCollapse={() => setCollapsed(true)}
-            onOpenDialog={(id, label) => setDialog({ id, label })}
-          />
+          <ExplorerTreeCacheContext.Provider value={treeCache}>
+            <ExplorerPanel
+              key={selected.id}
+              item={selected}
+              project={project}
+              onCollapse={() => setCollapsed(true)}
+              onOpenDialog={(id, label) => setDialog({ id, label })}
+            />
+          </ExplorerTreeCacheContext.Provider>
           <div
             onMouseDown={startResize}
             style={{

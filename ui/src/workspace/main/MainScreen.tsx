@@ -4,6 +4,7 @@ import { lazy, Suspense, useCallback, useContext, useEffect, useMemo, useRef, us
 import type { FileEntry } from "../../core/fileTypes";
 import { closeFile, openFile, setActiveFile } from "../../core/openFiles";
 import type { ProjectConfig } from "../../core/project";
+import type { UserPreferences } from "../../core/preferences";
 import type { ProjectFs } from "../../core/projectFs";
 import { LoadingScreen, restoreWindowGeometry, useTheme } from "../../kit";
 import {
@@ -59,12 +60,17 @@ export default function MainScreen({ project }: { project: ProjectConfig }) {
     };
   }, []);
 
+  // The chosen navigation item shows at once; the stored preferences follow once written (every
+  // change of it goes through `write`, and a record landing late must not undo a newer choice).
+  const [navTabNow, setNavTabNow] = useState<string | undefined>(undefined);
+
   // Tab changes read the newest preferences, so two quick opens do not drop one another.
   const write = useCallback(
     (change: { next: object; changed: boolean }) => {
       if (!change.changed) return;
-      const record = { ...prefRef.current, ...change.next };
+      const record: UserPreferences = { ...prefRef.current, ...change.next };
       prefRef.current = record;
+      if (record.activeNavTab !== undefined) setNavTabNow(record.activeNavTab);
       void updateUserPreference(record, false);
     },
     [updateUserPreference],
@@ -83,12 +89,12 @@ export default function MainScreen({ project }: { project: ProjectConfig }) {
     [write],
   );
 
-  const activeNavTab = userPreference.activeNavTab ?? DEFAULT_NAV_TAB;
+  const activeNavTab = navTabNow ?? userPreference.activeNavTab ?? DEFAULT_NAV_TAB;
   const navTab = useMemo(
     () => ({
       activeNavTab,
-      setActiveNavTab: (id: string) =>
-        write({ next: { activeNavTab: id }, changed: id !== prefRef.current.activeNavTab }),
+      // Compared with the item shown: the stored record may still be an earlier write's.
+      setActiveNavTab: (id: string) => write({ next: { activeNavTab: id }, changed: id !== activeNavTab }),
     }),
     [activeNavTab, write],
   );
@@ -145,7 +151,7 @@ export default function MainScreen({ project }: { project: ProjectConfig }) {
     resetRecorder({ ...initialRecorderValues(), testType: undefined });
   }, [pfs, resetRecorder, setZoomOverride]);
   const recorderValue: RecorderContextValue = useMemo(
-    () => ({ ...recorder, dismissRecorder }),
+    () => ({ ...recorder, dismissRecorder, pickElement: slots.pickElement }),
     [recorder, dismissRecorder],
   );
 

@@ -1,5 +1,6 @@
-import { useContext, useEffect, useMemo, useRef, useState } from "react";
-import { QUICK_OPEN_TYPES, quickOpenMatches, rowLabel } from "../../core/explorer";
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { memo, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { QUICK_OPEN_TYPES, quickOpenIndex, rowLabel } from "../../core/explorer";
 import { type FileEntry, FileType } from "../../core/fileTypes";
 import { ProjectLayout } from "../../core/project";
 import { CodeColor, Text, TextInput, useTheme } from "../../kit";
@@ -7,7 +8,18 @@ import { FileOpenContext, ProjectFsContext, UserPreferenceContext } from "../con
 import { FileTypeIcon } from "../explorer/FileTypeIcon";
 import { DialogFrame } from "./DialogFrame";
 
-function Row({ file, onPick }: { file: FileEntry; onPick: (f: FileEntry) => void }) {
+const ROW_HEIGHT = 30;
+const LIST_HEIGHT = 290;
+
+const Row = memo(function Row({
+  file,
+  onPick,
+  top,
+}: {
+  file: FileEntry;
+  onPick: (f: FileEntry) => void;
+  top?: number;
+}) {
   const palette = useTheme();
   return (
     <div
@@ -16,7 +28,17 @@ function Row({ file, onPick }: { file: FileEntry; onPick: (f: FileEntry) => void
       data-testid="quick-open-row"
       onClick={() => onPick(file)}
       onKeyDown={(e) => e.key === "Enter" && onPick(file)}
-      style={{ display: "flex", alignItems: "center", gap: 8, padding: "5px 6px", borderRadius: 4, cursor: "pointer" }}
+      style={{
+        display: "flex",
+        alignItems: "center",
+        gap: 8,
+        padding: "0 6px",
+        height: ROW_HEIGHT,
+        boxSizing: "border-box",
+        borderRadius: 4,
+        cursor: "pointer",
+        ...(top === undefined ? {} : { position: "absolute", left: 0, right: 0, transform: `translateY(${top}px)` }),
+      }}
       onMouseEnter={(e) => (e.currentTarget.style.background = palette.secondaryHover)}
       onMouseLeave={(e) => (e.currentTarget.style.background = "transparent")}
     >
@@ -26,10 +48,40 @@ function Row({ file, onPick }: { file: FileEntry; onPick: (f: FileEntry) => void
       </Text>
     </div>
   );
+});
+
+/** Only the rows in view are mounted: a short text matches hundreds of files. */
+function MatchList({ files, onPick }: { files: FileEntry[]; onPick: (f: FileEntry) => void }) {
+  const scroller = useRef<HTMLDivElement>(null);
+  const virtual = useVirtualizer({
+    count: files.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => ROW_HEIGHT,
+    overscan: 6,
+    initialRect: { width: 460, height: LIST_HEIGHT },
+  });
+  return (
+    <div ref={scroller} data-testid="quick-open-list" style={{ height: LIST_HEIGHT, overflow: "auto" }}>
+      <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
+        {virtual.getVirtualItems().map((item) => (
+          <Row key={files[item.index].path} file={files[item.index]} onPick={onPick} top={item.start} />
+        ))}
+      </div>
+    </div>
+  );
 }
 
 /** Finds a project file by part of its path. */
 export function QuickOpenDialog({ projectPath, onDismiss }: { projectPath: string; onDismiss: () => void }) {
+  return (
+    <DialogFrame title="Quick open" onDismiss={onDismiss} width={500} height={400} testId="quick-open">
+      <QuickOpenBody projectPath={projectPath} onDismiss={onDismiss} />
+    </DialogFrame>
+  );
+}
+
+/** The field and the matches: a keystroke renders only these, never the dialog around them. */
+function QuickOpenBody({ projectPath, onDismiss }: { projectPath: string; onDismiss: () => void }) {
   const pfs = useContext(ProjectFsContext);
   const { onFileOpen } = useContext(FileOpenContext);
   const { userPreference } = useContext(UserPreferenceContext);
@@ -51,14 +103,20 @@ export function QuickOpenDialog({ projectPath, onDismiss }: { projectPath: strin
     };
   }, [pfs, projectPath]);
 
-  const matches = useMemo(() => (text === "" || !files ? [] : quickOpenMatches(files, text)), [files, text]);
-  const pick = (f: FileEntry) => {
-    onFileOpen(f);
-    onDismiss();
-  };
+  const search = useMemo(() => (files ? quickOpenIndex(files) : undefined), [files]);
+  const matches = useMemo(() => (text === "" || !search ? [] : search(text)), [search, text]);
+  const picked = useRef({ onFileOpen, onDismiss });
+  picked.current = { onFileOpen, onDismiss };
+  const pick = useMemo(
+    () => (f: FileEntry) => {
+      picked.current.onFileOpen(f);
+      picked.current.onDismiss();
+    },
+    [],
+  );
   const recent = [...(userPreference.openFiles ?? [])].reverse();
   return (
-    <DialogFrame title="Quick open" onDismiss={onDismiss} width={500} height={400} testId="quick-open">
+    <>
       <TextInput autoFocus value={text} onChange={setText} placeHolder="Enter text to search" width="100%" />
       <div style={{ marginTop: 10 }}>
         {text === "" ? (
@@ -82,9 +140,9 @@ export function QuickOpenDialog({ projectPath, onDismiss }: { projectPath: strin
             No matching results!!
           </Text>
         ) : (
-          matches.map((f) => <Row key={f.path} file={f} onPick={pick} />)
+          <MatchList files={matches} onPick={pick} />
         )}
       </div>
-    </DialogFrame>
+    </>
   );
 }

@@ -1,0 +1,112 @@
+// The agent-run state over the workspace: the shared controller, wired to the open project's
+// files, the runner, the agent session, the recorder and the chat.
+import { createContext, useContext, useEffect, useMemo, useSyncExternalStore, type ReactNode } from "react";
+import { CompanionProgram } from "../../core/companions";
+import { lastComponent } from "../../core/fileSystem";
+import { fileTypeOfPath } from "../../core/fileTypes";
+import { ProjectStepLookup } from "../../core/page";
+import { fail, ok } from "../../core/result";
+import { startAgentSession } from "../../core/runner/agentSession";
+import { runnerCommandLine } from "../../core/runner/commandLines";
+import { readTestCaseFile } from "../../core/testCase";
+import { commands } from "../../platform/commands";
+import { companionInstallDir, executeCompanion } from "../../platform/companions";
+import { appCacheDir } from "../../platform/path";
+import { agentSessionDeps } from "../../runs/dryRun/services";
+import { AgentRecorderSession, readProjectPages } from "../../runs/recording/session";
+import { useRecordingEnv } from "../../runs/recording/useRecordingEnv";
+import { DebugModeContext, ProjectContext, useProjectFs } from "../../workspace/contexts";
+import { appendDebugLog } from "../../workspace/reports/debugLogService";
+import { chatStore } from "../assistant/chatService";
+import { type AgentController, type AgentRunState, agentController } from "./agentController";
+
+export type AiAgentValue = AgentRunState & Pick<
+  AgentController,
+  | "onStartSuperAutomation"
+  | "onCancel"
+  | "stopAiAgent"
+  | "stopKestrionExecutionByTestId"
+  | "fetchSessionSnapshot"
+  | "isRunningFor"
+>;
+
+export const AiAgentContext = createContext<AgentController>(agentController);
+
+/** The run's state and operations; works beside the provider too (the chat sits there). */
+export function useAiAgent(): AiAgentValue {
+  const c = useContext(AiAgentContext);
+  const state = useSyncExternalStore(c.subscribe, c.getState);
+  return useMemo(
+    () => ({
+      ...state,
+      onStartSuperAutomation: c.onStartSuperAutomation,
+      onCancel: c.onCancel,
+      stopAiAgent: c.stopAiAgent,
+      stopKestrionExecutionByTestId: c.stopKestrionExecutionByTestId,
+      fetchSessionSnapshot: c.fetchSessionSnapshot,
+      isRunningFor: c.isRunningFor,
+    }),
+    [state, c],
+  );
+}
+
+export default function AiAgentProvider({ children }: { children: ReactNode }) {
+  const project = useContext(ProjectContext);
+  const { debugMode } = useContext(DebugModeContext);
+  const pfs = useProjectFs();
+  const recordingEnv = useRecordingEnv();
+
+  useEffect(() => {
+    if (!pfs) return;
+    const env = async () => {
+      const e = await recordingEnv();
+      if (!e) throw new Error("No project is open");
+      return e;
+    };
+    agentController.setDeps({
+      project: { id: project.id, path: project.path },
+      readTest: async (path) => {
+        const entry = { name: lastComponent(path), path, type: fileTypeOfPath(path) };
+        const r = await readTestCaseFile(pfs, entry, { lookup: new ProjectStepLookup(pfs.fs, project.path) });
+        return r.success ? ok(r.data) : fail(r.error);
+      },
+      tavikClean: async () => {
+        const line = runnerCommandLine(
+          {
+            projectDir: project.path,
+            appDataDir: pfs.env.appDataDir,
+            appCacheDir: await appCacheDir().catch(() => ""),
+            debug: debugMode,
+          },
+          "tavik-clean",
+        );
+        if (!line.success) return;
+        await executeCompanion(CompanionProgram.CLI, line.data.args, await companionInstallDir());
+      },
+      startSession: (o) => startAgentSession(agentSessionDeps(debugMode ? appendDebugLog : undefined), o),
+      startRecorder: async (a) => {
+        const r = await AgentRecorderSession(await env(), {
+          url: a.url,
+          port: a.port,
+          testId: a.testId,
+          uuid: () => crypto.randomUUID(),
+          onBrowserOpened: a.onBrowserOpened,
+          onFailure: a.onFailure,
+          onEvent: (_id, event) => a.onEvent(event),
+          onVideo: a.onVideo,
+        });
+        return r.success ? ok(r.data.child) : r;
+      },
+      projectPages: async () => readProjectPages(await env(), "web"),
+      saveMessage: async (m) => (await chatStore(project.id)).addOrUpdateMessage(m),
+      snapshot: async (testSessionId, stepsLimit) => {
+        const r = await commands.call("get_kestrion_session_snapshot", { testSessionId, stepsLimit });
+        return r.success ? ok(r.data) : fail(String(r.error));
+      },
+      uuid: () => crypto.randomUUID(),
+      now: () => Date.now(),
+    });
+  }, [pfs, project.id, project.path, debugMode, recordingEnv]);
+
+  return <AiAgentContext.Provider value={agentController}>{children}</AiAgentContext.Provider>;
+}

@@ -1,0 +1,343 @@
+// The agent run view: the run's tests on the left, the chosen one on the right with its step
+// texts, the agent's execution logs polled from the run database, and its recorded steps.
+import { Modal } from "@fluentui/react";
+import { useEffect, useMemo, useRef, useState } from "react";
+import {
+  type AgentTest,
+  type AgentTests,
+  AgentTestStatus,
+  agentStopName,
+  finalResultText,
+  isFinished,
+  snapshotView,
+  stepTextLines,
+  testHeader,
+} from "../../core/ai/agentRun";
+import type { KestrionStepResultRow } from "../../core/commands";
+import { fileTypeOfPath } from "../../core/fileTypes";
+import { renumber } from "../../core/stepList";
+import { Button, ButtonVariant, CollapsibleSection, Icon, MessageBar, Spinner, SpinnerSize, Text, useTheme } from "../../kit";
+import { convertFileSrc } from "../../platform/convertFileSrc";
+import { useRecorder } from "../../workspace/contexts";
+import { StepListEditor } from "../../workspace/editors/testCase/steps";
+import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { useAiAgent } from "./AiAgentProvider";
+
+export const POLL_MS = 1000;
+export const STEPS_LIMIT = 200;
+
+export function StatusIcon({ status }: { status: AgentTestStatus }) {
+  if (status === AgentTestStatus.IN_PROGRESS) return <Spinner size={SpinnerSize.small} />;
+  if (status === AgentTestStatus.COMPLETED) return <Icon name="Completed" color="codeGreen" tooltip="Completed" />;
+  if (status === AgentTestStatus.FAILED) return <Icon name="ErrorBadge" color="errorRed" tooltip="Failed" />;
+  if (status === AgentTestStatus.CANCELLED) return <Icon name="Blocked2" color="codeOrange" tooltip="Cancelled" />;
+  return <Icon name="action-record" color="iconGrey" size={10} tooltip="Pending" />;
+}
+
+export function VideoButton({ path, compact }: { path?: string; compact?: boolean }) {
+  const [open, setOpen] = useState(false);
+  if (!path) return null;
+  const src = path.startsWith("http") ? path : convertFileSrc(path);
+  return (
+    <>
+      {compact ? (
+        <Button
+          variant={ButtonVariant.icon2}
+          iconProps={{ name: "action-image", size: 14 }}
+          tooltip="View Browser Recording"
+          ariaLabel="View Browser Recording"
+          onClick={() => setOpen(true)}
+        />
+      ) : (
+        <Button
+          variant={ButtonVariant.secondary}
+          text="View Browser Recording"
+          iconProps={{ name: "action-image" }}
+          onClick={() => setOpen(true)}
+        />
+      )}
+      {open && (
+        <DialogFrame title="Browser recording video" onDismiss={() => setOpen(false)} width="60vw">
+          <video src={src} controls style={{ width: "100%" }}>
+            Your browser does not support the video.
+          </video>
+        </DialogFrame>
+      )}
+    </>
+  );
+}
+
+/** Opens the recorder dialog on the test's recording, for review and saving. */
+export function useSaveAgentRecording() {
+  const rec = useRecorder();
+  return (t: AgentTest) => {
+    rec.setRecordedEvents(t.recordedEvents as never);
+    rec.setRecordedResult(t.recorderOutput as never);
+    rec.setTestType("web");
+    rec.setSource({ test: { name: t.file.name, path: t.file.path, type: fileTypeOfPath(t.file.path) } });
+    rec.setRecorderType("ai" as never);
+    rec.setRecorderMode("show_steps");
+  };
+}
+
+interface Poll {
+  loaded: boolean;
+  error?: string;
+  rows?: KestrionStepResultRow[];
+  status?: string;
+  reason?: string;
+}
+
+function ExecutionLogs({ poll, sessionId }: { poll: Poll; sessionId?: string }) {
+  const palette = useTheme();
+  let body;
+  if (!sessionId) body = <Text variant="small">No Kestrion test session id available.</Text>;
+  else if (!poll.loaded) body = <Text variant="small">Loading step results...</Text>;
+  else {
+    const final = finalResultText(poll.status);
+    body = (
+      <>
+        {poll.error && <MessageBar type="error">{poll.error}</MessageBar>}
+        {!poll.rows && !poll.error && <Text variant="small">Connecting to Kestrion Browser Agent</Text>}
+        {poll.rows && poll.rows.length === 0 && <Text variant="small">No execution logs found yet.</Text>}
+        {poll.reason && (
+          <Text variant="small" codeVariant="codeRed" block>
+            {poll.reason}
+          </Text>
+        )}
+        {final && (
+          <Text variant="smallSemiBold" block>
+            {final}
+          </Text>
+        )}
+        {poll.rows?.map((r) => (
+          <div
+            key={`${r.browser_session_id}-${r.step_number}`}
+            data-testid="agent-log-row"
+            style={{ padding: "4px 0", borderBottom: `1px solid ${palette.lineGrey}`, whiteSpace: "pre-wrap" }}
+          >
+            <Text variant="small" block>
+              {r.summary ?? ""}
+            </Text>
+            {r.failure_message && (
+              <Text variant="small" codeVariant="codeRed" block>
+                {r.failure_message}
+              </Text>
+            )}
+            {r.thinking && (
+              <Text variant="small" codeVariant="codeGrey" block>
+                {r.thinking}
+              </Text>
+            )}
+          </div>
+        ))}
+      </>
+    );
+  }
+  return (
+    <CollapsibleSection title="Execution Logs">
+      <div data-testid="agent-execution-logs" style={{ display: "flex", flexDirection: "column", gap: 4 }}>
+        {body}
+      </div>
+    </CollapsibleSection>
+  );
+}
+
+function StepMark({ test, index, running }: { test: AgentTest; index: number; running: boolean }) {
+  if (test.status === AgentTestStatus.COMPLETED || index < test.currentIndex)
+    return <Icon name="CheckMark" color="codeGreen" size={12} />;
+  if (index !== test.currentIndex) return <span style={{ width: 12, display: "inline-block" }} />;
+  if (test.status === AgentTestStatus.FAILED || test.status === AgentTestStatus.CANCELLED)
+    return <Icon name="Cancel" color="errorRed" size={12} />;
+  return running ? <Spinner size={SpinnerSize.xSmall} /> : <span style={{ width: 12, display: "inline-block" }} />;
+}
+
+export default function AiAgentRunView({
+  onDismiss,
+  storedTests,
+}: {
+  onDismiss: () => void;
+  /** The tests of a finished run, as a chat message keeps them. */
+  storedTests?: AgentTests;
+}) {
+  const palette = useTheme();
+  const agent = useAiAgent();
+  const saveRecording = useSaveAgentRecording();
+  const finishedChatRun = !!storedTests;
+  const tests = storedTests ?? agent.aiTests;
+  const list = Object.values(tests);
+  const [selectedId, setSelectedId] = useState<string | undefined>(list[0]?.id);
+  const selected = (selectedId && tests[selectedId]) || list[0];
+  const sessionId = finishedChatRun ? undefined : agent.kestrionTestSessionId;
+  const [poll, setPoll] = useState<Poll>({ loaded: false });
+  const lastReason = useRef<string | undefined>(undefined);
+  const selectedRef = useRef(selected);
+  selectedRef.current = selected;
+  const stopRef = useRef(agent.stopAiAgent);
+  stopRef.current = agent.stopAiAgent;
+
+  const fetchSnapshot = agent.fetchSessionSnapshot;
+  useEffect(() => {
+    if (!sessionId) return;
+    let live = true;
+    const once = async () => {
+      const r = await fetchSnapshot(sessionId, STEPS_LIMIT);
+      if (!live) return;
+      if (!r.success) return setPoll((p) => ({ ...p, loaded: true, error: r.error }));
+      const v = snapshotView(r.data);
+      setPoll({ loaded: true, rows: v.rows, status: v.status, reason: v.reason });
+      const t = selectedRef.current;
+      if (v.reason && v.reason !== lastReason.current) {
+        lastReason.current = v.reason;
+        if (t && !isFinished(t.status)) stopRef.current(t.id, AgentTestStatus.FAILED, v.reason);
+      }
+    };
+    void once();
+    const timer = setInterval(() => void once(), POLL_MS);
+    return () => {
+      live = false;
+      clearInterval(timer);
+    };
+  }, [sessionId, fetchSnapshot]);
+
+  const shownStatus = (t: AgentTest) =>
+    finishedChatRun && t.status !== AgentTestStatus.COMPLETED ? AgentTestStatus.CANCELLED : t.status;
+  const runOn = !finishedChatRun && agent.isRunning;
+  const header =
+    selected &&
+    testHeader(selected, {
+      finishedChatRun,
+      sessionStatus: poll.status,
+      reason: poll.reason,
+    });
+  const recorded = selected?.recorderOutput?.steps;
+  const steps = useMemo(() => renumber(recorded ?? []), [recorded]);
+  const stop = async (t: AgentTest) => {
+    await agent.stopKestrionExecutionByTestId(agentStopName(t.file.name)).catch(() => undefined);
+    agent.stopAiAgent(t.id, AgentTestStatus.CANCELLED);
+  };
+
+  return (
+    <Modal
+      isOpen
+      onDismiss={onDismiss}
+      isBlocking
+      styles={{ main: { width: "88vw", height: "86vh", borderRadius: 10, background: palette.calloutBg, display: "flex" } }}
+    >
+      <div data-testid="agent-run-view" style={{ display: "flex", height: "86vh", width: "88vw" }}>
+        <div
+          style={{
+            width: 260,
+            borderRight: `1px solid ${palette.lineGrey}`,
+            padding: 12,
+            display: "flex",
+            flexDirection: "column",
+            gap: 6,
+            background: palette.explorerBg,
+          }}
+        >
+          <Text variant="mediumSemiBold">Tavik AI</Text>
+          <div style={{ flex: 1, overflowY: "auto", display: "flex", flexDirection: "column", gap: 2 }}>
+            {list.map((t) => (
+              <div
+                key={t.id}
+                role="button"
+                tabIndex={0}
+                data-testid="agent-test-item"
+                data-status={shownStatus(t)}
+                onClick={() => setSelectedId(t.id)}
+                onKeyDown={(e) => e.key === "Enter" && setSelectedId(t.id)}
+                style={{
+                  display: "flex",
+                  alignItems: "center",
+                  gap: 8,
+                  padding: "6px 8px",
+                  borderRadius: 6,
+                  cursor: "pointer",
+                  background: selected?.id === t.id ? palette.neutralLighter : undefined,
+                }}
+              >
+                <StatusIcon status={shownStatus(t)} />
+                <Text variant="small">{t.file.name}</Text>
+              </div>
+            ))}
+          </div>
+          {list.length > 1 && runOn && (
+            <Button
+              variant={ButtonVariant.secondary}
+              text="Stop All"
+              dataTestId="agent-stop-all"
+              onClick={() => {
+                void agent.onCancel();
+                onDismiss();
+              }}
+            />
+          )}
+        </div>
+        <div style={{ flex: 1, display: "flex", flexDirection: "column", minWidth: 0 }}>
+          <div style={{ flex: 1, overflowY: "auto", padding: 16, display: "flex", flexDirection: "column", gap: 12 }}>
+            {agent.loading && !finishedChatRun ? (
+              <Spinner label="Loading..." />
+            ) : !selected ? (
+              <Text variant="medium">No test case selected</Text>
+            ) : (
+              <>
+                <Text variant="large">{selected.file.name}</Text>
+                {header && (
+                  <div data-testid="agent-test-header">
+                    <MessageBar type={header.startsWith("Automated") ? "success" : "warning"}>{header}</MessageBar>
+                  </div>
+                )}
+                <div>
+                  <Text variant="mediumSemiBold" block>
+                    Test Steps:
+                  </Text>
+                  {selected.detailedSteps.map((text, i) => (
+                    <div key={i} style={{ display: "flex", gap: 8, alignItems: "flex-start", padding: "2px 0" }}>
+                      <div style={{ width: 14, paddingTop: 3 }}>
+                        <StepMark test={selected} index={i} running={runOn} />
+                      </div>
+                      <div style={{ whiteSpace: "pre-wrap" }}>
+                        {stepTextLines(text).map((l, j) => (
+                          <Text key={j} variant="small" block>
+                            {l}
+                          </Text>
+                        ))}
+                      </div>
+                    </div>
+                  ))}
+                </div>
+                <div>
+                  <VideoButton path={selected.videoPath} />
+                </div>
+                <ExecutionLogs poll={poll} sessionId={sessionId} />
+                {steps.length > 0 && (
+                  <div style={{ maxHeight: 300, overflow: "auto" }}>
+                    <StepListEditor steps={steps} testType="web" readOnlyMode fileKey={`agent-${selected.id}`} />
+                  </div>
+                )}
+              </>
+            )}
+          </div>
+          <div
+            style={{
+              display: "flex",
+              justifyContent: "flex-end",
+              gap: 8,
+              padding: "10px 16px",
+              borderTop: `1px solid ${palette.lineGrey}`,
+            }}
+          >
+            {selected && !isFinished(selected.status) && !finishedChatRun && (
+              <Button variant={ButtonVariant.secondary} text="Stop" dataTestId="agent-stop" onClick={() => void stop(selected)} />
+            )}
+            {selected && isFinished(selected.status) && steps.length > 0 && (
+              <Button text="Save" dataTestId="agent-save" onClick={() => saveRecording(selected)} />
+            )}
+            <Button variant={ButtonVariant.secondary} text="Close" dataTestId="agent-close" onClick={onDismiss} />
+          </div>
+        </div>
+      </div>
+    </Modal>
+  );
+}

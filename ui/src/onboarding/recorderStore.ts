@@ -1,0 +1,19 @@
+// The recording state of the setup's browser step: the recorder context's members with setters
+// that change this one record, for a session started outside the workspace.
+import { type RecorderContextValue, initialRecorderValues } from "../workspace/contexts";
+
+export interface RecorderStore {
+  value: RecorderContextValue;
+}
+
+export function recorderStore(onChange: () => void): RecorderStore {
+  const values = initialRecorderValues() as unknown as Record<string, unknown>;
+  const value: Record<string, unknown> = { ...values, dismissRecorder: () => undefined };
+  for (const key of Object.keys(values)) {
+    value[`set${key.charAt(0).toUpperCase()}${key.slice(1)}`] = (next: unknown) => {
+      value[key] = typeof next === "function" ? (next as (v: unknown) => unknown)(value[key]) : next;
+      onChange();
+    };
+  }
+  return { value: value as unknown as RecorderContextValue };
+}

@@ -1,0 +1,464 @@
+// The device beside the recorder: its screenshot (taps, swipes and picks on it are recorded and
+// sent to the device), a toolbar, the selected element's actions and the page source as a tree.
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { type PointerEvent, useEffect, useMemo, useRef, useState } from "react";
+import {
+  type DeviceNode,
+  type Point,
+  type XmlParser,
+  flattenNodes,
+  gestureOf,
+  naturalSizeOf,
+  nodeAtPoints,
+  parseBounds,
+  parsePageSource,
+  searchNodes,
+  toImagePoint,
+} from "../../core/mobile/pageSource";
+import type { RecordedEvent } from "../../core/recording/model";
+import { mathRandom } from "../../core/recording/model";
+import type { Step } from "../../core/steps";
+import { Button, ButtonVariant, Spinner, Text, TextInput, useTheme } from "../../kit";
+import { convertFileSrc } from "../../platform/convertFileSrc";
+import { useRecorder } from "../../workspace/contexts";
+import { recorderNow, recordingEnv } from "./bridge";
+import { addRecordedEvent } from "./session";
+
+/** The browser's XML parser: inert (no scripts, no loads), and nothing on a parse error. */
+export const domXmlParser: XmlParser = (text) => {
+  const doc = new DOMParser().parseFromString(text, "application/xml");
+  if (doc.getElementsByTagName("parsererror").length > 0) return undefined;
+  return doc.documentElement ?? undefined;
+};
+
+/** A device cloud may hand over an address or an inline image instead of a file. */
+const screenshotSource = (shot: string) =>
+  /^https?:\/\//.test(shot) || shot.startsWith("data:image/") ? shot : convertFileSrc(shot);
+
+const NATIVE_ATTRIBUTES = ["resource-id", "label", "name", "text", "value", "content-desc"];
+
+interface Props {
+  picking: boolean;
+  onPickingChange: (on: boolean) => void;
+  /** A validation step waiting for its element. */
+  pending: Step | undefined;
+  onError: (text: string) => void;
+  device: (command: string, args?: Record<string, unknown>, failure?: string) => Promise<boolean>;
+}
+
+export function SourceTree({
+  flat,
+  selected,
+  onSelect,
+  webView,
+}: {
+  flat: DeviceNode[];
+  selected: DeviceNode | undefined;
+  onSelect: (n: DeviceNode) => void;
+  webView: boolean;
+}) {
+  const palette = useTheme();
+  const [search, setSearch] = useState("");
+  const [at, setAt] = useState(0);
+  const matches = useMemo(() => searchNodes(flat, search), [flat, search]);
+  const scroller = useRef<HTMLDivElement>(null);
+  const rows = useVirtualizer({ count: flat.length, getScrollElement: () => scroller.current, estimateSize: () => 20 });
+  const indexOf = useMemo(() => new Map(flat.map((n, i) => [n, i])), [flat]);
+  const go = (step: number) => {
+    if (matches.length === 0) return;
+    const next = (at + step + matches.length) % matches.length;
+    setAt(next);
+    onSelect(matches[next]);
+    rows.scrollToIndex(indexOf.get(matches[next]) ?? 0, { align: "center" });
+  };
+  const matched = useMemo(() => new Set(matches), [matches]);
+  return (
+    <div style={{ display: "flex", flexDirection: "column", gap: 4, minHeight: 0, flex: 1 }}>
+      <div style={{ display: "flex", alignItems: "center", gap: 6 }}>
+        <Text variant="smallSemiBold">Source</Text>
+        <input
+          data-testid="device-source-search"
+          placeholder="Search"
+          value={search}
+          onChange={(e) => {
+            setSearch(e.target.value);
+            setAt(-1);
+          }}
+          onKeyDown={(e) => {
+            if (e.key === "Enter") go(e.shiftKey ? -1 : 1);
+          }}
+          style={{
+            flex: 1,
+            fontSize: 12,
+            padding: "3px 6px",
+            background: palette.inputBg,
+            color: palette.neutralPrimary,
+            border: `1px solid ${palette.lineGrey}`,
+            borderRadius: 4,
+          }}
+        />
+        {search.trim() !== "" && (
+          <span data-testid="device-source-count" style={{ fontSize: 11, color: palette.neutralSecondary }}>
+            {at >= 0 && matches.length > 0 ? at + 1 : 0} of {matches.length}
+          </span>
+        )}
+      </div>
+      <div
+        ref={scroller}
+        data-testid="device-source"
+        style={{ flex: 1, overflow: "auto", fontFamily: "monospace", fontSize: 11, minHeight: 120 }}
+      >
+        <div style={{ height: rows.getTotalSize(), position: "relative" }}>
+          {rows.getVirtualItems().map((v) => {
+            const n = flat[v.index];
+            const attrs = Object.entries(n.data).filter(
+              ([k, val]) => (webView || NATIVE_ATTRIBUTES.includes(k)) && val,
+            );
+            return (
+              <div
+                key={n.key}
+                data-testid="device-source-node"
+                onClick={() => onSelect(n)}
+                title={n.locator}
+                style={{
+                  position: "absolute",
+                  top: v.start,
+                  left: 0,
+                  right: 0,
+                  height: 20,
+                  paddingLeft: 4 + n.depth * 12,
+                  whiteSpace: "nowrap",
+                  overflow: "hidden",
+                  textOverflow: "ellipsis",
+                  cursor: "pointer",
+                  background:
+                    n === selected ? palette.themeLighter : matched.has(n) ? palette.neutralLighter : undefined,
+                }}
+              >
+                <span style={{ color: palette.codeBlue }}>{n.name}</span>
+                {attrs.map(([k, val]) => (
+                  <span key={k}>
+                    {" "}
+                    <span style={{ color: palette.codeLightBlue }}>{k}</span>=
+                    <span style={{ color: palette.codeOrange }}>&quot;{val}&quot;</span>
+                  </span>
+                ))}
+              </div>
+            );
+          })}
+        </div>
+      </div>
+    </div>
+  );
+}
+
+export default function MobileDeviceView({ picking, onPickingChange, pending, onError, device }: Props) {
+  const palette = useTheme();
+  const rec = useRecorder();
+  const data = rec.mobileData as {
+    os?: string;
+    loading?: boolean;
+    pageSource?: unknown;
+    isWebView?: boolean;
+    screenshot?: string;
+    landscape?: boolean;
+    currentPage?: string;
+  };
+  const mode = rec.recorderMode;
+  const recording = mode === "recording";
+  const os = data.os ?? "android";
+  const webView = !!data.isWebView;
+  const [selected, setSelected] = useState<DeviceNode | undefined>();
+  const [typed, setTyped] = useState<string | undefined>();
+  const [inputValue, setInputValue] = useState("");
+  const [image, setImage] = useState({ width: 0, height: 0 });
+  const imgRef = useRef<HTMLImageElement>(null);
+  const press = useRef<Point | undefined>(undefined);
+
+  const nodes = useMemo<DeviceNode[]>(() => {
+    const src = data.pageSource;
+    if (Array.isArray(src)) return src as DeviceNode[];
+    if (typeof src !== "string" || src === "") return [];
+    return parsePageSource(src, os, domXmlParser, mathRandom);
+  }, [data.pageSource, os]);
+  const flat = useMemo(() => flattenNodes(nodes), [nodes]);
+  useEffect(() => {
+    setSelected(undefined);
+    const src = data.pageSource;
+    if (typeof src !== "string" || src === "") return;
+    void recordingEnv().then((env) => {
+      if (env?.debug) void env.appendDebugLog([`Page source :: ${src}`]);
+    });
+  }, [data.pageSource]);
+
+  const natural = naturalSizeOf(nodes, os, image);
+  const record = async (action: string, node: DeviceNode | undefined, extra: Partial<RecordedEvent> = {}) => {
+    const env = await recordingEnv();
+    if (!env) return;
+    await addRecordedEvent(env, recorderNow, {
+      action,
+      ...(node
+        ? {
+            target: node.locator,
+            elementType: "element",
+            locatorType: node.locatorType,
+            name: node.label,
+            innerText: node.innerText,
+          }
+        : {}),
+      page: data.currentPage || "Unknown",
+      time: Date.now(),
+      ...extra,
+    });
+  };
+  const elementArgs = (n: DeviceNode) => ({
+    element: { locator: n.locator, locatorType: n.locatorType || "XPATH", label: n.label },
+    isWebView: webView,
+  });
+  const pick = (n: DeviceNode) => {
+    setSelected(n);
+    if (!recording) return void record("click", n);
+    if (picking && !pending) return onPickingChange(false);
+    if (pending) {
+      void record(pending.key, n);
+      onPickingChange(false);
+    }
+  };
+  const tap = async (n: DeviceNode) => {
+    if (picking || !recording) return pick(n);
+    setSelected(n);
+    await record("mobile.tap_on_element", n);
+    await device("tap_on_element", elementArgs(n));
+  };
+
+  const pointOf = (e: PointerEvent<HTMLImageElement>): Point => {
+    const r = e.currentTarget.getBoundingClientRect();
+    return toImagePoint({ x: e.clientX - r.left, y: e.clientY - r.top }, { width: r.width, height: r.height }, natural);
+  };
+  const onUp = async (e: PointerEvent<HTMLImageElement>) => {
+    const from = press.current;
+    press.current = undefined;
+    if (!from || webView) return;
+    const r = e.currentTarget.getBoundingClientRect();
+    const to = pointOf(e);
+    // The 30-pixel rule is for the pointer on the screen, not the device's pixels.
+    const scale = r.width > 0 ? natural.width / r.width : 1;
+    const g = gestureOf({ x: from.x / scale, y: from.y / scale }, { x: to.x / scale, y: to.y / scale });
+    if (g.kind === "tap") {
+      const n = nodeAtPoints(nodes, [from]);
+      if (n) await tap(n);
+      return;
+    }
+    const n = nodeAtPoints(nodes, [from, to]);
+    if (!n || !recording) return;
+    const action = `mobile.swipe_${g.direction}_on_element`;
+    await record(action, n);
+    await device(action.replace(/^mobile\./, ""), elementArgs(n), "Unable to connect!");
+  };
+
+  const box = selected ? parseBounds(selected.bounds) : undefined;
+  const shown = imgRef.current;
+  const ratio = shown && natural.width > 0 ? shown.clientWidth / natural.width : 0;
+  const cover = !data.screenshot || data.loading;
+  const landscape = !!data.landscape;
+
+  return (
+    <div
+      data-testid="device-view"
+      style={{
+        display: "flex",
+        flexDirection: landscape ? "column" : "row",
+        gap: 10,
+        padding: 10,
+        height: "100%",
+        boxSizing: "border-box",
+      }}
+    >
+      <div
+        style={{
+          display: "flex",
+          flexDirection: "column",
+          gap: 6,
+          flex: landscape ? "0 0 auto" : "0 0 45%",
+          minWidth: 0,
+        }}
+      >
+        <div data-testid="device-toolbar" style={{ display: "flex", gap: 4, flexWrap: "wrap", alignItems: "center" }}>
+          <Button
+            variant={ButtonVariant.icon2}
+            tooltip="Reload device state"
+            iconProps={{ name: "action-refresh" }}
+            onClick={() => void device("reload_state", { isWebView: webView })}
+            dataTestId="device-reload"
+          />
+          {recording && (
+            <>
+              <Button
+                variant={picking ? ButtonVariant.primary : ButtonVariant.icon2}
+                tooltip="Pick element from view"
+                iconProps={{ name: "action-locate-element" }}
+                onClick={() => onPickingChange(!picking)}
+                dataTestId="device-pick"
+              />
+              <Button
+                variant={ButtonVariant.action}
+                text="Type text"
+                onClick={() => setTyped(typed === undefined ? "" : undefined)}
+                dataTestId="device-type"
+              />
+            </>
+          )}
+          <Button
+            variant={ButtonVariant.action}
+            text={webView ? "Web View" : "Native"}
+            tooltip={webView ? "Web View" : "Native View"}
+            onClick={async () => {
+              await record(webView ? "mobile.switch_to_native_app" : "mobile.switch_to_webview", undefined);
+              await device(webView ? "switch_to_native_view" : "switch_to_web_view", { isWebView: webView });
+            }}
+            dataTestId="device-view-toggle"
+          />
+        </div>
+        {typed !== undefined && (
+          <div style={{ display: "flex", gap: 4 }}>
+            <div style={{ flex: 1 }}>
+              <TextInput
+                value={typed}
+                onChange={setTyped}
+                placeHolder="Type text and send to device"
+                onKeyDown={async (e) => {
+                  if (e.key !== "Enter" || typed === "") return;
+                  const text = typed;
+                  setTyped(undefined);
+                  await record("mobile.type_text", undefined, { value: text });
+                  await device("type_text", { text, isWebView: webView });
+                }}
+              />
+            </div>
+          </div>
+        )}
+        {webView && (
+          <Text variant="small">
+            WebView doesn&apos;t support actions directly on the device view, pick elements from the Source and perform
+            the actions.
+          </Text>
+        )}
+        <div style={{ position: "relative", flex: 1, minHeight: 200 }}>
+          {data.screenshot && (
+            <img
+              ref={imgRef}
+              data-testid="device-screenshot"
+              src={screenshotSource(data.screenshot)}
+              alt="Device screen"
+              draggable={false}
+              onLoad={(e) => setImage({ width: e.currentTarget.naturalWidth, height: e.currentTarget.naturalHeight })}
+              onPointerDown={(e) => {
+                press.current = pointOf(e);
+              }}
+              onPointerUp={(e) => void onUp(e)}
+              style={{
+                maxWidth: "100%",
+                maxHeight: "100%",
+                display: "block",
+                userSelect: "none",
+                cursor: picking ? "crosshair" : "pointer",
+              }}
+            />
+          )}
+          {box && ratio > 0 && (
+            <div
+              data-testid="device-bounds"
+              style={{
+                position: "absolute",
+                left: box.x1 * ratio,
+                top: box.y1 * ratio,
+                width: (box.x2 - box.x1) * ratio,
+                height: (box.y2 - box.y1) * ratio,
+                border: "2px solid cyan",
+                pointerEvents: "none",
+                boxSizing: "border-box",
+              }}
+            />
+          )}
+          {cover && (
+            <div
+              data-testid="device-loading"
+              style={{
+                position: "absolute",
+                inset: 0,
+                display: "flex",
+                alignItems: "center",
+                justifyContent: "center",
+                gap: 8,
+                background: "rgba(0,0,0,0.45)",
+                color: "#fff",
+              }}
+            >
+              <Spinner />
+              <span>Loading device state...</span>
+            </div>
+          )}
+        </div>
+      </div>
+      <div style={{ display: "flex", flexDirection: "column", gap: 8, flex: 1, minWidth: 0, minHeight: 0 }}>
+        {recording &&
+          (selected ? (
+            <div
+              data-testid="device-selected"
+              style={{ display: "flex", flexDirection: "column", gap: 4, fontSize: 12 }}
+            >
+              <Text variant="smallSemiBold">Selected element:</Text>
+              <div>{selected.label}</div>
+              <div style={{ fontFamily: "monospace", wordBreak: "break-all", color: palette.neutralSecondary }}>
+                {selected.locator}
+              </div>
+              <div style={{ display: "flex", gap: 4, flexWrap: "wrap" }}>
+                <Button
+                  variant={ButtonVariant.action}
+                  text="Copy locator"
+                  onClick={() =>
+                    void navigator.clipboard?.writeText(selected.locator).catch(() => onError("Copy failed"))
+                  }
+                />
+                <Button
+                  variant={ButtonVariant.action}
+                  text="Tap on element"
+                  onClick={() => void tap(selected)}
+                  dataTestId="device-tap"
+                />
+                <Button
+                  variant={ButtonVariant.action}
+                  text="Clear text of element"
+                  onClick={async () => {
+                    await record("mobile.clear_text", selected);
+                    await device("clear_text", elementArgs(selected));
+                  }}
+                  dataTestId="device-clear"
+                />
+              </div>
+              <TextInput
+                value={inputValue}
+                onChange={setInputValue}
+                placeHolder="Input on element"
+                onKeyDown={async (e) => {
+                  if (e.key !== "Enter") return;
+                  const value = inputValue;
+                  setInputValue("");
+                  await record("mobile.input_value", selected, { value });
+                  await device("input_value", { ...elementArgs(selected), value });
+                }}
+              />
+            </div>
+          ) : (
+            <Text variant="small">Click on the element in the device view to perform actions on it</Text>
+          ))}
+        <SourceTree
+          flat={flat}
+          selected={selected}
+          onSelect={(n) => (picking || !recording ? pick(n) : setSelected(n))}
+          webView={webView}
+        />
+      </div>
+    </div>
+  );
+}
