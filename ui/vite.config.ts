@@ -26,6 +26,7 @@ export default defineConfig(({ mode }) => ({
               codeEditor: "e2e/code-editor.html",
               benchData: "e2e/bench-data.html",
               bench: "e2e/bench.html",
+              benchRecorder: "e2e/bench-recorder.html",
               attachments: "e2e/attachments.html",
             },
           }

@@ -16,7 +16,8 @@ const files = {
 const plain = ">>summary: t\n\n\n--Reload page-- \n";
 const using = ">>summary: t\n\n\n--Input value-- [[ann]] --in-- {{Login > user}} \n";
 for (let i = 0; i < BIG; i++) files[`test/big/case${i}.web.tc.vqmx`] = i < USERS ? using : plain;
-for (let i = 0; files && Object.keys(files).length < TOTAL + 2; i++)
+// Counted as they are added: asking the object for its key count each time is quadratic.
+for (let i = 0, count = Object.keys(files).length; count < TOTAL + 2; i++, count++)
   files[`test/area${Math.floor(i / 500)}/case${i}.web.tc.vqmx`] = plain;
 
 const stats = (xs) => {
@@ -24,14 +25,18 @@ const stats = (xs) => {
   return `median ${s[Math.floor(s.length / 2)].toFixed(1)} ms, worst ${s.at(-1).toFixed(1)} ms over ${s.length}`;
 };
 // Runs in the page: clicks the element, then waits frame by frame for the selector; one more frame paints.
+// A selector that never shows fails the run after two minutes instead of holding it for good.
 const clickUntil = (page, clickSel, readySel) =>
   page.evaluate(
     ([c, r]) =>
-      new Promise((resolve) => {
+      new Promise((resolve, reject) => {
         const t0 = performance.now();
         document.querySelector(c).click();
-        const poll = () =>
-          document.querySelector(r) ? requestAnimationFrame(() => resolve(performance.now() - t0)) : requestAnimationFrame(poll);
+        const poll = () => {
+          if (document.querySelector(r)) return requestAnimationFrame(() => resolve(performance.now() - t0));
+          if (performance.now() - t0 > 120000) return reject(new Error(`${r} did not show after clicking ${c}`));
+          requestAnimationFrame(poll);
+        };
         requestAnimationFrame(poll);
       }),
     [clickSel, readySel],

@@ -40,10 +40,7 @@ namespace {
         return ec ? fs::path(dir).lexically_normal() : p;
     }
 
-    struct Protected {
-        fs::path token_file;
-        fs::path data_dir;
-    };
+    using Protected = ScopePlaces;
 
     Protected protected_places()
     {
@@ -191,43 +188,66 @@ std::expected<fs::path, int> resolve_links(const fs::path& absolute)
     return done;
 }
 
+namespace {
+
+    struct Checked {
+        fs::path entry;
+        std::expected<fs::path, int> resolved;
+    };
+
+    // The checks of scoped_path against places computed once by the caller.
+    Result<Checked> check_path(std::string_view raw, const Protected& places)
+    {
+        if (raw.empty() || raw.find('\0') != std::string_view::npos)
+            return make_error(fmt::format("invalid path: {}", raw));
+        fs::path p { std::string(raw) };
+        if (!p.is_absolute())
+            return make_error(fmt::format("path must be absolute: {}", raw));
+        p = p.lexically_normal();
+        // A trailing separator leaves an empty last component; drop it so comparisons hold.
+        if (!p.has_filename() && p != p.root_path())
+            p = p.parent_path();
+        fs::path entry = p == p.root_path() ? p : canonical_dir(p.parent_path().string()) / p.filename();
+        // The whole chain, so that a link to a credential file that does not exist yet is judged
+        // by the file a write through it would create.
+        auto resolved = resolve_links(entry);
+        bool refused = names_protected(entry, places) || (resolved && names_protected(*resolved, places));
+        if (!refused && resolved) {
+            struct stat st { };
+            if (::stat(resolved->c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)
+                for (auto& f : existing_protected(places))
+                    refused = refused || same_inode(*resolved, f);
+        }
+        if (refused)
+            return make_error(refusal(raw).refusal);
+        return Checked { std::move(entry), std::move(resolved) };
+    }
+
+} // namespace
+
 Result<fs::path> scoped_path(std::string_view raw)
 {
-    if (raw.empty() || raw.find('\0') != std::string_view::npos)
-        return make_error(fmt::format("invalid path: {}", raw));
-    fs::path p { std::string(raw) };
-    if (!p.is_absolute())
-        return make_error(fmt::format("path must be absolute: {}", raw));
-    p = p.lexically_normal();
-    // A trailing separator leaves an empty last component; drop it so comparisons hold.
-    if (!p.has_filename() && p != p.root_path())
-        p = p.parent_path();
-    fs::path entry = p == p.root_path() ? p : canonical_dir(p.parent_path().string()) / p.filename();
-    // The whole chain, so that a link to a credential file that does not exist yet is judged
-    // by the file a write through it would create.
-    auto resolved = resolve_links(entry);
-    auto places = protected_places();
-    bool refused = names_protected(entry, places) || (resolved && names_protected(*resolved, places));
-    if (!refused && resolved) {
-        struct stat st { };
-        if (::stat(resolved->c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink > 1)
-            for (auto& f : existing_protected(places))
-                refused = refused || same_inode(*resolved, f);
-    }
-    if (refused)
-        return make_error(refusal(raw).refusal);
-    return entry;
+    auto checked = check_path(raw, protected_places());
+    if (!checked)
+        return make_error(checked.error());
+    return std::move(checked->entry);
 }
 
-ScopeResult<UniqueFd> open_scoped(std::string_view raw, int flags, mode_t mode)
+ScopePlaces scope_places() { return protected_places(); }
+
+ScopeResult<UniqueFd> open_scoped(
+    std::string_view raw, int flags, mode_t mode, fs::path* entry_out, const ScopePlaces* given)
 {
-    auto entry = scoped_path(raw);
-    if (!entry)
-        return std::unexpected(ScopeFailure { entry.error(), 0 });
-    auto resolved = resolve_links(*entry);
+    // The places and the resolved chain are worked out once per open: each is many system calls.
+    auto places = given ? *given : protected_places();
+    auto checked = check_path(raw, places);
+    if (!checked)
+        return std::unexpected(ScopeFailure { checked.error(), 0 });
+    auto& resolved = checked->resolved;
     if (!resolved)
         return std::unexpected(ScopeFailure { {}, resolved.error() });
-    auto places = protected_places();
+    if (entry_out)
+        *entry_out = checked->entry;
     std::string name = resolved->has_filename() ? resolved->filename().string() : ".";
     UniqueFd dir(open_dir(resolved->parent_path()));
     if (dir.get() < 0)

@@ -62,9 +62,20 @@ Result<std::filesystem::path> scoped_path(std::string_view raw);
 // kept as written. Fails with ELOOP on a link cycle.
 std::expected<std::filesystem::path, int> resolve_links(const std::filesystem::path& absolute);
 
+// Where the credential files are. Working it out takes many system calls, so a run of opens
+// (a batch of reads or writes) works it out once and passes it to each.
+struct ScopePlaces {
+    std::filesystem::path token_file;
+    std::filesystem::path data_dir;
+};
+ScopePlaces scope_places();
+
 // Opens the file a path leads to for its content (read, write, append, copy). flags must not
 // hold O_TRUNC: truncate after the open, once the file is known not to be a protected one.
-ScopeResult<UniqueFd> open_scoped(std::string_view raw, int flags, mode_t mode = 0666);
+// entry_out, when given, receives the path as scoped_path gives it; places, when given, are
+// those of scope_places() of this run of opens.
+ScopeResult<UniqueFd> open_scoped(std::string_view raw, int flags, mode_t mode = 0666,
+    std::filesystem::path* entry_out = nullptr, const ScopePlaces* places = nullptr);
 
 // An entry acted on itself (remove, rename, create folder): its checked folder, held open,
 // and its name there.

@@ -33,19 +33,24 @@ namespace {
     }
 
     // Opens the file a path argument leads to, through the scope.
-    Result<UniqueFd> open_arg(const Json& args, std::string_view key, int flags, std::string& shown, mode_t mode = 0666)
+    Result<UniqueFd> open_arg(const Json& args, std::string_view key, int flags, std::string& shown, mode_t mode = 0666,
+        const ScopePlaces* places = nullptr)
     {
         auto raw = arg_text(args, key);
         if (!raw)
             return make_error(raw.error());
+        fs::path entry;
+        auto fd = open_scoped(*raw, flags, mode, &entry, places);
+        if (fd) {
+            shown = entry.string();
+            return std::move(*fd);
+        }
+        // The path's own refusal first, as before the open; the checks run again only on failure.
         auto p = scoped_path(*raw);
         if (!p)
             return make_error(p.error());
         shown = p->string();
-        auto fd = open_scoped(*raw, flags, mode);
-        if (!fd)
-            return make_error(failure_text(fd.error(), fmt::format("failed to open file at path {}", shown)));
-        return std::move(*fd);
+        return make_error(failure_text(fd.error(), fmt::format("failed to open file at path {}", shown)));
     }
 
     Result<ScopedEntry> entry_arg(const Json& args, std::string_view key, std::string_view what)
@@ -81,18 +86,18 @@ namespace {
         return out;
     }
 
-    Result<std::string> read_arg_file(const Json& args, std::string& shown)
+    Result<std::string> read_arg_file(const Json& args, std::string& shown, const ScopePlaces* places = nullptr)
     {
-        auto fd = open_arg(args, "path", O_RDONLY, shown);
+        auto fd = open_arg(args, "path", O_RDONLY, shown, 0666, places);
         if (!fd)
             return make_error(fd.error());
         return read_whole(fd->get(), shown);
     }
 
-    Result<std::string> read_arg_text(const Json& args)
+    Result<std::string> read_arg_text(const Json& args, const ScopePlaces* places = nullptr)
     {
         std::string shown;
-        auto text = read_arg_file(args, shown);
+        auto text = read_arg_file(args, shown, places);
         if (text && !utf8::is_valid(*text))
             return make_error(fmt::format("failed to read file at path {}: stream did not contain valid UTF-8", shown));
         return text;
@@ -178,7 +183,8 @@ namespace {
 
     Result<std::string> text_arg(const Json& args) { return arg_text(args, "contents"); }
 
-    Result<Json> write_arg_file(const Json& args, Result<std::string> (*content)(const Json&))
+    Result<Json> write_arg_file(
+        const Json& args, Result<std::string> (*content)(const Json&), const ScopePlaces* places = nullptr)
     {
         if (auto p = path_arg(args); !p)
             return make_error(p.error());
@@ -187,7 +193,7 @@ namespace {
             return make_error(data.error());
         bool append = arg_flag(args, "append");
         std::string shown;
-        auto fd = open_arg(args, "path", O_WRONLY | O_CREAT | (append ? O_APPEND : 0), shown);
+        auto fd = open_arg(args, "path", O_WRONLY | O_CREAT | (append ? O_APPEND : 0), shown, 0666, places);
         if (!fd)
             return make_error(fd.error());
         // Truncated only now that the open file is known not to be a credential file.
@@ -242,13 +248,14 @@ void register_fs_services(ServiceTable& table, AppContext&)
         auto it = args.find("paths");
         if (it == args.end() || !it->is_array())
             return make_error("invalid argument `paths`: expected a list of texts");
+        auto places = scope_places();
         Json out = Json::array();
         for (const auto& path : *it) {
             if (!path.is_string()) {
                 out.push_back(Json { { "ok", false }, { "error", "invalid path: expected a text" } });
                 continue;
             }
-            auto text = read_arg_text(Json { { "path", path } });
+            auto text = read_arg_text(Json { { "path", path } }, &places);
             out.push_back(text ? Json { { "ok", true }, { "value", std::move(*text) } }
                                : Json { { "ok", false }, { "error", text.error() } });
         }
@@ -274,9 +281,10 @@ void register_fs_services(ServiceTable& table, AppContext&)
         auto it = args.find("files");
         if (it == args.end() || !it->is_array())
             return make_error("invalid argument `files`: expected a list of {path, contents}");
+        auto places = scope_places();
         Json out = Json::array();
         for (const auto& file : *it) {
-            auto r = file.is_object() ? write_arg_file(file, text_arg)
+            auto r = file.is_object() ? write_arg_file(file, text_arg, &places)
                                       : Result<Json>(make_error("invalid file: expected {path, contents}"));
             out.push_back(r ? Json { { "ok", true } } : Json { { "ok", false }, { "error", r.error() } });
         }

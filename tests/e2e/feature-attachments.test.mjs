@@ -1,10 +1,12 @@
 // The feature attachment pickers and viewers against the Figma fake and the web service's Jira
 // connections: what they add lands in the feature file, and the tiles open their viewers.
 import assert from "node:assert/strict";
-import { readFileSync } from "node:fs";
+import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { stopGroup, waitFor } from "./lib/procs.mjs";
+import { createRequire } from "node:module";
+import { repoRoot, stopGroup, waitFor } from "./lib/procs.mjs";
 import { startFake, startWorkbench } from "./lib/workbench.mjs";
 
 const FIGMA_FILE = {
@@ -34,6 +36,31 @@ const FIGMA_FILE = {
     ],
   },
 };
+
+const { PDFDocument, StandardFonts } = createRequire(
+  path.join(repoRoot, "ui/package.json"),
+)("pdf-lib");
+
+/** Two pages of text and the same JPEG drawn on both (its frame header is all a PDF needs). */
+async function pdfWithPicture() {
+  const doc = await PDFDocument.create();
+  const font = await doc.embedFont(StandardFonts.Helvetica);
+  const jpg = new Uint8Array([
+    0xff, 0xd8, 0xff, 0xc0, 0, 11, 8, 0, 16, 0, 16, 1, 1, 0x11, 0, 7, 7, 0xff,
+    0xd9,
+  ]);
+  for (const line of ["Sign in page", "Cart page"]) {
+    const page = doc.addPage([300, 300]);
+    page.drawText(line, { x: 20, y: 260, size: 12, font });
+    page.drawImage(await doc.embedJpg(jpg), {
+      x: 20,
+      y: 20,
+      width: 16,
+      height: 16,
+    });
+  }
+  return Buffer.from(await doc.save()).toString("base64");
+}
 
 const PNG =
   "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==";
@@ -97,6 +124,10 @@ describe("feature attachment pickers and viewers", () => {
   let figma;
   let page;
   let feature;
+  const opened = path.join(
+    mkdtempSync(path.join(os.tmpdir(), "attachments-")),
+    "browser.log",
+  );
 
   const stored = () => {
     const text = readFileSync(feature, "utf8");
@@ -107,7 +138,10 @@ describe("feature attachment pickers and viewers", () => {
   const dialog = (id) => page.locator(`[data-testid=${id}]`);
 
   before(async () => {
-    wb = await startWorkbench({ name: "feature-attachments" });
+    wb = await startWorkbench({
+      name: "feature-attachments",
+      hostEnv: { FAKE_BROWSER_LOG: opened },
+    });
     figma = await startFake("figma.py");
     await figma.control("/__script", {
       __token: "figma-secret",
@@ -150,22 +184,53 @@ describe("feature attachment pickers and viewers", () => {
     feature = path.join(project, "feature/login.feature.vqmx");
     page = await wb.openPage({ config: { figmaApiBaseUrl: figma.base } });
     await wb.signInAndOpen(page, project);
-    await page.goto(
-      `${wb.server.url}e2e/attachments.html?feature=${encodeURIComponent(feature)}`.replace(
-        "//e2e",
-        "/e2e",
-      ),
-    );
-    await page.waitForSelector("[data-testid=attachments-page]", {
-      timeout: 30000,
-    });
   });
   after(async () => {
     await stopGroup(figma?.child);
     await wb?.stop();
   });
 
+  const openAttachmentsPage = async () => {
+    const url = new URL("e2e/attachments.html", wb.server.url);
+    url.searchParams.set("feature", feature);
+    await page.goto(url.toString());
+    await page.waitForSelector("[data-testid=attachments-page]", {
+      timeout: 30000,
+    });
+  };
+
+  test("the feature editor's chat input opens the pickers, and a picked frame becomes its tile", async () => {
+    await page.getByRole("button", { name: "Feature", exact: true }).click();
+    await page
+      .locator("[data-testid=explorer-row]", { hasText: "login" })
+      .first()
+      .click();
+    const input = page.locator("[data-testid=ai-chat-input]");
+    await input.waitFor({ timeout: 30000 });
+    await page.click("[data-testid=chat-tool-Figma]");
+    const picker = dialog("figma-picker");
+    await picker.getByPlaceholder("File key").fill("FILE/1");
+    await picker.getByRole("button", { name: "Get Files" }).click();
+    await picker
+      .locator("[data-testid=figma-tree]")
+      .getByRole("checkbox", { name: "Cart" })
+      .check({ force: true });
+    await picker.getByRole("button", { name: "Get Images from figma" }).click();
+    await picker.waitFor({ state: "detached", timeout: 30000 });
+    await input
+      .locator("[data-testid=chat-tiles] [data-testid=attachment-tile] img")
+      .waitFor({ timeout: 30000 });
+    await page.click("[data-testid=chat-tool-JIRA]");
+    await dialog("jira-picker")
+      .getByText("Main Jira")
+      .waitFor({ timeout: 30000 });
+    await page.shot("feature-editor-jira");
+    await dialog("jira-picker").getByRole("button", { name: "Cancel" }).click();
+    await openAttachmentsPage();
+  });
+
   test("Figma: connections, the node tree, the picked frame and the duplicate message", async () => {
+    if (!page.url().includes("attachments.html")) await openAttachmentsPage();
     await page.click("text=Add Figma");
     const picker = dialog("figma-picker");
     await picker.getByText("Design team").waitFor({ timeout: 30000 });
@@ -326,6 +391,14 @@ describe("feature attachment pickers and viewers", () => {
     await viewer.getByRole("button", { name: "Close" }).first().click();
   });
 
+  test("a PDF read in the browser: text through the bundled pdf.js worker, one picture", async () => {
+    const read = await page.evaluate(
+      (b64) => window.__readPdf(b64),
+      await pdfWithPicture(),
+    );
+    assert.deepEqual(read, { text: "Sign in page\nCart page", pictures: 1 });
+  });
+
   test("a requirement text added, shown as a tile, opened read-only", async () => {
     await page.click("text=Add requirement");
     const editor = dialog("requirement-text-dialog").getByRole("textbox", {
@@ -362,8 +435,70 @@ describe("feature attachment pickers and viewers", () => {
         .count(),
       0,
     );
+    await dialog("requirement-text-dialog")
+      .getByRole("button", { name: "Close" })
+      .click();
     // The browser's own layout notice is no fault of the page.
     const errors = page.errors.filter((m) => !/ResizeObserver loop/.test(m));
     assert.deepEqual(errors, [], errors.join("\n"));
+  });
+
+  test("without a Figma connection: the message, and the web portal opened in the system browser", async () => {
+    await wb.web.control("/__script", {
+      integrations: [{ id: 3, name: "jira" }],
+    });
+    await page.click("text=Add Figma");
+    const picker = dialog("figma-picker");
+    await picker
+      .getByText(
+        "No Figma connection available. Create connection from web portal.",
+      )
+      .waitFor({ timeout: 30000 });
+    await page.shot("figma-no-connection");
+    await picker.getByRole("button", { name: "Connect to Figma" }).click();
+    const urls = () =>
+      existsSync(opened)
+        ? readFileSync(opened, "utf8")
+            .trim()
+            .split("\n")
+            .map((l) => JSON.parse(l).url)
+        : [];
+    await waitFor(() => urls().includes(`${wb.web.base}/integrations`), {
+      what: "the integrations page opened",
+    });
+    assert.equal(
+      page.url().includes("attachments.html"),
+      true,
+      "the app's own view stays where it was",
+    );
+    await picker.getByRole("button", { name: "Close" }).click();
+  });
+
+  test("the feature's content for the AI service: Figma frame refreshed, tickets and their pictures", async () => {
+    // The stored address has expired: the content asks Figma for a fresh one and keeps it.
+    const text = readFileSync(feature, "utf8").replace(
+      /"link":"[^"]*render[^"]*"/,
+      '"link":"http://127.0.0.1:9/expired.png"',
+    );
+    writeFileSync(feature, text);
+    const content = await page.evaluate((f) => window.__assemble(f), feature);
+    assert.deepEqual(content.errors, []);
+    assert.equal(content.changed, true);
+    assert.ok(
+      content.text.includes("Main Ticket Summary: KES-1\nSign in with email"),
+      content.text,
+    );
+    assert.ok(
+      content.text.includes("Linked Issue Summary KES-2\nPassword reset"),
+      content.text,
+    );
+    assert.ok(
+      content.text.includes("Main Ticket Summary: KES-3\nCheckout"),
+      content.text,
+    );
+    assert.ok(content.text.includes("Users sign in with email"), content.text);
+    // The Figma frame and the ticket's one picture.
+    assert.equal(content.images, 2);
+    assert.match(stored()[0].link, /\/render\/FILE%2F1\/1%3A2\.png$/);
   });
 });

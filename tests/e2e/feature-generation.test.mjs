@@ -219,6 +219,22 @@ describe("feature test generation", () => {
     await page.locator("[data-testid=tests-preview] button", { hasText: "Cancel" }).click();
   });
 
+  test("gaps answered in the questions dialog go out with the next request", async () => {
+    await page.getByText("View Gaps").click();
+    await page.waitForSelector("[data-testid=questions-dialog] >> text=1. Is SSO required?");
+    await page.getByLabel("Answer 1").fill("Yes, through the company IdP");
+    await page.shot("questions");
+    await page.locator("[data-testid=questions-dialog] button", { hasText: "Add" }).click();
+    await page.waitForSelector("[data-testid=chat-tiles]");
+    await page.shot("pending-answers");
+
+    await page.click("[data-testid=feature-header]");
+    await page.waitForSelector("[data-testid=details-dialog] >> text=Test Scope");
+    await page.waitForSelector("[data-testid=details-dialog] >> text=Generate 12 tests to get maximum feature coverage");
+    await page.shot("details");
+    await page.locator("[data-testid=details-dialog] button", { hasText: "Dismiss" }).click();
+  });
+
   test("a generation stops once the service is ready to stop", async () => {
     await ai.control("/__reset", {});
     await ai.control("/__script", {
@@ -237,6 +253,37 @@ describe("feature test generation", () => {
       { what: "the stop message" },
     );
     assert.ok(await page.getByTestId("chat-send").isEnabled());
+    // The answer went out with the stopped request and left the feature's questions.
+    const sent = (await ai.control("/__log")).find((e) => e.path === GEN && e.message?.data?.spec_doc)?.message.data;
+    assert.deepEqual(sent.answers, ["Is SSO required? : Yes, through the company IdP"]);
+    assert.deepEqual(sent.questions_so_far, ["Is SSO required?"]);
+    assert.equal(sent.re_run_priority, true);
+    const feature = readFileSync(path.join(project, "feature", "auth", "login.feature.vqmx"), "utf8");
+    assert.doesNotMatch(feature, /questions_start/);
+    assert.match(feature, /Yes, through the company IdP/);
+    assert.deepEqual(page.errors, []);
+  });
+
+  test("the start panel creates MyFeature, then MyFeature_1, and opens each", async () => {
+    const tabs = page.locator("[data-testid=file-tab]");
+    const closeTabs = async () => {
+      for (let n = await tabs.count(); n > 0; n = await tabs.count()) {
+        await tabs.first().click({ button: "middle" });
+        await waitFor(async () => (await tabs.count()) < n, { what: "the tab to close" });
+      }
+    };
+    await closeTabs();
+    await page.waitForSelector("[data-testid=generate-tests-panel]", { timeout: 30000 });
+    await page.shot("start-panel");
+    for (const name of ["MyFeature", "MyFeature_1"]) {
+      await page.click("[data-testid=generate-test-cases]");
+      await waitFor(() => existsSync(path.join(project, "feature", `${name}.feature.vqmx`)), { what: name });
+      await page.waitForSelector("[data-testid=feature-editor] >> text=" + name);
+      if (name === "MyFeature") await page.shot("new-feature");
+      await closeTabs();
+      await page.waitForSelector("[data-testid=generate-tests-panel]");
+    }
+    assert.match(readFileSync(path.join(project, "feature", "MyFeature.feature.vqmx"), "utf8"), /unsaved_attachments_start/);
     assert.deepEqual(page.errors, []);
   });
 });

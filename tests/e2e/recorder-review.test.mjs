@@ -165,8 +165,16 @@ describe("recorder review", () => {
       ],
     });
     await page.click("[data-testid=explorer-row] >> text=login.web.tc");
-    await page.locator("[data-testid=step-part][data-part-type=element]").first().click({ timeout: 30000 });
-    await page.click("[data-testid=step-part-input][data-part-type=element]");
+    const input = page.locator("[data-testid=step-part-input][data-part-type=element]");
+    await waitFor(
+      async () => {
+        if ((await input.count()) > 0) return true;
+        await page.locator("[data-testid=step-part][data-part-type=element]").first().click({ timeout: 2000 }).catch(() => undefined);
+        return false;
+      },
+      { what: "the element part in edit mode" },
+    );
+    await input.click();
     await page.shot("step-list-element");
     await page.click("text=+ Add new element", { timeout: 30000 });
     await page.waitForSelector("[data-testid=add-recorded-element]");
@@ -185,6 +193,62 @@ describe("recorder review", () => {
       file("page/Login.page.vqmx"),
       ">>summary: Login\n\n==user;CSS;#user;Input;[];[];[];;==\n==Email;CSS;#email;Input;[];[Email];[];;==\n==Remember_me;CSS;#remember;Button;[];[Remember_me];[];;==\n",
     );
-    await waitFor(() => recorderLog().filter((e) => e.event === "exit").length >= 2, { what: "the picker to stop" });
+    await waitFor(() => recorderLog().filter((e) => e.event === "exit").length === recorderLog().filter((e) => e.event === "start").length, {
+      what: "the picker to stop",
+    });
+  });
+
+  test("Pick and Update element re-picks an element of the page editor into its file", async () => {
+    wb.kit.scenario({
+      rules: [
+        {
+          program: "qzp-recorder",
+          contains: ["browser=chromium"],
+          script: [
+            { out: "[[QZP Browser Opened]] {}" },
+            { sleep: 0.5 },
+            event({ action: "click", elementType: "input", ...el("input[name=user]", "User name", "Login", T0) }),
+            { stdin: [], until: "^stop_recording" },
+          ],
+        },
+      ],
+    });
+    await page.click("[data-testid=nav-item-test_page]");
+    await page.click("[data-testid=explorer-row] >> text=Login.page", { timeout: 30000 });
+    await page.click("[data-testid=element-row][data-name=user] [data-testid=element-options] button", { timeout: 30000 });
+    await page.click(".ms-ContextualMenu-item >> text=Pick and Update element");
+    await page.waitForSelector("[data-testid=picked-element] >> text=input[name=user]", { timeout: 30000 });
+    await page.shot("picking");
+    await page.click("[data-testid=recorder-pick-save]");
+    await page.waitForSelector("[data-testid=recorder-dialog]", { state: "detached", timeout: 30000 });
+    assert.match(file("page/Login.page.vqmx"), /^==user;CSS;input\[name=user\];Input;\[\];\[\];\[\];;==$/m);
+    const ended = () => recorderLog().filter((e) => e.event === "exit").length;
+    await waitFor(() => ended() === recorderLog().filter((e) => e.event === "start").length, { what: "the picker to stop" });
+  });
+
+  test("a recorder without its browser shows the loading spinner, then the error, until dismissed", async () => {
+    wb.kit.scenario({
+      rules: [
+        {
+          program: "qzp-recorder",
+          contains: ["browser=chromium"],
+          script: [
+            { out: "[[QZP Dependencies Downloaded]]" },
+            { sleep: 1.5 },
+            { out: "[[QZP Missing Browser]] Google Chrome is not installed" },
+            { stdin: [], until: "^stop_recording" },
+          ],
+        },
+      ],
+    });
+    await page.click("[data-testid=nav-item-test_case]");
+    await page.click("[data-testid=explorer-row] >> text=checkout.web.tc");
+    await page.click("[data-testid=record-steps]", { timeout: 30000 });
+    await page.waitForSelector("[data-testid=recorder-spinner] >> text=Loading Pages and Components...", { timeout: 30000 });
+    await page.shot("loading");
+    await page.waitForSelector("[data-testid=recorder-error] >> text=Google Chrome is not installed", { timeout: 30000 });
+    await page.shot("error");
+    await page.click("[data-testid=recorder-dismiss]");
+    await page.waitForSelector("[data-testid=recorder-dialog]", { state: "detached", timeout: 30000 });
   });
 });

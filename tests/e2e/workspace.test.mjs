@@ -100,6 +100,25 @@ describe("workspace", () => {
     );
     await page.shot("two-tabs");
 
+    // The tree is kept while another item shows, yet files made and removed outside the app follow.
+    const outside = path.join(project, "test", "checkout", "Outside.web.tc.vqmx");
+    const later = path.join(project, "test", "later");
+    writeFileSync(outside, ">>summary: o\n");
+    await page.waitForSelector("[data-testid=explorer-row] >> text=Outside.web.tc", { timeout: 20000 });
+    await page.click("[data-testid=nav-item-test_data]");
+    await page.waitForSelector("[data-testid=nav-section-resources]");
+    rmSync(outside);
+    mkdirSync(later);
+    writeFileSync(path.join(later, "Later.web.tc.vqmx"), ">>summary: l\n");
+    await page.click("[data-testid=nav-item-test_case]");
+    const shownRows = async () => (await rows()).map((t) => t.trim());
+    const expected = ["test", "checkout", "Cart.web.tc", "Pay.api.tc", "later", "Login.web.tc"];
+    await waitFor(async () => JSON.stringify(await shownRows()) === JSON.stringify(expected), {
+      what: "the outside changes in the kept tree",
+    });
+    rmSync(later, { recursive: true });
+    await waitFor(async () => !(await shownRows()).includes("later"), { what: "the removed folder gone" });
+
     // Switch by click, close by its button and by Ctrl+W; the last remaining tab takes over.
     await tab(login).click();
     await page.waitForSelector(`[data-testid=file-tab][data-path="${login}"][data-active=true]`);

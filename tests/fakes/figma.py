@@ -13,14 +13,32 @@ Besides the routes of fakehttp, POST /__script takes these members:
 GET /render/* answers a small PNG. Every answer carries CORS headers for any origin, and
 OPTIONS answers the preflight.
 """
-import base64
 import json
+import struct
+import zlib
 from urllib.parse import parse_qs, quote, unquote, urlsplit
 
 import fakehttp
 
-PNG = base64.b64decode(
-    "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==")
+def make_png(width=320, height=200):
+    """A small framed picture, so that a rendered node looks like one on screen."""
+    rows = []
+    for y in range(height):
+        row = bytearray([0])
+        for x in range(width):
+            edge = x < 8 or y < 8 or x >= width - 8 or y >= height - 8
+            bar = 30 <= y < 60 and 30 <= x < width - 30
+            row += bytes((40, 120, 220) if edge else (230, 230, 235) if bar else (250, 250, 252))
+        rows.append(bytes(row))
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xffffffff)
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"".join(rows))) + \
+        chunk(b"IEND", b"")
+
+
+PNG = make_png()
 
 DEFAULTS = {"__token": "figma-token", "__files": {}, "__images": {}}
 CORS = {"Access-Control-Allow-Origin": "*", "Access-Control-Allow-Headers": "Authorization, Content-Type",

@@ -19,8 +19,28 @@ import "../src/workspace/app.css";
 declare global {
   interface Window {
     __attachments?: { saved: number; error?: string };
+    /** The document readers as the app loads them (pdf.js worker from the app's assets). */
+    __readPdf?: (base64: string) => Promise<{ text: string; pictures: number }>;
+    /** The feature's content as the AI service would receive it. */
+    __assemble?: (featurePath: string) => Promise<{ text: string; images: number; errors: string[]; changed: boolean }>;
   }
 }
+
+window.__assemble = async (path) => {
+  const { assembleContent } = await import("../src/ai/featureContent");
+  const { pfs } = await appStores();
+  const read = await readFeatureFile(pfs, path);
+  if (!read.success) throw new Error(read.error);
+  const c = await assembleContent(read.data, path);
+  return { text: c.textContent, images: c.images.length, errors: c.errors, changed: c.changed };
+};
+
+window.__readPdf = async (base64) => {
+  const { documentReaders } = await import("../src/ai/documentReaders");
+  const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+  const pictures = (await documentReaders.pdfPictures(bytes)) ?? [];
+  return { text: await documentReaders.pdfText(bytes), pictures: pictures.length };
+};
 
 type Dialog = "none" | "figma" | "jira" | "text";
 

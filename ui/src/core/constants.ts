@@ -4,7 +4,7 @@ import { joinPath } from "./fileSystem";
 import { type FileEntry, FileType } from "./fileTypes";
 import { ProjectLayout } from "./project";
 import type { ProjectFs, WriteResult } from "./projectFs";
-import { FileWriteError, errorText } from "./projectFs";
+import { FILE_NOT_PRESENT, FileWriteError, errorText } from "./projectFs";
 import { type Result, fail, ok } from "./result";
 
 export const ValueType = { url: "url", text: "text", number: "number", boolean: "boolean", file: "file" } as const;
@@ -141,9 +141,8 @@ export function mergeIntoGroups(
 }
 
 async function readGroupsAt(pfs: ProjectFs, full: string): Promise<Result<ConstantGroup[] | undefined>> {
-  if (!(await pfs.exists(full))) return ok(undefined);
   const text = await pfs.readText(full);
-  if (!text.success) return text;
+  if (!text.success) return text.error === FILE_NOT_PRESENT ? ok(undefined) : text;
   if (text.data.trim() === "") return ok([]);
   let value: unknown;
   try {

@@ -200,17 +200,23 @@ export class ProjectFs {
   ): Promise<WriteResult> {
     const full = this.resolve(path, baseParts);
     const parent = parentDir(full);
-    // The folder check is queued with the write, so reads and writes of the path keep call order.
+    // Write first and look at the folder only when that failed: one round trip on the common
+    // path. It is all one step of the path's queue, so reads and writes of the path keep order.
     return this.queue.run(full, async (): Promise<WriteResult> => {
       try {
-        if (!(await this.exists(parent))) {
-          if (!createParent) return { success: false, path: full, errorCode: FileWriteError.UNKNOWN };
-          await this.fs.mkdir(parent);
-        }
         await this.fs.writeTextFile(full, text);
         return { success: true, path: full };
-      } catch (e) {
-        return { success: false, path: full, errorCode: fileWriteErrorOf(e), error: e };
+      } catch (first) {
+        try {
+          if (await this.exists(parent))
+            return { success: false, path: full, errorCode: fileWriteErrorOf(first), error: first };
+          if (!createParent) return { success: false, path: full, errorCode: FileWriteError.UNKNOWN };
+          await this.fs.mkdir(parent);
+          await this.fs.writeTextFile(full, text);
+          return { success: true, path: full };
+        } catch (e) {
+          return { success: false, path: full, errorCode: fileWriteErrorOf(e), error: e };
+        }
       }
     });
   }

@@ -56,6 +56,7 @@ fillSlots({
       <MobileAppPicker {...props} />
     </Suspense>
   ),
+  loadMobileChoices: async (project) => (await import("./mobileChoices")).loadMobileChoices(project),
 });
 
 // The run dialog opens from a click: its code is fetched once start-up is over, so the click

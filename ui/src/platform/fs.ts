@@ -66,7 +66,8 @@ function batched<T, R>(
   };
 }
 
-const MAX_BATCH = 500;
+// Bounded: a reply reaches the app's window as one script, so it must not grow with the project.
+const MAX_BATCH = 100;
 
 const readText = batched<string, string>(
   "fs.readTextFiles",

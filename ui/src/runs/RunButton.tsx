@@ -2,7 +2,9 @@
 // environment; "Configure and Run" lets the profile dialog choose first.
 import { Callout, DirectionalHint } from "@fluentui/react";
 import { useContext, useEffect, useId, useRef, useState } from "react";
+import { type AppPathCache, AppPathCacheStore, hasRunnableApp, runAppCache } from "../core/mobile/apps";
 import { writeNodeExecutionTest } from "../core/runner/nodeRun";
+import { readTestMetaData } from "../core/testCase";
 import type { FlowNode } from "../core/whiteboard";
 import { Button, ButtonVariant, Text, runButtonStyle, useTheme } from "../kit";
 import {
@@ -10,6 +12,7 @@ import {
   ProjectContext,
   UserPreferenceContext,
   useNotify,
+  useProjectFs,
   useRunState,
 } from "../workspace/contexts";
 import { type RunButtonProps, slots } from "../workspace/slots";
@@ -41,6 +44,25 @@ export default function RunButton(props: RunButtonProps) {
   const busy = run.isRunning || starting;
   const tracking = userPreference.behaviourTracking;
   const showTip = tracking !== undefined && tracking.runTooltipShown === false && props.type !== "nodes";
+  const pfs = useProjectFs();
+  const mobile = testType === "mobile";
+
+  // A mobile run takes the app from this computer's app path cache; the test names its app.
+  const [appCache, setAppCache] = useState<AppPathCache | undefined>(undefined);
+  const [testApp, setTestApp] = useState<string | undefined>(undefined);
+  useEffect(() => {
+    if (!mobile || !pfs) return;
+    let live = true;
+    void AppPathCacheStore.read(pfs, project.id).then((c) => live && setAppCache(c.success ? c.data : {}));
+    if (props.tcPath)
+      void pfs.readText(props.tcPath).then((t) => {
+        if (live && t.success) setTestApp(readTestMetaData(t.data).mobileApp || undefined);
+      });
+    return () => {
+      live = false;
+    };
+    // Read again each time the dialog opens: the test's app may have changed in its editor.
+  }, [mobile, pfs, project.id, props.tcPath, configuring]);
 
   const start = (profileFile?: string, mobileOs?: string) => startWithTest(props.tcPath, profileFile, mobileOs);
   const startWithTest = async (testFile: string | undefined, profileFile?: string, mobileOs?: string) => {
@@ -59,6 +81,7 @@ export default function RunButton(props: RunButtonProps) {
           environment: userPreference.environment || undefined,
           mobileOs: mobileOs ?? allowedOs?.[0],
           allowedMobileOs: allowedOs,
+          appCache: mobile ? runAppCache((await currentCache()) ?? {}) : undefined,
           agent,
         },
         agent ? { child: agentReportServerChild, setChild: setAgentReportServerChild } : undefined,
@@ -69,6 +92,14 @@ export default function RunButton(props: RunButtonProps) {
       setStarting(false);
     }
   };
+  const currentCache = async () =>
+    appCache ?? (pfs ? await AppPathCacheStore.read(pfs, project.id).then((c) => (c.success ? c.data : {})) : {});
+  // A mobile test without a build folder or cloud versions for its OS is configured first.
+  const runNow = async () => {
+    if (mobile && !hasRunnableApp((await currentCache()) ?? {}, allowedOs?.[0] ?? "android")) return setConfiguring(true);
+    void start();
+  };
+
   // The configure-and-run dialog's run checks the preference's environment first.
   const [envDown, setEnvDown] = useState<{ check: EnvironmentCheck; run: () => void } | undefined>(undefined);
   const startChecked = async (profileFile?: string, mobileOs?: string) => {
@@ -126,7 +157,7 @@ export default function RunButton(props: RunButtonProps) {
           iconProps={{ name: "action-run" }}
           styles={runButtonStyle(palette)}
           disabled={busy || props.disabled}
-          onClick={() => void start()}
+          onClick={() => void runNow()}
         />
       </span>
       {showTip && (
@@ -152,6 +183,9 @@ export default function RunButton(props: RunButtonProps) {
         <slots.MobileRunDialog
           testType={testType}
           allowedMobileOs={allowedOs}
+          app={testApp}
+          appCache={appCache}
+          onCacheUpdate={setAppCache}
           onDismiss={() => setConfiguring(false)}
           onRun={(profilePath, mobileOs) => {
             setConfiguring(false);

@@ -178,11 +178,19 @@ function resetRunState(run: RunContextValue, runId: number): void {
 }
 
 /** Clears the panel's history ("Clear"). */
-export function clearRun(run: RunContextValue): void {
+export function clearRun(run: RunContextValue, later: (fn: () => void) => void = (fn) => void setTimeout(fn, 0)): void {
   current = undefined;
   treeVersion += 1;
   for (const l of listeners) l();
   resetRunState(run, -1);
+  // React keeps each component's previous render (its props and closures) until it renders
+  // again: one more empty update lets go of the finished run's tree.
+  later(() => {
+    if (current !== undefined) return;
+    treeVersion += 1;
+    for (const l of listeners) l();
+    run.setLogs([]);
+  });
 }
 
 async function readBreakpoint(env: RunEnv, run: () => RunContextValue, s: Session, path: string): Promise<void> {

@@ -7,6 +7,7 @@ import { type DbRunner, unavailableDbRunner } from "../core/dbConfig";
 import { type FileEntry, FileType } from "../core/fileTypes";
 import type { PageElement, PageFunction } from "../core/page";
 import type { ProjectConfig } from "../core/project";
+import type { AppPathCache } from "../core/mobile/apps";
 import type { PickElementRequest } from "./contexts";
 import type { MobileChoices } from "../core/projectPreferences";
 import { Button, ButtonVariant, MessageBar, Text, useTheme } from "../kit";
@@ -72,6 +73,10 @@ export interface Slots {
     allowedMobileOs?: string[];
     onDismiss: () => void;
     onRun: (profilePath: string, mobileOs?: string) => void;
+    /** Mobile tests: the test's app and this computer's app path cache, kept by the caller. */
+    app?: string;
+    appCache?: AppPathCache;
+    onCacheUpdate?: (cache: AppPathCache) => void;
   }>;
   /** The start panel's test generation for a feature name. */
   GenerateTestsPanel: Slot<{ featureName: string }>;

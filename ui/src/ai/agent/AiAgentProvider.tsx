@@ -20,15 +20,16 @@ import { appendDebugLog } from "../../workspace/reports/debugLogService";
 import { chatStore } from "../assistant/chatService";
 import { type AgentController, type AgentRunState, agentController } from "./agentController";
 
-export type AiAgentValue = AgentRunState & Pick<
-  AgentController,
-  | "onStartSuperAutomation"
-  | "onCancel"
-  | "stopAiAgent"
-  | "stopKestrionExecutionByTestId"
-  | "fetchSessionSnapshot"
-  | "isRunningFor"
->;
+export type AiAgentValue = AgentRunState &
+  Pick<
+    AgentController,
+    | "onStartSuperAutomation"
+    | "onCancel"
+    | "stopAiAgent"
+    | "stopKestrionExecutionByTestId"
+    | "fetchSessionSnapshot"
+    | "isRunningFor"
+  >;
 
 export const AiAgentContext = createContext<AgentController>(agentController);
 

@@ -22,6 +22,8 @@ import {
 import type { AttachmentTileProps } from "./types";
 
 const TILE = 80;
+// Icon and remove button stay readable over any picture.
+const BADGE = { background: "rgba(0, 0, 0, 0.55)", borderRadius: 4, color: "#fff", lineHeight: 0, padding: 1 };
 const isAddress = (s: string) => /^(https?:|data:)/i.test(s);
 
 /** Where a picture tile's picture is: the address itself, a picked file, or the stored file. */
@@ -131,19 +133,20 @@ export function AttachmentTile({
           cursor: "pointer",
         }}
       >
-        <div style={{ position: "absolute", top: 3, left: 4, zIndex: 1 }}>
+        <div style={{ position: "absolute", top: 3, left: 4, zIndex: 1, ...(picture ? BADGE : {}) }}>
           <Tooltip content={attachmentTooltip(attachment)}>
             <Icon name={attachmentIcon(attachment)} size={13} />
           </Tooltip>
         </div>
         {!readOnly && onRemove && (
-          <div style={{ position: "absolute", top: 0, right: 0, zIndex: 1 }}>
+          <div style={{ position: "absolute", top: 0, right: 0, zIndex: 1, ...(picture ? BADGE : {}) }}>
             <Button
               variant={ButtonVariant.icon2}
               tooltip="Remove"
               ariaLabel="Remove attachment"
               stopPropogation
-              iconProps={{ name: "action-close", size: 10 }}
+              iconProps={{ name: "action-close", size: 10, color: picture ? "#fff" : undefined }}
+              styles={{ root: { width: 20, height: 20, minWidth: 20, padding: 0 }, icon: { margin: 0 } }}
               onClick={() => onRemove(attachment)}
             />
           </div>

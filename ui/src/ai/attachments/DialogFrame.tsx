@@ -56,7 +56,6 @@ export function DialogFrame({
           <Text variant="largeSemilBold">{title}</Text>
           <Button
             variant={ButtonVariant.icon2}
-            tooltip="Close"
             ariaLabel="Close"
             iconProps={{ name: "action-close" }}
             onClick={onDismiss}

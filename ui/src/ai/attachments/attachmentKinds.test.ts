@@ -59,6 +59,7 @@ describe("tile texts", () => {
       { type: "scope", payload: { added: ["Login"], removed: ["Logout", "Help"] } },
       "+ Login\n- Logout",
     ],
+    ["a pending scope", { type: "scope", payload: { lines: ["Login", "Cart", "Pay"] } }, "Login\nCart"],
     [
       "answers",
       {

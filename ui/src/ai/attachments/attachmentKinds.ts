@@ -65,6 +65,8 @@ export function tilePlainText(a: FeatureAttachment, htmlToText: (html: string) =
   if (a.type === "text") return htmlToText(text(p.content));
   if (a.type === "scope") {
     const list = (v: unknown) => (Array.isArray(v) ? v.map(text) : []);
+    // A pending scope in the chat input carries its whole list of lines.
+    if (Array.isArray(p.lines)) return list(p.lines).join("\n");
     return [...list(p.added).map((s) => "+ " + s), ...list(p.removed).map((s) => "- " + s)].join("\n");
   }
   if (a.type === "answers" && Array.isArray(p.answers))

@@ -218,24 +218,26 @@ function TestRow({
         {t.test.priority !== undefined && t.test.priority !== null && t.test.priority !== "" && (
           <Text variant="smallSemiBold" codeVariant="codeOrange">{`P${String(t.test.priority)}`}</Text>
         )}
-        {!t.failed &&
-          (deleted ? (
-            <Button
-              variant={ButtonVariant.icon2}
-              iconProps={{ name: "action-reset", size: 14 }}
-              ariaLabel="restore test case"
-              tooltip="restore test case"
-              onClick={onRestore}
-            />
-          ) : (
-            <Button
-              variant={ButtonVariant.icon2}
-              iconProps={{ name: "action-delete", size: 14 }}
-              ariaLabel="delete test case"
-              tooltip="delete test case"
-              onClick={onDelete}
-            />
-          ))}
+        {!t.failed && (
+          // A plain button: a feature can show thousands of these.
+          <button
+            type="button"
+            aria-label={deleted ? "restore test case" : "delete test case"}
+            title={deleted ? "restore test case" : "delete test case"}
+            onClick={deleted ? onRestore : onDelete}
+            style={{
+              border: "none",
+              background: "transparent",
+              color: palette.iconGrey,
+              cursor: "pointer",
+              padding: 4,
+              borderRadius: 4,
+              display: "inline-flex",
+            }}
+          >
+            <Icon name={deleted ? "action-reset" : "action-delete"} size={14} color="iconGrey" />
+          </button>
+        )}
       </div>
       {t.test.summary && (
         <Text variant="small" block>
@@ -418,8 +420,11 @@ export function Conversation(p: ConversationProps) {
     overscan: 4,
   });
   const count = items.length;
+  const shown = useRef(0);
   useEffect(() => {
-    if (count > 0) virtual.scrollToIndex(count - 1, { align: "end", behavior: "smooth" });
+    // The first showing jumps to the end; entries added later scroll smoothly.
+    if (count > 0) virtual.scrollToIndex(count - 1, { align: "end", behavior: shown.current > 0 ? "smooth" : "auto" });
+    shown.current = count;
     // Only an added entry scrolls, not every re-render.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [count]);

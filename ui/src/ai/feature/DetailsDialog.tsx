@@ -1,12 +1,7 @@
 // The feature's details: summary, figures, target, scope, gaps and attachments, saved as one
 // change that is recorded in the history and may start a generation.
 import { useState } from "react";
-import {
-  type FeatureFigures,
-  detailsHistoryItems,
-  isOpenQuestion,
-  withoutAnswered,
-} from "../../core/ai/generation";
+import { type FeatureFigures, detailsHistoryItems, isOpenQuestion, withoutAnswered } from "../../core/ai/generation";
 import { requestSpecGeneration } from "../../core/ai/testGeneration";
 import { AiSocketPath } from "../../core/ai/socket";
 import {
@@ -21,7 +16,17 @@ import {
 import type { FileEntry } from "../../core/fileTypes";
 import type { ProjectFs } from "../../core/projectFs";
 import { formatDurationShort } from "../../core/runner/panel";
-import { Button, ButtonVariant, ConfirmDialog, DescriptionEditor, Icon, Link, Text, Tooltip, useTheme } from "../../kit";
+import {
+  Button,
+  ButtonVariant,
+  ConfirmDialog,
+  DescriptionEditor,
+  Icon,
+  Link,
+  Text,
+  Tooltip,
+  useTheme,
+} from "../../kit";
 import { openPath } from "../../platform/opener";
 import { ProjectContext } from "../../workspace/contexts";
 import { DialogFrame } from "../../workspace/main/DialogFrame";
@@ -29,7 +34,7 @@ import { slots } from "../../workspace/slots";
 import { useContext } from "react";
 import { JiraTicketViewer, RequirementTextDialog } from "../attachments";
 import { aiClient } from "../services";
-import { assembleBasicContent } from "../generation/specGeneration";
+import { assembleForRequest } from "../featureContent";
 import { FigureRing } from "./FigureRing";
 import { MessagePromptDialog, QuestionsDialog, ScopeDialog, TargetDialog } from "./dialogs";
 
@@ -103,7 +108,10 @@ export function DetailsDialog({
 }) {
   const palette = useTheme();
   const project = useContext(ProjectContext);
-  const [draft, setDraft] = useState<FeatureRecord>(() => ({ ...feature, attachments: feature.attachments.map((a) => ({ ...a })) }));
+  const [draft, setDraft] = useState<FeatureRecord>(() => ({
+    ...feature,
+    attachments: feature.attachments.map((a) => ({ ...a })),
+  }));
   const [sub, setSub] = useState<Sub>(undefined);
   const title = file.name.replace(/\.feature\.vqmx$/, "");
   const openQs = draft.questions.filter((q) => isOpenQuestion(q, draft));
@@ -123,7 +131,7 @@ export function DetailsDialog({
   };
 
   const recompute = () =>
-    requestSpecGeneration(aiClient, (f) => assembleBasicContent(f), {
+    requestSpecGeneration(aiClient, assembleForRequest, {
       path: AiSocketPath.ESTIMATE_MAX_TEST_CASES_FROM_SPEC,
       automationTypes: project.automationTypes,
       requestId: crypto.randomUUID(),
@@ -173,8 +181,21 @@ export function DetailsDialog({
   const textAt = sub?.kind === "text" ? draft.attachments[sub.index] : undefined;
   return (
     <DialogFrame title={title} onDismiss={onDismiss} width={760} testId="details-dialog">
-      <div style={{ padding: "0 18px 8px", overflowY: "auto", maxHeight: "70vh", display: "flex", flexDirection: "column", gap: 8 }}>
-        <DescriptionEditor description={draft.summary} onSaveDescription={(summary) => setDraft((d) => ({ ...d, summary }))} optional />
+      <div
+        style={{
+          padding: "0 18px 8px",
+          overflowY: "auto",
+          maxHeight: "70vh",
+          display: "flex",
+          flexDirection: "column",
+          gap: 8,
+        }}
+      >
+        <DescriptionEditor
+          description={draft.summary}
+          onSaveDescription={(summary) => setDraft((d) => ({ ...d, summary }))}
+          optional
+        />
         <div style={{ display: "flex", alignItems: "center", gap: 20, padding: "6px 0" }}>
           <FigureRing
             label="Tests"
@@ -183,7 +204,13 @@ export function DetailsDialog({
             color={palette.themePrimary}
             onClick={onViewTests}
           />
-          <FigureRing label="Gaps" value={figures.gaps} total={figures.gaps} filled={figures.addressed} color={palette.codeOrange} />
+          <FigureRing
+            label="Gaps"
+            value={figures.gaps}
+            total={figures.gaps}
+            filled={figures.addressed}
+            color={palette.codeOrange}
+          />
           <div style={{ display: "flex", flexDirection: "column", gap: 4 }}>
             <Text>{`${figures.generated} tests are generated in ${formatDurationShort(figures.durationMs)}`}</Text>
             {hasTarget ? (
@@ -239,7 +266,11 @@ export function DetailsDialog({
         {draft.attachments.length === 0 ? (
           <Text codeVariant="codeGrey">No attachments added</Text>
         ) : (
-          <div role="table" data-testid="attachments-table" style={{ border: `1px solid ${palette.lineGrey}`, borderRadius: 8 }}>
+          <div
+            role="table"
+            data-testid="attachments-table"
+            style={{ border: `1px solid ${palette.lineGrey}`, borderRadius: 8 }}
+          >
             {draft.attachments.map((a, i) => (
               <div
                 role="row"
@@ -256,7 +287,14 @@ export function DetailsDialog({
                 <Icon name={iconOf(a)} size={14} color="iconGrey" />
                 <div
                   role="cell"
-                  style={{ flex: 1, minWidth: 0, cursor: "pointer", overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" }}
+                  style={{
+                    flex: 1,
+                    minWidth: 0,
+                    cursor: "pointer",
+                    overflow: "hidden",
+                    textOverflow: "ellipsis",
+                    whiteSpace: "nowrap",
+                  }}
                   onClick={() => void openAttachment(a, i)}
                 >
                   <Text nowrap style={{ textDecoration: a.remove ? "line-through" : undefined }}>
@@ -281,7 +319,11 @@ export function DetailsDialog({
         <Button text="Save" onClick={() => void save()} />
       </div>
       {sub?.kind === "scope" && (
-        <ScopeDialog scope={draft.scope} onDone={(scope) => setDraft((d) => ({ ...d, scope }))} onDismiss={() => setSub(undefined)} />
+        <ScopeDialog
+          scope={draft.scope}
+          onDone={(scope) => setDraft((d) => ({ ...d, scope }))}
+          onDismiss={() => setSub(undefined)}
+        />
       )}
       {sub?.kind === "questions" && (
         <QuestionsDialog
@@ -307,21 +349,16 @@ export function DetailsDialog({
             setDraft((d) => ({
               ...d,
               attachments: d.attachments.map((a, k) =>
-                k === index && html !== a.payload?.content ? { ...a, payload: { ...a.payload, content: html }, update: true } : a,
+                k === index && html !== a.payload?.content
+                  ? { ...a, payload: { ...a.payload, content: html }, update: true }
+                  : a,
               ),
             }));
           }}
           onDismiss={() => setSub(undefined)}
         />
       )}
-      {jira && (
-        <JiraTicketViewer
-          issue={jira.payload}
-          connection={undefined}
-          connectionId={jira.connectionId}
-          onDismiss={() => setSub(undefined)}
-        />
-      )}
+      {jira && <JiraTicketViewer attachment={jira} onDismiss={() => setSub(undefined)} />}
       {sub?.kind === "image" && <slots.ImageViewerDialog image={sub.image} onDismiss={() => setSub(undefined)} />}
       {sub?.kind === "remove" && (
         <ConfirmDialog
@@ -330,7 +367,10 @@ export function DetailsDialog({
           isActionRed
           onConfirm={() => {
             const index = sub.index;
-            setDraft((d) => ({ ...d, attachments: d.attachments.map((a, k) => (k === index ? { ...a, remove: true } : a)) }));
+            setDraft((d) => ({
+              ...d,
+              attachments: d.attachments.map((a, k) => (k === index ? { ...a, remove: true } : a)),
+            }));
             setSub(undefined);
           }}
           onCancel={() => setSub(undefined)}

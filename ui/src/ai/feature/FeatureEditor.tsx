@@ -15,6 +15,7 @@ import {
   reRunPriorityOf,
   recordedTestsOf,
   sendItems,
+  testsOfRequest,
   withTestChange,
   withoutAnswered,
 } from "../../core/ai/generation";
@@ -30,7 +31,7 @@ import {
 import { FeatureHistoryAction, type AiQuestion, type FeatureHistoryEntry } from "../../core/feature/history";
 import { type FileEntry, FileType } from "../../core/fileTypes";
 import { lastComponent } from "../../core/fileSystem";
-import { FILE_NOT_PRESENT, type ProjectFs } from "../../core/projectFs";
+import { FILE_NOT_PRESENT } from "../../core/projectFs";
 import { formatDurationShort } from "../../core/runner/panel";
 import { Icon, Link, MessageBar, Spinner, Text, Tooltip, useTheme } from "../../kit";
 import {
@@ -38,12 +39,12 @@ import {
   FileOpenContext,
   FileTreeVersionContext,
   ProjectContext,
-  ProjectFsContext,
   useFeatureHistory,
   useNotify,
+  useProjectFs,
   useUser,
 } from "../../workspace/contexts";
-import { appStores, webClient } from "../../workspace/services";
+import { webClient } from "../../workspace/services";
 import { useAiTestGeneration } from "../generation/context";
 import { AiChatInput } from "./AiChatInput";
 import { Conversation } from "./Conversation";
@@ -60,27 +61,12 @@ type Loaded =
       feature: FeatureRecord;
       tests: string[];
       hidden: number;
-      byRequest: Record<string, number>;
       cached: Record<string, TestDescription[]>;
     };
 
 type Preview = { tests: PreviewTest[] | Promise<PreviewTest[]>; heading?: string };
 
 const testTypeOf = (path: string) => (path.endsWith(".api.tc.vqmx") ? "api" : path.endsWith(".mobile.tc.vqmx") ? "mobile" : "web");
-
-export function useProjectFs(): ProjectFs | undefined {
-  const given = useContext(ProjectFsContext);
-  const [pfs, setPfs] = useState<ProjectFs | undefined>(given);
-  useEffect(() => {
-    if (given) return setPfs(given);
-    let live = true;
-    void appStores().then((s) => live && setPfs(s.pfs));
-    return () => {
-      live = false;
-    };
-  }, [given]);
-  return pfs;
-}
 
 export default function FeatureEditor({ file }: { file: FileEntry }) {
   const palette = useTheme();
@@ -133,7 +119,6 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
       feature,
       tests: found.files,
       hidden: found.hidden,
-      byRequest: found.byRequest,
       cached: groupCachedTests(cacheFiles, automated),
     });
     if (!initialised.current) {
@@ -165,6 +150,26 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
     // Only history changes trigger this reload.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [historyEvent]);
+
+  // Older generations note tests that were moved away: count what each request still has.
+  const [savedByRequest, setSavedByRequest] = useState<Record<string, number>>({});
+  const olderIds = history.entries
+    .filter((e) => e?.action === FeatureHistoryAction.AI_GENERATED_TEST_CASE && e.data?.requestId !== undefined)
+    .map((e) => String(e.data.requestId))
+    .join("\n");
+  const testList = loaded.state === "ready" ? loaded.tests : undefined;
+  useEffect(() => {
+    if (!pfs || !testList || olderIds === "") return;
+    let live = true;
+    void (async () => {
+      const out: Record<string, number> = {};
+      for (const id of olderIds.split("\n")) out[id] = await testsOfRequest(pfs, project.path, id, testList);
+      if (live) setSavedByRequest(out);
+    })();
+    return () => {
+      live = false;
+    };
+  }, [pfs, testList, olderIds, project.path]);
 
   const feature = loaded.state === "ready" ? loaded.feature : undefined;
   const figures = useMemo(
@@ -434,7 +439,7 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
         history={history.entries}
         aiQuestions={history.aiQuestions}
         userName={user ? String(user.name ?? user.email ?? "") || undefined : undefined}
-        savedCount={(id) => loaded.byRequest[id] ?? 0}
+        savedCount={(id) => savedByRequest[id] ?? 0}
         cachedCount={(id) => loaded.cached[id]?.length ?? 0}
         automated={automated}
         onOpenTest={openTest}
@@ -484,7 +489,8 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
           )}
         </div>
       )}
-      <div style={{ padding: "0 4px 12px" }}>
+      {/* Room on the right for the assistant's floating button. */}
+      <div style={{ padding: "0 64px 12px 4px" }}>
         <AiChatInput
           featurePath={file.path}
           featureAttachments={f.attachments}

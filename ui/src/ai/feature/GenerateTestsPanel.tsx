@@ -8,10 +8,9 @@ import { joinPath } from "../../core/fileSystem";
 import { FileType } from "../../core/fileTypes";
 import { validateFileName } from "../../core/names";
 import { Button, MessageBar } from "../../kit";
-import { FileOpenContext, FileTreeVersionContext, ProjectContext, useNotify } from "../../workspace/contexts";
+import { FileOpenContext, FileTreeVersionContext, ProjectContext, useNotify, useProjectFs } from "../../workspace/contexts";
 import { useAiTestGeneration } from "../generation/context";
 import { AiChatInput } from "./AiChatInput";
-import { useProjectFs } from "./FeatureEditor";
 
 export default function GenerateTestsPanel({ featureName }: { featureName: string }) {
   const project = useContext(ProjectContext);

@@ -3,74 +3,18 @@
 import { type ReactNode, useCallback, useContext, useMemo, useRef, useState } from "react";
 import {
   GenerationRun,
-  type RecordedTest,
   type TestDescription,
   featureRelativeName,
   testFilePathOf,
+  writePlannedTests,
 } from "../../core/ai/generation";
 import type { AiSocket } from "../../core/ai/socket";
 import { parseFeature, serializeFeature } from "../../core/feature/featureFile";
 import { FeatureHistoryAction } from "../../core/feature/history";
-import { lastComponent, parentDir } from "../../core/fileSystem";
-import { FileType } from "../../core/fileTypes";
-import type { ProjectFs } from "../../core/projectFs";
-import { type TestCase, saveTestCase } from "../../core/testCase";
 import { FeatureHistoryContext } from "../../workspace/contexts";
 import { appStores } from "../../workspace/services";
 import { type AiTestGenerationValue, AiTestGenerationContext, type BusyFeature, type GetTestCasesArgs } from "./context";
 import { generateTestCasesFromSpec } from "./specGeneration";
-
-const TYPES = ["web", "api", "mobile"];
-
-function testCaseOf(test: TestDescription, featureName: string): TestCase {
-  const type = TYPES.includes(String(test.type)) ? String(test.type) : "web";
-  return {
-    type,
-    metaData: {
-      summary: test.summary,
-      feature: featureName,
-      tags: test.tags,
-      priority: test.priority as string | number | undefined,
-      aiRequestId: test.aiRequestId,
-    },
-    detailedSteps: test.detailedSteps,
-    steps: [],
-  };
-}
-
-/** Writes planned tests in order, each under a free name; failures are marked, not dropped. */
-export async function writePlannedTests(
-  pfs: ProjectFs,
-  featureName: string,
-  planned: readonly { test: TestDescription; filePath: string | undefined; index: number }[],
-): Promise<RecordedTest[]> {
-  const out: RecordedTest[] = [];
-  for (const p of planned) {
-    if (!p.filePath) {
-      out.push({ test: p.test, index: p.index, filePath: "", failed: true });
-      continue;
-    }
-    const tc = testCaseOf(p.test, featureName);
-    try {
-      await pfs.ensureDir(parentDir(p.filePath));
-      const written = await saveTestCase(
-        pfs,
-        tc,
-        { name: lastComponent(p.filePath), path: p.filePath, type: FileType.WEB_TEST_CASE },
-        true,
-        false,
-      );
-      out.push(
-        written.success
-          ? { test: p.test, index: p.index, filePath: written.path }
-          : { test: p.test, index: p.index, filePath: p.filePath, failed: true },
-      );
-    } catch {
-      out.push({ test: p.test, index: p.index, filePath: p.filePath, failed: true });
-    }
-  }
-  return out;
-}
 
 export default function AiTestGenerationProvider({ children }: { children: ReactNode }) {
   const history = useContext(FeatureHistoryContext);

@@ -8,6 +8,7 @@ import { joinPath } from "../../core/fileSystem";
 import type { ProjectFs } from "../../core/projectFs";
 import { readTestSummary } from "../../core/testCase";
 import { serviceConfig } from "../../core/web/serviceConfig";
+import { assembleForRequest } from "../featureContent";
 import { aiClient } from "../services";
 import { vectorIndex } from "../vectorIndexService";
 
@@ -24,30 +25,6 @@ const requirementTexts = (attachments: readonly FeatureAttachment[]) =>
     .filter((a) => a.type === "text")
     .map((a) => (typeof a.payload?.content === "string" ? a.payload.content : ""))
     .filter((t) => t.trim() !== "");
-
-/** Plain text of requirement HTML (read as data only, nothing is rendered). */
-function plainText(html: string): string {
-  if (typeof DOMParser === "undefined") return html.replace(/<[^>]*>/g, " ");
-  return new DOMParser().parseFromString(html, "text/html").body.textContent ?? "";
-}
-
-/**
- * The feature's content from its scope, answers and requirement texts. The full assembly (files,
- * pictures, Figma frames, Jira tickets) replaces this once the attachment readers are in.
- */
-export async function assembleBasicContent(feature: FeatureRecord): Promise<FeatureContent> {
-  return {
-    scope: feature.scope.join("\n"),
-    maxTestCases: feature.maxTestCases,
-    answers: feature.answers.map(
-      (a) => `${a.question} : ${a.ignore ? "This question is not applicable, ignore it." : (a.answer ?? "")}`,
-    ),
-    textContent: requirementTexts(feature.attachments).map(plainText).join("\n"),
-    images: [],
-    messages: [],
-    errors: [],
-  };
-}
 
 export interface SpecRequest {
   pfs: ProjectFs;
@@ -145,5 +122,5 @@ export async function generateTestCasesFromSpec(r: SpecRequest): Promise<void> {
     onStopReady: r.onStopReady,
     reRunPriority: r.reRunPriority ? true : undefined,
   };
-  await requestSpecGeneration(aiClient, r.assemble ?? ((f) => assembleBasicContent(f)), args);
+  await requestSpecGeneration(aiClient, r.assemble ?? assembleForRequest, args);
 }

@@ -354,3 +354,29 @@ describe("names and folders", () => {
     expect(cachedTestsFolder("/app", id, P, path)).toBe(expected);
   });
 });
+
+describe("writing planned tests", () => {
+  it("writes in order under free names with the feature's metadata; an unplaceable test is marked", async () => {
+    const { MemoryFileSystem } = await import("../memoryFileSystem");
+    const { ProjectFs } = await import("../projectFs");
+    const { writePlannedTests } = await import("./generation");
+    const fs = new MemoryFileSystem({ "/p/test/login/A.web.tc.vqmx": "taken" });
+    const pfs = new ProjectFs({ fs, appDataDir: "/app", commands: {} as never });
+    const t = { summary: "S", label: "A", detailedSteps: [{ action: "Go", expectedResult: "Gone" }], tags: ["x"], priority: 1, type: "web", aiRequestId: "r" };
+    const out = await writePlannedTests(pfs, "login", [
+      { test: t, filePath: "/p/test/login/A.web.tc.vqmx", index: 0 },
+      { test: t, filePath: "/p/test/login/A.web.tc.vqmx", index: 1 },
+      { test: t, filePath: undefined, index: 2 },
+    ]);
+    expect(out.map((o) => [o.filePath, o.failed ?? false])).toEqual([
+      ["/p/test/login/A_1.web.tc.vqmx", false],
+      ["/p/test/login/A_2.web.tc.vqmx", false],
+      ["", true],
+    ]);
+    const text = await fs.readTextFile("/p/test/login/A_1.web.tc.vqmx");
+    expect(text).toContain(">>feature: login\n");
+    expect(text).toContain(">>aiRequestId: r\n");
+    expect(text).toContain("Go --> Gone");
+    expect(await fs.readTextFile("/p/test/login/A.web.tc.vqmx")).toBe("taken");
+  });
+});

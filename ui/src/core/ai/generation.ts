@@ -1,7 +1,7 @@
 // Test generation from a feature: where generated tests are written, how each answer of the
 // service becomes test files, a RESPONSE entry and a feature update, and the figures, questions,
 // request items and CSV the feature screens show.
-import { SEP, joinPath, lastComponent, relativePath } from "../fileSystem";
+import { SEP, joinPath, lastComponent, parentDir, relativePath } from "../fileSystem";
 import { AutomationTypeTable, FileType, extensionOf } from "../fileTypes";
 import { sanitizeFileName } from "../names";
 import type { FeatureAnswer, FeatureAttachment, FeatureRecord } from "../feature/featureFile";
@@ -10,7 +10,7 @@ import { FeatureHistoryAction, type FeatureHistoryEntry } from "../feature/histo
 import type { GeneratedTestCase, GenerationResult } from "./testGeneration";
 import { testDisplayName } from "../suites";
 import type { ProjectFs } from "../projectFs";
-import { readTestMetaData } from "../testCase";
+import { type TestCase, readTestMetaData, serializeTestCase } from "../testCase";
 
 export interface TestDescription extends GeneratedTestCase {
   aiRequestId?: string;
@@ -527,26 +527,44 @@ export async function findFeatureTests(
   projectPath: string,
   featureName: string,
   automated: readonly string[],
-): Promise<{ files: string[]; hidden: number; byRequest: Record<string, number> }> {
-  // The text search narrows; the metadata decides (a longer feature name also contains the text).
-  const candidates = await pfs.searchTextInFiles(`>>feature: ${featureName}`, testFolderOf(projectPath), TEST_EXTENSIONS, true);
-  const files: string[] = [];
-  const byRequest: Record<string, number> = {};
-  let hidden = 0;
-  for (const path of candidates) {
+): Promise<{ files: string[]; hidden: number }> {
+  const folder = testFolderOf(projectPath);
+  const line = `>>feature: ${featureName}`;
+  // The exact line needs no read; only the other files holding the text (a longer feature name,
+  // trailing blanks, CR line ends) are read to decide.
+  const [exact, loose] = await Promise.all([
+    pfs.searchTextInFiles(line + "\n", folder, TEST_EXTENSIONS, true),
+    pfs.searchTextInFiles(line, folder, TEST_EXTENSIONS, true),
+  ]);
+  const sure = new Set(exact);
+  const doubtful = loose.filter((p) => !sure.has(p));
+  const confirmed = await mapLimited(doubtful, 16, async (path) => {
     const read = await pfs.readText(path);
-    if (!read.success) continue;
-    const meta = readTestMetaData(read.data);
-    if (String(meta.feature ?? "").trim() !== featureName) continue;
-    if (!automated.includes(typeOfTestPath(path))) {
-      hidden++;
-      continue;
+    return read.success && String(readTestMetaData(read.data).feature ?? "").trim() === featureName;
+  });
+  const all = [...sure, ...doubtful.filter((_, i) => confirmed[i])];
+  const files = all.filter((p) => automated.includes(typeOfTestPath(p))).sort();
+  return { files, hidden: all.length - files.length };
+}
+
+/** The feature's test files written for one request. */
+export async function testsOfRequest(pfs: ProjectFs, projectPath: string, requestId: string, files: readonly string[]) {
+  const found = await pfs.searchTextInFiles(`>>aiRequestId: ${requestId}\n`, testFolderOf(projectPath), TEST_EXTENSIONS, true);
+  const mine = new Set(files);
+  return found.filter((f) => mine.has(f)).length;
+}
+
+async function mapLimited<T, R>(items: readonly T[], limit: number, f: (t: T, i: number) => Promise<R>): Promise<R[]> {
+  const out = new Array<R>(items.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const i = next++;
+      out[i] = await f(items[i], i);
     }
-    files.push(path);
-    const id = String(meta.aiRequestId ?? "");
-    byRequest[id] = (byRequest[id] ?? 0) + 1;
-  }
-  return { files: files.sort(), hidden, byRequest };
+  };
+  await Promise.all(Array.from({ length: Math.min(limit, items.length) }, worker));
+  return out;
 }
 
 /** The JSON files of a feature's cached unsaved tests. */
@@ -568,4 +586,81 @@ export async function readCachedTestFiles(pfs: ProjectFs, folder: string | undef
     return out;
   }
   return out;
+}
+
+// ---- writing tests ----------------------------------------------------------------------
+
+const TYPES = ["web", "api", "mobile"];
+
+function testCaseOf(test: TestDescription, featureName: string): TestCase {
+  const type = TYPES.includes(String(test.type)) ? String(test.type) : "web";
+  return {
+    type,
+    metaData: {
+      summary: test.summary,
+      feature: featureName,
+      tags: test.tags,
+      priority: test.priority as string | number | undefined,
+      aiRequestId: test.aiRequestId,
+    },
+    detailedSteps: test.detailedSteps,
+    steps: [],
+  };
+}
+
+const TC_EXT = /\.(web|api|mobile)\.tc\.vqmx$/;
+
+/**
+ * Writes planned tests, each under a free name ("_1", "_2", ... before the extension); failures
+ * are marked, not dropped. Names are taken in order from one listing of each folder, so the
+ * writes themselves can overlap without two taking the same name.
+ */
+export async function writePlannedTests(
+  pfs: ProjectFs,
+  featureName: string,
+  planned: readonly { test: TestDescription; filePath: string | undefined; index: number }[],
+): Promise<RecordedTest[]> {
+  const taken = new Map<string, Set<string> | undefined>();
+  const folderNames = async (folder: string) => {
+    if (!taken.has(folder)) {
+      try {
+        await pfs.ensureDir(folder);
+        taken.set(folder, new Set((await pfs.fs.readDir(folder, false)).map((e) => e.name)));
+      } catch {
+        taken.set(folder, undefined);
+      }
+    }
+    return taken.get(folder);
+  };
+  const targets: (string | undefined)[] = [];
+  for (const p of planned) {
+    if (!p.filePath) {
+      targets.push(undefined);
+      continue;
+    }
+    const folder = parentDir(p.filePath);
+    const names = await folderNames(folder);
+    if (!names) {
+      targets.push(undefined);
+      continue;
+    }
+    const base = lastComponent(p.filePath);
+    const ext = TC_EXT.exec(base)?.[0] ?? "";
+    const stem = base.slice(0, base.length - ext.length);
+    let name = base;
+    for (let n = 1; names.has(name); n++) name = `${stem}_${n}${ext}`;
+    names.add(name);
+    targets.push(joinPath(folder, name));
+  }
+  const results = await mapLimited(planned, 8, async (p, i) => {
+    const target = targets[i];
+    if (!target) return false;
+    const written = await pfs.writeText(target, serializeTestCase(testCaseOf(p.test, featureName)));
+    return written.success;
+  });
+  return planned.map((p, i) =>
+    results[i]
+      ? { test: p.test, index: p.index, filePath: targets[i] as string }
+      : { test: p.test, index: p.index, filePath: targets[i] ?? p.filePath ?? "", failed: true },
+  );
 }

@@ -6,6 +6,7 @@ import { FileType, extensionOf } from "../fileTypes";
 import { ProjectLayout } from "../project";
 import { type ProjectFs, errorText } from "../projectFs";
 import { type Result, fail, ok } from "../result";
+import { mobileCloudAppVersions } from "../runner/commandLines";
 import { validateName } from "../stepChecks";
 
 export interface MobileApp {
@@ -218,4 +219,36 @@ export async function renameMobileAppInTests(
     if (w.changed) changed.push(file);
   }
   return ok(changed);
+}
+
+/** What a run reads of the cache: the build folders, and the cloud versions as the runner's option text. */
+export function runAppCache(cache: AppPathCache): {
+  apkPath?: string;
+  iosAppPath?: string;
+  useLocalApp?: boolean;
+  androidAppVersions?: string;
+  iosAppVersions?: string;
+} {
+  const versions = (list: unknown) =>
+    Array.isArray(list) && list.length > 0
+      ? mobileCloudAppVersions(
+          (list as AppVersionChoice[])
+            .filter((v) => isRecord(v) && typeof v.appName === "string" && typeof v.version === "string")
+            .map((v) => ({ name: v.appName, version: v.version })),
+        ) || undefined
+      : undefined;
+  return {
+    apkPath: cache.apkPath || undefined,
+    iosAppPath: cache.iosAppPath || undefined,
+    useLocalApp: cache.useLocalApp,
+    androidAppVersions: versions(cache.androidAppVersions),
+    iosAppVersions: versions(cache.iosAppVersions),
+  };
+}
+
+/** Whether a mobile run on the OS finds an app: a build folder, or cloud versions unless the local build is asked for. */
+export function hasRunnableApp(cache: AppPathCache, os: string): boolean {
+  const run = runAppCache(cache);
+  if (os === "ios" ? run.iosAppPath : run.apkPath) return true;
+  return !run.useLocalApp && (os === "ios" ? run.iosAppVersions : run.androidAppVersions) !== undefined;
 }

@@ -4,6 +4,7 @@ import { MemoryFileSystem } from "../memoryFileSystem";
 import { ProjectFs } from "../projectFs";
 import { fail, ok } from "../result";
 import {
+  type AppPathCache,
   AppPathCacheStore,
   type MobileApp,
   appPathCacheFile,
@@ -11,7 +12,9 @@ import {
   mobileAppError,
   renameApp,
   renameAppInText,
+  hasRunnableApp,
   renameMobileAppInTests,
+  runAppCache,
   saveMobileApps,
 } from "./apps";
 import {
@@ -266,5 +269,33 @@ describe("renaming an app in tests", () => {
     expect(await renameMobileAppInTests(pfs, "/p", "shop", "store")).toEqual(ok(["/p/test/a.mobile.tc.vqmx"]));
     expect(await fs.readTextFile("/p/other/b.mobile.tc.vqmx")).toBe(">>mobileApp: shop\n");
     expect(await fs.readTextFile("/p/test/c.web.tc.vqmx")).toBe(">>mobileApp: shop\n");
+  });
+});
+
+describe("what a run takes of the app path cache", () => {
+  const cloud = { androidAppVersions: [{ appName: "shop", version: "2" }, { appName: "pay", version: "1" }] };
+  test.each([
+    { what: "nothing set", cache: {}, os: "android", runnable: false, run: {} },
+    { what: "the Android build folder", cache: { apkPath: "/b" }, os: "android", runnable: true, run: { apkPath: "/b" } },
+    { what: "an Android folder on iOS", cache: { apkPath: "/b" }, os: "ios", runnable: false, run: { apkPath: "/b" } },
+    {
+      what: "cloud versions as the runner's text",
+      cache: cloud,
+      os: "android",
+      runnable: true,
+      run: { androidAppVersions: "shop:2,pay:1" },
+    },
+    {
+      what: "cloud versions while the local build is asked for",
+      cache: { ...cloud, useLocalApp: true },
+      os: "android",
+      runnable: false,
+      run: { androidAppVersions: "shop:2,pay:1", useLocalApp: true },
+    },
+    { what: "an empty or broken list", cache: { iosAppVersions: [{ appName: 3 }] }, os: "ios", runnable: false, run: {} },
+  ])("$what", ({ cache, os, runnable, run }) => {
+    const got = runAppCache(cache as AppPathCache);
+    expect(Object.fromEntries(Object.entries(got).filter(([, v]) => v !== undefined))).toEqual(run);
+    expect(hasRunnableApp(cache as AppPathCache, os)).toBe(runnable);
   });
 });

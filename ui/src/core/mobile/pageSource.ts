@@ -136,8 +136,12 @@ function locatorOf(n: Indexed, index: SourceIndex): string {
   for (let i = 0; i < present.length; i++)
     for (let j = i + 1; j < present.length; j++) {
       const [a, b] = [present[i], present[j]];
-      const both = index.matches(tag, a, n.attrs[a]).filter((m) => m.attrs[b] === n.attrs[b]);
-      if (both.length === 1) return (n.locator = `${anywhere}[${predicate(a)} and ${predicate(b)}]`);
+      // Walk the shorter list of the two; only whether exactly one node has both matters.
+      const [la, lb] = [index.matches(tag, a, n.attrs[a]), index.matches(tag, b, n.attrs[b])];
+      const [walk, other] = la.length <= lb.length ? [la, b] : [lb, a];
+      let both = 0;
+      for (const m of walk) if (m.attrs[other] === n.attrs[other] && ++both > 1) break;
+      if (both === 1) return (n.locator = `${anywhere}[${predicate(a)} and ${predicate(b)}]`);
     }
   for (const a of present) {
     const at = index.matches(tag, a, n.attrs[a]).indexOf(n) + 1;
@@ -284,13 +288,15 @@ export function naturalSizeOf(
     : image;
 }
 
+/** One lower-cased text per node (tag, attribute names and values), so a search only scans. */
+export const searchIndexOf = (flat: readonly DeviceNode[]): string[] =>
+  flat.map((n) => [n.name, ...Object.entries(n.data).flat()].join("\u0000").toLowerCase());
+
 /** Nodes whose tag, attribute names or values hold the text (case-insensitive), in tree order. */
-export function searchNodes(flat: readonly DeviceNode[], text: string): DeviceNode[] {
+export function searchNodes(flat: readonly DeviceNode[], text: string, index = searchIndexOf(flat)): DeviceNode[] {
   const q = text.trim().toLowerCase();
   if (q === "") return [];
-  return flat.filter(
-    (n) =>
-      n.name.toLowerCase().includes(q) ||
-      Object.entries(n.data).some(([k, v]) => k.toLowerCase().includes(q) || v.toLowerCase().includes(q)),
-  );
+  const out: DeviceNode[] = [];
+  for (let i = 0; i < flat.length; i++) if (index[i].includes(q)) out.push(flat[i]);
+  return out;
 }

@@ -193,3 +193,23 @@ export function splitMobilePorts(busy: readonly number[]): { free: number[]; bus
   const set = new Set(busy.map(Number));
   return { free: MOBILE_PORTS.filter((p) => !set.has(p)), busy: MOBILE_PORTS.filter((p) => set.has(p)) };
 }
+
+/** The choices of the project's mobile settings: Android from the tables, iOS as the setup check reports it. */
+export function mobileChoicesOf(report: MobileDependencies | undefined): {
+  androidVersions: { key: string; text: string }[];
+  androidModels: { key: string; text: string }[];
+  iosRuntimes: { key: string; text: string }[];
+  iosModels: { key: string; text: string }[];
+} {
+  const list = <T>(v: unknown): T[] => (Array.isArray(v) ? (v as T[]) : []);
+  const named = (items: { id?: unknown; name?: unknown }[], unknown: string) =>
+    items
+      .filter((i) => typeof i?.id === "string" && i.id !== "")
+      .map((i) => ({ key: i.id as string, text: typeof i.name === "string" && i.name !== "" ? i.name : unknown }));
+  return {
+    androidVersions: AndroidVersions.map((v) => ({ key: v.version, text: androidVersionLabel(v) })),
+    androidModels: AndroidDeviceModels.map((m) => ({ key: m.id, text: m.name })),
+    iosRuntimes: named(list(report?.ios?.runtimes), "iOS"),
+    iosModels: named(list(report?.ios?.models), "iPhone"),
+  };
+}

@@ -12,6 +12,7 @@ import {
   nodeAtPoints,
   parseBounds,
   parsePageSource,
+  searchIndexOf,
   searchNodes,
   toImagePoint,
 } from "../../core/mobile/pageSource";
@@ -46,7 +47,7 @@ interface Props {
   device: (command: string, args?: Record<string, unknown>, failure?: string) => Promise<boolean>;
 }
 
-function SourceTree({
+export function SourceTree({
   flat,
   selected,
   onSelect,
@@ -60,7 +61,8 @@ function SourceTree({
   const palette = useTheme();
   const [search, setSearch] = useState("");
   const [at, setAt] = useState(0);
-  const matches = useMemo(() => searchNodes(flat, search), [flat, search]);
+  const index = useMemo(() => searchIndexOf(flat), [flat]);
+  const matches = useMemo(() => searchNodes(flat, search, index), [flat, search, index]);
   const scroller = useRef<HTMLDivElement>(null);
   const rows = useVirtualizer({ count: flat.length, getScrollElement: () => scroller.current, estimateSize: () => 20 });
   const indexOf = useMemo(() => new Map(flat.map((n, i) => [n, i])), [flat]);
@@ -99,7 +101,7 @@ function SourceTree({
         />
         {search.trim() !== "" && (
           <span data-testid="device-source-count" style={{ fontSize: 11, color: palette.neutralSecondary }}>
-            {matches.length > 0 ? Math.max(at, 0) + 1 : 0} of {matches.length}
+            {at >= 0 && matches.length > 0 ? at + 1 : 0} of {matches.length}
           </span>
         )}
       </div>

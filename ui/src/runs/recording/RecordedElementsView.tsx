@@ -197,7 +197,7 @@ export function RecordedPagePicker({
   const [chosen, setChosen] = useState<FileEntry | undefined>();
   const [name, setName] = useState("");
   const [kind, setKind] = useState<NewPageKind>("component");
-  const [folders, setFolders] = useState<string[]>([ctx.pageDir]);
+  const [folders, setFolders] = useState<string[]>([ctx.pageDir, joinPath(ctx.pageDir, ctx.mobile ? "mobile" : "web")]);
   const [folder, setFolder] = useState(joinPath(ctx.pageDir, ctx.mobile ? "mobile" : "web"));
   const [error, setError] = useState("");
   useEffect(() => {
@@ -208,10 +208,10 @@ export function RecordedPagePicker({
           .filter((e) => e.isDir && !e.path.includes("ke__autoheal"))
           .map((e) => e.path)
           .sort();
-        setFolders([ctx.pageDir, ...dirs]);
+        setFolders([...new Set([ctx.pageDir, joinPath(ctx.pageDir, ctx.mobile ? "mobile" : "web"), ...dirs])]);
       })
       .catch(() => undefined);
-  }, [ctx.pfs, ctx.pageDir]);
+  }, [ctx.pfs, ctx.pageDir, ctx.mobile]);
   const unsaved = useMemo(() => ctx.result.pages.filter((p) => p.unsaved).map(entryOf), [ctx.result.pages]);
   const pickExisting = async () => {
     if (!chosen) return;
@@ -264,7 +264,15 @@ export function RecordedPagePicker({
       </div>
       <Text variant="smallSemiBold">OR</Text>
       <Text variant="smallSemiBold">Add new:</Text>
-      <TextInput value={name} onChange={setName} placeHolder="File name" error={error || undefined} />
+      <TextInput
+        value={name}
+        onChange={(v) => {
+          setName(v);
+          setError("");
+        }}
+        placeHolder="File name"
+        error={error || undefined}
+      />
       <ChoiceGroup
         items={kinds}
         selectedItem={kind}

@@ -78,7 +78,15 @@ function ElementName({
   );
 }
 
-function StepLine({ step, onRename }: { step: Step; onRename?: (ref: string, name: string) => string | undefined }) {
+function StepLine({
+  step,
+  onRename,
+  canRename,
+}: {
+  step: Step;
+  onRename?: (ref: string, name: string) => string | undefined;
+  canRename?: (ref: string) => boolean;
+}) {
   const palette = useTheme();
   if (step.key === "comment") return <span style={{ color: palette.codeGreen }}># {step.parts[0]?.content ?? ""}</span>;
   return (
@@ -89,7 +97,8 @@ function StepLine({ step, onRename }: { step: Step; onRename?: (ref: string, nam
         if (p.type === "element" && p.content)
           return (
             <span key={i}>
-              {gap}"<ElementName part={p} onRename={onRename} />"
+              {gap}"
+              <ElementName part={p} onRename={canRename && !canRename(p.content) ? undefined : onRename} />"
             </span>
           );
         const colour = palette[partColour(p) as keyof typeof palette] as string;
@@ -110,11 +119,13 @@ export interface RecordedStepRowsProps {
   deleted: ReadonlySet<number>;
   onToggle?: (index: number) => void;
   onRename?: (reference: string, name: string) => string | undefined;
+  /** Only new elements take a new name; the project's own keep theirs. */
+  canRename?: (reference: string) => boolean;
   /** More buttons at the end of a row (the review's expand and constant toggles). */
   rowActions?: (step: Step, index: number) => ReactNode;
 }
 
-export function RecordedStepRows({ steps, deleted, onToggle, onRename, rowActions }: RecordedStepRowsProps) {
+export function RecordedStepRows({ steps, deleted, onToggle, onRename, canRename, rowActions }: RecordedStepRowsProps) {
   const palette = useTheme();
   return (
     <div data-testid="recorded-steps" style={{ display: "flex", flexDirection: "column", gap: 2 }}>
@@ -144,7 +155,7 @@ export function RecordedStepRows({ steps, deleted, onToggle, onRename, rowAction
             style={{ flex: 1, minWidth: 0, wordBreak: "break-all", whiteSpace: "pre-wrap" }}
             title={stepText(s)}
           >
-            <StepLine step={s} onRename={deleted.has(i) ? undefined : onRename} />
+            <StepLine step={s} onRename={deleted.has(i) ? undefined : onRename} canRename={canRename} />
           </span>
           {rowActions?.(s, i)}
           {onToggle && (

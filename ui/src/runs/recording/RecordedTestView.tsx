@@ -1,7 +1,7 @@
 // The review's steps: runs that an existing page function performs become calls (and can be
 // expanded back), literals equal to a project constant show as its reference (per step).
 import { useEffect, useRef, useState } from "react";
-import { type Candidate, elementsUsedBySteps, functionCallStep, reuseFunctionsInSteps } from "../../core/candidates";
+import { type Candidate, functionCallStep, reuseFunctionsInSteps } from "../../core/candidates";
 import { joinPath } from "../../core/fileSystem";
 import type { ProjectFs } from "../../core/projectFs";
 import {
@@ -43,9 +43,8 @@ export async function prepareReview(
   const gone = new Set(deleted);
   let steps: Tagged[] = result.steps.filter((_, i) => !gone.has(i));
   const calls = new Map<number, Candidate>();
-  const pages = await elementsUsedBySteps({ steps }, projectDir, pfs.fs).catch(() => [] as string[]);
-  const existing: string[] = [];
-  for (const p of pages) if (await pfs.exists(p)) existing.push(p);
+  // The recorded pages are the ones the element parts name; only those already on disk have functions.
+  const existing = [...new Set(result.pages.filter((p) => !p.unsaved && p.filePath).map((p) => p.filePath))];
   if (existing.length > 0 && !cancelled()) {
     const reuse = await reuseFunctionsInSteps(
       { pfs, projectDir, commands: pfs.env.commands },

@@ -1,10 +1,11 @@
 // The recorder's panel beside the browser (or beside the device view): what the session is
 // doing, the recorded steps as they arrive, the extra actions, and the review before saving.
-import { useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { Suspense, lazy, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { joinPath, relativePath } from "../../core/fileSystem";
 import { environmentNames } from "../../core/constants";
 import type { RecordedEvent, RecordedResult } from "../../core/recording/model";
-import { commentStep, mathRandom, stepOf } from "../../core/recording/model";
+import { commentStep, mathRandom, stepOf, unnamedReference } from "../../core/recording/model";
+import { elementReference } from "../../core/recording/elements";
 import { elementNameOfLabel } from "../../core/recording/names";
 import { windowTabOf } from "../../core/recording/recorderIo";
 import { recordedLiterals } from "../../core/recording/constants";
@@ -30,11 +31,13 @@ import { RecordedElementsView } from "./RecordedElementsView";
 import { RecordedStepRows } from "./RecordedStepRows";
 import { RecordedTestView } from "./RecordedTestView";
 import { RecorderToolbar } from "./RecorderToolbar";
-import { type NamedConstants, saveNamedConstants, saveRecording } from "./saveRecording";
+import { type NamedConstants, saveNamedConstants, saveRecording, stepsToSave } from "./saveRecording";
 import { addRecordedEvent, recomputeRecording, sendMobileCommand, writeRecorderCommand } from "./session";
 import StorageStateDialog from "./StorageStateDialog";
 
 export { stepText } from "./RecordedStepRows";
+
+const SaveFunctionsDialog = lazy(() => import("../../workspace/editors/extractFunction/ExtractFunctionDialog"));
 
 const SPINNERS: Record<string, string> = {
   loading: "Loading Pages and Components...",
@@ -112,6 +115,8 @@ export default function RecorderDialog() {
   >();
   const [detailed, setDetailed] = useState<DetailedStep[]>([]);
   const [pending, setPending] = useState<Step | undefined>();
+  /** A node's recording: once its pages are written, its steps become page functions. */
+  const [nodeSteps, setNodeSteps] = useState<Step[] | undefined>();
   const [picking, setPicking] = useState(false);
   const [target, setTarget] = useState<{ window: number; tab: number } | undefined>();
   const mode = rec.recorderMode;
@@ -249,6 +254,7 @@ export default function RecorderDialog() {
     );
     setSaving(false);
     if (!saved.success) return setError(saved.error);
+    if (type === "nodes" && result) return setNodeSteps(stepsToSave(result, rec.deletedStepIndexes));
     rec.dismissRecorder();
   };
 
@@ -258,13 +264,24 @@ export default function RecorderDialog() {
     const literals = recordedLiterals(kept);
     const hasEnvironment = (await environmentNames(pfs, project.path)).length > 0;
     const first = userPreference.behaviourTracking?.firstTimeRecording === true;
-    if (!first && (literals.urls.length + literals.others.length > 0 || !hasEnvironment))
+    // A node's steps become function parameters, not constants.
+    if (!first && type !== "nodes" && (literals.urls.length + literals.others.length > 0 || !hasEnvironment))
       return setConstants({ ...literals, hasEnvironment });
     await save();
   };
 
   const toggle = (i: number) =>
     rec.setDeletedStepIndexes((d) => (d.includes(i) ? d.filter((x) => x !== i) : [...d, i]));
+  const newRefs = useMemo(
+    () =>
+      new Set([
+        ...(result?.pages ?? []).flatMap((p) =>
+          p.elements.filter((e) => e.unsaved).map((e) => elementReference(p, e.name, pageDir)),
+        ),
+        ...(result?.unMappedElements ?? []).map((e) => unnamedReference(e.name)),
+      ]),
+    [result, pageDir],
+  );
   const unsavedCount = useMemo(
     () => (result?.pages ?? []).reduce((n, p) => n + p.elements.filter((e) => e.unsaved).length, 0),
     [result],
@@ -421,7 +438,13 @@ export default function RecorderDialog() {
             </div>
           )}
           {(steps.length > 0 || mobile) && <Text variant="smallSemiBold">Automation:</Text>}
-          <RecordedStepRows steps={steps} deleted={deleted} onToggle={toggle} onRename={rename} />
+          <RecordedStepRows
+            steps={steps}
+            deleted={deleted}
+            onToggle={toggle}
+            onRename={rename}
+            canRename={(r) => newRefs.has(r)}
+          />
           {pending && (
             <div data-testid="recorded-step-pending" style={{ fontSize: 11, opacity: 0.6, paddingLeft: 28 }}>
               {pending.parts.map((p) => (p.type === "action" ? p.content : `<${p.placeholder}>`)).join(" ")}
@@ -492,6 +515,17 @@ export default function RecorderDialog() {
             />
           </div>
         </div>
+      )}
+      {nodeSteps && (
+        <Suspense fallback={<Spinner />}>
+          <SaveFunctionsDialog
+            steps={nodeSteps}
+            selectedIndices={nodeSteps.map((_, i) => i)}
+            testType={mobile ? "mobile" : "web"}
+            onDismiss={() => rec.dismissRecorder()}
+            onSave={() => rec.dismissRecorder()}
+          />
+        </Suspense>
       )}
       {storage && <StorageStateDialog kind={storage} target={where} onClose={() => setStorage(undefined)} />}
       {constants && pfs && (

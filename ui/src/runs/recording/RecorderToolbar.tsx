@@ -37,9 +37,9 @@ const templateItems = (templates: readonly StepTemplate[], choose: (key: string)
   templates.map((t) => ({
     key: t.key,
     text: t.parts
-      .filter((p) => p.type === "action")
-      .map((p) => p.content)
-      .join(" … "),
+      .map((p) => (p.type === "action" ? (p.content ?? "") : `<${p.placeholder ?? p.type}>`))
+      .filter((w) => w !== "")
+      .join(" "),
     onClick: () => choose(t.key),
   }));
 

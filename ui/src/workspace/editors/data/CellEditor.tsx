@@ -5,6 +5,7 @@ import { type CellType, checkCell, isVariableReference, referenceOf, shownValueO
 import {
   CODE_FONT,
   Icon,
+  PlatformBadge,
   type Suggestion,
   SuggestionList,
   Text,
@@ -76,16 +77,86 @@ export function CellEditor(props: CellEditorProps) {
     );
   if (cellType === "type" || cellType === "db_type")
     return (
-      <div style={{ ...frame, padding: "0 4px" }}>
+      <TypeCell
+        frame={frame}
+        value={value}
+        isDBType={isDBType || cellType === "db_type"}
+        readOnly={readOnly}
+        onUpdate={onUpdate}
+      />
+    );
+  return <TextCell {...props} frame={frame} valueType={valueType} />;
+}
+
+// A table shows hundreds of type cells at once and the picker is a heavy widget: each cell shows
+// its type as plain text until it is used, then mounts the picker and opens it.
+function TypeCell({
+  frame,
+  value,
+  isDBType,
+  readOnly,
+  onUpdate,
+}: {
+  frame: CSSProperties;
+  value: string;
+  isDBType: boolean;
+  readOnly?: boolean;
+  onUpdate: (value: string) => void;
+}) {
+  const palette = useTheme();
+  const [live, setLive] = useState(false);
+  const host = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (!live) return;
+    const picker = host.current?.querySelector<HTMLElement>(".ms-Dropdown");
+    picker?.focus();
+    picker?.click();
+  }, [live]);
+  const picker = readOnly || live;
+  return (
+    <div ref={host} style={{ ...frame, padding: "0 4px" }}>
+      {picker ? (
         <ValueTypePicker
           current={value}
-          isDBType={isDBType || cellType === "db_type"}
+          isDBType={isDBType}
           readOnly={readOnly}
           onDataTypeChange={(t) => t !== value && onUpdate(t)}
         />
-      </div>
-    );
-  return <TextCell {...props} frame={frame} valueType={valueType} />;
+      ) : (
+        <button
+          type="button"
+          aria-haspopup="listbox"
+          aria-label={`Type: ${value}`}
+          data-testid="type-cell"
+          onClick={() => setLive(true)}
+          onKeyDown={(e) => {
+            if (e.key === "Enter" || e.key === " " || e.key === "ArrowDown" || e.key === "ArrowUp") {
+              e.preventDefault();
+              setLive(true);
+            }
+          }}
+          style={{
+            flex: 1,
+            minWidth: 0,
+            height: 28,
+            display: "flex",
+            alignItems: "center",
+            justifyContent: "space-between",
+            padding: "0 8px",
+            border: "none",
+            borderRadius: 4,
+            background: palette.inputBg,
+            color: palette.neutralPrimary,
+            cursor: "pointer",
+            font: "inherit",
+          }}
+        >
+          <PlatformBadge item={value} />
+          <Icon name="action-chevron" size={12} color="iconGrey" />
+        </button>
+      )}
+    </div>
+  );
 }
 
 function TextCell({

@@ -1,11 +1,12 @@
 // A data table: named, typed columns and rows of cells, virtualised so large tables stay quick.
 import { ContextualMenu, type IContextualMenuItem } from "@fluentui/react";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useRef, useState } from "react";
+import { memo, useMemo, useRef, useState } from "react";
 import { validateName } from "../../../core/stepChecks";
 import {
   ColumnType,
   ColumnTypeLabel,
+  type TableColumn,
   type TableConfig,
   readTableConfig,
   uniqueColumnName,
@@ -27,7 +28,8 @@ export function TestDataTableEditor({
   readOnly?: boolean;
 }) {
   const palette = useTheme();
-  const table = readTableConfig(tableContent);
+  // Read once per content: the scrolled list renders often and its rows compare by identity.
+  const table = useMemo(() => readTableConfig(tableContent), [tableContent]);
   const scroller = useRef<HTMLDivElement>(null);
   const [menu, setMenu] = useState<{ x: number; y: number; row: number; column: number } | undefined>(undefined);
   const [typeMenu, setTypeMenu] = useState<{ target: HTMLElement; column: number } | undefined>(undefined);
@@ -35,7 +37,7 @@ export function TestDataTableEditor({
     count: table.rows.length,
     getScrollElement: () => scroller.current,
     estimateSize: () => ROW_HEIGHT,
-    overscan: 10,
+    overscan: 4,
   });
   const save = (next: TableConfig) => onDataUpdate(writeTableConfig(next));
   const width = table.columns.length * CELL_WIDTH;
@@ -66,6 +68,17 @@ export function TestDataTableEditor({
       columns: table.columns.filter((_, i) => i !== c),
       rows: table.rows.map((row) => row.filter((_, i) => i !== c)),
     });
+
+  // Stable for the rows, over the latest table.
+  const latest = useRef({ setCell, readOnly });
+  latest.current = { setCell, readOnly };
+  const actions = useMemo<RowActions>(
+    () => ({
+      setCell: (r, c, value) => latest.current.setCell(r, c, value),
+      menu: (r, c, x, y) => !latest.current.readOnly && setMenu({ x, y, row: r, column: c }),
+    }),
+    [],
+  );
 
   const menuItems: IContextualMenuItem[] = menu
     ? [
@@ -111,32 +124,16 @@ export function TestDataTableEditor({
         </div>
         <div style={{ height: rows.getTotalSize(), width, position: "relative" }}>
           {rows.getVirtualItems().map((v) => (
-            <div
+            <DataRow
               key={v.key}
-              data-testid="test-data-row"
-              style={{ position: "absolute", top: v.start, height: ROW_HEIGHT, display: "flex", width }}
-            >
-              {table.columns.map((col, c) => (
-                <div
-                  key={c}
-                  onContextMenu={(e) => {
-                    if (readOnly) return;
-                    e.preventDefault();
-                    setMenu({ x: e.clientX, y: e.clientY, row: v.index, column: c });
-                  }}
-                >
-                  <CellEditor
-                    cellType="value"
-                    value={table.rows[v.index][c] ?? ""}
-                    valueType={col.type}
-                    width={CELL_WIDTH}
-                    readOnly={readOnly}
-                    ariaLabel={`Row ${v.index + 1} ${col.name}`}
-                    onUpdate={(value) => setCell(v.index, c, value)}
-                  />
-                </div>
-              ))}
-            </div>
+              index={v.index}
+              start={v.start}
+              cells={table.rows[v.index]}
+              columns={table.columns}
+              width={width}
+              readOnly={readOnly}
+              actions={actions}
+            />
           ))}
         </div>
       </div>
@@ -173,3 +170,55 @@ export function TestDataTableEditor({
     </div>
   );
 }
+
+interface RowActions {
+  setCell: (row: number, column: number, value: string) => void;
+  menu: (row: number, column: number, x: number, y: number) => void;
+}
+
+// One row of cells; memoised, so scrolling mounts the rows that come into view and leaves the rest.
+const DataRow = memo(function DataRow({
+  index,
+  start,
+  cells,
+  columns,
+  width,
+  readOnly,
+  actions,
+}: {
+  index: number;
+  start: number;
+  cells: string[];
+  columns: TableColumn[];
+  width: number;
+  readOnly?: boolean;
+  actions: RowActions;
+}) {
+  return (
+    <div
+      data-testid="test-data-row"
+      style={{ position: "absolute", top: start, height: ROW_HEIGHT, display: "flex", width }}
+    >
+      {columns.map((col, c) => (
+        <div
+          key={c}
+          onContextMenu={(e) => {
+            if (readOnly) return;
+            e.preventDefault();
+            actions.menu(index, c, e.clientX, e.clientY);
+          }}
+        >
+          <CellEditor
+            cellType="value"
+            value={cells[c] ?? ""}
+            valueType={col.type}
+            width={CELL_WIDTH}
+            readOnly={readOnly}
+            ariaLabel={`Row ${index + 1} ${col.name}`}
+            onUpdate={(value) => actions.setCell(index, c, value)}
+          />
+        </div>
+      ))}
+    </div>
+  );
+});

@@ -1,8 +1,9 @@
 // A table of named, typed values: the rows of one constants group, also used by other editors.
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { type CSSProperties, memo, useMemo, useRef } from "react";
+import { type CSSProperties, type RefObject, memo, useEffect, useMemo, useRef, useState } from "react";
+import "./constantsTable.css";
 import { type Constant, emptyValueOf } from "../../../core/constants";
-import { Button, ButtonVariant, type Suggestion, useTheme } from "../../../kit";
+import { Button, ButtonVariant, Icon, type Suggestion, useTheme } from "../../../kit";
 import { useHighlight } from "../../contexts";
 import { CellEditor } from "../data/CellEditor";
 
@@ -44,24 +45,36 @@ export function ConstantsTable({
   const valueWidth = columnWidths.value ?? 200;
   const editNames = !readOnly && !updateValueOnly;
   const editValues = !readOnly;
-  const suggestionKey = valueSuggestions.map((v) => `${v.type}:${v.name}`).join("\n");
-  // Keyed by content, so rows keep one list between renders.
-  const suggestions: Suggestion[] = useMemo(
-    () => valueSuggestions.filter((v) => !type || v.type === type).map((v) => ({ name: v.name, kind: "value" })),
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [suggestionKey, type],
-  );
+  // Kept while the list or its content is the same, so rows keep one list between renders; the
+  // content is compared only when a new list comes (a project may hold many thousand constants).
+  const suggestionCache = useRef<{ from?: ConstantsTableProps["valueSuggestions"]; key: string; type?: string }>({
+    key: "",
+  });
+  const suggestionList = useRef<Suggestion[]>([]);
+  const cache = suggestionCache.current;
+  if (cache.from !== valueSuggestions || cache.type !== type || suggestionList.current.length === 0) {
+    const key = valueSuggestions.map((v) => `${v.type}:${v.name}`).join("\n");
+    if (key !== cache.key || cache.type !== type || cache.from === undefined)
+      suggestionList.current = valueSuggestions
+        .filter((v) => !type || v.type === type)
+        .map((v) => ({ name: v.name, kind: "value" }));
+    suggestionCache.current = { from: valueSuggestions, key, type };
+  }
+  const suggestions = suggestionList.current;
   const add = () => {
     const t = type ?? "text";
     onUpdate([...constants, { name: "", type: t, value: emptyValueOf(t) }]);
   };
   const scroller = useRef<HTMLDivElement>(null);
   const virtual = constants.length > VIRTUAL_THRESHOLD;
+  const shown = useNearScreen(scroller, virtual);
   const rows = useVirtualizer({
-    count: virtual ? constants.length : 0,
+    count: virtual && shown ? constants.length : 0,
     getScrollElement: () => scroller.current,
-    estimateSize: () => ROW_ESTIMATE,
-    overscan: 10,
+    // Every row is one line of fixed-height cells: no row is measured, so opening a file of many
+    // groups lays the page out once instead of once per row.
+    estimateSize: () => ROW_HEIGHT,
+    overscan: 4,
   });
   // Rows get stable callbacks over the latest list, so a commit repaints only its own row.
   const latest = useRef({ constants, onUpdate, type });
@@ -122,13 +135,19 @@ export function ConstantsTable({
       </div>
       {virtual ? (
         <div ref={scroller} style={{ maxHeight: "60vh", overflow: "auto" }} data-testid="constants-virtual-list">
-          <div style={{ height: rows.getTotalSize(), position: "relative" }}>
+          <div style={{ height: constants.length * ROW_HEIGHT, position: "relative" }}>
             {rows.getVirtualItems().map((v) => (
               <div
                 key={v.key}
                 data-index={v.index}
-                ref={rows.measureElement}
-                style={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${v.start}px)` }}
+                style={{
+                  position: "absolute",
+                  top: 0,
+                  left: 0,
+                  right: 0,
+                  height: ROW_HEIGHT,
+                  transform: `translateY(${v.start}px)`,
+                }}
               >
                 {rowOf(constants[v.index], v.index)}
               </div>
@@ -152,11 +171,29 @@ export function ConstantsTable({
   );
 }
 
+/**
+ * Whether the element has come near the screen once. A file of many groups stacks many tables
+ * and only the ones the user scrolls to need their rows; where the browser cannot tell, all do.
+ */
+function useNearScreen(ref: RefObject<HTMLElement | null>, enabled: boolean): boolean {
+  const [near, setNear] = useState(typeof IntersectionObserver === "undefined");
+  useEffect(() => {
+    const el = ref.current;
+    if (!enabled || near || !el) return;
+    const io = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && setNear(true), {
+      rootMargin: "300px 0px",
+    });
+    io.observe(el);
+    return () => io.disconnect();
+  }, [ref, enabled, near]);
+  return near;
+}
+
 const noop = () => undefined;
 const rowStyle: CSSProperties = { display: "flex", alignItems: "stretch" };
 /** Past this many rows only the visible ones are mounted. */
 const VIRTUAL_THRESHOLD = 50;
-const ROW_ESTIMATE = 31;
+const ROW_HEIGHT = 30;
 
 interface RowActions {
   set: (index: number, patch: Partial<Constant>) => void;
@@ -232,13 +269,16 @@ const ConstantRow = memo(function ConstantRow({
       />
       {editNames && (
         <div style={{ width: 32, display: "flex", alignItems: "center", justifyContent: "center" }}>
-          <Button
-            variant={ButtonVariant.icon}
-            iconProps={{ name: "action-delete", size: 14 }}
-            tooltip="Delete row"
-            ariaLabel="Delete row"
+          {/* A plain button: every mounted row has one. */}
+          <button
+            type="button"
+            aria-label="Delete row"
+            title="Delete row"
+            className="constant-row-delete"
             onClick={() => actions.remove(i)}
-          />
+          >
+            <Icon name="action-delete" size={14} color="iconGrey" />
+          </button>
         </div>
       )}
     </div>

@@ -1,6 +1,6 @@
 // One element of the table: a cell per field (both variants of a split mobile element), the
 // backups link, the OS cell of mobile files and the options menu.
-import { type ReactNode, memo, useState } from "react";
+import { type CSSProperties, type ReactNode, memo, useState } from "react";
 import { ElementFieldTable, type PageElement } from "../../../core/page";
 import {
   backupsLinkText,
@@ -32,8 +32,20 @@ import { ElementOptions, type ElementOptionsProps } from "./ElementOptions";
 const REQUIRED: readonly ElementFieldName[] = ["name", "locatorType", "locator"];
 const FIELDS: readonly ElementFieldName[] = ["name", "locatorType", "locator", "elementType"];
 
-export const columnWidth = (key: keyof typeof ElementFieldTable) =>
+const columnWidth = (key: keyof typeof ElementFieldTable) =>
   ("width" in ElementFieldTable[key] ? ElementFieldTable[key].width : undefined) as string | undefined;
+
+/** The options menu's column, kept free in the header too so the columns line up. */
+export const OPTIONS_WIDTH = 32;
+
+/**
+ * A column of the table, the same in the header and the rows. The locator column gives way when
+ * the editor is narrow, so the row (the mobile one has a column more) keeps its options in view.
+ */
+export const columnStyle = (key: keyof typeof ElementFieldTable): CSSProperties =>
+  key === "locator"
+    ? { flex: `1 1 ${columnWidth(key)}`, minWidth: 160, maxWidth: columnWidth(key), boxSizing: "border-box" }
+    : { width: columnWidth(key), flexShrink: 0, boxSizing: "border-box" };
 
 export interface ElementRowProps {
   element: PageElement;
@@ -142,7 +154,7 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
   );
 
   const osCell = () => (
-    <div style={{ width: columnWidth("mobileOs"), flexShrink: 0, display: "flex", flexDirection: "column", gap: 2 }}>
+    <div style={{ ...columnStyle("mobileOs"), display: "flex", flexDirection: "column", gap: 2 }}>
       {variants.map((variant, v) => (
         <div key={v} style={{ display: "flex", alignItems: "center", gap: 4, minHeight: 28 }}>
           {systemsOfElement(
@@ -195,11 +207,11 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
       }}
     >
       <div style={{ display: "flex", alignItems: "flex-start", gap: 8, padding: "3px 0" }}>
-        <div style={{ width: columnWidth("name"), flexShrink: 0 }}>{cell(0, "name")}</div>
+        <div style={columnStyle("name")}>{cell(0, "name")}</div>
         {mobile && osCell()}
-        <div style={{ width: columnWidth("locatorType"), flexShrink: 0 }}>{stack((v) => cell(v, "locatorType"))}</div>
-        <div style={{ width: columnWidth("locator"), flexShrink: 0 }}>{stack((v) => cell(v, "locator"))}</div>
-        <div style={{ width: columnWidth("backup"), flexShrink: 0 }}>
+        <div style={columnStyle("locatorType")}>{stack((v) => cell(v, "locatorType"))}</div>
+        <div style={columnStyle("locator")}>{stack((v) => cell(v, "locator"))}</div>
+        <div style={columnStyle("backup")}>
           {stack((v) => {
             const text = backupsLinkText(variants[v], !!readOnly);
             return (
@@ -218,7 +230,7 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
             );
           })}
         </div>
-        <div style={{ width: columnWidth("elementType"), flexShrink: 0 }}>{stack((v) => cell(v, "elementType"))}</div>
+        <div style={columnStyle("elementType")}>{stack((v) => cell(v, "elementType"))}</div>
         {el.error && (
           <div style={{ flex: 1, minWidth: 120 }}>
             <Text variant="small" codeVariant={CodeColor.red}>
@@ -226,7 +238,7 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
             </Text>
           </div>
         )}
-        <div style={{ marginLeft: "auto", flexShrink: 0 }}>
+        <div style={{ marginLeft: "auto", flexShrink: 0, width: OPTIONS_WIDTH }}>
           <ElementOptions {...p.options} readOnly={readOnly} />
         </div>
       </div>

@@ -19,7 +19,7 @@ import { Button, ButtonVariant, SearchBox, Text, useTheme } from "../../../kit";
 import { ClipboardContext, EMPTY_CLIPBOARD, FileErrorContext, HighlightContext, RecorderContext } from "../../contexts";
 import { analytics, slots } from "../../slots";
 import { DeleteWithUsagesDialog, stepSlots } from "../testCase/steps";
-import { ElementRow, columnWidth } from "./ElementRow";
+import { ElementRow, OPTIONS_WIDTH, columnStyle } from "./ElementRow";
 import { MoveElementPanel } from "./MoveElementPanel";
 import { usePageEditor } from "./pageServices";
 import { RenameElementDialog } from "./RenameElementDialog";
@@ -223,8 +223,8 @@ export function ElementTable({
     );
   };
 
-  const header = (label: string, width?: string) => (
-    <div style={{ width, flexShrink: 0, padding: "0 6px" }}>
+  const header = (label: string, key: Parameters<typeof columnStyle>[0]) => (
+    <div style={{ ...columnStyle(key), padding: "0 6px" }}>
       <Text variant="smallSemiBold">{label}</Text>
     </div>
   );
@@ -240,12 +240,13 @@ export function ElementTable({
           data-testid="element-table-header"
           style={{ display: "flex", gap: 8, padding: "4px 0", borderBottom: `1px solid ${palette.lineGrey}` }}
         >
-          {header(ElementFieldTable.name.label, columnWidth("name"))}
-          {testType === "mobile" && header(ElementFieldTable.mobileOs.label, columnWidth("mobileOs"))}
-          {header(ElementFieldTable.locatorType.label, columnWidth("locatorType"))}
-          {header(ElementFieldTable.locator.label, columnWidth("locator"))}
-          {header(ElementFieldTable.backup.label, columnWidth("backup"))}
-          {header(ElementFieldTable.elementType.label, columnWidth("elementType"))}
+          {header(ElementFieldTable.name.label, "name")}
+          {testType === "mobile" && header(ElementFieldTable.mobileOs.label, "mobileOs")}
+          {header(ElementFieldTable.locatorType.label, "locatorType")}
+          {header(ElementFieldTable.locator.label, "locator")}
+          {header(ElementFieldTable.backup.label, "backup")}
+          {header(ElementFieldTable.elementType.label, "elementType")}
+          <div style={{ marginLeft: "auto", flexShrink: 0, width: OPTIONS_WIDTH }} />
         </div>
       )}
       {isVirtual ? (

@@ -14,7 +14,6 @@ import {
   type TestCaseMetaData,
   type DetailedStep,
   parseTestCase,
-  saveTestCase,
   serializeTestCase,
 } from "../../../core/testCase";
 import {
@@ -49,6 +48,11 @@ import { VisualComparisonImages } from "./VisualComparisonImages";
 
 const EXTERNAL_CHANGE_DEBOUNCE_MS = 300;
 
+const afterNextPaint = () =>
+  new Promise<void>((resolve) =>
+    typeof requestAnimationFrame === "function" ? requestAnimationFrame(() => setTimeout(resolve, 0)) : resolve(),
+  );
+
 /** Keeps the last text this editor read or wrote, so a change on disk by someone else shows. */
 function useTestCaseIo(pfs: ProjectFs | undefined, projectPath: string) {
   const lastText = useRef<string | undefined>(undefined);
@@ -70,12 +74,17 @@ function useTestCaseIo(pfs: ProjectFs | undefined, projectPath: string) {
         return { success: true as const, data: tc };
       },
       write: async (p: ProjectFs, file: EditorProps["file"], tc: TestCase): Promise<WriteResult> => {
+        // The change paints first: writing a long test (its text and the trip to the native side)
+        // would otherwise hold the frame.
+        await afterNextPaint();
         const before = lastText.current;
-        lastText.current = serializeTestCase(tc);
+        const text = serializeTestCase(tc);
+        lastText.current = text;
         // Unchecked: a test with a line that did not parse is still edited and written back.
-        const r = await saveTestCase(p, tc, file, false, false, breakpoints);
+        await breakpoints?.saveBreakpoints(file.path, tc.steps);
+        const r = await p.writeText(file.path, text);
         if (!r.success) lastText.current = before;
-        return "errorCode" in r || r.success ? (r as WriteResult) : { ...r, errorCode: FileWriteError.UNKNOWN };
+        return r;
       },
     };
   }, [pfs, projectPath]);

@@ -1,0 +1,38 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { KitThemeProvider, registerKitIcons } from "../../../kit";
+import { CellEditor } from "./CellEditor";
+
+registerKitIcons();
+afterEach(cleanup);
+
+describe("type cell", () => {
+  it("shows its type, opens the picker on first use and hands over the chosen type", async () => {
+    const onUpdate = vi.fn();
+    const { container } = render(
+      <KitThemeProvider mode="dark">
+        <CellEditor cellType="type" value="text" onUpdate={onUpdate} />
+      </KitThemeProvider>,
+    );
+    expect(container.querySelector(".ms-Dropdown")).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "Type: text" }));
+    const number = await waitFor(() => {
+      const option = [...document.querySelectorAll("[role=option]")].find((o) => /number/i.test(o.textContent ?? ""));
+      expect(option).toBeDefined();
+      return option as HTMLElement;
+    });
+    fireEvent.click(number);
+    expect(onUpdate).toHaveBeenCalledWith("number");
+  });
+
+  it("read-only shows the type without a control", () => {
+    render(
+      <KitThemeProvider mode="dark">
+        <CellEditor cellType="type" value="url" readOnly onUpdate={() => undefined} />
+      </KitThemeProvider>,
+    );
+    expect(screen.queryByRole("button")).toBeNull();
+    expect(document.body.textContent?.toLowerCase()).toContain("url");
+  });
+});
