@@ -129,7 +129,7 @@ describe("desktop app AI screens", { skip: !existsSync(app) && "build/kestrion i
     // The test namespace has no network; WebKit would say so and stop at "No internet!".
     await js("Object.defineProperty(Navigator.prototype, 'onLine', { get: () => true }); window.dispatchEvent(new Event('online')); return null;");
     await waitFor(() => js("return !!document.querySelector('[data-testid=sign-in]') || !!document.querySelector('[data-testid=workspace]')"), { what: "the sign-in screen", timeoutMs: 40000 });
-    await click("button", "Log In");
+    await waitFor(async () => (await js("return !!document.querySelector('[data-testid=workspace]')")) || click("button", "Log In"), { what: "the Log In button" });
     await waitFor(() => js("return !!document.querySelector('[data-testid=navigation-bar]') && !!document.querySelector('[data-testid=nav-item-feature]')"), { what: "the workspace", timeoutMs: 40000 });
     await waitFor(() => js("return !!document.querySelector('[data-testid=explorer-panel]')"), { what: "the explorer", timeoutMs: 40000 });
     if (!(await js("return !!document.querySelector('[data-testid=explorer-tree-feature]')"))) await js("document.querySelector('[data-testid=nav-item-feature]').click(); return null;");
