@@ -8,7 +8,7 @@ import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { waitFor } from "./lib/procs.mjs";
-import { startWorkbench } from "./lib/workbench.mjs";
+import { returningUser, startWorkbench } from "./lib/workbench.mjs";
 
 const detailed = (action, expected) =>
   `>>summary: ${action}\n\n\n^^detailed_steps\n${action} --> ${expected}\n^^\n\n`;
@@ -426,6 +426,78 @@ describe("agent runs and the AI assistant", () => {
       )
       .waitFor();
     await page.shot("chat-used");
+    assert.deepEqual(page.errors, []);
+  });
+});
+
+describe("an agent project's start panel", () => {
+  let wb;
+  let project;
+  let page;
+
+  before(async () => {
+    wb = await startWorkbench({
+      name: "agent-start",
+      projects: [
+        {
+          name: "Checkout Flow",
+          project_uniq_id: "p-1",
+          automation_types: { web: true },
+          setup_complete: true,
+          mode: "agent",
+        },
+      ],
+    });
+    wb.kit.scenario(SCENARIO);
+    project = wb.project("shop", {
+      "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
+      "test/.keep": "",
+    });
+    page = await wb.openPage({ viewport: { width: 1360, height: 880 } });
+    await wb.signInAndOpen(page, project, { userPreference: returningUser });
+  });
+
+  after(async () => {
+    await wb?.stop();
+  });
+
+  test("Save And Execute writes the test with its steps and runs it with the agent", async () => {
+    const panel = page.locator("[data-testid=new-file-panel]");
+    await panel.getByText("Execute Test").waitFor({ timeout: 30000 });
+    await panel.locator("input[placeholder='test name']").fill("Pay");
+    await panel.locator("input[placeholder='https://www.example.com']").fill("https://shop.test");
+    await panel.locator("textarea").fill("Open the cart\nPay by card");
+    await panel.getByText("Save And Execute").click();
+    const file = path.join(project, "test/Pay.web.tc.vqmx");
+    await waitFor(
+      () => {
+        try {
+          return readFileSync(file, "utf8").includes("Pay by card");
+        } catch {
+          return false;
+        }
+      },
+      { timeoutMs: 30000, what: "the new test" },
+    );
+    assert.match(readFileSync(file, "utf8"), /Navigate to https:\/\/shop\.test[\s\S]*Open the cart[\s\S]*Pay by card/);
+    const view = page.locator("[data-testid=agent-run-view]");
+    await view.locator("[data-testid=agent-test-item]").first().waitFor({ timeout: 30000 });
+    await waitFor(
+      () =>
+        wb.kit
+          .fakeLog()
+          .some((e) => e.event === "start" && e.name === "kestrion-agent" && e.argv[0] === "run"),
+      { timeoutMs: 30000, what: "the agent started" },
+    );
+    await view.getByText("Test Steps:").waitFor({ timeout: 30000 });
+    await page.shot("agent-start-panel-run");
+    await view.locator("[data-testid=agent-stop]").click();
+    await waitFor(
+      async () => (await view.locator("[data-testid=agent-test-item]").first().getAttribute("data-status")) !== "in_progress",
+      { timeoutMs: 30000, what: "the test stopped" },
+    );
+    await view.locator("[data-testid=agent-close]").click();
+    await view.waitFor({ state: "detached" });
     assert.deepEqual(page.errors, []);
   });
 });
