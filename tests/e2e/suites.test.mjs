@@ -108,6 +108,11 @@ describe("suites, database configurations and CSV import", () => {
 
   test("a suite's tests, groups and CSV export", async () => {
     await page.click("[data-testid=nav-item-test_profiles]");
+    // The user's own profiles have a folder of their own from the start, to create files in.
+    await page.waitForSelector(
+      "[data-testid=explorer-tree-local_run_profile] [data-testid=explorer-row] >> text=My Profiles(visible only to you)",
+      { timeout: 30000 },
+    );
     await page.click("[data-testid=explorer-row] >> text=smoke.suite");
     await page.waitForSelector("[data-testid=suite-editor]", {
       timeout: 30000,

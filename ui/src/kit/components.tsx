@@ -100,15 +100,14 @@ const PLACEMENT: Record<NonNullable<TooltipProps["placement"]>, DirectionalHint>
   left: DirectionalHint.leftCenter,
 };
 
-// A dialog focusing its first button on open must not pop that button's tooltip; focus reached
-// by keyboard still shows it.
-function keyboardFocus(target: EventTarget): boolean {
-  try {
-    return (target as Element).matches(":focus-visible");
-  } catch {
-    return true;
-  }
+// A tooltip opens on focus only when Tab moved the focus there: a dialog focusing its first
+// button as it opens (after a click or an Enter) must not pop that button's tooltip.
+let tabbed = false;
+if (typeof document !== "undefined") {
+  document.addEventListener("keydown", (e) => (tabbed = e.key === "Tab"), true);
+  document.addEventListener("pointerdown", () => (tabbed = false), true);
 }
+const keyboardFocus = () => tabbed;
 
 /** Shown at once, no delay or animation, above everything. */
 export function Tooltip({
@@ -131,7 +130,7 @@ export function Tooltip({
       style={{ display: "inline-flex" }}
       onMouseEnter={() => setOpen(true)}
       onMouseLeave={() => setOpen(false)}
-      onFocus={(e) => keyboardFocus(e.target) && setOpen(true)}
+      onFocus={() => keyboardFocus() && setOpen(true)}
       onBlur={() => setOpen(false)}
     >
       {children}

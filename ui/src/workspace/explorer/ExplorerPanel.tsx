@@ -1,11 +1,11 @@
 // The explorer of one navigation item: its folder's tree or its sections.
-import { useContext } from "react";
+import { useContext, useEffect, useState } from "react";
 import { adaptNavItem } from "../../core/explorer";
 import { joinPath } from "../../core/fileSystem";
 import { FileType } from "../../core/fileTypes";
 import { type NavItem, type NavSection, NavSectionKind, type ProjectConfig } from "../../core/project";
 import { Button, ButtonVariant, FontType, Text, aiButtonStyle, useIsDark, useTheme } from "../../kit";
-import { ApiImportContext, FileOpenContext } from "../contexts";
+import { ApiImportContext, FileOpenContext, useProjectFs } from "../contexts";
 import { slots } from "../slots";
 import { ExplorerTree, SIDENAV_EXPLORER } from "./ExplorerTree";
 
@@ -26,6 +26,28 @@ function Section({
   const dark = useIsDark();
   const { onFileOpen } = useContext(FileOpenContext);
   const { setIsModalOpen } = useContext(ApiImportContext);
+  const pfs = useProjectFs();
+  const appDir = section.type === NavSectionKind.APP_DIR;
+  const parts = appDir
+    ? isPlainSegment(project.id)
+      ? ["APP_DIR", section.directory ?? "", project.id]
+      : ["APP_DIR", "\u0000missing"]
+    : [joinPath(project.path, section.directory ?? "")];
+  // The user's own folder under the app data is made on first show, so its tree has a root to
+  // show and to create files in.
+  const [ready, setReady] = useState(!appDir);
+  useEffect(() => {
+    if (!appDir || !pfs || parts[1] === "\u0000missing") return setReady(true);
+    let live = true;
+    void pfs.fs
+      .mkdir(joinPath(pfs.env.appDataDir, ...parts.slice(1)))
+      .catch(() => undefined)
+      .then(() => live && setReady(true));
+    return () => {
+      live = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [appDir, pfs, parts.join("/")]);
   if (section.type === NavSectionKind.GROUP_HEADER) {
     return (
       <div style={{ padding: "10px 10px 2px" }}>
@@ -54,12 +76,6 @@ function Section({
       </div>
     );
   }
-  const appDir = section.type === NavSectionKind.APP_DIR;
-  const parts = appDir
-    ? isPlainSegment(project.id)
-      ? ["APP_DIR", section.directory ?? "", project.id]
-      : ["APP_DIR", "\u0000missing"]
-    : [joinPath(project.path, section.directory ?? "")];
   return (
     <div
       style={{
@@ -82,14 +98,16 @@ function Section({
         </div>
       )}
       <div style={{ flex: 1, minHeight: 0 }}>
-        <ExplorerTree
-          folderParts={parts}
-          rootName={section.label}
-          fileTypes={section.fileTypes}
-          explorerId={SIDENAV_EXPLORER}
-          showEmptyState
-          testId={`explorer-tree-${section.id}`}
-        />
+        {ready && (
+          <ExplorerTree
+            folderParts={parts}
+            rootName={section.label}
+            fileTypes={section.fileTypes}
+            explorerId={SIDENAV_EXPLORER}
+            showEmptyState
+            testId={`explorer-tree-${section.id}`}
+          />
+        )}
       </div>
     </div>
   );
