@@ -220,6 +220,16 @@ describe("agent runs and the AI assistant", () => {
     await view.getByText("Test Steps:").waitFor();
     await view.getByText("Paid", { exact: true }).waitFor();
     await page.shot("run-view-started");
+    // The assistant (its panel or its button) stays beneath the dialog.
+    const assistantIs = await page.evaluate(() => {
+      const sel = "[data-testid=ai-assistant-panel], [data-testid=ai-chat-button]";
+      const el = document.querySelector(sel);
+      if (!el) return "missing";
+      const r = el.getBoundingClientRect();
+      const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2);
+      return top?.closest(".ms-Layer") ? "beneath" : top?.closest(sel) ? "on top" : "elsewhere";
+    });
+    assert.equal(assistantIs, "beneath");
 
     // The agent's session id is on its command line; the run database is written for it.
     let sessionId;

@@ -11,6 +11,7 @@ import {
   finalResultText,
   isFinished,
   snapshotView,
+  stepMarkOf,
   stepTextLines,
   testHeader,
 } from "../../core/ai/agentRun";
@@ -35,6 +36,7 @@ import { DialogFrame } from "../../workspace/main/DialogFrame";
 import { useAiAgent } from "./AiAgentProvider";
 
 export const POLL_MS = 1000;
+const ELLIPSIS = { flex: 1, minWidth: 0, overflow: "hidden", textOverflow: "ellipsis" } as const;
 export const STEPS_LIMIT = 200;
 
 export function StatusIcon({ status }: { status: AgentTestStatus }) {
@@ -195,12 +197,11 @@ export function ExecutionLogs({ poll, sessionId }: { poll: Poll; sessionId?: str
 }
 
 function StepMark({ test, index, running }: { test: AgentTest; index: number; running: boolean }) {
-  if (test.status === AgentTestStatus.COMPLETED || index < test.currentIndex)
-    return <Icon name="CheckMark" color="codeGreen" size={12} />;
-  if (index !== test.currentIndex) return <span style={{ width: 12, display: "inline-block" }} />;
-  if (test.status === AgentTestStatus.FAILED || test.status === AgentTestStatus.CANCELLED)
-    return <Icon name="Cancel" color="errorRed" size={12} />;
-  return running ? <Spinner size={SpinnerSize.xSmall} /> : <span style={{ width: 12, display: "inline-block" }} />;
+  const mark = stepMarkOf(test, index, running);
+  if (mark === "done") return <Icon name="CheckMark" color="codeGreen" size={12} />;
+  if (mark === "stopped") return <Icon name="Cancel" color="errorRed" size={12} />;
+  if (mark === "running") return <Spinner size={SpinnerSize.xSmall} />;
+  return <span style={{ width: 12, display: "inline-block" }} />;
 }
 
 export default function AiAgentRunView({
@@ -317,7 +318,9 @@ export default function AiAgentRunView({
                 }}
               >
                 <StatusIcon status={shownStatus(t)} />
-                <Text variant="small">{t.file.name}</Text>
+                <Text variant="small" nowrap title={t.file.name} style={ELLIPSIS}>
+                  {t.file.name}
+                </Text>
               </div>
             ))}
           </div>

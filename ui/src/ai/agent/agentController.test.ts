@@ -72,11 +72,15 @@ describe("AgentController", () => {
     await r.settle();
     expect(statuses(r.c).map((s) => s[1])).toEqual(["completed", "in_progress", "in_progress"]);
     expect(r.killed).toContain("t1");
+    // A failed scenario reports the error, then the test's end.
     r.cb().onTestError("t2", "Element not found");
+    r.cb().onTestComplete("t2", "failed", { event: "scenario_failed", recorderOutput: "" });
     r.cb().onTestComplete("c.tc.vqmx", "completed", { event: "scenario_ended", recorderOutput: "" });
     await r.settle();
     expect(statuses(r.c).map((s) => s[1])).toEqual(["completed", "failed", "completed"]);
     expect(r.c.getState().aiTests.t2.error).toBe("Element not found");
+    // Only a completed test counts all its steps as passed.
+    expect(Object.values(r.c.getState().aiTests).map((t) => t.currentIndex)).toEqual([2, 0, 2]);
     expect(r.c.getState().isRunning).toBe(false);
     expect(r.writes.at(-1)).toBe("stop\n");
     expect(r.messages.at(-1)?.status).toBe("completed");

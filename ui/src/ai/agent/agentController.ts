@@ -9,6 +9,7 @@ import {
   choosePort,
   dropsStartUrl,
   findAgentTest,
+  finishedIndex,
   isActive,
   numberedSteps,
 } from "../../core/ai/agentRun";
@@ -333,7 +334,7 @@ export class AgentController {
         this.setTest(t.id, (x) => ({
           status,
           recorderOutput: output && typeof output === "object" ? (output as never) : x.recorderOutput,
-          currentIndex: x.detailedSteps.length,
+          currentIndex: finishedIndex(x, status),
         }));
         this.finishIfDone();
         setTimeout(() => this.stopAiAgent(t.id, status, this.state.aiTests[t.id]?.error), 0);
@@ -356,7 +357,7 @@ export class AgentController {
     this.setTest(testId, (t) => ({
       status,
       error,
-      currentIndex: status === AgentTestStatus.COMPLETED ? t.detailedSteps.length : t.currentIndex,
+      currentIndex: finishedIndex(t, status),
     }));
     if (this.finishIfDone()) return;
     if (!noSchedule) this.schedule();

@@ -50,9 +50,14 @@ export function AgentRunMessageView({ message }: { message: AiChatMessage }) {
         return (
           <div key={t.id} data-testid="agent-message-test" style={{ display: "flex", alignItems: "center", gap: 8 }}>
             <StatusIcon status={status} />
-            <div style={{ flex: 1, minWidth: 0, overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" }}>
-              <Text variant="small">{t.file.name.replace(/\.tc\.vqmx$/, "")}</Text>
-            </div>
+            <Text
+              variant="small"
+              nowrap
+              title={t.file.name}
+              style={{ flex: 1, minWidth: 0, overflow: "hidden", textOverflow: "ellipsis" }}
+            >
+              {t.file.name.replace(/\.tc\.vqmx$/, "")}
+            </Text>
             <Text
               variant="small"
               codeVariant="codeGrey"

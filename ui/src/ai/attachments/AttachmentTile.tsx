@@ -41,7 +41,9 @@ function usePictureSource(attachment: FeatureAttachment, featurePath: string, pi
     }
     void appStores()
       .then(({ pfs }) => storedAttachmentPath(pfs, featurePath, link, true))
-      .then((r) => live && r.success && setPath(r.data));
+      .then((r) => live && r.success && setPath(r.data))
+      // Without the stores the tile shows its name alone.
+      .catch(() => undefined);
     return () => {
       live = false;
     };

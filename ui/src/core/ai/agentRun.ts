@@ -157,6 +157,25 @@ export function testHeader(
   return DONE_HEADER;
 }
 
+export type StepMark = "done" | "running" | "stopped" | undefined;
+
+/** A step's mark: ticks only for the steps passed (all of them once the test completed), the
+ * current step running or, in a test that ended otherwise, stopped. */
+export function stepMarkOf(
+  test: Pick<AgentTest, "status" | "currentIndex">,
+  index: number,
+  running: boolean,
+): StepMark {
+  if (test.status === AgentTestStatus.COMPLETED || index < test.currentIndex) return "done";
+  if (index !== test.currentIndex) return undefined;
+  if (test.status === AgentTestStatus.FAILED || test.status === AgentTestStatus.CANCELLED) return "stopped";
+  return running && test.status === AgentTestStatus.IN_PROGRESS ? "running" : undefined;
+}
+
+/** Where a finished test's step index stands: past the last step only when it completed. */
+export const finishedIndex = (test: Pick<AgentTest, "currentIndex" | "detailedSteps">, status: AgentTestStatus) =>
+  status === AgentTestStatus.COMPLETED ? test.detailedSteps.length : test.currentIndex;
+
 /** A step text for the view: lines after the first as "- " items. */
 export const stepTextLines = (text: string): string[] =>
   text.split("\n").map((l, i) => (i === 0 ? l : `- ${l.trim()}`));
