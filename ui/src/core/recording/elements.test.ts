@@ -58,6 +58,7 @@ describe("assignRecordedElements", () => {
       click("#other", "user", "Login", { backupLocators: [{ locatorType: "CSS", locator: "#user" }] }),
       "web > Login > user",
     ],
+    ["by its locator under another label", click("#go", "Continue"), "web > Login > submit"],
     ["taken over from another page", click(".logo", "logo"), "web > common > Header > logo"],
     ["a taken name on the page gets a number", click("#user2", "user"), "web > Login > user_1"],
   ])("finds or creates the element %s", (_n, event, reference) => {

@@ -166,14 +166,17 @@ class Pass {
     const target = action.target ?? "";
     const backups = action.backupLocators ?? [];
     const skipSaved = this.input.saveAsNewElements === true;
-    const onPage = page.elements.find(
+    const candidates = page.elements.filter(
       (el) =>
         !(skipSaved && !el.unsaved) &&
-        (el.name === label || (el.recorderLabels ?? []).includes(label)) &&
         ((el.locator === target && el.locatorType === action.locatorType) ||
           (el.backupLocators ?? []).some((b) => b.locator === target) ||
           backups.some((b) => b.locator === el.locator)),
     );
+    // The label decides between elements sharing a locator; a control already on the page under
+    // another name is still that element, not a second copy of its locator.
+    const onPage =
+      candidates.find((el) => el.name === label || (el.recorderLabels ?? []).includes(label)) ?? candidates[0];
     if (onPage) return this.finish(action, page, onPage);
     let name = this.renamed(page, label);
     if (!skipSaved) {

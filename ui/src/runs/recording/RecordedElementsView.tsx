@@ -353,6 +353,7 @@ export function RecordedElementsView({
   };
 
   const pages = result.pages.filter((p) => p.elements.some((e) => e.unsaved));
+  if (pages.length === 0 && result.unMappedElements.length === 0 && !moving) return null;
   const block = {
     border: `1px solid ${palette.lineGrey}`,
     borderRadius: 6,

@@ -312,11 +312,14 @@ export async function startRecorder(
         environment: a.environment,
         runHooks,
         recorderChild: () => session.child,
-        onDone: () => {
+        onDone: (error) => {
           replay = "done";
           const now = rec();
+          // A session dismissed (or failed) while its steps replayed stays as it is.
+          if (web !== session || now.recorderMode !== "running_test") return;
           now.setRecorderMode(modeAfterOpen());
           now.setSource((s) => ({ ...(s ?? {}), replayedSteps: [true] }) as never);
+          if (error) now.setRecorderError(error);
           void writeRecorderCommand(session.child, "disable_screenshot", "false");
         },
       });
@@ -402,8 +405,12 @@ export interface ReplayArgs {
   environment: string;
   runHooks: boolean;
   recorderChild: () => ChildHandle | undefined;
-  onDone: () => void;
+  /** Called once: after the done line, or with an error when the runner ends without it. */
+  onDone: (error?: string) => void;
 }
+
+export const REPLAY_ENDED_EARLY =
+  "The replay of the test's steps ended before it was done. Recording continues from the browser's current page.";
 
 /** Replays the test's steps in the recorder's browser; its output is the dialog's run tree. */
 export async function runTestSteps(
@@ -426,13 +433,16 @@ export async function runTestSteps(
   const kept: string[] = [];
   const autoheal: Promise<unknown>[] = [];
   let done = false;
+  const finish = (error?: string) => {
+    done = true;
+    if (kept.length > 0) void env.appendDebugLog(kept.splice(0));
+    void Promise.allSettled(autoheal).then(() => a.onDone(error));
+  };
   const onLine = (text: string) => {
     if (done) return;
     if (env.debug && text.trim() !== "") kept.push(text);
     if (isReplayEnd(text)) {
-      done = true;
-      if (kept.length > 0) void env.appendDebugLog(kept.splice(0));
-      void Promise.allSettled(autoheal).then(() => a.onDone());
+      finish();
       return;
     }
     const command = remoteExecutionCommand(text);
@@ -458,10 +468,7 @@ export async function runTestSteps(
     onStdout: onLine,
     onStderr: onLine,
     onClose: () => {
-      if (!done) {
-        done = true;
-        a.onDone();
-      }
+      if (!done) finish(REPLAY_ENDED_EARLY);
     },
   });
   if (!spawned.success) {
