@@ -128,16 +128,23 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
   }, [pfs, file.path, project.path, project.id, automated]);
 
   const [found, setFound] = useState<FoundTests | undefined>(undefined);
-  // The latest search, which a generation started before it settles waits for.
-  const finding = useRef<Promise<FoundTests>>(Promise.resolve({ files: [], hidden: 0 }));
+  // The latest search, which a generation started before it settles waits for (also before the
+  // first one has started).
+  const [firstSearch] = useState(() => {
+    let start: (search: Promise<FoundTests>) => void = () => undefined;
+    const started = new Promise<FoundTests>((resolve) => (start = resolve));
+    return { started, start };
+  });
+  const finding = useRef<Promise<FoundTests>>(firstSearch.started);
   const findTests = useCallback(() => {
     if (!pfs) return;
     const search = findFeatureTests(pfs, project.path, featureName, automated);
+    firstSearch.start(search);
     finding.current = search;
     void search.then((f) => {
       if (finding.current === search) setFound(f);
     });
-  }, [pfs, project.path, featureName, automated]);
+  }, [pfs, project.path, featureName, automated, firstSearch]);
 
   const load = useCallback(() => {
     findTests();
@@ -145,8 +152,8 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
   }, [findTests, loadFeature]);
 
   useEffect(() => {
-    load();
-  }, [load]);
+    void loadFeature();
+  }, [loadFeature]);
 
   const { historyEvent, getFeatureHistory } = historyOps;
   useEffect(() => {
@@ -159,6 +166,13 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
       live = false;
     };
   }, [getFeatureHistory, file.path, historyEvent]);
+
+  // The search of its tests walks the whole test folder: it starts once the editor has what it
+  // shows first, so the reads of the feature and its history are not queued behind it.
+  const shown = loaded.state !== "loading" && history.read;
+  useEffect(() => {
+    if (shown) findTests();
+  }, [shown, findTests]);
 
   // A generation of this feature rewrites the file and adds tests: read the file again as it goes.
   // Its tests are searched for again once each answer is written (onFinish), not on every entry.
