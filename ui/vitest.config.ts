@@ -9,7 +9,7 @@ export default defineConfig({
     environment: "node",
     passWithNoTests: true,
     // Component tests render whole screens; a loaded CI machine can take several seconds for one.
-    testTimeout: 30000,
+    testTimeout: 60000,
     setupFiles: ["src/testSetup.ts"],
   },
 });

@@ -15,7 +15,8 @@ const files = {
 };
 const plain = ">>summary: t\n\n\n--Reload page-- \n";
 const using = ">>summary: t\n\n\n--Input value-- [[ann]] --in-- {{Login > user}} \n";
-for (let i = 0; i < BIG; i++) files[`test/big/case${i}.web.tc.vqmx`] = i < USERS ? using : plain;
+// "_big" sorts before the "area" folders, so its row is among those mounted at every size.
+for (let i = 0; i < BIG; i++) files[`test/_big/case${i}.web.tc.vqmx`] = i < USERS ? using : plain;
 // Counted as they are added: asking the object for its key count each time is quadratic.
 for (let i = 0, count = Object.keys(files).length; count < TOTAL + 2; i++, count++)
   files[`test/area${Math.floor(i / 500)}/case${i}.web.tc.vqmx`] = plain;
@@ -62,7 +63,7 @@ try {
   const mounted = await page.locator(`${tree} [data-testid=explorer-row]`).count();
   console.log(`Test Cases explorer, warm: ${stats(paints)}, ${mounted} rows mounted (budget 500 ms)`);
 
-  const bigRow = `${tree} [data-testid=explorer-row][data-path="${path.join(project, "test", "big")}"]`;
+  const bigRow = `${tree} [data-testid=explorer-row][data-path="${path.join(project, "test", "_big")}"]`;
   const expand = await clickUntil(page, bigRow, `${tree} [data-testid=explorer-row][data-path$="case0.web.tc.vqmx"]`);
   console.log(`expanding a ${BIG}-file folder: ${expand.toFixed(1)} ms (budget 100 ms)`);
   mkdirSync(artifactsDir, { recursive: true });

@@ -8,9 +8,10 @@ import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { waitFor } from "./lib/procs.mjs";
-import { startWorkbench } from "./lib/workbench.mjs";
+import { returningUser, startWorkbench } from "./lib/workbench.mjs";
 
-const detailed = (action, expected) => `>>summary: ${action}\n\n\n^^detailed_steps\n${action} --> ${expected}\n^^\n\n`;
+const detailed = (action, expected) =>
+  `>>summary: ${action}\n\n\n^^detailed_steps\n${action} --> ${expected}\n^^\n\n`;
 const RELOADS = "--Reload page-- \n".repeat(5);
 const FILES = {
   "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
@@ -18,7 +19,8 @@ const FILES = {
   "test/b.web.tc.vqmx": detailed("Open the cart", "Cart shown"),
   "test/c.web.tc.vqmx": detailed("Pay\twith card", "Paid"),
   "test-suite/smoke.suite.vqmx": JSON.stringify({ testType: "web" }, null, 4),
-  "page/Login.page.vqmx": ">>summary: Login\n\n\n^^login(name:text)\n--Reload page-- \n--Reload page-- \n\n^^\n",
+  "page/Login.page.vqmx":
+    ">>summary: Login\n\n\n^^login(name:text)\n--Reload page-- \n--Reload page-- \n\n^^\n",
   "test/Checkout.web.tc.vqmx": ">>summary: checkout\n\n" + RELOADS + "\n",
 };
 
@@ -47,7 +49,15 @@ const RECORDER = {
     {
       out:
         "[[QZP Event]] " +
-        JSON.stringify({ action: "click", target: "button.buy", locatorType: "CSS", name: "Buy", elementType: "button", page: "Shop", windowId: 2 }),
+        JSON.stringify({
+          action: "click",
+          target: "button.buy",
+          locatorType: "CSS",
+          name: "Buy",
+          elementType: "button",
+          page: "Shop",
+          windowId: 2,
+        }),
     },
     { out: "[[QZP Video Path]] /tmp/agent-video.webm" },
     { sleep: 600 },
@@ -57,11 +67,31 @@ const SCENARIO = {
   rules: [
     RECORDER,
     // Two at once: the first answered ends, the second fails, the third runs until cancelled.
-    { program: "kestrion-agent", prefix: ["run"], script: [{ agent: { answers: [{ delay: 3 }, { delay: 5, error: "Element not found" }, { delay: 600 }] } }] },
+    {
+      program: "kestrion-agent",
+      prefix: ["run"],
+      script: [
+        {
+          agent: {
+            answers: [
+              { delay: 3 },
+              { delay: 5, error: "Element not found" },
+              { delay: 600 },
+            ],
+          },
+        },
+      ],
+    },
     {
       program: "qzp-vector-db",
       contains: ["search"],
-      script: [{ out: "[[RESULT]] " + JSON.stringify({ status: 0, data: JSON.stringify(SUGGESTIONS) }) }],
+      script: [
+        {
+          out:
+            "[[RESULT]] " +
+            JSON.stringify({ status: 0, data: JSON.stringify(SUGGESTIONS) }),
+        },
+      ],
     },
   ],
 };
@@ -105,7 +135,12 @@ describe("agent runs and the AI assistant", () => {
     await page.waitForFunction(() => !!window.__kestrionTest);
     appData = await page.service("path.appDataDir");
     // A recorded test was saved: its function-reuse offer waits in the project's chat.
-    const history = path.join(appData, ".ai-chat", "p-1", "ai-chat.history.json");
+    const history = path.join(
+      appData,
+      ".ai-chat",
+      "p-1",
+      "ai-chat.history.json",
+    );
     mkdirSync(path.dirname(history), { recursive: true });
     writeFileSync(
       history,
@@ -124,7 +159,13 @@ describe("agent runs and the AI assistant", () => {
       }),
     );
     await wb.signInAndOpen(page, project, {
-      userPreference: { behaviourTracking: { firstTime: false, runTooltipShown: true, firstTimeRecording: false } },
+      userPreference: {
+        behaviourTracking: {
+          firstTime: false,
+          runTooltipShown: true,
+          firstTimeRecording: false,
+        },
+      },
     });
   });
 
@@ -140,14 +181,19 @@ describe("agent runs and the AI assistant", () => {
     await page.click("[data-testid=ai-tests-list]", { timeout: 30000 });
     const chooser = page.locator("[data-testid=ai-tests-dialog]");
     await chooser.getByText("Select the files to test and automate:").waitFor();
-    for (const name of ["a.web.tc.vqmx", "b.web.tc.vqmx", "c.web.tc.vqmx"]) await chooser.getByText(name).click();
+    for (const name of ["a.web.tc.vqmx", "b.web.tc.vqmx", "c.web.tc.vqmx"])
+      await chooser.getByText(name).click();
     await page.shot("tests-list");
     await chooser.locator("[data-testid=agent-generate]").click();
     const urlDialog = page.locator("[data-testid=agent-url-dialog]");
-    await urlDialog.getByText("Enter URL for Tavik AI agent to automate:").waitFor();
+    await urlDialog
+      .getByText("Enter URL for Tavik AI agent to automate:")
+      .waitFor();
     await urlDialog.locator("input").first().fill("shop.test");
     await urlDialog.locator("[data-testid=agent-automate]").click();
-    await urlDialog.getByText("Url should start with http:// or https://").waitFor();
+    await urlDialog
+      .getByText("Url should start with http:// or https://")
+      .waitFor();
     await urlDialog.locator("input").first().fill("https://shop.test");
     await urlDialog.getByText("Number of Parallel automations").waitFor();
     await urlDialog.locator(".ms-Dropdown").click();
@@ -157,11 +203,20 @@ describe("agent runs and the AI assistant", () => {
 
     const view = page.locator("[data-testid=agent-run-view]");
     const items = view.locator("[data-testid=agent-test-item]");
-    const statuses = async () => (await items.evaluateAll((els) => els.map((e) => e.getAttribute("data-status")))).sort();
-    await waitFor(async () => (await statuses()).join() === "in_progress,in_progress,pending", {
-      timeoutMs: 30000,
-      what: "two tests started, one waiting",
-    });
+    const statuses = async () =>
+      (
+        await items.evaluateAll((els) =>
+          els.map((e) => e.getAttribute("data-status")),
+        )
+      ).sort();
+    await waitFor(
+      async () =>
+        (await statuses()).join() === "in_progress,in_progress,pending",
+      {
+        timeoutMs: 30000,
+        what: "two tests started, one waiting",
+      },
+    );
     await view.getByText("Test Steps:").waitFor();
     await view.getByText("Paid", { exact: true }).waitFor();
     await page.shot("run-view-started");
@@ -170,26 +225,46 @@ describe("agent runs and the AI assistant", () => {
     let sessionId;
     await waitFor(
       () => {
-        const run = wb.kit.fakeLog().find((e) => e.event === "start" && e.name === "kestrion-agent" && e.argv[0] === "run");
+        const run = wb.kit
+          .fakeLog()
+          .find(
+            (e) =>
+              e.event === "start" &&
+              e.name === "kestrion-agent" &&
+              e.argv[0] === "run",
+          );
         const argv = run?.argv ?? [];
-        sessionId = argv.includes("--test-session-id") ? argv[argv.indexOf("--test-session-id") + 1] : undefined;
+        sessionId = argv.includes("--test-session-id")
+          ? argv[argv.indexOf("--test-session-id") + 1]
+          : undefined;
         return !!sessionId;
       },
       { what: "the agent started" },
     );
     assert.match(sessionId, /^tavik-ai-\d+-[0-9a-f-]{36}$/);
-    await view.getByText("No execution logs found yet.").or(view.getByText(/Kestrion DB not found/)).first().waitFor();
+    await view
+      .getByText("No execution logs found yet.")
+      .or(view.getByText(/Kestrion DB not found/))
+      .first()
+      .waitFor();
     writeRunDb(wb.iso.env.HOME, sessionId);
     await view.getByText("Opened the shop").waitFor({ timeout: 15000 });
     await view.getByText("<b>Looking</b> for the cart").waitFor();
     await view.getByText("Final Result: Success").waitFor();
     await view.getByText("Paid by card").first().waitFor();
-    assert.equal(await view.locator("b").count(), 0, "the agent's thinking is shown as text");
+    assert.equal(
+      await view.locator("b").count(),
+      0,
+      "the agent's thinking is shown as text",
+    );
 
-    await waitFor(async () => (await statuses()).join() === "completed,failed,in_progress", {
-      timeoutMs: 30000,
-      what: "one ended, one failed, the third started",
-    }).catch(async (e) => {
+    await waitFor(
+      async () => (await statuses()).join() === "completed,failed,in_progress",
+      {
+        timeoutMs: 30000,
+        what: "one ended, one failed, the third started",
+      },
+    ).catch(async (e) => {
       throw new Error(`${e.message}: ${await statuses()}`);
     });
     // Each test ran in its own browser on its own port.
@@ -198,10 +273,18 @@ describe("agent runs and the AI assistant", () => {
       .filter((e) => e.event === "start" && e.name === "qzp-recorder")
       .map((e) => e.argv.find((a) => a.includes("port=")));
     assert.equal(new Set(ports).size, 3, `ports ${ports}`);
-    await view.locator("[data-testid=agent-test-item][data-status=failed]").click();
-    await view.getByText("The test failed to complete execution. Reason: Element not found").waitFor();
+    await view
+      .locator("[data-testid=agent-test-item][data-status=failed]")
+      .click();
+    await view
+      .getByText(
+        "The test failed to complete execution. Reason: Element not found",
+      )
+      .waitFor();
     await page.shot("run-view-failed");
-    await view.locator("[data-testid=agent-test-item][data-status=completed]").click();
+    await view
+      .locator("[data-testid=agent-test-item][data-status=completed]")
+      .click();
     await view.getByText("Automated test case.").waitFor();
     await view.getByText("View Browser Recording").waitFor();
     await view.locator("[data-testid=agent-save]").waitFor();
@@ -214,29 +297,63 @@ describe("agent runs and the AI assistant", () => {
       () =>
         wb.kit
           .fakeLog()
-          .some((e) => e.event === "stdin" && e.name === "kestrion-agent" && e.line === "stop"),
+          .some(
+            (e) =>
+              e.event === "stdin" &&
+              e.name === "kestrion-agent" &&
+              e.line === "stop",
+          ),
       { what: "the agent asked to stop" },
     );
-    const history = path.join(appData, ".ai-chat", "p-1", "ai-chat.history.json");
+    const history = path.join(
+      appData,
+      ".ai-chat",
+      "p-1",
+      "ai-chat.history.json",
+    );
     await waitFor(
       () => {
-        const run = JSON.parse(readFileSync(history, "utf8")).data.find((m) => m.type === "tavik_ai");
+        const run = JSON.parse(readFileSync(history, "utf8")).data.find(
+          (m) => m.type === "tavik_ai",
+        );
         return run?.status === "cancelled";
       },
       { what: "the run message cancelled" },
     );
-    const stored = JSON.parse(readFileSync(history, "utf8")).data.find((m) => m.type === "tavik_ai");
-    assert.deepEqual(Object.values(stored.data.aiTests).map((t) => t.status).sort(), ["cancelled", "completed", "failed"]);
-    assert.ok(readFileSync(history, "utf8").includes('\n    "data": ['), "four-space indentation");
+    const stored = JSON.parse(readFileSync(history, "utf8")).data.find(
+      (m) => m.type === "tavik_ai",
+    );
+    assert.deepEqual(
+      Object.values(stored.data.aiTests)
+        .map((t) => t.status)
+        .sort(),
+      ["cancelled", "completed", "failed"],
+    );
+    assert.ok(
+      readFileSync(history, "utf8").includes('\n    "data": ['),
+      "four-space indentation",
+    );
 
     // The chat shows the run; its results open the stored run.
     const panel = page.locator("[data-testid=ai-assistant-panel]");
-    await panel.getByText("Automation generation cancelled for the following suite file. smoke.suite.vqmx").waitFor();
+    await panel
+      .getByText(
+        "Automation generation cancelled for the following suite file. smoke.suite.vqmx",
+      )
+      .waitFor();
     await page.shot("chat-agent-run");
     await panel.locator("[data-testid=agent-results]").click();
-    const cancelled = Object.values(stored.data.aiTests).find((t) => t.status === "cancelled");
-    await view.locator("[data-testid=agent-test-item]", { hasText: cancelled.file.name }).click();
-    await view.getByText("Test generation has been cancelled by the user.").waitFor();
+    const cancelled = Object.values(stored.data.aiTests).find(
+      (t) => t.status === "cancelled",
+    );
+    await view
+      .locator("[data-testid=agent-test-item]", {
+        hasText: cancelled.file.name,
+      })
+      .click();
+    await view
+      .getByText("Test generation has been cancelled by the user.")
+      .waitFor();
     await page.shot("run-view-stored");
     assert.equal(await view.locator("[data-testid=agent-stop-all]").count(), 0);
     await view.locator("[data-testid=agent-close]").click();
@@ -245,7 +362,8 @@ describe("agent runs and the AI assistant", () => {
 
   test("the assistant's yes: suggestions found, one not applicable, applied and saved", async () => {
     const panel = page.locator("[data-testid=ai-assistant-panel]");
-    if (!(await panel.isVisible())) await page.click("[data-testid=ai-chat-button]");
+    if (!(await panel.isVisible()))
+      await page.click("[data-testid=ai-chat-button]");
     await panel
       .getByText(
         "You have successfully automated for Checkout.web. There could be re-usable functions that I can scan and add. Would you like to proceed?",
@@ -253,18 +371,37 @@ describe("agent runs and the AI assistant", () => {
       .waitFor();
     await page.shot("chat-offer");
     await panel.getByText("yes", { exact: true }).click();
-    await panel.getByText("Found 2 reusable functions for test: Checkout.web").waitFor({ timeout: 30000 });
-    const copy = readFileSync(path.join(appData, ".vectordb", "p-1", "Checkout.web_rec_steps.txt"), "utf8");
-    assert.equal(copy, readFileSync(path.join(project, "test/Checkout.web.tc.vqmx"), "utf8"));
-    const search = wb.kit.fakeRuns().find(([name, argv]) => name === "qzp-vector-db" && argv.includes("search"));
-    assert.ok(search[1].includes("function") && search[1].includes("web"), search[1].join(" "));
+    await panel
+      .getByText("Found 2 reusable functions for test: Checkout.web")
+      .waitFor({ timeout: 30000 });
+    const copy = readFileSync(
+      path.join(appData, ".vectordb", "p-1", "Checkout.web_rec_steps.txt"),
+      "utf8",
+    );
+    assert.equal(
+      copy,
+      readFileSync(path.join(project, "test/Checkout.web.tc.vqmx"), "utf8"),
+    );
+    const search = wb.kit
+      .fakeRuns()
+      .find(
+        ([name, argv]) => name === "qzp-vector-db" && argv.includes("search"),
+      );
+    assert.ok(
+      search[1].includes("function") && search[1].includes("web"),
+      search[1].join(" "),
+    );
     await page.shot("chat-found");
 
     await panel.getByText("apply", { exact: true }).click();
     const dialog = page.locator("[data-testid=function-reuse-dialog]");
-    await dialog.getByText("Function Reuse Suggestions : Checkout.web.tc.vqmx").waitFor();
+    await dialog
+      .getByText("Function Reuse Suggestions : Checkout.web.tc.vqmx")
+      .waitFor();
     await dialog.getByText("Similarity: 92%").waitFor();
-    await dialog.getByText(/Cannot be applied: The value of "name" holds/).waitFor();
+    await dialog
+      .getByText(/Cannot be applied: The value of "name" holds/)
+      .waitFor();
     await dialog.getByText("Original Steps").waitFor();
     await dialog.getByText("Preview Function").first().click();
     await dialog.getByText("Preview with Login > login applied").waitFor();
@@ -272,14 +409,95 @@ describe("agent runs and the AI assistant", () => {
     await dialog.locator("[data-testid=reuse-apply-all]").click();
     await dialog.waitFor({ state: "detached" });
     const file = path.join(project, "test/Checkout.web.tc.vqmx");
-    await waitFor(() => readFileSync(file, "utf8").includes("__Login > login__ [[ann]]"), { what: "the call saved" });
+    await waitFor(
+      () => readFileSync(file, "utf8").includes("__Login > login__ [[ann]]"),
+      { what: "the call saved" },
+    );
     assert.equal(
-      readFileSync(file, "utf8").split("\n").filter((l) => l.startsWith("--Reload page--")).length,
+      readFileSync(file, "utf8")
+        .split("\n")
+        .filter((l) => l.startsWith("--Reload page--")).length,
       3,
       "two steps became one call, the rest kept",
     );
-    await panel.getByText("Found 2 reusable functions for test: Checkout.web and it was used in the test.").waitFor();
+    await panel
+      .getByText(
+        "Found 2 reusable functions for test: Checkout.web and it was used in the test.",
+      )
+      .waitFor();
     await page.shot("chat-used");
+    assert.deepEqual(page.errors, []);
+  });
+});
+
+describe("an agent project's start panel", () => {
+  let wb;
+  let project;
+  let page;
+
+  before(async () => {
+    wb = await startWorkbench({
+      name: "agent-start",
+      projects: [
+        {
+          name: "Checkout Flow",
+          project_uniq_id: "p-1",
+          automation_types: { web: true },
+          setup_complete: true,
+          mode: "agent",
+        },
+      ],
+    });
+    wb.kit.scenario(SCENARIO);
+    project = wb.project("shop", {
+      "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
+      "test/.keep": "",
+    });
+    page = await wb.openPage({ viewport: { width: 1360, height: 880 } });
+    await wb.signInAndOpen(page, project, { userPreference: returningUser });
+  });
+
+  after(async () => {
+    await wb?.stop();
+  });
+
+  test("Save And Execute writes the test with its steps and runs it with the agent", async () => {
+    const panel = page.locator("[data-testid=new-file-panel]");
+    await panel.getByText("Execute Test").waitFor({ timeout: 30000 });
+    await panel.locator("input[placeholder='test name']").fill("Pay");
+    await panel.locator("input[placeholder='https://www.example.com']").fill("https://shop.test");
+    await panel.locator("textarea").fill("Open the cart\nPay by card");
+    await panel.getByText("Save And Execute").click();
+    const file = path.join(project, "test/Pay.web.tc.vqmx");
+    await waitFor(
+      () => {
+        try {
+          return readFileSync(file, "utf8").includes("Pay by card");
+        } catch {
+          return false;
+        }
+      },
+      { timeoutMs: 30000, what: "the new test" },
+    );
+    assert.match(readFileSync(file, "utf8"), /Navigate to https:\/\/shop\.test[\s\S]*Open the cart[\s\S]*Pay by card/);
+    const view = page.locator("[data-testid=agent-run-view]");
+    await view.locator("[data-testid=agent-test-item]").first().waitFor({ timeout: 30000 });
+    await waitFor(
+      () =>
+        wb.kit
+          .fakeLog()
+          .some((e) => e.event === "start" && e.name === "kestrion-agent" && e.argv[0] === "run"),
+      { timeoutMs: 30000, what: "the agent started" },
+    );
+    await view.getByText("Test Steps:").waitFor({ timeout: 30000 });
+    await page.shot("agent-start-panel-run");
+    await view.locator("[data-testid=agent-stop]").click();
+    await waitFor(
+      async () => (await view.locator("[data-testid=agent-test-item]").first().getAttribute("data-status")) !== "in_progress",
+      { timeoutMs: 30000, what: "the test stopped" },
+    );
+    await view.locator("[data-testid=agent-close]").click();
+    await view.waitFor({ state: "detached" });
     assert.deepEqual(page.errors, []);
   });
 });

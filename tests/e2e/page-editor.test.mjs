@@ -250,8 +250,8 @@ describe("page editor", () => {
     assert.ok(text("page/Basket.mpage.vqmx").includes("==android::buy;id;buy_id;Button;[];[];[];;=="));
 
     await row("buy").locator("button[aria-label='Rmove and Merge'] >> nth=0").click();
-    await until("the variants merged", () => !text("page/Basket.mpage.vqmx").includes("::buy;"));
-    assert.equal(text("page/Basket.mpage.vqmx"), MOBILE);
+    // A read can land between the truncation and the write of the file: wait for the whole text.
+    await until("the variants merged", () => text("page/Basket.mpage.vqmx") === MOBILE);
     await page.shot("mobile-merged");
     assert.deepEqual(page.errors, []);
   });

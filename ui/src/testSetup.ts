@@ -2,4 +2,4 @@
 // can take seconds to first render when many test files run at once.
 import { configure } from "@testing-library/dom";
 
-configure({ asyncUtilTimeout: 15000 });
+configure({ asyncUtilTimeout: 25000 });

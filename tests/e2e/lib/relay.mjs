@@ -60,15 +60,17 @@ export async function startUiServer({ distDir, hostArgv, env, log = [] }) {
         if (text !== "" && ws.readyState === ws.OPEN) ws.send(text);
       };
       host.stdout.setEncoding("utf8");
+      // Only the new chunk is searched: a reply of many megabytes arrives in many chunks, and
+      // searching the whole pending text each time would copy it over and over.
       host.stdout.on("data", (chunk) => {
-        const text = partial + chunk;
-        const end = text.lastIndexOf("\n");
+        const end = chunk.lastIndexOf("\n");
         if (end < 0) {
-          partial = text;
+          partial += chunk;
           return;
         }
-        partial = text.slice(end + 1);
-        send(text.slice(0, end));
+        const text = partial + chunk.slice(0, end);
+        partial = chunk.slice(end + 1);
+        send(text);
       });
       host.stdout.on("end", () => {
         send(partial);

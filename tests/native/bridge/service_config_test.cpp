@@ -16,8 +16,9 @@ TEST(ServiceConfig, SettingsReachThePageUnderTheInterfaceNames)
     EXPECT_EQ(config["webAppClientSecret"], "s\"</script>");
     EXPECT_EQ(config["enableAutomationGeneration"], false);
     EXPECT_TRUE(config.contains("aiWebSockerUrl"));
-    EXPECT_EQ(config.size(), 18u);
+    EXPECT_EQ(config.size(), 19u);
     EXPECT_EQ(config["figmaApiBaseUrl"], "https://api.figma.com");
+    EXPECT_EQ(config["vectorSearchTimeoutSeconds"], "120");
     EXPECT_TRUE(config.contains("analyticsUrl"));
     // The compiled-in passphrase has the debug log's form: 12 lower-case hexadecimal characters.
     auto passphrase = config["debugLogPassphrase"].get<std::string>();

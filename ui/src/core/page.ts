@@ -602,7 +602,7 @@ async function listFiles(fs: FileSystem, dir: string, extensions: readonly strin
 /** The reader's view of a project: cached reads of pages, custom functions, APIs and queries. */
 export class ProjectStepLookup implements StepLookup {
   private texts = new Map<string, Promise<string | null>>();
-  private scans = new Map<string, { heads: FunctionHead[]; elements: Set<string> }>();
+  private scans = new Map<string, Promise<{ heads: FunctionHead[]; elements: Set<string> } | null>>();
   private all = new Map<string, Promise<StepTemplate[]>>();
 
   constructor(
@@ -629,19 +629,21 @@ export class ProjectStepLookup implements StepLookup {
     return null;
   }
 
-  /** Function heads and element names of a file, scanned once per lookup. */
-  private async scan(path: string): Promise<{ heads: FunctionHead[]; elements: Set<string> } | null> {
-    const cached = this.scans.get(path);
-    if (cached) return cached;
-    const text = await this.read(path);
-    if (text === null) return null;
-    const scanned = scanPage(text);
-    const entry = {
-      heads: scanned.blocks.map((b) => b.head),
-      elements: new Set(readElements(scanned.elementLines).map((e) => e.name)),
-    };
-    this.scans.set(path, entry);
-    return entry;
+  /** Function heads and element names of a file, scanned once per lookup (callers that ask at once share it). */
+  private scan(path: string): Promise<{ heads: FunctionHead[]; elements: Set<string> } | null> {
+    let scanned = this.scans.get(path);
+    if (!scanned) {
+      scanned = this.read(path).then((text) => {
+        if (text === null) return null;
+        const page = scanPage(text);
+        return {
+          heads: page.blocks.map((b) => b.head),
+          elements: new Set(readElements(page.elementLines).map((e) => e.name)),
+        };
+      });
+      this.scans.set(path, scanned);
+    }
+    return scanned;
   }
 
   private async templatesOf(path: string, prefix: string, category: string, isApi = false): Promise<StepTemplate[]> {

@@ -204,8 +204,10 @@ export async function findFileUsages(
   }
   const lookup = new ProjectStepLookup(pfs.fs, projectDir);
   const files: UsageFile[] = [];
-  for (const path of candidates) {
-    const read = await pfs.readText(path);
+  // All candidates asked for at once: the shell answers them in a few batched calls.
+  const reads = await pfs.readTexts(candidates);
+  for (const [i, path] of candidates.entries()) {
+    const read = reads[i];
     if (!read.success) return fail(`${relativePath(path, projectDir) ?? path}: ${read.error}`);
     const parsed = await parseFile(path, read.data, lookup);
     const steps = parsed.steps.filter((s) => stepRefers(s, rename));

@@ -100,6 +100,16 @@ const PLACEMENT: Record<NonNullable<TooltipProps["placement"]>, DirectionalHint>
   left: DirectionalHint.leftCenter,
 };
 
+// A dialog focusing its first button on open must not pop that button's tooltip; focus reached
+// by keyboard still shows it.
+function keyboardFocus(target: EventTarget): boolean {
+  try {
+    return (target as Element).matches(":focus-visible");
+  } catch {
+    return true;
+  }
+}
+
 /** Shown at once, no delay or animation, above everything. */
 export function Tooltip({
   content,
@@ -121,7 +131,7 @@ export function Tooltip({
       style={{ display: "inline-flex" }}
       onMouseEnter={() => setOpen(true)}
       onMouseLeave={() => setOpen(false)}
-      onFocus={() => setOpen(true)}
+      onFocus={(e) => keyboardFocus(e.target) && setOpen(true)}
       onBlur={() => setOpen(false)}
     >
       {children}

@@ -100,7 +100,7 @@ export interface Slots {
   /** Starts a web recording into a new test (the start panel's "Open Browser and Automate"). */
   startWebRecording: (args: { file: FileEntry; url: string; environment: string }) => Promise<void>;
   /** Runs a test with the AI agent and opens its report (the start panel's "Save And Execute"). */
-  runAgentTest: (args: { file: FileEntry; environment: string }) => Promise<void>;
+  runAgentTest: (args: { file: FileEntry; url: string; environment: string }) => Promise<void>;
   /** Opens the AI chat with a function-reuse suggestion for a saved recorded test (project-relative path). */
   suggestFunctionReuse: (args: { filePath: string }) => void;
   /** Picks one element of a page again in the browser or on a device ("Pick and Update element"). */

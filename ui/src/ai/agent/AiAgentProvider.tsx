@@ -1,9 +1,19 @@
 // The agent-run state over the workspace: the shared controller, wired to the open project's
 // files, the runner, the agent session, the recorder and the chat.
-import { createContext, useContext, useEffect, useMemo, useSyncExternalStore, type ReactNode } from "react";
+import {
+  Suspense,
+  createContext,
+  lazy,
+  useContext,
+  useEffect,
+  useMemo,
+  useState,
+  useSyncExternalStore,
+  type ReactNode,
+} from "react";
 import { CompanionProgram } from "../../core/companions";
 import { lastComponent } from "../../core/fileSystem";
-import { fileTypeOfPath } from "../../core/fileTypes";
+import { type FileEntry, fileTypeOfPath } from "../../core/fileTypes";
 import { ProjectStepLookup } from "../../core/page";
 import { fail, ok } from "../../core/result";
 import { startAgentSession } from "../../core/runner/agentSession";
@@ -20,17 +30,30 @@ import { appendDebugLog } from "../../workspace/reports/debugLogService";
 import { chatStore } from "../assistant/chatService";
 import { type AgentController, type AgentRunState, agentController } from "./agentController";
 
-export type AiAgentValue = AgentRunState & Pick<
-  AgentController,
-  | "onStartSuperAutomation"
-  | "onCancel"
-  | "stopAiAgent"
-  | "stopKestrionExecutionByTestId"
-  | "fetchSessionSnapshot"
-  | "isRunningFor"
->;
+export type AiAgentValue = AgentRunState &
+  Pick<
+    AgentController,
+    | "onStartSuperAutomation"
+    | "onCancel"
+    | "stopAiAgent"
+    | "stopKestrionExecutionByTestId"
+    | "fetchSessionSnapshot"
+    | "isRunningFor"
+  >;
 
 export const AiAgentContext = createContext<AgentController>(agentController);
+
+const AiAgentRunView = lazy(() => import("./AiAgentRunView"));
+
+// The start panel runs a new test with the agent from outside any screen that holds a run view,
+// so the provider shows that run's view.
+let showRunView: (() => void) | undefined;
+
+/** Runs one test with the agent and opens the run's view. */
+export async function runAgentTest({ file, url }: { file: FileEntry; url: string }): Promise<void> {
+  showRunView?.();
+  await agentController.onStartSuperAutomation(url, [file.path], file, undefined, undefined);
+}
 
 /** The run's state and operations; works beside the provider too (the chat sits there). */
 export function useAiAgent(): AiAgentValue {
@@ -108,5 +131,22 @@ export default function AiAgentProvider({ children }: { children: ReactNode }) {
     });
   }, [pfs, project.id, project.path, debugMode, recordingEnv]);
 
-  return <AiAgentContext.Provider value={agentController}>{children}</AiAgentContext.Provider>;
+  const [runView, setRunView] = useState(false);
+  useEffect(() => {
+    showRunView = () => setRunView(true);
+    return () => {
+      showRunView = undefined;
+    };
+  }, []);
+
+  return (
+    <AiAgentContext.Provider value={agentController}>
+      {children}
+      {runView && (
+        <Suspense fallback={null}>
+          <AiAgentRunView onDismiss={() => setRunView(false)} />
+        </Suspense>
+      )}
+    </AiAgentContext.Provider>
+  );
 }

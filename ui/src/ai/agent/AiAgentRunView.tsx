@@ -1,7 +1,8 @@
 // The agent run view: the run's tests on the left, the chosen one on the right with its step
 // texts, the agent's execution logs polled from the run database, and its recorded steps.
 import { Modal } from "@fluentui/react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useVirtualizer } from "@tanstack/react-virtual";
+import { memo, useEffect, useMemo, useRef, useState } from "react";
 import {
   type AgentTest,
   type AgentTests,
@@ -16,7 +17,17 @@ import {
 import type { KestrionStepResultRow } from "../../core/commands";
 import { fileTypeOfPath } from "../../core/fileTypes";
 import { renumber } from "../../core/stepList";
-import { Button, ButtonVariant, CollapsibleSection, Icon, MessageBar, Spinner, SpinnerSize, Text, useTheme } from "../../kit";
+import {
+  Button,
+  ButtonVariant,
+  CollapsibleSection,
+  Icon,
+  MessageBar,
+  Spinner,
+  SpinnerSize,
+  Text,
+  useTheme,
+} from "../../kit";
 import { convertFileSrc } from "../../platform/convertFileSrc";
 import { useRecorder } from "../../workspace/contexts";
 import { StepListEditor } from "../../workspace/editors/testCase/steps";
@@ -80,7 +91,7 @@ export function useSaveAgentRecording() {
   };
 }
 
-interface Poll {
+export interface Poll {
   loaded: boolean;
   error?: string;
   rows?: KestrionStepResultRow[];
@@ -88,7 +99,67 @@ interface Poll {
   reason?: string;
 }
 
-function ExecutionLogs({ poll, sessionId }: { poll: Poll; sessionId?: string }) {
+const sameRow = (a: KestrionStepResultRow, b: KestrionStepResultRow) =>
+  a.summary === b.summary && a.failure_message === b.failure_message && a.thinking === b.thinking;
+
+// Each poll brings every row again; unchanged ones are not drawn again.
+const LogRow = memo(
+  function LogRow({ row: r, line }: { row: KestrionStepResultRow; line: string }) {
+    return (
+      <div
+        data-testid="agent-log-row"
+        style={{ padding: "4px 0", borderBottom: `1px solid ${line}`, whiteSpace: "pre-wrap" }}
+      >
+        <Text variant="small" block>
+          {r.summary ?? ""}
+        </Text>
+        {r.failure_message && (
+          <Text variant="small" codeVariant="codeRed" block>
+            {r.failure_message}
+          </Text>
+        )}
+        {r.thinking && (
+          <Text variant="small" codeVariant="codeGrey" block>
+            {r.thinking}
+          </Text>
+        )}
+      </div>
+    );
+  },
+  (a, b) => a.line === b.line && sameRow(a.row, b.row),
+);
+
+/** The rows in their own scrolling box, only those in view drawn: a session may hold thousands. */
+function LogRows({ rows, line }: { rows: KestrionStepResultRow[]; line: string }) {
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const virtual = useVirtualizer({
+    count: rows.length,
+    getScrollElement: () => scrollRef.current,
+    estimateSize: () => 56,
+    overscan: 8,
+  });
+  return (
+    <div ref={scrollRef} data-testid="agent-log-rows" style={{ maxHeight: 420, overflow: "auto" }}>
+      <div style={{ height: virtual.getTotalSize(), position: "relative", width: "100%" }}>
+        {virtual.getVirtualItems().map((item) => {
+          const r = rows[item.index];
+          return (
+            <div
+              key={`${r.browser_session_id}-${r.step_number}`}
+              data-index={item.index}
+              ref={virtual.measureElement}
+              style={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${item.start}px)` }}
+            >
+              <LogRow row={r} line={line} />
+            </div>
+          );
+        })}
+      </div>
+    </div>
+  );
+}
+
+export function ExecutionLogs({ poll, sessionId }: { poll: Poll; sessionId?: string }) {
   const palette = useTheme();
   let body;
   if (!sessionId) body = <Text variant="small">No Kestrion test session id available.</Text>;
@@ -110,27 +181,7 @@ function ExecutionLogs({ poll, sessionId }: { poll: Poll; sessionId?: string }) 
             {final}
           </Text>
         )}
-        {poll.rows?.map((r) => (
-          <div
-            key={`${r.browser_session_id}-${r.step_number}`}
-            data-testid="agent-log-row"
-            style={{ padding: "4px 0", borderBottom: `1px solid ${palette.lineGrey}`, whiteSpace: "pre-wrap" }}
-          >
-            <Text variant="small" block>
-              {r.summary ?? ""}
-            </Text>
-            {r.failure_message && (
-              <Text variant="small" codeVariant="codeRed" block>
-                {r.failure_message}
-              </Text>
-            )}
-            {r.thinking && (
-              <Text variant="small" codeVariant="codeGrey" block>
-                {r.thinking}
-              </Text>
-            )}
-          </div>
-        ))}
+        {poll.rows && poll.rows.length > 0 && <LogRows rows={poll.rows} line={palette.lineGrey} />}
       </>
     );
   }
@@ -171,6 +222,7 @@ export default function AiAgentRunView({
   const sessionId = finishedChatRun ? undefined : agent.kestrionTestSessionId;
   const [poll, setPoll] = useState<Poll>({ loaded: false });
   const lastReason = useRef<string | undefined>(undefined);
+  const lastText = useRef("");
   const selectedRef = useRef(selected);
   selectedRef.current = selected;
   const stopRef = useRef(agent.stopAiAgent);
@@ -185,7 +237,12 @@ export default function AiAgentRunView({
       if (!live) return;
       if (!r.success) return setPoll((p) => ({ ...p, loaded: true, error: r.error }));
       const v = snapshotView(r.data);
-      setPoll({ loaded: true, rows: v.rows, status: v.status, reason: v.reason });
+      // An unchanged snapshot (the usual answer between two agent steps) draws nothing.
+      const text = JSON.stringify(r.data);
+      if (text !== lastText.current) {
+        lastText.current = text;
+        setPoll({ loaded: true, rows: v.rows, status: v.status, reason: v.reason });
+      } else setPoll((p) => (p.error ? { ...p, error: undefined } : p));
       const t = selectedRef.current;
       if (v.reason && v.reason !== lastReason.current) {
         lastReason.current = v.reason;
@@ -222,7 +279,9 @@ export default function AiAgentRunView({
       isOpen
       onDismiss={onDismiss}
       isBlocking
-      styles={{ main: { width: "88vw", height: "86vh", borderRadius: 10, background: palette.calloutBg, display: "flex" } }}
+      styles={{
+        main: { width: "88vw", height: "86vh", borderRadius: 10, background: palette.calloutBg, display: "flex" },
+      }}
     >
       <div data-testid="agent-run-view" style={{ display: "flex", height: "86vh", width: "88vw" }}>
         <div
@@ -329,7 +388,12 @@ export default function AiAgentRunView({
             }}
           >
             {selected && !isFinished(selected.status) && !finishedChatRun && (
-              <Button variant={ButtonVariant.secondary} text="Stop" dataTestId="agent-stop" onClick={() => void stop(selected)} />
+              <Button
+                variant={ButtonVariant.secondary}
+                text="Stop"
+                dataTestId="agent-stop"
+                onClick={() => void stop(selected)}
+              />
             )}
             {selected && isFinished(selected.status) && steps.length > 0 && (
               <Button text="Save" dataTestId="agent-save" onClick={() => saveRecording(selected)} />

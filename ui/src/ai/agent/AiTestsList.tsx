@@ -41,7 +41,9 @@ export default function AiTestsList({ filepaths, file, source, aiTests }: AiTest
       {open && (
         <DialogFrame title="Tavik AI" onDismiss={() => setOpen(false)} width={520} testId="ai-tests-dialog">
           <div style={{ display: "flex", flexDirection: "column", gap: 10 }}>
-            <Text variant="medium">{agent.isRunning ? "Tavik AI is Busy" : "Select the files to test and automate:"}</Text>
+            <Text variant="medium">
+              {agent.isRunning ? "Tavik AI is Busy" : "Select the files to test and automate:"}
+            </Text>
             <div style={{ maxHeight: 320, overflowY: "auto", display: "flex", flexDirection: "column", gap: 6 }}>
               {items.map((p) => (
                 <Checkbox

@@ -127,7 +127,9 @@ export default function GenerateAutomation({ filePaths, file, source, aiTests, s
               <div style={{ maxWidth: 280 }}>
                 <div>(BETA)</div>
                 <div>{AGENT_TOOLTIP}</div>
-                <Link onClick={() => void openUrl(docsUrlOf(DocPage.DOCS_HOME)).catch(() => undefined)}>Learn more</Link>
+                <Link onClick={() => void openUrl(docsUrlOf(DocPage.DOCS_HOME)).catch(() => undefined)}>
+                  Learn more
+                </Link>
               </div>
             }
           >

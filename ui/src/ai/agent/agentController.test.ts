@@ -53,7 +53,13 @@ const statuses = (c: AgentController) => Object.values(c.getState().aiTests).map
 describe("AgentController", () => {
   it("three tests with concurrency 2: two start at once, the third when one finishes", async () => {
     const r = rig();
-    await r.c.onStartSuperAutomation("https://shop.test", ["/p/a.tc.vqmx", "/p/b.tc.vqmx", "/p/c.tc.vqmx"], undefined, undefined, "2");
+    await r.c.onStartSuperAutomation(
+      "https://shop.test",
+      ["/p/a.tc.vqmx", "/p/b.tc.vqmx", "/p/c.tc.vqmx"],
+      undefined,
+      undefined,
+      "2",
+    );
     await r.settle();
     expect(statuses(r.c)).toEqual([
       ["a.tc.vqmx", "in_progress"],
@@ -95,7 +101,13 @@ describe("AgentController", () => {
 
   it("cancel stops the session and marks the tests still on as cancelled", async () => {
     const r = rig();
-    await r.c.onStartSuperAutomation("https://shop.test", ["/p/a.tc.vqmx", "/p/b.tc.vqmx", "/p/c.tc.vqmx"], undefined, undefined, "2");
+    await r.c.onStartSuperAutomation(
+      "https://shop.test",
+      ["/p/a.tc.vqmx", "/p/b.tc.vqmx", "/p/c.tc.vqmx"],
+      undefined,
+      undefined,
+      "2",
+    );
     await r.settle();
     await r.c.onCancel();
     expect(statuses(r.c).map((s) => s[1])).toEqual(["cancelled", "cancelled", "cancelled"]);

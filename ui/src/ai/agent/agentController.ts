@@ -207,7 +207,10 @@ export class AgentController {
       if (t.status !== AgentTestStatus.PENDING || t.detailedSteps.length === 0) continue;
       this.setTest(t.id, () => ({
         status: AgentTestStatus.IN_PROGRESS,
-        recordedEvents: { actions: [], pageStates: { currentWindow: 1, currentTab: 1, currentFrame: undefined, allWindows: [] } },
+        recordedEvents: {
+          actions: [],
+          pageStates: { currentWindow: 1, currentTab: 1, currentFrame: undefined, allWindows: [] },
+        },
         recorderOutput: undefined,
         currentIndex: 0,
         error: undefined,
@@ -241,12 +244,18 @@ export class AgentController {
       this.log(testId, `Error starting browser: ${reason}`, "error");
       this.stopAiAgent(testId, AgentTestStatus.FAILED, `Failed to start browser: ${reason}`);
     };
+    let submitted = false;
+    const submitOnce = () => {
+      if (submitted) return;
+      submitted = true;
+      void this.submit(testId, port);
+    };
     const started = await deps
       .startRecorder({
         url,
         port,
         testId,
-        onBrowserOpened: () => void this.submit(testId, port),
+        onBrowserOpened: () => submitOnce(),
         onFailure: browserFailed,
         onEvent: (event) => void this.record(testId, event),
         onVideo: (path) => {
@@ -263,6 +272,8 @@ export class AgentController {
       return;
     }
     this.recorders.set(testId, started.data);
+    // A started session means the browser is up, even when its "opened" line came too early to be seen.
+    submitOnce();
   };
 
   private async submit(testId: string, port: number) {
@@ -374,7 +385,8 @@ export class AgentController {
     this.deps ? this.deps.snapshot(testSessionId, stepsLimit) : fail("No project is open");
 
   /** Whether this file's run is the one going on. */
-  isRunningFor = (path: string | undefined): boolean => this.state.isRunning && !!path && this.state.source?.path === path;
+  isRunningFor = (path: string | undefined): boolean =>
+    this.state.isRunning && !!path && this.state.source?.path === path;
 }
 
 export const agentController = new AgentController();

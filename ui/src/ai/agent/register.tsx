@@ -8,6 +8,7 @@ const GenerateAutomation = lazy(() => import("./GenerateAutomation"));
 const AiTestsList = lazy(() => import("./AiTestsList"));
 
 fillSlots({
+  runAgentTest: async (args) => (await import("./AiAgentProvider")).runAgentTest(args),
   AiAgentProvider: ({ children }) => (
     <Suspense fallback={null}>
       <AiAgentProvider>{children}</AiAgentProvider>

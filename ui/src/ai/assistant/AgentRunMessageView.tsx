@@ -1,6 +1,12 @@
 // One agent-run message of the chat: the run's line, its results button and a row per test.
 import { useMemo } from "react";
-import { type AgentTest, type AgentTests, AgentTestStatus, agentRunMessageText, storedStatus } from "../../core/ai/agentRun";
+import {
+  type AgentTest,
+  type AgentTests,
+  AgentTestStatus,
+  agentRunMessageText,
+  storedStatus,
+} from "../../core/ai/agentRun";
 import type { AiChatMessage } from "../../core/ai/chatStore";
 import { decryptLogLine } from "../../core/debugLog";
 import { lastComponent } from "../../core/fileSystem";
@@ -47,7 +53,10 @@ export function AgentRunMessageView({ message }: { message: AiChatMessage }) {
             <div style={{ flex: 1, minWidth: 0, overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" }}>
               <Text variant="small">{t.file.name.replace(/\.tc\.vqmx$/, "")}</Text>
             </div>
-            <Text variant="small" codeVariant="codeGrey">{`${Math.min(t.currentIndex + 1, t.detailedSteps.length)}/${t.detailedSteps.length}`}</Text>
+            <Text
+              variant="small"
+              codeVariant="codeGrey"
+            >{`${Math.min(t.currentIndex + 1, t.detailedSteps.length)}/${t.detailedSteps.length}`}</Text>
             <VideoButton path={t.videoPath} compact />
             <Button
               variant={ButtonVariant.icon2}

@@ -42,7 +42,15 @@ export function ChatButton({ onClick }: { onClick: () => void }) {
   );
 }
 
-function MessageRow({ message, onDelete, children }: { message: AiChatMessage; onDelete: () => void; children: React.ReactNode }) {
+function MessageRow({
+  message,
+  onDelete,
+  children,
+}: {
+  message: AiChatMessage;
+  onDelete: () => void;
+  children: React.ReactNode;
+}) {
   const palette = useTheme();
   const [hover, setHover] = useState(false);
   return (

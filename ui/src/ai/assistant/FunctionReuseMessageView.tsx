@@ -20,7 +20,8 @@ export function FunctionReuseMessageView({ message }: { message: AiChatMessage }
   const filePath = message.filePath ?? "";
   const name = testBaseName(filePath);
   const count = useMemo(
-    () => (message.status === AiMessageStatus.SUCCESS ? readSuggestions(message.data, Number.MAX_SAFE_INTEGER).length : 0),
+    () =>
+      message.status === AiMessageStatus.SUCCESS ? readSuggestions(message.data, Number.MAX_SAFE_INTEGER).length : 0,
     [message.status, message.data],
   );
 

@@ -88,7 +88,10 @@ export function useAiChat(projectId: string) {
     (m: AiChatMessage) => (store ? store.addOrUpdateMessage(m) : Promise.resolve()),
     [store],
   );
-  const deleteMessage = useCallback((m: AiChatMessage) => (store ? store.deleteMessage(m) : Promise.resolve()), [store]);
+  const deleteMessage = useCallback(
+    (m: AiChatMessage) => (store ? store.deleteMessage(m) : Promise.resolve()),
+    [store],
+  );
   const toggleChat = useCallback((visible: boolean) => store?.toggleChat(visible), [store]);
   const initializeChat = useCallback(() => void chatStore(projectId).then(setStore), [projectId]);
   return { messages, addOrUpdateMessage, deleteMessage, isChatVisible, toggleChat, initializeChat };
@@ -117,7 +120,8 @@ export async function projectHasPageFunctions(projectPath: string): Promise<bool
   return (await readWebPageFunctions(pfs, projectPath)).some((p) => p.functions.length > 0);
 }
 
-const errorOf = (e: unknown) => (e instanceof Error ? e.message : typeof e === "string" && e ? e : "Unknown error occurred");
+const errorOf = (e: unknown) =>
+  e instanceof Error ? e.message : typeof e === "string" && e ? e : "Unknown error occurred";
 
 /**
  * Runs the function search for the message's test and records the outcome on the message.

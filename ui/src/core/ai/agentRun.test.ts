@@ -100,7 +100,12 @@ describe("snapshot and header", () => {
   });
   it.each([
     ["no validation yet", snap({}), "running", undefined],
-    ["failed with a reason", snap({ test_session_status: "failed", failure_reason: "No button" }), "failed", "No button"],
+    [
+      "failed with a reason",
+      snap({ test_session_status: "failed", failure_reason: "No button" }),
+      "failed",
+      "No button",
+    ],
     [
       "failed, the evaluation stands in",
       snap({ test_session_status: "FAILED", last_evaluation_previous_goal: "Gave up" }),
@@ -125,7 +130,12 @@ describe("snapshot and header", () => {
   it.each([
     ["running", { status: "in_progress" as const }, {}, undefined],
     ["cancelled", { status: "cancelled" as const }, {}, CANCELLED_HEADER],
-    ["finished chat run, never completed", { status: "in_progress" as const }, { finishedChatRun: true }, CANCELLED_HEADER],
+    [
+      "finished chat run, never completed",
+      { status: "in_progress" as const },
+      { finishedChatRun: true },
+      CANCELLED_HEADER,
+    ],
     ["failed with reason", { status: "failed" as const }, { reason: "No cart" }, FAILED_HEADER + "Reason: No cart"],
     ["completed but session failed", { status: "completed" as const }, { sessionStatus: "error" }, FAILED_HEADER],
     ["completed", { status: "completed" as const }, { sessionStatus: "success" }, DONE_HEADER],

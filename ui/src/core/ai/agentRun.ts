@@ -89,7 +89,10 @@ export function agentTestOf(test: TestCase, path: string, id: string, emptySteps
     detailedSteps: texts,
     test: emptySteps ? { ...test, steps: [] } : test,
     file: { path, name: lastComponent(path), type: "WEB_TEST_CASE" },
-    recordedEvents: { actions: [], pageStates: { currentWindow: 1, currentTab: 1, currentFrame: undefined, allWindows: [] } },
+    recordedEvents: {
+      actions: [],
+      pageStates: { currentWindow: 1, currentTab: 1, currentFrame: undefined, allWindows: [] },
+    },
     currentIndex: 0,
     logs: [],
   };
@@ -163,8 +166,10 @@ export const sourceKind = (path: string): string => (path.endsWith(".tc.vqmx") ?
 
 export function agentRunMessageText(status: string, path: string): string {
   const name = lastComponent(path);
-  if (status === "completed") return `Automation generation completed for the following ${sourceKind(path)} file. ${name}`;
-  if (status === "cancelled") return `Automation generation cancelled for the following ${sourceKind(path)} file. ${name}`;
+  if (status === "completed")
+    return `Automation generation completed for the following ${sourceKind(path)} file. ${name}`;
+  if (status === "cancelled")
+    return `Automation generation cancelled for the following ${sourceKind(path)} file. ${name}`;
   return `Tavik ai automation for ${name}`;
 }
 

@@ -32,10 +32,7 @@ describe("pruneMessages", () => {
     ],
     [
       "each type counted apart",
-      [
-        ...Array.from({ length: 11 }, (_, i) => msg(`f${i}`, 11 - i - 1)),
-        msg("t", 5, "tavik_ai"),
-      ],
+      [...Array.from({ length: 11 }, (_, i) => msg(`f${i}`, 11 - i - 1)), msg("t", 5, "tavik_ai")],
       [...Array.from({ length: 10 }, (_, i) => `f${i + 1}`), "t"],
     ],
   ])("%s", (_, list, expected) => {
@@ -48,7 +45,10 @@ describe("updateMessages", () => {
     ["a new message is appended and shown", [msg("a", 1)], msg("b", 0), ["a", "b"], true, true],
     [
       "same file and type replace the older message",
-      [msg("a", 1, "function_reuse", { filePath: "t/x.web.tc.vqmx" }), msg("c", 1, "tavik_ai", { filePath: "t/x.web.tc.vqmx" })],
+      [
+        msg("a", 1, "function_reuse", { filePath: "t/x.web.tc.vqmx" }),
+        msg("c", 1, "tavik_ai", { filePath: "t/x.web.tc.vqmx" }),
+      ],
       msg("b", 0, "function_reuse", { filePath: "t/x.web.tc.vqmx" }),
       ["c", "b"],
       true,
@@ -108,7 +108,9 @@ describe("paths", () => {
 describe("parseHistory", () => {
   it("dates time stamps and marks analysing messages read", () => {
     const list = parseHistory(
-      JSON.stringify({ data: [{ id: 1, type: "function_reuse", status: "analysing", timeStamp: "2026-06-01T00:00:00Z" }] }),
+      JSON.stringify({
+        data: [{ id: 1, type: "function_reuse", status: "analysing", timeStamp: "2026-06-01T00:00:00Z" }],
+      }),
     );
     expect(list[0].read).toBe(true);
     expect(list[0].timeStamp?.toISOString()).toBe("2026-06-01T00:00:00.000Z");
@@ -122,7 +124,9 @@ describe("AiChatStore", () => {
   const io = (files: Map<string, string>, logs: string[] = []) => ({
     appDataDir: "/d",
     readText: async (p: string) =>
-      files.has(p) ? { success: true as const, data: files.get(p) as string } : { success: false as const, error: "missing" },
+      files.has(p)
+        ? { success: true as const, data: files.get(p) as string }
+        : { success: false as const, error: "missing" },
     writeText: async (p: string, t: string) => (files.set(p, t), { success: true }),
     remove: async (p: string) => files.delete(p),
     log: (t: string) => void logs.push(t),
@@ -131,7 +135,10 @@ describe("AiChatStore", () => {
 
   it("loads, writes with 4-space indentation, deletes the saved copy with the message", async () => {
     const files = new Map([
-      ["/d/.ai-chat/p/ai-chat.history.json", JSON.stringify({ data: [msg("a", 1, "function_reuse", { filePath: "t/x.web.tc.vqmx" })] })],
+      [
+        "/d/.ai-chat/p/ai-chat.history.json",
+        JSON.stringify({ data: [msg("a", 1, "function_reuse", { filePath: "t/x.web.tc.vqmx" })] }),
+      ],
       ["/d/.vectordb/p/x.web_rec_steps.txt", "copy"],
     ]);
     const store = new AiChatStore("p", io(files));

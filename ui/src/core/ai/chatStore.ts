@@ -113,8 +113,7 @@ export function parseHistory(text: string): AiChatMessage[] {
     });
 }
 
-export const historyText = (messages: readonly AiChatMessage[]): string =>
-  JSON.stringify({ data: messages }, null, 4);
+export const historyText = (messages: readonly AiChatMessage[]): string => JSON.stringify({ data: messages }, null, 4);
 
 export interface ChatStoreIo {
   appDataDir: string;

@@ -43,7 +43,11 @@ describe("readSuggestions checks", () => {
     ["past the end", { matching_indices: [2, 10] }, BAD_INDICES],
     ["text index", { matching_indices: ["2"] }, BAD_INDICES],
     ["empty", { matching_indices: [] }, BAD_INDICES],
-    ["closing delimiter", { matching_indices: [0], extracted_arguments: [{ name: "q", value: "a]]b" }] }, valueNotWritable("q")],
+    [
+      "closing delimiter",
+      { matching_indices: [0], extracted_arguments: [{ name: "q", value: "a]]b" }] },
+      valueNotWritable("q"),
+    ],
     ["line break", { matching_indices: [0], extracted_arguments: { note: "a\nb" } }, valueNotWritable("note")],
     ["no name", { function_name: " ", matching_indices: [0] }, "It names no function."],
   ])("%s", (_, raw, problem) => {
@@ -89,7 +93,11 @@ describe("shift and remaining", () => {
     const a = sug("a", [2, 3, 4]);
     const list = [a, sug("b", [7, 8]), sug("c", [0, 1])];
     const shifted = shiftSuggestions(a, list, new Set(["a"]));
-    expect(shifted.map((s) => s.matching_indices)).toEqual([[2, 3, 4], [5, 6], [0, 1]]);
+    expect(shifted.map((s) => s.matching_indices)).toEqual([
+      [2, 3, 4],
+      [5, 6],
+      [0, 1],
+    ]);
   });
   it.each([
     ["an overlapping one is gone", [sug("a", [2, 4]), sug("b", [3, 5])], ["a"], [2, 3, 4], []],
@@ -147,7 +155,14 @@ describe("staleness", () => {
     ["test edited after the analysis", "T", "T2", "Auth > Login > login", "--open--\n--type--", true],
     ["function changed", "T", "T", "Auth > Login > login", "--open--", true],
     ["function gone", "T", "T", "Auth > Login > logout", "--open--\n--type--", true],
-    ["named page's function differs though another page's matches", "T", "T", "Auth > Login > login", "--other--", true],
+    [
+      "named page's function differs though another page's matches",
+      "T",
+      "T",
+      "Auth > Login > login",
+      "--other--",
+      true,
+    ],
     ["bare name found on any page", "T", "T", "login", "--other--", false],
   ])("%s", (_, saved, current, name, stepsText, stale) => {
     expect(suggestionsStale(saved, current, [{ function_name: name, steps: stepsText }], pages)).toBe(stale);

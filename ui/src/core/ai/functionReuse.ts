@@ -35,7 +35,8 @@ export function argumentList(args: FunctionSuggestion["extracted_arguments"]): S
   return [];
 }
 
-const valueText = (v: unknown): string => (v === undefined || v === null ? "" : typeof v === "string" ? v : JSON.stringify(v));
+const valueText = (v: unknown): string =>
+  v === undefined || v === null ? "" : typeof v === "string" ? v : JSON.stringify(v);
 
 /** Why a suggestion cannot replace steps of a test of `stepCount` steps; undefined when it can. */
 export function suggestionProblem(s: Omit<FunctionSuggestion, "key">, stepCount: number): string | undefined {
@@ -45,7 +46,8 @@ export function suggestionProblem(s: Omit<FunctionSuggestion, "key">, stepCount:
   // The text format has no escaping: such a value would end its part early or split the step.
   for (const a of argumentList(s.extracted_arguments)) {
     const v = valueText(a.value);
-    if (v.includes(TestCaseSyntax.text.end) || /[\r\n]/.test(v) || /[\r\n]/.test(a.name)) return valueNotWritable(a.name);
+    if (v.includes(TestCaseSyntax.text.end) || /[\r\n]/.test(v) || /[\r\n]/.test(a.name))
+      return valueNotWritable(a.name);
   }
   return undefined;
 }
@@ -205,8 +207,20 @@ export function applyOne(state: ReuseState, key: string): ReuseState {
 export function applyAll(state: ReuseState): ReuseState {
   const left = offered(state).filter((s) => !s.notApplicable);
   if (left.length === 0 || suggestionsOverlap(left)) return state;
-  const order = [...left].sort((a, b) => rangeOf(a)[0] - rangeOf(b)[0]).map((s) => s.key);
-  return order.reduce(applyOne, state);
+  const order = [...left].sort((a, b) => rangeOf(a)[0] - rangeOf(b)[0]);
+  // The runs do not overlap: one pass over the steps, later runs shifted by the earlier ones.
+  const out: Step[] = [];
+  let at = 0;
+  for (const s of order) {
+    const [lo, hi] = rangeOf(s);
+    for (; at < lo; at++) out.push(state.steps[at]);
+    out.push(functionCallStep(s));
+    at = hi + 1;
+  }
+  for (; at < state.steps.length; at++) out.push(state.steps[at]);
+  let next = state;
+  for (const s of order) next = { ...applyOne({ ...next, steps: [] }, s.key) };
+  return { ...next, steps: renumber(out) };
 }
 
 // ---------------------------------------------------------------- staleness

@@ -73,7 +73,11 @@ describe("assembleFeatureContent errors", () => {
     {
       name: "a stored picture that is missing",
       attachments: [{ type: "file", link: "gone.png" }],
-      errors: [expect.stringMatching(/^Failed to process local image at path: gone\.png — No such file/) as never],
+      errors: [
+        expect.stringMatching(
+          /^Failed to process local image at path: \/p\/feature\/__attachments_login\/gone\.png — No such file/,
+        ) as never,
+      ],
     },
     {
       name: "a picture link that leaves the attachments folder",

@@ -258,10 +258,13 @@ export async function assembleFeatureContent(
       if (isPictureAttachment(a)) {
         if (link.startsWith("http")) await pictureUrl(link);
         else {
+          const stored = await storedAttachmentPath(src.pfs, featurePath, link, true);
+          const path = stored.success ? stored.data : link;
           try {
-            P.push(base64Of(await readStored(link, true)));
+            if (!stored.success) throw new Error(stored.error);
+            P.push(base64Of(await src.pfs.fs.readFile(path)));
           } catch (e) {
-            E.push(`Failed to process local image at path: ${link} — ${messageOf(e) || "Unknown error"}`);
+            E.push(`Failed to process local image at path: ${path} — ${messageOf(e) || "Unknown error"}`);
           }
         }
       } else await otherFile(link);

@@ -288,13 +288,15 @@ export function naturalSizeOf(
     : image;
 }
 
+/** One lower-cased text per node (tag, attribute names and values), so a search only scans. */
+export const searchIndexOf = (flat: readonly DeviceNode[]): string[] =>
+  flat.map((n) => [n.name, ...Object.entries(n.data).flat()].join("\u0000").toLowerCase());
+
 /** Nodes whose tag, attribute names or values hold the text (case-insensitive), in tree order. */
-export function searchNodes(flat: readonly DeviceNode[], text: string): DeviceNode[] {
+export function searchNodes(flat: readonly DeviceNode[], text: string, index = searchIndexOf(flat)): DeviceNode[] {
   const q = text.trim().toLowerCase();
   if (q === "") return [];
-  return flat.filter(
-    (n) =>
-      n.name.toLowerCase().includes(q) ||
-      Object.entries(n.data).some(([k, v]) => k.toLowerCase().includes(q) || v.toLowerCase().includes(q)),
-  );
+  const out: DeviceNode[] = [];
+  for (let i = 0; i < flat.length; i++) if (index[i].includes(q)) out.push(flat[i]);
+  return out;
 }

@@ -12,6 +12,7 @@ import {
   nodeAtPoints,
   parseBounds,
   parsePageSource,
+  searchIndexOf,
   searchNodes,
   toImagePoint,
 } from "../../core/mobile/pageSource";
@@ -60,7 +61,8 @@ export function SourceTree({
   const palette = useTheme();
   const [search, setSearch] = useState("");
   const [at, setAt] = useState(0);
-  const matches = useMemo(() => searchNodes(flat, search), [flat, search]);
+  const index = useMemo(() => searchIndexOf(flat), [flat]);
+  const matches = useMemo(() => searchNodes(flat, search, index), [flat, search, index]);
   const scroller = useRef<HTMLDivElement>(null);
   const rows = useVirtualizer({ count: flat.length, getScrollElement: () => scroller.current, estimateSize: () => 20 });
   const indexOf = useMemo(() => new Map(flat.map((n, i) => [n, i])), [flat]);

@@ -118,7 +118,7 @@ export default function NewFilePanel({ project }: { project: ProjectConfig }) {
     setTimeout(() => {
       onFileOpen(file);
       setTimeout(() => {
-        if (agent) void slots.runAgentTest({ file, environment: userPreference.environment ?? "" });
+        if (agent) void slots.runAgentTest({ file, url, environment: userPreference.environment ?? "" });
         else {
           recorder.setRecorderType("steps");
           recorder.setSource({ test: file });

@@ -1,5 +1,5 @@
 // The groups of a constants file: the default group and one override group per set of environments.
-import { useState } from "react";
+import { memo, useCallback, useRef, useState } from "react";
 import { type Constant, type ConstantGroup, emptyConstant } from "../../../core/constants";
 import { Button, ButtonVariant, InfoTooltip, InlineConfirm, Text, useTheme } from "../../../kit";
 import { ConstantsTable } from "./ConstantsTable";
@@ -27,6 +27,13 @@ export function ConstantGroupsEditor({
   const [confirming, setConfirming] = useState<number | undefined>(undefined);
   const set = (index: number, patch: Partial<ConstantGroup>) =>
     onUpdate(constants.map((g, i) => (i === index ? { ...g, ...patch } : g)));
+  // Stable for the tables, over the latest groups: a commit in one table renders that table only.
+  const latest = useRef({ constants, onUpdate });
+  latest.current = { constants, onUpdate };
+  const setConstantsAt = useCallback((index: number, list: Constant[]) => {
+    const { constants: groups, onUpdate: update } = latest.current;
+    update(groups.map((g, i) => (i === index ? { ...g, constants: list } : g)));
+  }, []);
   return (
     <div style={{ display: "flex", flexDirection: "column", gap: 20 }} data-testid="constant-groups">
       {constants.map((group, i) => {
@@ -87,13 +94,14 @@ export function ConstantGroupsEditor({
                 </>
               )}
             </div>
-            <ConstantsTable
+            <GroupTable
+              index={i}
               constants={group.constants}
-              type={constantsType}
+              constantsType={constantsType}
               isSecrets={isSecrets}
               readOnly={readOnly}
               valueSuggestions={valueSuggestions}
-              onUpdate={(list: Constant[]) => set(i, { constants: list })}
+              setConstantsAt={setConstantsAt}
             />
           </div>
         );
@@ -115,3 +123,32 @@ export function ConstantGroupsEditor({
     </div>
   );
 }
+
+const GroupTable = memo(function GroupTable({
+  index,
+  constants,
+  constantsType,
+  isSecrets,
+  readOnly,
+  valueSuggestions,
+  setConstantsAt,
+}: {
+  index: number;
+  constants: Constant[];
+  constantsType?: string;
+  isSecrets?: boolean;
+  readOnly?: boolean;
+  valueSuggestions?: { name: string; type: string }[];
+  setConstantsAt: (index: number, list: Constant[]) => void;
+}) {
+  return (
+    <ConstantsTable
+      constants={constants}
+      type={constantsType}
+      isSecrets={isSecrets}
+      readOnly={readOnly}
+      valueSuggestions={valueSuggestions}
+      onUpdate={(list: Constant[]) => setConstantsAt(index, list)}
+    />
+  );
+});
