@@ -6,6 +6,7 @@ import ApiImportProvider from "./ApiImportProvider";
 import FeatureHistoryProvider from "./FeatureHistoryProvider";
 import ImageViewerDialog from "./attachments/ImageViewerDialog";
 import AiTestGenerationProvider from "./generation/AiTestGenerationProvider";
+import LazyFeatureEditor from "./feature/lazyFeatureEditor";
 import "./agent/register";
 import "./assistant/register";
 
@@ -15,6 +16,6 @@ fillSlots({
   ApiImportModal: lazy(() => import("./ApiImport")),
   ImageViewerDialog,
   AiTestGenerationProvider,
-  FeatureEditor: lazy(() => import("./feature/FeatureEditor")),
+  FeatureEditor: LazyFeatureEditor,
   GenerateTestsPanel: lazy(() => import("./feature/GenerateTestsPanel")),
 });

@@ -1,7 +1,7 @@
 // The feature's conversation with the AI service, one history entry per row (virtualised: a
 // feature may hold hundreds of entries and thousands of tests).
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { type ReactNode, useEffect, useRef } from "react";
+import { type ReactNode, memo, useEffect, useMemo, useRef } from "react";
 import { type RecordedTest, conversationItems, featureBaseName, isOpenQuestion } from "../../core/ai/generation";
 import type { FeatureAnswer, FeatureAttachment, FeatureRecord } from "../../core/feature/featureFile";
 import { FeatureHistoryAction as A, type AiQuestion, type FeatureHistoryEntry } from "../../core/feature/history";
@@ -17,9 +17,9 @@ export interface ConversationProps {
   history: readonly FeatureHistoryEntry[];
   aiQuestions: readonly AiQuestion[];
   userName: string | undefined;
-  /** Saved and cached test counts and the automated types, for older entries' notes. */
-  savedCount: (requestId: string) => number;
-  cachedCount: (requestId: string) => number;
+  /** Saved and cached test counts by request id and the automated types, for older entries' notes. */
+  savedCounts: Readonly<Record<string, number>>;
+  cachedCounts: Readonly<Record<string, number>>;
   automated: readonly string[];
   onOpenTest: (path: string) => void;
   onDeleteTest: (entryIndex: number, position: number) => void;
@@ -28,6 +28,9 @@ export interface ConversationProps {
   onFeedback: (entry: FeatureHistoryEntry, like: boolean) => void;
   onPreview: (entry: FeatureHistoryEntry, unsaved: boolean) => void;
 }
+
+/** What the rows use of the conversation's props. */
+type RowContext = Omit<ConversationProps, "history">;
 
 function Bubble({ mine, children, testId }: { mine?: boolean; children: ReactNode; testId: string }) {
   const palette = useTheme();
@@ -77,7 +80,7 @@ function Avatar({ name }: { name: string | undefined }) {
   );
 }
 
-function RequestEntry({ entry, p }: { entry: FeatureHistoryEntry; p: ConversationProps }) {
+function RequestEntry({ entry, p }: { entry: FeatureHistoryEntry; p: RowContext }) {
   const items = (Array.isArray(entry.data.attachments) ? entry.data.attachments : []).filter(isRecord) as FeatureAttachment[];
   const attached = items.filter((a) => ["text", "file", "link"].includes(a.type) && !a.remove);
   const removed = items.filter((a) => a.remove);
@@ -145,7 +148,7 @@ function RequestEntry({ entry, p }: { entry: FeatureHistoryEntry; p: Conversatio
   );
 }
 
-function Questions({ questions, p }: { questions: string[]; p: ConversationProps }) {
+function Questions({ questions, p }: { questions: string[]; p: RowContext }) {
   const palette = useTheme();
   if (questions.length === 0) return null;
   const open = questions.filter((q) => isOpenQuestion(q, p.feature));
@@ -265,7 +268,7 @@ function TestRow({
   );
 }
 
-function ResponseEntry({ entry, index, p }: { entry: FeatureHistoryEntry; index: number; p: ConversationProps }) {
+function ResponseEntry({ entry, index, p }: { entry: FeatureHistoryEntry; index: number; p: RowContext }) {
   const response = isRecord(entry.data.aiResponse) ? entry.data.aiResponse : {};
   const tests = (Array.isArray(response.testCases) ? response.testCases : []).filter(
     (t): t is RecordedTest => isRecord(t) && isRecord(t.test),
@@ -324,11 +327,11 @@ function dateOf(timestamp: string) {
   });
 }
 
-function OlderGeneration({ entry, p }: { entry: FeatureHistoryEntry; p: ConversationProps }) {
+function OlderGeneration({ entry, p }: { entry: FeatureHistoryEntry; p: RowContext }) {
   const n = Number(entry.data.numTestCases ?? (Array.isArray(entry.data.testCases) ? entry.data.testCases.length : 0));
   const requestId = String(entry.data.requestId ?? "");
-  const saved = p.savedCount(requestId);
-  const cached = p.cachedCount(requestId);
+  const saved = p.savedCounts[requestId] ?? 0;
+  const cached = p.cachedCounts[requestId] ?? 0;
   const type = typeof entry.data.type === "string" ? entry.data.type : undefined;
   const note =
     type && !p.automated.includes(type)
@@ -358,7 +361,7 @@ function OlderGeneration({ entry, p }: { entry: FeatureHistoryEntry; p: Conversa
   );
 }
 
-function ProvidedResponses({ entry, p }: { entry: FeatureHistoryEntry; p: ConversationProps }) {
+function ProvidedResponses({ entry, p }: { entry: FeatureHistoryEntry; p: RowContext }) {
   const raw = entry.data.responses ?? entry.data.answers;
   const pairs: [string, string][] = isRecord(raw)
     ? Object.entries(raw).map(([id, answer]) => [id, String(answer ?? "")])
@@ -382,7 +385,8 @@ function ProvidedResponses({ entry, p }: { entry: FeatureHistoryEntry; p: Conver
   );
 }
 
-function Entry({ entry, index, p }: { entry: FeatureHistoryEntry; index: number; p: ConversationProps }) {
+// Rows re-render only when their entry or what they show of the feature changes, not on scrolling.
+const Entry = memo(function Entry({ entry, index, p }: { entry: FeatureHistoryEntry; index: number; p: RowContext }) {
   const message = typeof entry.data.message === "string" && entry.data.message ? entry.data.message : undefined;
   switch (entry.action) {
     case A.REQUEST:
@@ -408,16 +412,55 @@ function Entry({ entry, index, p }: { entry: FeatureHistoryEntry; index: number;
     default:
       return null;
   }
+});
+
+/** A first guess of an entry's height, so the jump to the end and the scroll bar are close before rows are measured. */
+function estimatedHeight(entry: FeatureHistoryEntry): number {
+  if (entry.action !== A.RESPONSE) return entry.action === A.REQUEST ? 70 : 90;
+  const response = isRecord(entry.data.aiResponse) ? entry.data.aiResponse : {};
+  const tests = Array.isArray(response.testCases) ? response.testCases : [];
+  const questions = Array.isArray(response.questions) ? response.questions.length : 0;
+  let h = 90 + (questions > 0 ? 30 + questions * 20 : 0);
+  for (const t of tests) {
+    const d = isRecord(t) && isRecord(t.test) ? t.test : {};
+    const steps = Array.isArray(d.detailedSteps) ? d.detailedSteps.length : 0;
+    h += 38 + (d.summary ? 17 : 0) + (Array.isArray(d.tags) && d.tags.length > 0 ? 20 : 0) + steps * 17;
+  }
+  return h;
 }
 
-export function Conversation(p: ConversationProps) {
-  const items = conversationItems(p.history);
+export function Conversation(props: ConversationProps) {
+  // The handlers are read at call time, so the rows keep one props object while only they change.
+  const latest = useRef(props);
+  latest.current = props;
+  const { featurePath, feature, history, aiQuestions, userName, savedCounts, cachedCounts, automated } = props;
+  const p = useMemo<RowContext>(
+    () => ({
+      featurePath,
+      feature,
+      aiQuestions,
+      userName,
+      savedCounts,
+      cachedCounts,
+      automated,
+      onOpenTest: (path) => latest.current.onOpenTest(path),
+      onDeleteTest: (i, k) => latest.current.onDeleteTest(i, k),
+      onRestoreTest: (i, k) => latest.current.onRestoreTest(i, k),
+      onOpenQuestions: (qs) => latest.current.onOpenQuestions(qs),
+      onFeedback: (entry, like) => latest.current.onFeedback(entry, like),
+      onPreview: (entry, unsaved) => latest.current.onPreview(entry, unsaved),
+    }),
+    [featurePath, feature, aiQuestions, userName, savedCounts, cachedCounts, automated],
+  );
+  const items = useMemo(() => conversationItems(history), [history]);
   const scroller = useRef<HTMLDivElement>(null);
   const virtual = useVirtualizer({
     count: items.length,
     getScrollElement: () => scroller.current,
-    estimateSize: () => 160,
-    overscan: 4,
+    estimateSize: (i) => estimatedHeight(items[i].entry),
+    overscan: 2,
+    // Scrolling moves the rows without rendering them again.
+    directDomUpdates: true,
   });
   const count = items.length;
   const shown = useRef(0);
@@ -436,7 +479,7 @@ export function Conversation(p: ConversationProps) {
     );
   return (
     <div ref={scroller} data-testid="conversation" style={{ flex: 1, overflowY: "auto", padding: "0 16px", minHeight: 0 }}>
-      <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
+      <div ref={virtual.containerRef} style={{ position: "relative" }}>
         {virtual.getVirtualItems().map((row) => {
           const item = items[row.index];
           return (
@@ -444,7 +487,7 @@ export function Conversation(p: ConversationProps) {
               key={row.key}
               data-index={row.index}
               ref={virtual.measureElement}
-              style={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${row.start}px)` }}
+              style={{ position: "absolute", top: 0, left: 0, right: 0 }}
             >
               <Entry entry={item.entry} index={item.index} p={p} />
             </div>

@@ -59,10 +59,10 @@ type Loaded =
   | {
       state: "ready";
       feature: FeatureRecord;
-      tests: string[];
-      hidden: number;
       cached: Record<string, TestDescription[]>;
     };
+
+type FoundTests = { files: string[]; hidden: number };
 
 type Preview = { tests: PreviewTest[] | Promise<PreviewTest[]>; heading?: string };
 
@@ -82,9 +82,10 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
   const automated = project.automationTypes as readonly string[];
 
   const [loaded, setLoaded] = useState<Loaded>({ state: "loading" });
-  const [history, setHistory] = useState<{ entries: FeatureHistoryEntry[]; aiQuestions: AiQuestion[] }>({
+  const [history, setHistory] = useState<{ entries: FeatureHistoryEntry[]; aiQuestions: AiQuestion[]; read: boolean }>({
     entries: [],
     aiQuestions: [],
+    read: false,
   });
   const [warningDismissed, setWarningDismissed] = useState(false);
   // The chat input's pending items.
@@ -103,50 +104,88 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
 
   const featureName = featureRelativeName(file.path, project.path);
 
-  const load = useCallback(async () => {
+  // The feature and its cached tests show at once; the search of its tests through the project
+  // runs beside them. A later read wins over an earlier one still under way.
+  const featureReads = useRef(0);
+  const loadFeature = useCallback(async () => {
     if (!pfs) return;
-    const read = await readFeatureFile(pfs, file.path);
+    const seq = ++featureReads.current;
+    const [read, cacheFiles] = await Promise.all([
+      readFeatureFile(pfs, file.path),
+      readCachedTestFiles(pfs, cachedTestsFolder(pfs.env.appDataDir, project.id, project.path, file.path)),
+    ]);
+    if (seq !== featureReads.current) return;
     if (!read.success) {
       setLoaded({ state: "error", error: read.error === FILE_NOT_PRESENT ? "This file is no longer present!" : read.error });
       return;
     }
     const feature = { ...read.data, testType: read.data.testType || "web" };
-    const found = await findFeatureTests(pfs, project.path, featureName, automated);
-    const appDataDir = pfs.env.appDataDir;
-    const cacheFiles = await readCachedTestFiles(pfs, cachedTestsFolder(appDataDir, project.id, project.path, file.path));
-    setLoaded({
-      state: "ready",
-      feature,
-      tests: found.files,
-      hidden: found.hidden,
-      cached: groupCachedTests(cacheFiles, automated),
-    });
+    setLoaded({ state: "ready", feature, cached: groupCachedTests(cacheFiles, automated) });
     if (!initialised.current) {
       initialised.current = true;
       setAttachments(feature.unsavedAttachments);
     }
-  }, [pfs, file.path, project.path, project.id, featureName, automated]);
+  }, [pfs, file.path, project.path, project.id, automated]);
+
+  const [found, setFound] = useState<FoundTests | undefined>(undefined);
+  // The latest search, which a generation started before it settles waits for (also before the
+  // first one has started).
+  const [firstSearch] = useState(() => {
+    let start: (search: Promise<FoundTests>) => void = () => undefined;
+    const started = new Promise<FoundTests>((resolve) => (start = resolve));
+    return { started, start };
+  });
+  const finding = useRef<Promise<FoundTests>>(firstSearch.started);
+  const findTests = useCallback(() => {
+    if (!pfs) return;
+    const search = findFeatureTests(pfs, project.path, featureName, automated);
+    firstSearch.start(search);
+    finding.current = search;
+    void search.then((f) => {
+      if (finding.current === search) setFound(f);
+    });
+  }, [pfs, project.path, featureName, automated, firstSearch]);
+
+  const load = useCallback(() => {
+    findTests();
+    void loadFeature();
+  }, [findTests, loadFeature]);
 
   useEffect(() => {
-    void load();
-  }, [load]);
+    void loadFeature();
+  }, [loadFeature]);
 
   const { historyEvent, getFeatureHistory } = historyOps;
   useEffect(() => {
     let live = true;
     void getFeatureHistory(file.path).then((r) => {
       if (!live) return;
-      setHistory({ entries: Array.isArray(r.data) ? [] : r.data.history, aiQuestions: r.aiQuestions });
+      setHistory({ entries: Array.isArray(r.data) ? [] : r.data.history, aiQuestions: r.aiQuestions, read: true });
     });
     return () => {
       live = false;
     };
   }, [getFeatureHistory, file.path, historyEvent]);
 
-  // A generation of this feature rewrites the file and adds tests: read both again as it goes.
-  const generatingHere = gen.isGenerating && gen.busyFeature?.path === file.path;
+  // The search of its tests walks the whole test folder: it starts once the editor has what it
+  // shows first, so the reads of the feature and its history are not queued behind it.
+  const shown = loaded.state !== "loading" && history.read;
   useEffect(() => {
-    if (historyEvent > 0) void load();
+    if (shown) findTests();
+  }, [shown, findTests]);
+
+  // A generation of this feature rewrites the file and adds tests: read the file again as it goes.
+  // Its tests are searched for again once each answer is written (onFinish), not on every entry.
+  const generatingHere = gen.isGenerating && gen.busyFeature?.path === file.path;
+  const generatingRef = useRef(generatingHere);
+  generatingRef.current = generatingHere;
+  const seenEvent = useRef(historyEvent);
+  useEffect(() => {
+    // The first read is the mount's own.
+    if (historyEvent === seenEvent.current) return;
+    seenEvent.current = historyEvent;
+    void loadFeature();
+    if (!generatingRef.current) findTests();
     // Only history changes trigger this reload.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [historyEvent]);
@@ -157,7 +196,7 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
     .filter((e) => e?.action === FeatureHistoryAction.AI_GENERATED_TEST_CASE && e.data?.requestId !== undefined)
     .map((e) => String(e.data.requestId))
     .join("\n");
-  const testList = loaded.state === "ready" ? loaded.tests : undefined;
+  const testList = found?.files;
   useEffect(() => {
     if (!pfs || !testList || olderIds === "") return;
     let live = true;
@@ -172,6 +211,11 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
   }, [pfs, testList, olderIds, project.path]);
 
   const feature = loaded.state === "ready" ? loaded.feature : undefined;
+  const cached = loaded.state === "ready" ? loaded.cached : undefined;
+  const cachedCounts = useMemo(
+    () => Object.fromEntries(Object.entries(cached ?? {}).map(([id, tests]) => [id, tests.length])),
+    [cached],
+  );
   const figures = useMemo(
     () => (feature ? featureFigures(history.entries, feature) : undefined),
     [history.entries, feature],
@@ -183,7 +227,8 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
     (pendingScope.length !== new Set([...pendingScope, ...feature.scope]).size ||
       feature.scope.length !== new Set([...pendingScope, ...feature.scope]).size);
 
-  if (loaded.state === "loading" || !pfs)
+  // The conversation waits for its history, so an empty one does not flash first.
+  if (loaded.state === "loading" || !history.read || !pfs)
     return (
       <div style={{ padding: 24 }}>
         <Spinner label="Loading..." />
@@ -213,12 +258,15 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
     return true;
   };
 
-  const startGeneration = (next: FeatureRecord, requestData: Record<string, unknown>, message: string, reRunPriority: boolean, questionsBefore: string[]) =>
+  // The existing tests go with the request, so a search still under way is waited for.
+  const featureTests = async () => (await finding.current).files;
+
+  const startGeneration = (next: FeatureRecord, testFiles: string[], requestData: Record<string, unknown>, message: string, reRunPriority: boolean, questionsBefore: string[]) =>
     gen.getTestCases({
       path: AiSocketPath.TEST_GENERATION_FROM_SPEC,
       featurePath: file.path,
       feature: next,
-      testFiles: loaded.tests,
+      testFiles,
       projectId: project.id,
       projectPath: project.path,
       automationTypes: automated,
@@ -229,7 +277,7 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
       reRunPriority,
       onFinish: (done) => {
         setFileTreeVersion((v) => v + 1);
-        void load();
+        load();
         if (done) setSaved({ tests: done.generatedTestCasesCount, questions: done.questionsCount, durationMs: done.totalDuration });
       },
     });
@@ -254,6 +302,7 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
         const { tempFile: _t, payload: _p, ...rest } = a;
         return { ...rest, link: stored[k++] };
       });
+      const testFiles = await featureTests();
       const items = sendItems(f.scope, scope, text);
       const next: FeatureRecord = {
         ...f,
@@ -278,7 +327,7 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
         answersPending: pendingAnswers.length > 0,
       });
       const message = String((items[items.length - 1].payload as { message: string }).message);
-      void startGeneration(next, requestData, message, reRun, f.questions);
+      void startGeneration(next, testFiles, requestData, message, reRun, f.questions);
       setText("");
       setAttachments([]);
       setPendingScope(undefined);
@@ -316,7 +365,7 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
       );
     }
     setFileTreeVersion((v) => v + 1);
-    void load();
+    load();
   };
 
   const sendFeedback = (entry: FeatureHistoryEntry, like: boolean, message: string) => {
@@ -361,8 +410,12 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
   const openQuestions = () => setQuestionsFor([...f.questions]);
 
   return (
-    <div data-testid="feature-editor" style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0, gap: 8 }}>
-      {loaded.hidden > 0 && !warningDismissed && (
+    <div
+      data-testid="feature-editor"
+      // How many of its tests the search found; absent while it runs.
+      data-tests={found ? found.files.length : undefined}
+      style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0, gap: 8 }}>
+      {(found?.hidden ?? 0) > 0 && !warningDismissed && (
         <MessageBar type="warning" onDismiss={() => setWarningDismissed(true)}>
           Some of the test types are disabled. Enable them to see all test files.
         </MessageBar>
@@ -439,8 +492,8 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
         history={history.entries}
         aiQuestions={history.aiQuestions}
         userName={user ? String(user.name ?? user.email ?? "") || undefined : undefined}
-        savedCount={(id) => savedByRequest[id] ?? 0}
-        cachedCount={(id) => loaded.cached[id]?.length ?? 0}
+        savedCounts={savedByRequest}
+        cachedCounts={cachedCounts}
         automated={automated}
         onOpenTest={openTest}
         onDeleteTest={(i, k) => void changeTest(i, k, false)}
@@ -533,11 +586,12 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
             const requestData = updateOnly ? { attachments: items, updateOnly: true } : { attachments: [...items, { type: "message", payload: { message: message.trim() === "" ? "Generate tests" : message } }] };
             await historyOps.setFeatureHistory(file.path, FeatureHistoryAction.REQUEST, requestData);
             if (updateOnly || gen.isGenerating) return;
+            const testFiles = await featureTests();
             const current = await readFeatureFile(pfs, file.path);
             const next = current.success ? current.data : f;
             // A details save re-runs by priority whenever the feature had gaps or targets before.
             const reRun = reRunPriorityOf(f, { attachmentsAdded: 1, requestItems: 0, answersPending: false });
-            void startGeneration(next, requestData, message.trim() === "" ? "Generate tests" : message, reRun, f.questions);
+            void startGeneration(next, testFiles, requestData, message.trim() === "" ? "Generate tests" : message, reRun, f.questions);
           }}
           onDismiss={() => setDetailsOpen(false)}
         />

@@ -7,6 +7,12 @@ import { KitThemeProvider } from "../../kit/theme";
 import { AiChatInput, type AiChatInputProps } from "./AiChatInput";
 import { QuestionsDialog } from "./dialogs";
 
+// Tiles of stored pictures look their files up in the project; these tests have none.
+vi.mock("../../workspace/services", async (original) => ({
+  ...(await original<object>()),
+  appStores: () => new Promise(() => undefined),
+}));
+
 afterEach(cleanup);
 globalThis.CSS ??= { escape: (s: string) => s } as unknown as typeof CSS;
 

@@ -5,8 +5,8 @@ import { vectorDbFolder } from "../../core/ai/vectorIndex";
 import type { AiSocket, AiSocketPath } from "../../core/ai/socket";
 import type { FeatureAttachment, FeatureRecord } from "../../core/feature/featureFile";
 import { joinPath } from "../../core/fileSystem";
-import type { ProjectFs } from "../../core/projectFs";
-import { readTestSummary } from "../../core/testCase";
+import { IO_LIMIT, type ProjectFs, eachLimited } from "../../core/projectFs";
+import { type TestSummary, readTestSummary } from "../../core/testCase";
 import { serviceConfig } from "../../core/web/serviceConfig";
 import { assembleForRequest } from "../featureContent";
 import { aiClient } from "../services";
@@ -49,11 +49,13 @@ export interface SpecRequest {
 
 /** The existing tests as the request's history, sorted by label. */
 export async function historyDigests(pfs: ProjectFs, files: readonly string[]): Promise<string[]> {
-  const read = [];
-  for (const file of files) {
-    const r = await readTestSummary(pfs, file);
-    if (r.success) read.push(r.data);
-  }
+  // Read side by side: a feature may have a thousand tests, and the request waits for them all.
+  const summaries = new Array<TestSummary | undefined>(files.length);
+  await eachLimited(files.length, IO_LIMIT, async (i) => {
+    const r = await readTestSummary(pfs, files[i]);
+    if (r.success) summaries[i] = r.data;
+  });
+  const read = summaries.filter((t): t is TestSummary => t !== undefined);
   read.sort((a, b) => (a.label ?? "").localeCompare(b.label ?? ""));
   return read
     .map((t) => testHistoryText({ summary: t.summary ?? "", priority: t.priority, steps: t.detailedSteps }))

@@ -9,7 +9,7 @@ import { AiInputSource } from "../feature/featureFile";
 import { FeatureHistoryAction, type FeatureHistoryEntry } from "../feature/history";
 import type { GeneratedTestCase, GenerationResult } from "./testGeneration";
 import { testDisplayName } from "../suites";
-import type { ProjectFs } from "../projectFs";
+import { IO_LIMIT, type ProjectFs } from "../projectFs";
 import { type TestCase, readTestMetaData, serializeTestCase } from "../testCase";
 
 export interface TestDescription extends GeneratedTestCase {
@@ -652,7 +652,7 @@ export async function writePlannedTests(
     names.add(name);
     targets.push(joinPath(folder, name));
   }
-  const results = await mapLimited(planned, 8, async (p, i) => {
+  const results = await mapLimited(planned, IO_LIMIT, async (p, i) => {
     const target = targets[i];
     if (!target) return false;
     const written = await pfs.writeText(target, serializeTestCase(testCaseOf(p.test, featureName)));
