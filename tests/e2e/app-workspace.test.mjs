@@ -1,6 +1,8 @@
-// The workspace in the real window under Xvfb: sign in through the fake web service, the open
-// project's explorer, a file opened from it into a tab and the tab closed again; then the test
-// opened again and its summary edited by typing, written to the file.
+// The app in the real window under Xvfb: sign in through the fake web service, the open
+// project's explorer, a file opened from it into a tab and the tab closed again; the test opened
+// again and its summary edited by typing, written to the file; a feature opened from the
+// explorer, one message sent from its chat input to the AI service fake whose answer becomes a
+// test file; then the assistant opened from its chat button.
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -14,11 +16,49 @@ import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, startXvfb, s
 const app = path.join(buildDir, "kestrion");
 const CLIENT_ID = "e2e-client";
 const CLIENT_SECRET = "e2e-secret";
+const GEN = "/api/v1/ws/generate_test_description_from_spec";
 
-describe("desktop app workspace", { skip: !existsSync(app) && "build/kestrion is not built" }, () => {
+const FEATURE = [
+  ">>summary: Sign-in with email",
+  "",
+  "^^^^attachments_start",
+  "[",
+  JSON.stringify({ type: "text", payload: { content: "<p>Three wrong passwords lock the account.</p>" } }),
+  "]",
+  "^^^^attachments_end",
+  "",
+].join("\n");
+
+const ANSWER = {
+  success: true,
+  last_chunk: true,
+  max_test_cases: 4,
+  data: {
+    testcases: {
+      a: {
+        label: "Locked after three tries",
+        summary: "Three wrong passwords lock the account",
+        priority: 0,
+        type: "web",
+        tags: ["login"],
+        steps: [{ action: "Sign in with a wrong password three times" }, { verify: "The account is locked" }],
+      },
+    },
+    questions: [],
+  },
+};
+
+async function startLineFake(argv) {
+  const child = startGroup(argv, { stdio: ["ignore", "pipe", "inherit"] });
+  const line = await new Promise((resolve) => readline.createInterface({ input: child.stdout }).once("line", resolve));
+  return { child, line: line.trim() };
+}
+
+describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built" }, () => {
   let xvfb;
   let driver;
-  let fake;
+  let web;
+  let ai;
   let iso;
   let kit;
   const log = [];
@@ -28,32 +68,45 @@ describe("desktop app workspace", { skip: !existsSync(app) && "build/kestrion is
     spawnSync("import", ["-window", "root", path.join(artifactsDir, file)], { env: { ...process.env, DISPLAY: xvfb.display } });
   };
   const js = (body) => driver.execute(body);
+  const painted = () => driver.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)));");
+  const click = (selector, text = "") =>
+    js(`const el = [...document.querySelectorAll(${JSON.stringify(selector)})].find((x) => x.innerText.includes(${JSON.stringify(text)})); el?.click(); return !!el;`);
 
   before(async () => {
-    const child = startGroup(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/web_service.py"), "--client-id", CLIENT_ID, "--client-secret", CLIENT_SECRET], { stdio: ["ignore", "pipe", "inherit"] });
-    const line = await new Promise((resolve) => readline.createInterface({ input: child.stdout }).once("line", resolve));
-    const base = "http://" + line.replace("listening on ", "").trim();
-    fake = { child, base };
-    await fetch(base + "/__script", { method: "POST", body: JSON.stringify({ projects: [{ name: "Checkout Flow", project_uniq_id: "p-1", automation_types: { web: true }, setup_complete: true, mode: "native" }] }) });
+    const started = await startLineFake(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/web_service.py"), "--client-id", CLIENT_ID, "--client-secret", CLIENT_SECRET]);
+    web = { child: started.child, base: "http://" + started.line.replace("listening on ", "") };
+    await fetch(web.base + "/__script", { method: "POST", body: JSON.stringify({ projects: [{ name: "Checkout Flow", project_uniq_id: "p-1", automation_types: { web: true }, setup_complete: true, mode: "native" }] }) });
+    const aiStarted = await startLineFake([process.execPath, path.join(repoRoot, "tests/fakes/ai_service.mjs"), "--web-service", web.base]);
+    ai = { child: aiStarted.child, base: `http://127.0.0.1:${aiStarted.line.slice(5)}` };
+    await fetch(ai.base + "/__script", { method: "POST", body: JSON.stringify({ paths: { [GEN]: [{ steps: [{ stop_ready: true }, { send: ANSWER }] }] } }) });
 
     xvfb = await startXvfb();
     iso = isolatedEnv({ DISPLAY: xvfb.display, KESTRION_AUTOMATION: "1" });
-    kit = await startCompanionKit(iso.root, base);
+    kit = await startCompanionKit(iso.root, web.base);
     kit.prepare();
+    kit.scenario({ rules: [{ program: "qzp-vector-db", contains: ["search"], script: [{ out: '[[RESULT]]{"status":0,"data":"[]"}' }, { exit: 0 }] }] });
     Object.assign(iso.env, kit.env);
     writeFileSync(
       iso.env.KESTRION_SETTINGS,
-      JSON.stringify({ webServiceBaseUrl: base, oauthClientId: CLIENT_ID, oauthClientSecret: CLIENT_SECRET, urlOpener: path.join(repoRoot, "tests/fakes/browser.py"), allowLoopbackHttp: true, aiServiceUrl: "ws://127.0.0.1:9", packageStoreUrl: kit.store.base }),
+      JSON.stringify({
+        webServiceBaseUrl: web.base,
+        oauthClientId: CLIENT_ID,
+        oauthClientSecret: CLIENT_SECRET,
+        urlOpener: path.join(repoRoot, "tests/fakes/browser.py"),
+        allowLoopbackHttp: true,
+        aiServiceUrl: ai.base.replace("http:", "ws:"),
+        vectorSearchTimeoutSeconds: "5",
+        packageStoreUrl: kit.store.base,
+      }),
     );
     project = path.join(iso.root, "projects", "shop");
-    for (const [rel, text] of Object.entries({ "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }), "test/Login.web.tc.vqmx": ">>testDataType: \n>>summary: old\n\n--Reload page-- \n", "page/Login.page.vqmx": ">>type: page\n" })) {
+    for (const [rel, text] of Object.entries({ "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }), "feature/login.feature.vqmx": FEATURE, "test/Login.web.tc.vqmx": ">>testDataType: \n>>summary: old\n\n--Reload page-- \n", "page/Login.page.vqmx": ">>type: page\n" })) {
       mkdirSync(path.dirname(path.join(project, rel)), { recursive: true });
       writeFileSync(path.join(project, rel), text);
     }
-    // The app data folder of the app: its preferences name the project as the open one.
     const prefs = path.join(iso.env.XDG_DATA_HOME, "dev.kestrion.workbench", ".preferences");
     mkdirSync(prefs, { recursive: true });
-    writeFileSync(path.join(prefs, "user.preference"), JSON.stringify({ theme: "dark", lastOpenProject: project, projects: [project], behaviourTracking: { firstTime: false, runTooltipShown: false, firstTimeRecording: true } }));
+    writeFileSync(path.join(prefs, "user.preference"), JSON.stringify({ theme: "dark", lastOpenProject: project, projects: [project], behaviourTracking: { firstTime: false, runTooltipShown: true, firstTimeRecording: false } }));
     driver = await WebDriver.start(iso.env, log);
     await driver.newSession(app, { browserName: "kestrion" });
   });
@@ -66,7 +119,8 @@ describe("desktop app workspace", { skip: !existsSync(app) && "build/kestrion is
     }
     await stopGroup(driver?.child);
     await stopGroup(xvfb?.child);
-    await stopGroup(fake?.child);
+    await stopGroup(ai?.child);
+    await stopGroup(web?.child);
     await kit?.stop();
     iso?.cleanup();
     if (process.exitCode) console.error(log.join(""));
@@ -107,5 +161,43 @@ describe("desktop app workspace", { skip: !existsSync(app) && "build/kestrion is
       shootDisplay("app-test-case-editor.png");
     }
     assert.match(readFileSync(file, "utf8"), /\n--Reload page-- \n/, "the steps are kept");
+  });
+
+  test("a message from the feature editor becomes a test file", async () => {
+    await waitFor(() => js("return document.readyState === 'complete'"), { what: "the page" });
+    // The test namespace has no network; WebKit would say so and stop at "No internet!".
+    await js("Object.defineProperty(Navigator.prototype, 'onLine', { get: () => true }); window.dispatchEvent(new Event('online')); return null;");
+    await waitFor(() => js("return !!document.querySelector('[data-testid=sign-in]') || !!document.querySelector('[data-testid=workspace]')"), { what: "the sign-in screen", timeoutMs: 40000 });
+    await waitFor(async () => (await js("return !!document.querySelector('[data-testid=workspace]')")) || click("button", "Log In"), { what: "the Log In button" });
+    await waitFor(() => js("return !!document.querySelector('[data-testid=navigation-bar]') && !!document.querySelector('[data-testid=nav-item-feature]')"), { what: "the workspace", timeoutMs: 40000 });
+    await waitFor(() => js("return !!document.querySelector('[data-testid=explorer-panel]')"), { what: "the explorer", timeoutMs: 40000 });
+    if (!(await js("return !!document.querySelector('[data-testid=explorer-tree-feature]')"))) await js("document.querySelector('[data-testid=nav-item-feature]').click(); return null;");
+    await waitFor(() => click("[data-testid=explorer-tree-feature] [data-testid=explorer-row]", "login"), { what: "the feature in the explorer" });
+    await waitFor(() => js("return !!document.querySelector('[data-testid=feature-editor] input[aria-label=Message]')"), { what: "the feature editor", timeoutMs: 40000 });
+    await painted();
+    shootDisplay("app-ai-feature.png");
+
+    const box = Object.values(await driver.findCss("[data-testid=feature-editor] input[aria-label=Message]"))[0];
+    await driver.cmd("POST", `/element/${box}/value`, { text: "cover the lock-out" });
+    await driver.cmd("POST", `/element/${box}/value`, { text: "\uE007" });
+    const file = path.join(project, "test", "login", "Locked_after_three_tries.web.tc.vqmx");
+    try {
+      await waitFor(() => existsSync(file), { what: "the generated test file", timeoutMs: 40000 });
+    } finally {
+      await painted().catch(() => {});
+      shootDisplay("app-ai-generated.png");
+    }
+    assert.match(readFileSync(file, "utf8"), /Sign in with a wrong password three times --> The account is locked/);
+    const sent = (await (await fetch(ai.base + "/__log")).json()).find((e) => e.path === GEN && e.message?.data?.spec_doc)?.message.data;
+    assert.equal(sent?.message, "cover the lock-out");
+  });
+
+  test("the chat button opens the assistant", async () => {
+    await js("document.querySelector('[data-testid=you-saved-dialog] button')?.click(); return null;");
+    await waitFor(() => js("return !!document.querySelector('[data-testid=ai-chat-button]')"), { what: "the assistant's chat button" });
+    await js("document.querySelector('[data-testid=ai-chat-button]').click(); return null;");
+    await waitFor(() => js("return !!document.querySelector('[data-testid=ai-assistant-panel]')"), { what: "the assistant panel", timeoutMs: 30000 });
+    await painted();
+    shootDisplay("app-ai-assistant.png");
   });
 });
