@@ -25,6 +25,7 @@ export {
 } from "./widgets";
 export * from "./commands";
 export * from "./logo";
+export * from "./AppPage";
 export { CodeEditor, type CodeEditorProps } from "./CodeEditor";
 export { setKitUsageSink, trackKitEvent } from "./usage";
 export { registerFileIcons } from "./fileIcons";

@@ -2,19 +2,7 @@
 // progress with its stage list, and cards.
 import { type ReactNode, useState } from "react";
 import { WIZARD_STEPS, stagePercent } from "../core/onboarding";
-import {
-  Button,
-  ButtonVariant,
-  CodeColor,
-  Icon,
-  LOGO_URL,
-  Link,
-  MessageBar,
-  Spinner,
-  SpinnerSize,
-  Text,
-  useTheme,
-} from "../kit";
+import { AppPage, CodeColor, Icon, Link, MessageBar, Spinner, SpinnerSize, Text, useTheme } from "../kit";
 
 export interface FrameProps {
   step: number;
@@ -41,43 +29,17 @@ export function WizardFrame({
   const shown = Math.min(step, WIZARD_STEPS.length);
   const progress = ((shown - 1) / WIZARD_STEPS.length) * 100;
   return (
-    <div
-      data-testid="onboarding"
-      style={{
-        height: "100vh",
-        overflowY: "auto",
-        background: palette.mainBg,
-        display: "flex",
-        flexDirection: "column",
-      }}
+    <AppPage
+      testId="onboarding"
+      title="Kestrion Setup"
+      actions={
+        <Text variant="smallSemiBold" codeVariant={CodeColor.grey}>
+          <span data-testid="wizard-step-count">{`Step ${shown} of ${WIZARD_STEPS.length}`}</span>
+        </Text>
+      }
+      onLogOut={onLogOut}
+      logOutTestId="wizard-log-out"
     >
-      <header
-        style={{
-          display: "flex",
-          alignItems: "center",
-          justifyContent: "space-between",
-          padding: "14px 24px",
-          borderBottom: `1px solid ${palette.lineGrey}`,
-        }}
-      >
-        <div style={{ display: "flex", alignItems: "center", gap: 10 }}>
-          <img src={LOGO_URL} width={26} height={26} alt="" draggable={false} />
-          <Text variant="h3">Kestrion Setup</Text>
-        </div>
-        <div style={{ display: "flex", alignItems: "center", gap: 16 }}>
-          <Text variant="smallSemiBold" codeVariant={CodeColor.grey}>
-            <span data-testid="wizard-step-count">{`Step ${shown} of ${WIZARD_STEPS.length}`}</span>
-          </Text>
-          <Button
-            variant={ButtonVariant.secondary}
-            text="Log out"
-            iconProps={{ name: "SignOut" }}
-            onClick={onLogOut}
-            styles={{ root: { height: 30 } }}
-            dataTestId="wizard-log-out"
-          />
-        </div>
-      </header>
       <div style={{ padding: "18px 24px 0", maxWidth: 860, width: "100%", margin: "0 auto", boxSizing: "border-box" }}>
         <div
           role="progressbar"
@@ -174,7 +136,7 @@ export function WizardFrame({
           )}
         </div>
       </main>
-    </div>
+    </AppPage>
   );
 }
 

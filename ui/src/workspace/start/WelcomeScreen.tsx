@@ -1,11 +1,11 @@
 import { useCallback, useEffect, useState } from "react";
 import type { ProjectConfig } from "../../core/project";
 import {
+  AppPage,
   Button,
   ButtonVariant,
   CodeColor,
   Icon,
-  LOGO_URL,
   MessageBar,
   Spinner,
   Text,
@@ -176,38 +176,7 @@ export function WelcomeScreen() {
   if (wizard) return <slots.OnboardingWizard onForceOpen={() => setWizard(false)} />;
 
   return (
-    <div
-      data-testid="welcome"
-      style={{
-        height: "100vh",
-        overflowY: "auto",
-        background: palette.mainBg,
-        display: "flex",
-        flexDirection: "column",
-      }}
-    >
-      <header
-        style={{
-          display: "flex",
-          alignItems: "center",
-          justifyContent: "space-between",
-          padding: "14px 24px",
-          borderBottom: `1px solid ${palette.lineGrey}`,
-        }}
-      >
-        <div style={{ display: "flex", alignItems: "center", gap: 10 }}>
-          <img src={LOGO_URL} width={26} height={26} alt="" draggable={false} />
-          <Text variant="h3">Kestrion</Text>
-          <ThemeQuickSwitch />
-        </div>
-        <Button
-          variant={ButtonVariant.secondary}
-          text="Log out"
-          iconProps={{ name: "SignOut" }}
-          onClick={() => void logOut()}
-          styles={{ root: { height: 30 } }}
-        />
-      </header>
+    <AppPage testId="welcome" title="Kestrion" titleExtra={<ThemeQuickSwitch />} onLogOut={() => void logOut()}>
       <main style={{ flex: 1, display: "flex", justifyContent: "center", padding: "56px 24px" }}>
         <div style={{ width: "100%", maxWidth: 640 }}>
           <section
@@ -323,6 +292,6 @@ export function WelcomeScreen() {
           )}
         </div>
       </main>
-    </div>
+    </AppPage>
   );
 }
