@@ -1,7 +1,6 @@
 // Pictures and text out of attached documents, as the AI service receives them: PDF pictures as
 // their raw image streams, DOCX pictures as the archive's media entries.
 import { unzipSync } from "fflate";
-import { PDFDict, PDFDocument, PDFName, PDFRawStream } from "pdf-lib";
 
 export interface DocumentPicture {
   /** Base64 without a data-address prefix. */
@@ -69,6 +68,8 @@ async function digestOf(bytes: Uint8Array): Promise<string> {
 /** The image streams of every page, once each by content; undefined when none or unreadable. */
 export async function pdfPictures(bytes: Uint8Array): Promise<DocumentPicture[] | undefined> {
   try {
+    // Loaded on first use: the PDF library is large and no start-up screen needs it.
+    const { PDFDict, PDFDocument, PDFName, PDFRawStream } = await import("pdf-lib");
     const doc = await PDFDocument.load(bytes, { ignoreEncryption: true, updateMetadata: false });
     const seen = new Set<string>();
     const out: DocumentPicture[] = [];
