@@ -1,20 +1,21 @@
 // The shared generation state: one generation at a time in the whole interface, its answers
 // turned into test files, history entries and feature updates one after another.
 import { type ReactNode, useCallback, useContext, useMemo, useRef, useState } from "react";
-import {
-  GenerationRun,
-  type TestDescription,
-  featureRelativeName,
-  testFilePathOf,
-  writePlannedTests,
-} from "../../core/ai/generation";
+import type { TestDescription } from "../../core/ai/generation";
 import type { AiSocket } from "../../core/ai/socket";
 import { parseFeature, serializeFeature } from "../../core/feature/featureFile";
 import { FeatureHistoryAction } from "../../core/feature/history";
 import { FeatureHistoryContext } from "../../workspace/contexts";
 import { appStores } from "../../workspace/services";
-import { type AiTestGenerationValue, AiTestGenerationContext, type BusyFeature, type GetTestCasesArgs } from "./context";
-import { generateTestCasesFromSpec } from "./specGeneration";
+import {
+  type AiTestGenerationValue,
+  AiTestGenerationContext,
+  type BusyFeature,
+  type GetTestCasesArgs,
+} from "./context";
+
+// The generation's logic loads on first use: starting the app needs none of it.
+const generationLogic = () => Promise.all([import("../../core/ai/generation"), import("./specGeneration")]);
 
 export default function AiTestGenerationProvider({ children }: { children: ReactNode }) {
   const history = useContext(FeatureHistoryContext);
@@ -42,12 +43,13 @@ export default function AiTestGenerationProvider({ children }: { children: React
   }, []);
 
   const writeTests = useCallback<AiTestGenerationValue["writeTests"]>(async (projectPath, featurePath, planned) => {
-    const { pfs } = await appStores();
+    const [{ pfs }, [{ writePlannedTests, featureRelativeName }]] = await Promise.all([appStores(), generationLogic()]);
     return writePlannedTests(pfs, featureRelativeName(featurePath, projectPath), planned);
   }, []);
 
   const saveMultipleTestCases = useCallback<AiTestGenerationValue["saveMultipleTestCases"]>(
     async (projectPath, featurePath, tests) => {
+      const [{ featureRelativeName, testFilePathOf }] = await generationLogic();
       const name = featureRelativeName(featurePath, projectPath);
       const planned = tests.map((test, index) => ({ test, index, filePath: testFilePathOf(projectPath, name, test) }));
       const written = (await writeTests(projectPath, featurePath, planned)).filter((t) => !t.failed);
@@ -59,7 +61,8 @@ export default function AiTestGenerationProvider({ children }: { children: React
   const getTestCases = useCallback(
     async (a: GetTestCasesArgs) => {
       if (current.current !== "") return;
-      const { pfs, appDataDir } = await appStores();
+      const [{ pfs, appDataDir }, [{ GenerationRun, featureRelativeName }, { generateTestCasesFromSpec }]] =
+        await Promise.all([appStores(), generationLogic()]);
       const generationId = a.generationId ?? crypto.randomUUID();
       const requestId = crypto.randomUUID();
       const name = featureRelativeName(a.featurePath, a.projectPath);
