@@ -3,7 +3,10 @@ import { type CsvTest, GenerationRun, testsCsv, writePlannedTests } from "../src
 import { MemoryFileSystem } from "../src/core/memoryFileSystem";
 import { ProjectFs } from "../src/core/projectFs";
 
-const steps = Array.from({ length: 8 }, (_, i) => ({ action: `Step ${i}, with "quotes"`, expectedResult: `Result\n${i}` }));
+const steps = Array.from({ length: 8 }, (_, i) => ({
+  action: `Step ${i}, with "quotes"`,
+  expectedResult: `Result\n${i}`,
+}));
 const tests: CsvTest[] = Array.from({ length: 2000 }, (_, i) => ({
   path: `/p/test/login/t${i}.web.tc.vqmx`,
   type: i % 5 === 0 ? "api" : "web",
@@ -30,7 +33,15 @@ describe("feature tests", () => {
   bench("an answer of 100 descriptions written and recorded, in memory (budget 1000 ms with the view)", async () => {
     const pfs = new ProjectFs({ fs: new MemoryFileSystem(), appDataDir: "/app", commands: {} as never });
     const run = new GenerationRun(
-      { generationId: "g", requestId: "r", projectPath: "/p", featureName: "login", startIndex: 0, startedAt: 0, reRunPriority: false },
+      {
+        generationId: "g",
+        requestId: "r",
+        projectPath: "/p",
+        featureName: "login",
+        startIndex: 0,
+        startedAt: 0,
+        reRunPriority: false,
+      },
       {
         appendHistory: async () => undefined,
         writeTests: (planned) => writePlannedTests(pfs, "login", planned),

@@ -11,7 +11,10 @@ import { loadMobileChoices } from "./mobileChoices";
 const report = {
   ios: {
     runtimes: [{ id: "r18", name: "iOS 18.1", version: "18.1" }, { id: "r17" }, { name: "no id" }],
-    models: [{ id: "m16", name: "iPhone 16" }, { id: "m15", name: "" }],
+    models: [
+      { id: "m16", name: "iPhone 16" },
+      { id: "m15", name: "" },
+    ],
   },
 };
 

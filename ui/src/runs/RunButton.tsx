@@ -96,7 +96,8 @@ export default function RunButton(props: RunButtonProps) {
     appCache ?? (pfs ? await AppPathCacheStore.read(pfs, project.id).then((c) => (c.success ? c.data : {})) : {});
   // A mobile test without a build folder or cloud versions for its OS is configured first.
   const runNow = async () => {
-    if (mobile && !hasRunnableApp((await currentCache()) ?? {}, allowedOs?.[0] ?? "android")) return setConfiguring(true);
+    if (mobile && !hasRunnableApp((await currentCache()) ?? {}, allowedOs?.[0] ?? "android"))
+      return setConfiguring(true);
     void start();
   };
 

@@ -166,9 +166,7 @@ export function AiChatInput(p: AiChatInputProps) {
             />
           ))}
       </div>
-      {picker === "scope" && (
-        <ScopeDialog scope={p.scope} onDone={p.onScope} onDismiss={() => setPicker(undefined)} />
-      )}
+      {picker === "scope" && <ScopeDialog scope={p.scope} onDone={p.onScope} onDismiss={() => setPicker(undefined)} />}
       {picker === "text" && (
         <RequirementTextDialog
           text=""
@@ -177,12 +175,8 @@ export function AiChatInput(p: AiChatInputProps) {
           onDismiss={() => setPicker(undefined)}
         />
       )}
-      {picker === "figma" && (
-        <FigmaPickerDialog attachments={all} onAdd={add} onDismiss={() => setPicker(undefined)} />
-      )}
-      {picker === "jira" && (
-        <JiraPickerDialog attachments={all} onAdd={add} onDismiss={() => setPicker(undefined)} />
-      )}
+      {picker === "figma" && <FigmaPickerDialog attachments={all} onAdd={add} onDismiss={() => setPicker(undefined)} />}
+      {picker === "jira" && <JiraPickerDialog attachments={all} onAdd={add} onDismiss={() => setPicker(undefined)} />}
     </div>
   );
 }

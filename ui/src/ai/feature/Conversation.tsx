@@ -81,7 +81,9 @@ function Avatar({ name }: { name: string | undefined }) {
 }
 
 function RequestEntry({ entry, p }: { entry: FeatureHistoryEntry; p: RowContext }) {
-  const items = (Array.isArray(entry.data.attachments) ? entry.data.attachments : []).filter(isRecord) as FeatureAttachment[];
+  const items = (Array.isArray(entry.data.attachments) ? entry.data.attachments : []).filter(
+    isRecord,
+  ) as FeatureAttachment[];
   const attached = items.filter((a) => ["text", "file", "link"].includes(a.type) && !a.remove);
   const removed = items.filter((a) => a.remove);
   const scope = items.find((a) => a.type === "scope")?.payload as { added?: string[]; removed?: string[] } | undefined;
@@ -139,9 +141,7 @@ function RequestEntry({ entry, p }: { entry: FeatureHistoryEntry; p: RowContext 
             ))}
           </div>
         )}
-        <Text>
-          {entry.data.updateOnly ? "Update Feature. (Do not create new tests!)" : String(message ?? "")}
-        </Text>
+        <Text>{entry.data.updateOnly ? "Update Feature. (Do not create new tests!)" : String(message ?? "")}</Text>
       </Bubble>
       <Avatar name={p.userName} />
     </div>
@@ -250,10 +250,7 @@ function TestRow({
       {(t.test.tags ?? []).length > 0 && (
         <div style={{ display: "flex", gap: 4, flexWrap: "wrap", margin: "2px 0" }}>
           {(t.test.tags ?? []).map((tag) => (
-            <span
-              key={tag}
-              style={{ fontSize: 11, padding: "0 6px", borderRadius: 8, background: palette.inputBg }}
-            >
+            <span key={tag} style={{ fontSize: 11, padding: "0 6px", borderRadius: 8, background: palette.inputBg }}>
               {tag}
             </span>
           ))}
@@ -478,7 +475,11 @@ export function Conversation(props: ConversationProps) {
       </div>
     );
   return (
-    <div ref={scroller} data-testid="conversation" style={{ flex: 1, overflowY: "auto", padding: "0 16px", minHeight: 0 }}>
+    <div
+      ref={scroller}
+      data-testid="conversation"
+      style={{ flex: 1, overflowY: "auto", padding: "0 16px", minHeight: 0 }}
+    >
       <div ref={virtual.containerRef} style={{ position: "relative" }}>
         {virtual.getVirtualItems().map((row) => {
           const item = items[row.index];

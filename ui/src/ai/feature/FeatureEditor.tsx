@@ -66,7 +66,8 @@ type FoundTests = { files: string[]; hidden: number };
 
 type Preview = { tests: PreviewTest[] | Promise<PreviewTest[]>; heading?: string };
 
-const testTypeOf = (path: string) => (path.endsWith(".api.tc.vqmx") ? "api" : path.endsWith(".mobile.tc.vqmx") ? "mobile" : "web");
+const testTypeOf = (path: string) =>
+  path.endsWith(".api.tc.vqmx") ? "api" : path.endsWith(".mobile.tc.vqmx") ? "mobile" : "web";
 
 export default function FeatureEditor({ file }: { file: FileEntry }) {
   const palette = useTheme();
@@ -116,7 +117,10 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
     ]);
     if (seq !== featureReads.current) return;
     if (!read.success) {
-      setLoaded({ state: "error", error: read.error === FILE_NOT_PRESENT ? "This file is no longer present!" : read.error });
+      setLoaded({
+        state: "error",
+        error: read.error === FILE_NOT_PRESENT ? "This file is no longer present!" : read.error,
+      });
       return;
     }
     const feature = { ...read.data, testType: read.data.testType || "web" };
@@ -246,7 +250,16 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
   const fig = figures!;
 
   const openTest = (path: string) =>
-    onFileOpen({ name: lastComponent(path), path, type: testTypeOf(path) === "api" ? FileType.API_TEST_CASE : testTypeOf(path) === "mobile" ? FileType.MOBILE_TEST_CASE : FileType.WEB_TEST_CASE });
+    onFileOpen({
+      name: lastComponent(path),
+      path,
+      type:
+        testTypeOf(path) === "api"
+          ? FileType.API_TEST_CASE
+          : testTypeOf(path) === "mobile"
+            ? FileType.MOBILE_TEST_CASE
+            : FileType.WEB_TEST_CASE,
+    });
 
   const writeFeature = async (next: FeatureRecord): Promise<boolean> => {
     const written = await writeFeatureFile(pfs, next, file.path);
@@ -261,7 +274,14 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
   // The existing tests go with the request, so a search still under way is waited for.
   const featureTests = async () => (await finding.current).files;
 
-  const startGeneration = (next: FeatureRecord, testFiles: string[], requestData: Record<string, unknown>, message: string, reRunPriority: boolean, questionsBefore: string[]) =>
+  const startGeneration = (
+    next: FeatureRecord,
+    testFiles: string[],
+    requestData: Record<string, unknown>,
+    message: string,
+    reRunPriority: boolean,
+    questionsBefore: string[],
+  ) =>
     gen.getTestCases({
       path: AiSocketPath.TEST_GENERATION_FROM_SPEC,
       featurePath: file.path,
@@ -278,7 +298,12 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
       onFinish: (done) => {
         setFileTreeVersion((v) => v + 1);
         load();
-        if (done) setSaved({ tests: done.generatedTestCasesCount, questions: done.questionsCount, durationMs: done.totalDuration });
+        if (done)
+          setSaved({
+            tests: done.generatedTestCasesCount,
+            questions: done.questionsCount,
+            durationMs: done.totalDuration,
+          });
       },
     });
 
@@ -289,7 +314,11 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
       const picked = attachments.filter((a) => a.type === "file" && a.tempFile);
       let stored: string[] = [];
       if (picked.length > 0) {
-        const copied = await copyAttachments(pfs, file.path, picked.map((a) => String(a.link)));
+        const copied = await copyAttachments(
+          pfs,
+          file.path,
+          picked.map((a) => String(a.link)),
+        );
         if (!copied.success) {
           notify({ type: "error", title: copied.error });
           return;
@@ -353,7 +382,9 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
       onFileClose({ name: lastComponent(t.filePath), path: t.filePath, type: FileType.WEB_TEST_CASE });
       await historyOps.updateHistoryEvent(file.path, entryIndex, withTestChange(entry, position, { archived: true }));
     } else {
-      const [written] = await gen.writeTests(project.path, file.path, [{ test: t.test, filePath: t.filePath, index: t.index }]);
+      const [written] = await gen.writeTests(project.path, file.path, [
+        { test: t.test, filePath: t.filePath, index: t.index },
+      ]);
       if (!written || written.failed) {
         notify({ type: "error", title: `Could not restore ${t.test.label}` });
         return;
@@ -392,7 +423,9 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
 
   // Found again on opening, so tests written or restored a moment ago are listed.
   const savedPreview = (): Preview => ({
-    tests: findFeatureTests(pfs, project.path, featureName, automated).then((found) => readPreviewTests(pfs, found.files)),
+    tests: findFeatureTests(pfs, project.path, featureName, automated).then((found) =>
+      readPreviewTests(pfs, found.files),
+    ),
   });
 
   const counts = attachmentCounts(f.attachments);
@@ -414,7 +447,8 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
       data-testid="feature-editor"
       // How many of its tests the search found; absent while it runs.
       data-tests={found ? found.files.length : undefined}
-      style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0, gap: 8 }}>
+      style={{ height: "100%", display: "flex", flexDirection: "column", minHeight: 0, gap: 8 }}
+    >
       {(found?.hidden ?? 0) > 0 && !warningDismissed && (
         <MessageBar type="warning" onDismiss={() => setWarningDismissed(true)}>
           Some of the test types are disabled. Enable them to see all test files.
@@ -469,13 +503,26 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
         <div style={{ display: "flex", gap: 18 }} onClick={(e) => e.stopPropagation()}>
           <div style={{ display: "flex", flexDirection: "column", alignItems: "center", gap: 2 }}>
             <Tooltip content={testsTip}>
-              <FigureRing label="Tests" value={fig.generated} total={Number(fig.estimated) || 0} color={palette.themePrimary} testId="ring-tests" />
+              <FigureRing
+                label="Tests"
+                value={fig.generated}
+                total={Number(fig.estimated) || 0}
+                color={palette.themePrimary}
+                testId="ring-tests"
+              />
             </Tooltip>
             <Link onClick={() => setPreview(savedPreview())}>View Tests</Link>
           </div>
           <div style={{ display: "flex", flexDirection: "column", alignItems: "center", gap: 2 }}>
             <Tooltip content={`${fig.addressed} out of ${fig.gaps} gaps addressed`}>
-              <FigureRing label="Gaps" value={fig.gaps} total={fig.gaps} filled={fig.addressed} color={palette.codeOrange} testId="ring-gaps" />
+              <FigureRing
+                label="Gaps"
+                value={fig.gaps}
+                total={fig.gaps}
+                filled={fig.addressed}
+                color={palette.codeOrange}
+                testId="ring-gaps"
+              />
             </Tooltip>
             <Link onClick={openQuestions}>View Gaps</Link>
           </div>
@@ -533,7 +580,11 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
               <Link
                 onClick={() =>
                   gen.busyFeature &&
-                  onFileOpen({ name: lastComponent(gen.busyFeature.path), path: gen.busyFeature.path, type: FileType.FEATURE })
+                  onFileOpen({
+                    name: lastComponent(gen.busyFeature.path),
+                    path: gen.busyFeature.path,
+                    type: FileType.FEATURE,
+                  })
                 }
               >
                 {gen.busyFeature?.name ?? ""}
@@ -569,7 +620,17 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
         <QuestionsDialog
           questions={questionsFor}
           answers={[...f.answers, ...pendingAnswers]}
-          onAdd={(rows) => setPendingAnswers(rows.filter((r) => !f.answers.some((a) => a.question.trim() === r.question.trim() && a.answer === r.answer && !!a.ignore === !!r.ignore)))}
+          onAdd={(rows) =>
+            setPendingAnswers(
+              rows.filter(
+                (r) =>
+                  !f.answers.some(
+                    (a) =>
+                      a.question.trim() === r.question.trim() && a.answer === r.answer && !!a.ignore === !!r.ignore,
+                  ),
+              ),
+            )
+          }
           onDismiss={() => setQuestionsFor(undefined)}
         />
       )}
@@ -583,7 +644,14 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
           onSaved={(next) => setLoaded((l) => (l.state === "ready" ? { ...l, feature: next } : l))}
           writeFeature={writeFeature}
           onRequest={async (items, message, updateOnly) => {
-            const requestData = updateOnly ? { attachments: items, updateOnly: true } : { attachments: [...items, { type: "message", payload: { message: message.trim() === "" ? "Generate tests" : message } }] };
+            const requestData = updateOnly
+              ? { attachments: items, updateOnly: true }
+              : {
+                  attachments: [
+                    ...items,
+                    { type: "message", payload: { message: message.trim() === "" ? "Generate tests" : message } },
+                  ],
+                };
             await historyOps.setFeatureHistory(file.path, FeatureHistoryAction.REQUEST, requestData);
             if (updateOnly || gen.isGenerating) return;
             const testFiles = await featureTests();
@@ -591,7 +659,14 @@ export default function FeatureEditor({ file }: { file: FileEntry }) {
             const next = current.success ? current.data : f;
             // A details save re-runs by priority whenever the feature had gaps or targets before.
             const reRun = reRunPriorityOf(f, { attachmentsAdded: 1, requestItems: 0, answersPending: false });
-            void startGeneration(next, testFiles, requestData, message.trim() === "" ? "Generate tests" : message, reRun, f.questions);
+            void startGeneration(
+              next,
+              testFiles,
+              requestData,
+              message.trim() === "" ? "Generate tests" : message,
+              reRun,
+              f.questions,
+            );
           }}
           onDismiss={() => setDetailsOpen(false)}
         />

@@ -36,14 +36,14 @@ export function FigureRing({
         <circle cx={size / 2} cy={size / 2} r={r} fill="none" stroke={palette.lineGrey} strokeWidth={stroke} />
         {part > 0 && (
           <circle
-          cx={size / 2}
-          cy={size / 2}
-          r={r}
-          fill="none"
-          stroke={color}
-          strokeWidth={stroke}
-          strokeDasharray={`${c * part} ${c}`}
-          strokeLinecap="round"
+            cx={size / 2}
+            cy={size / 2}
+            r={r}
+            fill="none"
+            stroke={color}
+            strokeWidth={stroke}
+            strokeDasharray={`${c * part} ${c}`}
+            strokeLinecap="round"
           />
         )}
       </svg>

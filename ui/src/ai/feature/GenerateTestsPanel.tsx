@@ -8,7 +8,13 @@ import { joinPath } from "../../core/fileSystem";
 import { FileType } from "../../core/fileTypes";
 import { validateFileName } from "../../core/names";
 import { Button, MessageBar } from "../../kit";
-import { FileOpenContext, FileTreeVersionContext, ProjectContext, useNotify, useProjectFs } from "../../workspace/contexts";
+import {
+  FileOpenContext,
+  FileTreeVersionContext,
+  ProjectContext,
+  useNotify,
+  useProjectFs,
+} from "../../workspace/contexts";
 import { useAiTestGeneration } from "../generation/context";
 import { AiChatInput } from "./AiChatInput";
 
@@ -37,7 +43,9 @@ export default function GenerateTestsPanel({ featureName }: { featureName: strin
       // A scope defined here is kept too rather than lost.
       const written = await pfs.writeText(
         path,
-        serializeFeature(scope.length > 0 ? { unsavedAttachments: attachments, scope } : { unsavedAttachments: attachments }),
+        serializeFeature(
+          scope.length > 0 ? { unsavedAttachments: attachments, scope } : { unsavedAttachments: attachments },
+        ),
       );
       if (!written.success) {
         notify({ type: "error", title: `Could not create ${name}.feature.vqmx` });

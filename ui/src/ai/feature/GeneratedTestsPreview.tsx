@@ -90,7 +90,11 @@ export function GeneratedTestsPreview({
   const download = async () => {
     const csv = testsCsv(byType, automated, testFolderOf(project.path));
     const r = await commands.call("save_csv_file", { content: csv, isSample: false });
-    notify(r.success ? { type: "success", title: "Saved to Downloads folder" } : { type: "error", title: "Failed to downloaded CSV" });
+    notify(
+      r.success
+        ? { type: "success", title: "Saved to Downloads folder" }
+        : { type: "error", title: "Failed to downloaded CSV" },
+    );
   };
 
   return (
@@ -196,7 +200,10 @@ export function GeneratedTestsPreview({
                     )}
                   </div>
                   <Field label="Summary:" value={test.summary ?? ""} />
-                  <Field label="Priority:" value={test.priority !== undefined && test.priority !== "" ? `P${String(test.priority)}` : ""} />
+                  <Field
+                    label="Priority:"
+                    value={test.priority !== undefined && test.priority !== "" ? `P${String(test.priority)}` : ""}
+                  />
                   <Field label="Tags:" value={(test.tags ?? []).join(", ")} />
                   <DetailedStepsEditor detailedSteps={[...test.detailedSteps]} onSave={() => undefined} readOnly />
                 </>

@@ -16,7 +16,9 @@ vi.mock("../../workspace/services", async (original) => ({
 afterEach(cleanup);
 globalThis.CSS ??= { escape: (s: string) => s } as unknown as typeof CSS;
 
-function Input(over: Partial<AiChatInputProps> & { onSent?: (text: string, attachments: FeatureAttachment[]) => void }) {
+function Input(
+  over: Partial<AiChatInputProps> & { onSent?: (text: string, attachments: FeatureAttachment[]) => void },
+) {
   const [text, setText] = useState("");
   const [attachments, setAttachments] = useState<FeatureAttachment[]>([]);
   return (
@@ -96,9 +98,10 @@ describe("questions dialog", () => {
   };
 
   test("rows with existing answers, ignoring, and Add returning answered or ignored rows", async () => {
-    const added = open(["Which roles exist?", "Is SSO needed?", "Max password length?"], [
-      { question: "which roles exist? ", answer: "admin, viewer" },
-    ]);
+    const added = open(
+      ["Which roles exist?", "Is SSO needed?", "Max password length?"],
+      [{ question: "which roles exist? ", answer: "admin, viewer" }],
+    );
     expect(screen.getAllByTestId("question-row")).toHaveLength(3);
     expect((screen.getByLabelText("Answer 1") as HTMLTextAreaElement).value).toBe("admin, viewer");
     await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText("Answer 1")));

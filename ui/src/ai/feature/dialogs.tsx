@@ -218,12 +218,14 @@ export function TargetDialog({
               The AI agent estimates the total number of tests using industry-average benchmarks for features of this
               size and scope.
             </Text>
-            <Text codeVariant="codeGrey">You can recompute the estimate if there are changes in the feature details.</Text>
+            <Text codeVariant="codeGrey">
+              You can recompute the estimate if there are changes in the feature details.
+            </Text>
           </>
         ) : (
           <Text>
-            You can set the target number of test cases for this feature. The AI agent will generate tests based on
-            this number.
+            You can set the target number of test cases for this feature. The AI agent will generate tests based on this
+            number.
           </Text>
         )}
         <div style={{ display: "flex", alignItems: "center", gap: 10 }}>

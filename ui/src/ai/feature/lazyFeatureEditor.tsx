@@ -28,7 +28,9 @@ export default function LazyFeatureEditor({ file }: { file: FileEntry }) {
     let live = true;
     loadEditor().then(
       (editor) => live && setState({ editor }),
-      (e: unknown) => live && setState({ error: `The feature editor could not be loaded: ${e instanceof Error ? e.message : String(e)}` }),
+      (e: unknown) =>
+        live &&
+        setState({ error: `The feature editor could not be loaded: ${e instanceof Error ? e.message : String(e)}` }),
     );
     return () => {
       live = false;

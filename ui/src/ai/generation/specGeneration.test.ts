@@ -3,7 +3,8 @@ import { MemoryFileSystem } from "../../core/memoryFileSystem";
 import { ProjectFs } from "../../core/projectFs";
 import { historyDigests } from "./specGeneration";
 
-const testFile = (summary: string) => `>>summary: ${summary}\n>>priority: 1\n\n^^detailed_steps\nOpen --> Opens\n^^\n\n`;
+const testFile = (summary: string) =>
+  `>>summary: ${summary}\n>>priority: 1\n\n^^detailed_steps\nOpen --> Opens\n^^\n\n`;
 
 test("digests of the existing tests: read side by side, sorted by file name, unreadable files left out", async () => {
   const fs = new MemoryFileSystem();

@@ -1,6 +1,12 @@
 // The request of a generation: the feature's existing tests as digests, the related tests found
 // by the vector index, and the new tests added to the index as they arrive.
-import { type FeatureContent, type GenerationResult, type SpecGenerationArgs, requestSpecGeneration, testHistoryText } from "../../core/ai/testGeneration";
+import {
+  type FeatureContent,
+  type GenerationResult,
+  type SpecGenerationArgs,
+  requestSpecGeneration,
+  testHistoryText,
+} from "../../core/ai/testGeneration";
 import { vectorDbFolder } from "../../core/ai/vectorIndex";
 import type { AiSocket, AiSocketPath } from "../../core/ai/socket";
 import type { FeatureAttachment, FeatureRecord } from "../../core/feature/featureFile";
@@ -74,7 +80,14 @@ export async function generateTestCasesFromSpec(r: SpecRequest): Promise<void> {
       const written = await r.pfs.writeText(queryPath, requirementTexts(r.feature.attachments).join("  "));
       if (written.success)
         search = vectorIndex(
-          { requestId: r.requestId, action: "search", index: "test", reset: false, projectPath: r.projectPath, queryPath },
+          {
+            requestId: r.requestId,
+            action: "search",
+            index: "test",
+            reset: false,
+            projectPath: r.projectPath,
+            queryPath,
+          },
           vectorSearchTimeoutMs(),
         ).catch(() => null);
     } catch {

@@ -156,10 +156,30 @@ describe("step marks", () => {
   // Four steps; the marks of steps 0..3.
   it.each([
     ["completed", { status: "completed" as const, currentIndex: 4 }, true, ["done", "done", "done", "done"]],
-    ["running at step 2", { status: "in_progress" as const, currentIndex: 2 }, true, ["done", "done", "running", undefined]],
-    ["pending while the run is on", { status: "pending" as const, currentIndex: 0 }, true, [undefined, undefined, undefined, undefined]],
-    ["failed at the first step", { status: "failed" as const, currentIndex: 0 }, false, ["stopped", undefined, undefined, undefined]],
-    ["cancelled at step 1", { status: "cancelled" as const, currentIndex: 1 }, true, ["done", "stopped", undefined, undefined]],
+    [
+      "running at step 2",
+      { status: "in_progress" as const, currentIndex: 2 },
+      true,
+      ["done", "done", "running", undefined],
+    ],
+    [
+      "pending while the run is on",
+      { status: "pending" as const, currentIndex: 0 },
+      true,
+      [undefined, undefined, undefined, undefined],
+    ],
+    [
+      "failed at the first step",
+      { status: "failed" as const, currentIndex: 0 },
+      false,
+      ["stopped", undefined, undefined, undefined],
+    ],
+    [
+      "cancelled at step 1",
+      { status: "cancelled" as const, currentIndex: 1 },
+      true,
+      ["done", "stopped", undefined, undefined],
+    ],
   ])("%s", (_, test, running, marks) => {
     expect([0, 1, 2, 3].map((i) => stepMarkOf(test, i, running))).toEqual(marks);
   });

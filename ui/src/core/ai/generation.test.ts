@@ -47,7 +47,9 @@ describe("test-file paths", () => {
   });
 
   it("an empty label still gives a file in the feature's folder", () => {
-    expect(testFilePathOf(P, "login", { label: "", type: "web" })).toMatch(/^\/p\/test\/login\/file_\w{6}\.web\.tc\.vqmx$/);
+    expect(testFilePathOf(P, "login", { label: "", type: "web" })).toMatch(
+      /^\/p\/test\/login\/file_\w{6}\.web\.tc\.vqmx$/,
+    );
   });
 
   it("feature names are relative to the feature folder", () => {
@@ -78,7 +80,12 @@ describe("reRunPriority", () => {
     ["a target and a scope change", feature({ maxTestCases: "12" }), { ...none, requestItems: 2 }, true],
     ["a zero target counts as none", feature({ maxTestCases: 0 }), { ...none, requestItems: 2 }, false],
     ["a breakdown and answers", feature({ priorityBreakdown: { P0: 1 } }), { ...none, answersPending: true }, true],
-    ["answers before and answers now", feature({ answers: [{ question: "q", answer: "a" }] }), { ...none, answersPending: true }, true],
+    [
+      "answers before and answers now",
+      feature({ answers: [{ question: "q", answer: "a" }] }),
+      { ...none, answersPending: true },
+      true,
+    ],
   ])("%s", (_name, before, request, expected) => {
     expect(reRunPriorityOf(before, request)).toBe(expected);
   });
@@ -88,11 +95,20 @@ describe("figures", () => {
   const response = (n: number, duration: number) =>
     entry("RESPONSE", { aiResponse: { duration, testCases: Array.from({ length: n }, () => ({})) } });
   it.each([
-    ["no history, no gaps", [], feature(), { generated: 0, durationMs: 0, gaps: 0, addressed: 0, estimated: undefined }],
+    [
+      "no history, no gaps",
+      [],
+      feature(),
+      { generated: 0, durationMs: 0, gaps: 0, addressed: 0, estimated: undefined },
+    ],
     [
       "durations only of answers with tests",
       [response(3, 1000), response(0, 5000), response(2, 500), entry("REQUEST", {})],
-      feature({ maxTestCases: "20", questions: ["a"], answers: [1, 2, 3].map((i) => ({ question: `${i}`, answer: "x" })) }),
+      feature({
+        maxTestCases: "20",
+        questions: ["a"],
+        answers: [1, 2, 3].map((i) => ({ question: `${i}`, answer: "x" })),
+      }),
       { generated: 5, durationMs: 1500, gaps: 4, addressed: 3, estimated: "20" },
     ],
   ])("%s", (_name, history, f, expected) => {
@@ -208,13 +224,24 @@ describe("the result handler", () => {
   type Call = [string, unknown];
   const desc = (label: string) => ({ summary: label, label, detailedSteps: [], tags: [], priority: 1, type: "web" });
 
-  function run(results: GenerationResult[], opts: { reRunPriority?: boolean; file?: FeatureRecord; failWrite?: string } = {}) {
+  function run(
+    results: GenerationResult[],
+    opts: { reRunPriority?: boolean; file?: FeatureRecord; failWrite?: string } = {},
+  ) {
     const calls: Call[] = [];
     let file = opts.file ?? feature();
     const taken = new Set<string>();
     let t = 0;
     const r = new GenerationRun(
-      { generationId: "g", requestId: "r", projectPath: P, featureName: "login", startIndex: 2, startedAt: 0, reRunPriority: !!opts.reRunPriority },
+      {
+        generationId: "g",
+        requestId: "r",
+        projectPath: P,
+        featureName: "login",
+        startIndex: 2,
+        startedAt: 0,
+        reRunPriority: !!opts.reRunPriority,
+      },
       {
         appendHistory: async (action, data) => {
           calls.push([action, data]);
@@ -262,10 +289,26 @@ describe("the result handler", () => {
 
   it("answers are handled in order; files come before the entry that lists them, unique names included", async () => {
     const { calls, file } = await run([
-      { success: true, error: "", data: [desc("A"), desc("A")], questions: ["q1"], max_test_cases: 9, last_chunk: false },
+      {
+        success: true,
+        error: "",
+        data: [desc("A"), desc("A")],
+        questions: ["q1"],
+        max_test_cases: 9,
+        last_chunk: false,
+      },
       { success: true, error: "", data: [desc("A")], questions: ["q1", "q2"], max_test_cases: 4, last_chunk: true },
     ]);
-    expect(calls.map((c) => c[0])).toEqual(["write", "RESPONSE", "feature", "finish", "write", "RESPONSE", "feature", "finish"]);
+    expect(calls.map((c) => c[0])).toEqual([
+      "write",
+      "RESPONSE",
+      "feature",
+      "finish",
+      "write",
+      "RESPONSE",
+      "feature",
+      "finish",
+    ]);
     expect(calls[0][1]).toEqual(["/p/test/login/A.web.tc.vqmx", "/p/test/login/A_1.web.tc.vqmx"]);
     expect(calls[4][1]).toEqual(["/p/test/login/A_2.web.tc.vqmx"]);
     const first = calls[1][1] as { numTestCases: number; aiResponse: { testCases: RecordedTest[] }; status?: string };
@@ -283,7 +326,9 @@ describe("the result handler", () => {
   });
 
   it("an answer of questions only records a RESPONSE of 0 tests and adds the questions", async () => {
-    const { calls, file } = await run([{ success: true, error: "", data: [], questions: ["Which roles?"], last_chunk: true }]);
+    const { calls, file } = await run([
+      { success: true, error: "", data: [], questions: ["Which roles?"], last_chunk: true },
+    ]);
     expect(calls.map((c) => c[0])).toEqual(["RESPONSE", "feature", "finish"]);
     expect(calls[0][1]).toMatchObject({ numTestCases: 0, aiResponse: { testCases: [], questions: ["Which roles?"] } });
     expect(file.questions).toEqual(["Which roles?"]);
@@ -311,11 +356,18 @@ describe("the result handler", () => {
 });
 
 describe("CSV", () => {
-  const test = (over: Record<string, unknown>) => ({ path: "/p/test/login/A.web.tc.vqmx", type: "web", detailedSteps: [], ...over });
+  const test = (over: Record<string, unknown>) => ({
+    path: "/p/test/login/A.web.tc.vqmx",
+    type: "web",
+    detailedSteps: [],
+    ...over,
+  });
   it("builds columns, rows by type order, and clean cells", () => {
     const csv = testsCsv(
       {
-        api: [test({ path: "/p/test/login/T.api.tc.vqmx", summary: 'Says "hi", twice', priority: 0, tags: ["a", "b"] })],
+        api: [
+          test({ path: "/p/test/login/T.api.tc.vqmx", summary: 'Says "hi", twice', priority: 0, tags: ["a", "b"] }),
+        ],
         web: [
           test({
             summary: "Line one\nline two",
@@ -362,7 +414,15 @@ describe("writing planned tests", () => {
     const { writePlannedTests } = await import("./generation");
     const fs = new MemoryFileSystem({ "/p/test/login/A.web.tc.vqmx": "taken" });
     const pfs = new ProjectFs({ fs, appDataDir: "/app", commands: {} as never });
-    const t = { summary: "S", label: "A", detailedSteps: [{ action: "Go", expectedResult: "Gone" }], tags: ["x"], priority: 1, type: "web", aiRequestId: "r" };
+    const t = {
+      summary: "S",
+      label: "A",
+      detailedSteps: [{ action: "Go", expectedResult: "Gone" }],
+      tags: ["x"],
+      priority: 1,
+      type: "web",
+      aiRequestId: "r",
+    };
     const out = await writePlannedTests(pfs, "login", [
       { test: t, filePath: "/p/test/login/A.web.tc.vqmx", index: 0 },
       { test: t, filePath: "/p/test/login/A.web.tc.vqmx", index: 1 },

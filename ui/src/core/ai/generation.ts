@@ -155,7 +155,8 @@ export function questionRows(questions: readonly string[], answers: readonly Fea
   });
   const asked = new Set(questions.map(norm));
   for (const a of answers)
-    if (!asked.has(norm(a.question))) rows.push({ question: a.question, answer: a.answer ?? "", ignore: a.ignore === true });
+    if (!asked.has(norm(a.question)))
+      rows.push({ question: a.question, answer: a.answer ?? "", ignore: a.ignore === true });
   return rows;
 }
 
@@ -163,7 +164,9 @@ export function questionRows(questions: readonly string[], answers: readonly Fea
 export const answeredRows = (rows: readonly QuestionRow[]): FeatureAnswer[] =>
   rows
     .filter((r) => r.ignore || r.answer.trim() !== "")
-    .map((r) => (r.ignore ? { question: r.question, answer: r.answer, ignore: true } : { question: r.question, answer: r.answer }));
+    .map((r) =>
+      r.ignore ? { question: r.question, answer: r.answer, ignore: true } : { question: r.question, answer: r.answer },
+    );
 
 /** Questions without those the answers answer (trimmed text). */
 export const withoutAnswered = (questions: readonly string[], answers: readonly FeatureAnswer[]) => {
@@ -193,7 +196,10 @@ export function scopeSuggestions(lines: readonly string[]): string[] {
   return SCOPE_SUGGESTIONS.filter((s) => !present.has(norm(s)));
 }
 
-export function scopeChange(before: readonly string[], after: readonly string[]): { added: string[]; removed: string[] } {
+export function scopeChange(
+  before: readonly string[],
+  after: readonly string[],
+): { added: string[]; removed: string[] } {
   const a = new Set(before);
   const b = new Set(after);
   return { added: [...b].filter((l) => !a.has(l)), removed: [...a].filter((l) => !b.has(l)) };
@@ -202,7 +208,11 @@ export function scopeChange(before: readonly string[], after: readonly string[])
 // ---- request items ----------------------------------------------------------------------
 
 /** The scope and message items of a send from the chat input. */
-export function sendItems(beforeScope: readonly string[], scope: readonly string[], message: string): FeatureAttachment[] {
+export function sendItems(
+  beforeScope: readonly string[],
+  scope: readonly string[],
+  message: string,
+): FeatureAttachment[] {
   const items: FeatureAttachment[] = [];
   const change = scopeChange(beforeScope, scope);
   if (change.added.length > 0 || change.removed.length > 0) items.push({ type: "scope", payload: change });
@@ -324,7 +334,8 @@ export class GenerationRun {
       const next = { ...feature, questions: [...new Set([...feature.questions, ...questions])] };
       if ((reRunPriority || !hasValue(feature.maxTestCases)) && hasValue(result.max_test_cases))
         next.maxTestCases = result.max_test_cases as number | string;
-      const emptyBreakdown = !isRecord(feature.priorityBreakdown) || Object.keys(feature.priorityBreakdown).length === 0;
+      const emptyBreakdown =
+        !isRecord(feature.priorityBreakdown) || Object.keys(feature.priorityBreakdown).length === 0;
       if ((reRunPriority || emptyBreakdown) && isRecord(result.priority_breakdown))
         next.priorityBreakdown = result.priority_breakdown;
       return next;
@@ -376,7 +387,9 @@ export const SHOWN_ACTIONS: readonly string[] = [
 ];
 
 /** The conversation: the shown entries with their positions in the history. */
-export function conversationItems(history: readonly FeatureHistoryEntry[]): { entry: FeatureHistoryEntry; index: number }[] {
+export function conversationItems(
+  history: readonly FeatureHistoryEntry[],
+): { entry: FeatureHistoryEntry; index: number }[] {
   const out: { entry: FeatureHistoryEntry; index: number }[] = [];
   history.forEach((entry, index) => {
     if (!entry || !SHOWN_ACTIONS.includes(entry.action)) return;
@@ -444,9 +457,12 @@ export function testsCsv(
     (byType[t.key] ?? []).map((test) => ({ test, label: t.label })),
   );
   const width = rows.reduce((m, r) => Math.max(m, r.test.detailedSteps.length), 0);
-  const lines = [["Test File", "Test Type", "Summary", "Priority", "Automated", "Tags", ...Array(width).fill("Action")].join(",")];
+  const lines = [
+    ["Test File", "Test Type", "Summary", "Priority", "Automated", "Tags", ...Array(width).fill("Action")].join(","),
+  ];
   for (const { test, label } of rows) {
-    const priority = test.priority === undefined || test.priority === null || test.priority === "" ? "" : `P${test.priority}`;
+    const priority =
+      test.priority === undefined || test.priority === null || test.priority === "" ? "" : `P${test.priority}`;
     const steps = test.detailedSteps.map((s) => (s.expectedResult ? `${s.action} -> ${s.expectedResult}` : s.action));
     lines.push(
       [
@@ -496,7 +512,10 @@ export function cachedTestsFolder(
 }
 
 /** The cached descriptions of the project's types (a missing type counts as web), by request id. */
-export function groupCachedTests(files: readonly unknown[], automated: readonly string[]): Record<string, TestDescription[]> {
+export function groupCachedTests(
+  files: readonly unknown[],
+  automated: readonly string[],
+): Record<string, TestDescription[]> {
   const out: Record<string, TestDescription[]> = {};
   for (const file of files) {
     const list = isRecord(file) && Array.isArray(file.data) ? file.data : [];
@@ -549,7 +568,12 @@ export async function findFeatureTests(
 
 /** The feature's test files written for one request. */
 export async function testsOfRequest(pfs: ProjectFs, projectPath: string, requestId: string, files: readonly string[]) {
-  const found = await pfs.searchTextInFiles(`>>aiRequestId: ${requestId}\n`, testFolderOf(projectPath), TEST_EXTENSIONS, true);
+  const found = await pfs.searchTextInFiles(
+    `>>aiRequestId: ${requestId}\n`,
+    testFolderOf(projectPath),
+    TEST_EXTENSIONS,
+    true,
+  );
   const mine = new Set(files);
   return found.filter((f) => mine.has(f)).length;
 }

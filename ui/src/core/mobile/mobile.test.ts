@@ -273,10 +273,21 @@ describe("renaming an app in tests", () => {
 });
 
 describe("what a run takes of the app path cache", () => {
-  const cloud = { androidAppVersions: [{ appName: "shop", version: "2" }, { appName: "pay", version: "1" }] };
+  const cloud = {
+    androidAppVersions: [
+      { appName: "shop", version: "2" },
+      { appName: "pay", version: "1" },
+    ],
+  };
   test.each([
     { what: "nothing set", cache: {}, os: "android", runnable: false, run: {} },
-    { what: "the Android build folder", cache: { apkPath: "/b" }, os: "android", runnable: true, run: { apkPath: "/b" } },
+    {
+      what: "the Android build folder",
+      cache: { apkPath: "/b" },
+      os: "android",
+      runnable: true,
+      run: { apkPath: "/b" },
+    },
     { what: "an Android folder on iOS", cache: { apkPath: "/b" }, os: "ios", runnable: false, run: { apkPath: "/b" } },
     {
       what: "cloud versions as the runner's text",
@@ -292,7 +303,13 @@ describe("what a run takes of the app path cache", () => {
       runnable: false,
       run: { androidAppVersions: "shop:2,pay:1", useLocalApp: true },
     },
-    { what: "an empty or broken list", cache: { iosAppVersions: [{ appName: 3 }] }, os: "ios", runnable: false, run: {} },
+    {
+      what: "an empty or broken list",
+      cache: { iosAppVersions: [{ appName: 3 }] },
+      os: "ios",
+      runnable: false,
+      run: {},
+    },
   ])("$what", ({ cache, os, runnable, run }) => {
     const got = runAppCache(cache as AppPathCache);
     expect(Object.fromEntries(Object.entries(got).filter(([, v]) => v !== undefined))).toEqual(run);

@@ -183,14 +183,7 @@ export function ExplorerTree(props: ExplorerTreeProps) {
       const tree = cache
         ? await cache.load(request, fileTreeVersion)
         : await pfs
-            .loadTree(
-              request.types,
-              request.expandPreferences,
-              allowAllFiles,
-              hideEmptyDir,
-              expandAll,
-              folderParts,
-            )
+            .loadTree(request.types, request.expandPreferences, allowAllFiles, hideEmptyDir, expandAll, folderParts)
             .catch(() => ({ success: false, files: [] as FileNode[], root: "" }));
       if (!live) return;
       shownVersion.current = fileTreeVersion;

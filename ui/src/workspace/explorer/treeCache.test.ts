@@ -65,11 +65,22 @@ const start = ["a/one.web.tc.vqmx", "a/two.api.tc.vqmx", "b/x.web.tc.vqmx", "top
 
 describe("kept explorer trees", () => {
   test.each([
-    { what: "a new file", change: (fs: MemoryFileSystem) => fs.put(`${ROOT}/a/Alpha.web.tc.vqmx`, ""), paths: ["a/Alpha.web.tc.vqmx"] },
-    { what: "a removed file", change: (fs: MemoryFileSystem) => fs.files.delete(`${ROOT}/a/one.web.tc.vqmx`), paths: ["a/one.web.tc.vqmx"] },
+    {
+      what: "a new file",
+      change: (fs: MemoryFileSystem) => fs.put(`${ROOT}/a/Alpha.web.tc.vqmx`, ""),
+      paths: ["a/Alpha.web.tc.vqmx"],
+    },
+    {
+      what: "a removed file",
+      change: (fs: MemoryFileSystem) => fs.files.delete(`${ROOT}/a/one.web.tc.vqmx`),
+      paths: ["a/one.web.tc.vqmx"],
+    },
     {
       what: "a new folder with files, reported with its entries",
-      change: (fs: MemoryFileSystem) => (fs.put(`${ROOT}/c/d/y.web.tc.vqmx`, ""), fs.put(`${ROOT}/c/z.api.tc.vqmx`, "")),
+      change: (fs: MemoryFileSystem) => (
+        fs.put(`${ROOT}/c/d/y.web.tc.vqmx`, ""),
+        fs.put(`${ROOT}/c/z.api.tc.vqmx`, "")
+      ),
       paths: ["c/d/y.web.tc.vqmx", "c", "c/d", "c/z.api.tc.vqmx"],
     },
     {
@@ -79,13 +90,18 @@ describe("kept explorer trees", () => {
     },
     {
       what: "a moved file",
-      change: (fs: MemoryFileSystem) => (fs.files.delete(`${ROOT}/top.web.tc.vqmx`), fs.put(`${ROOT}/b/top.web.tc.vqmx`, "")),
+      change: (fs: MemoryFileSystem) => (
+        fs.files.delete(`${ROOT}/top.web.tc.vqmx`),
+        fs.put(`${ROOT}/b/top.web.tc.vqmx`, "")
+      ),
       paths: ["top.web.tc.vqmx", "b/top.web.tc.vqmx"],
     },
     {
       what: "files the tree leaves out",
       change: (fs: MemoryFileSystem) => (
-        fs.put(`${ROOT}/a/notes.txt`, ""), fs.put(`${ROOT}/a/snapshots/s.web.tc.vqmx`, ""), fs.put(`${ROOT}/a/'~$'x.web.tc.vqmx`, "")
+        fs.put(`${ROOT}/a/notes.txt`, ""),
+        fs.put(`${ROOT}/a/snapshots/s.web.tc.vqmx`, ""),
+        fs.put(`${ROOT}/a/'~$'x.web.tc.vqmx`, "")
       ),
       paths: ["a/notes.txt", "a/snapshots", "a/snapshots/s.web.tc.vqmx", "a/'~$'x.web.tc.vqmx"],
     },
@@ -138,5 +154,4 @@ describe("the walk's rules for entries taken in", () => {
     ["a.txt", [FileType.DIR], undefined],
     ["a.txt", [], ""],
   ])("%s among %j is %j", (name, types, kind) => expect(treeFileKind(`/p/${name}`, types)).toBe(kind));
-
 });

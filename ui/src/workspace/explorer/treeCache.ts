@@ -76,7 +76,14 @@ export class ExplorerTreeCache {
     const old = this.entries.get(key);
     if (old && old.version > version) return tree;
     if (old) this.drop(old);
-    const entry: Entry = { version, request, tree, listeners: old?.listeners ?? new Set(), changed: new Set(), dropped: false };
+    const entry: Entry = {
+      version,
+      request,
+      tree,
+      listeners: old?.listeners ?? new Set(),
+      changed: new Set(),
+      dropped: false,
+    };
     this.entries.set(key, entry);
     if (tree.success && this.watch) {
       entry.unwatch = this.watch(tree.root, (e) => this.changed(entry, e.paths), {
