@@ -276,11 +276,11 @@ class Run:
                 return 0
         return 0
 
-    def mobile_session(self, spec):
+    def mobile_session(self, session):
         """A device picker session: announces a command file beside the run profile, prints
         state lines, and answers each command written to the file with the next state; ends once
         the file is removed."""
-        flag = spec.get("profile_arg", "--run-profile")
+        flag = session.get("profile_arg", "--run-profile")
         profile = self.args[self.args.index(flag) + 1] if flag in self.args[:-1] else os.path.join(self.cwd, "x")
         path = os.path.join(os.path.dirname(profile), "qzp-mobile-commands.txt")
         with open(path, "w", encoding="utf-8"):
@@ -294,7 +294,7 @@ class Run:
         out.write("[[QZP Mobile Opened]]\n")
         out.write("[[QZP Mobile Recorder FILE]] " + path + "\n")
         out.flush()
-        current = spec.get("state", {})
+        current = session.get("state", {})
         state(current)
         while True:
             if not os.path.exists(path):
@@ -309,7 +309,7 @@ class Run:
                 with open(path, "w", encoding="utf-8"):
                     pass
                 self.log({"event": "command", "line": text.strip()})
-                for answer in spec.get("answers", []):
+                for answer in session.get("answers", []):
                     if re.search(answer["match"], text):
                         current = {**current, **answer.get("state", {})}
                         break
