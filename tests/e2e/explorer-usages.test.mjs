@@ -181,11 +181,13 @@ describe("explorer usages", () => {
       USES_CART,
     );
 
-    // Delete Big, used by many tests, skipping the check.
+    // Delete Big, used by many tests, skipping the check while its search is still under way.
     await row("Big.page").click({ button: "right" });
     await page.click("[data-testid=file-context-menu] >> text=Delete");
+    wb.server.hold("search_text_in_files");
     await page.locator("[data-testid=inline-confirm] button").first().click();
     await page.click(`${dialog} >> text=Skip usage check`, { timeout: 20000 });
+    wb.server.release("search_text_in_files");
     await page.waitForSelector(`${dialog} >> text=Checking usages is skipped!`);
     await page.shot("delete-skipped");
     await page.click(`${dialog} >> text=Delete anyways!`);

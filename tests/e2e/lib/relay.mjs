@@ -43,6 +43,8 @@ export async function startUiServer({ distDir, hostArgv, env, log = [] }) {
   // kestrion-host has no dialog service: the relay answers file dialogs with what a test queued.
   const dialogAnswers = [];
   const dialogRequests = [];
+  // Commands a test holds back until it releases them, to see a screen while one is under way.
+  const held = new Map();
   const wss = new WebSocketServer({ noServer: true });
   server.on("upgrade", (req, socket, head) => {
     if (new URL(req.url, "http://127.0.0.1").pathname !== "/relay") {
@@ -94,7 +96,9 @@ export async function startUiServer({ distDir, hostArgv, env, log = [] }) {
           ws.send(JSON.stringify({ id: message.id, ok: true, value }));
           return;
         }
-        host.stdin.write(text.replace(/\n/g, " ") + "\n");
+        const forward = () => host.stdin.write(text.replace(/\n/g, " ") + "\n");
+        if (held.has(message?.cmd)) held.get(message.cmd).push(forward);
+        else forward();
       });
       ws.on("close", () => {
         host.stdin.end();
@@ -113,6 +117,16 @@ export async function startUiServer({ distDir, hostArgv, env, log = [] }) {
     },
     /** The options of every file dialog asked for so far. */
     dialogRequests,
+    /** Holds back every later call of the command until `release`. */
+    hold(cmd) {
+      if (!held.has(cmd)) held.set(cmd, []);
+    },
+    /** Sends the held calls of the command on and stops holding it. */
+    release(cmd) {
+      const waiting = held.get(cmd) ?? [];
+      held.delete(cmd);
+      for (const forward of waiting) forward();
+    },
     async close() {
       for (const client of wss.clients) client.terminate();
       await Promise.all([...hosts].map((h) => stopGroup(h)));

@@ -100,35 +100,34 @@ export function AppRoot() {
 
   // Writes run one after another, each on the record its update gave, so two writers at once (a tab
   // switch and a dismissed tip, say) never undo each other. An update that needs no read-back shows
-  // at once: a tab switch must not wait for the disk.
+  // at once: a tab switch must not wait for the disk. Each update builds on the record the updates
+  // before it left, even those still queued (closing the project, say), never on an older one.
   const preferenceWrites = useRef<Promise<void>>(Promise.resolve());
   const issuedUpdates = useRef(0);
+  const queuedRecord = useRef<UserPreferences | undefined>(undefined);
   const writeUserPreference = useCallback(
-    async (update: UserPreferences | PreferenceUpdate, reload: boolean, seq: number) => {
-      const record =
-        typeof update === "function" ? update(stateRef.current.userPreference ?? defaultUserPreferences()) : update;
+    async (record: UserPreferences, reload: boolean, seq: number) => {
       const { preferences } = await appStores();
       const written = await preferences.writeUserPreferences(record, reload);
+      const latest = seq === issuedUpdates.current;
+      if (latest) queuedRecord.current = undefined;
       if (!written.success) {
         console.error("Writing the user preferences failed.");
         return;
       }
       // A later update is already shown; the record read back here would hide it.
-      if (reload && seq === issuedUpdates.current)
-        dispatch({ type: "preferencesWritten", record: "data" in written ? written.data : record });
+      if (reload && latest) dispatch({ type: "preferencesWritten", record: "data" in written ? written.data : record });
     },
     [dispatch],
   );
   const updateUserPreference = useCallback(
     (update: UserPreferences | PreferenceUpdate, reload: boolean) => {
       const seq = ++issuedUpdates.current;
-      let queued = update;
-      if (!reload) {
-        queued =
-          typeof update === "function" ? update(stateRef.current.userPreference ?? defaultUserPreferences()) : update;
-        dispatch({ type: "preferencesWritten", record: queued });
-      }
-      const next = preferenceWrites.current.then(() => writeUserPreference(queued, reload, seq));
+      const base = queuedRecord.current ?? stateRef.current.userPreference ?? defaultUserPreferences();
+      const record = typeof update === "function" ? update(base) : update;
+      queuedRecord.current = record;
+      if (!reload) dispatch({ type: "preferencesWritten", record });
+      const next = preferenceWrites.current.then(() => writeUserPreference(record, reload, seq));
       preferenceWrites.current = next.catch(() => undefined);
       return next;
     },
@@ -290,8 +289,7 @@ export function AppRoot() {
   const screen = screenOf(state);
   // Awaitable, so Reset Dependencies relaunches only after the closed project is written.
   const closeProject = async () => {
-    const current = stateRef.current.userPreference ?? defaultUserPreferences();
-    await updateUserPreference({ ...current, lastOpenProject: "" }, true);
+    await updateUserPreference((current) => ({ ...current, lastOpenProject: "" }), true);
   };
 
   let body: ReactNode;
