@@ -176,17 +176,26 @@ describe("extract function and the whiteboard", () => {
   const node = (id) => page.locator(`[data-testid=whiteboard-node-${id}]`);
   const pick = async (id, name, values = []) => {
     const input = node(id).locator("[data-testid=node-pick] input");
+    const option = page.locator("[role=option]", { hasText: name }).first();
     await input.click();
     await input.fill(name);
-    try {
-      await page
-        .locator("[role=option]", { hasText: name })
-        .first()
-        .dispatchEvent("mousedown");
-    } catch (e) {
-      await page.shot(`pick-${id}-failed`);
-      throw e;
+    // A canvas that moves under the field can dismiss the list: typing again brings it back.
+    for (let attempt = 0; ; attempt++) {
+      try {
+        await option.waitFor({ state: "attached", timeout: 10000 });
+        break;
+      } catch (e) {
+        if (attempt === 2) {
+          await page.shot(`pick-${id}-failed`);
+          console.error("pick", id, await page.evaluate(() => ({ active: document.activeElement?.outerHTML?.slice(0, 200), lists: document.querySelectorAll("[data-testid=suggestion-list]").length })));
+          throw e;
+        }
+        await input.click();
+        await input.fill("");
+        await input.pressSequentially(name, { delay: 20 });
+      }
     }
+    await option.dispatchEvent("mousedown");
     if (values.length === 0) return;
     const dialog = page.locator("[data-testid=node-argument-dialog]");
     await dialog.waitFor();

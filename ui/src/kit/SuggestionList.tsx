@@ -140,6 +140,8 @@ export function SuggestionList(props: SuggestionListProps) {
       isBeakVisible={false}
       directionalHint={DirectionalHint.bottomLeftEdge}
       gapSpace={2}
+      // A field at a canvas edge scrolls its container as it is typed in; that must not close the list.
+      preventDismissOnScroll
       onDismiss={props.onDismiss}
       styles={{
         calloutMain: {
