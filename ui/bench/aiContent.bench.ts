@@ -64,9 +64,9 @@ function bigDocx(): Uint8Array {
 
 const fs = new MemoryFileSystem();
 const pfs = new ProjectFs({ fs, appDataDir: "/app", commands: commandsOver(async () => null) });
-fs.put(`${FOLDER}/spec.pdf`, await bigPdf());
+fs.put(`${FOLDER}/requirements.pdf`, await bigPdf());
 const docx = bigDocx();
-fs.put(`${FOLDER}/spec.docx`, docx);
+fs.put(`${FOLDER}/requirements.docx`, docx);
 const pdfjs = (await import("pdfjs-dist/legacy/build/pdf.mjs")) as never;
 const readers = aiDocumentReaders({ pdfText: (b) => pdfTextWith(pdfjs, b), docxText: documentReaders.docxText });
 const sources = {
@@ -108,11 +108,11 @@ const many: FeatureAttachment[] = Array.from({ length: 200 }, (_, i) =>
 const manyText = serializeFeature({ ...emptyFeatureRecord(), summary: "Checkout", attachments: many });
 
 describe(`attachments ingested (PDF budget < 3 s, DOCX of ${(docx.length / 1e6).toFixed(1)} MB < 2 s)`, () => {
-  bench("PDF, 50 pages and 20 pictures: text and pictures", () => ingest("spec.pdf", 20), {
+  bench("PDF, 50 pages and 20 pictures: text and pictures", () => ingest("requirements.pdf", 20), {
     iterations: 3,
     warmupIterations: 1,
   });
-  bench("DOCX: text and pictures", () => ingest("spec.docx", 18), { iterations: 3, warmupIterations: 1 });
+  bench("DOCX: text and pictures", () => ingest("requirements.docx", 18), { iterations: 3, warmupIterations: 1 });
 });
 
 describe("feature with 200 attachments (budget < 50 ms)", () => {

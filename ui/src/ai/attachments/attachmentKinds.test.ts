@@ -36,7 +36,7 @@ describe("tile icon, label and tooltip by kind", () => {
     ["scope", { type: "scope", payload: { added: [], removed: [] } }, "object-scope", "Updated Scope", "Attachment"],
     ["answers", { type: "answers", payload: { answers: [] } }, "object-question", "Addressed Gaps", "Attachment"],
     ["picture file", { type: "file", link: "shot.JPEG" }, "file-image", "Image Attachment", "Attachment"],
-    ["other file", { type: "file", link: "spec.pdf" }, "object-attachment", "File Attachment", "Attachment"],
+    ["other file", { type: "file", link: "requirements.pdf" }, "object-attachment", "File Attachment", "Attachment"],
     ["Figma frame", figma, "brand-figma", "Image Attachment", "FIGMA"],
     ["Jira ticket", jira, "brand-jira", "JIRA", "JIRA"],
     ["chat message", { type: "message", payload: { message: "hi" } }, "file-default", "Attachment", "Attachment"],

@@ -47,14 +47,14 @@ function Input(
 describe("chat input", () => {
   test("Enter sends the typed text; attached files become temporary file attachments", async () => {
     const sent = vi.fn();
-    render(<Input onSent={sent} pickFiles={async () => ["/home/u/spec.pdf", "/home/u/shot.png"]} />);
+    render(<Input onSent={sent} pickFiles={async () => ["/home/u/requirements.pdf", "/home/u/shot.png"]} />);
     fireEvent.click(screen.getByText("Attach files"));
     await vi.waitFor(() => expect(screen.getByTestId("chat-tiles")).toBeTruthy());
     const box = screen.getByLabelText("Message");
     fireEvent.change(box, { target: { value: "create login tests" } });
     fireEvent.keyDown(box, { key: "Enter" });
     expect(sent).toHaveBeenCalledWith("create login tests", [
-      { type: "file", link: "/home/u/spec.pdf", tempFile: true },
+      { type: "file", link: "/home/u/requirements.pdf", tempFile: true },
       { type: "file", link: "/home/u/shot.png", tempFile: true },
     ]);
   });

@@ -15,7 +15,7 @@ import {
 } from "./context";
 
 // The generation's logic loads on first use: starting the app needs none of it.
-const generationLogic = () => Promise.all([import("../../core/ai/generation"), import("./specGeneration")]);
+const generationLogic = () => Promise.all([import("../../core/ai/generation"), import("./featureGeneration")]);
 
 export default function AiTestGenerationProvider({ children }: { children: ReactNode }) {
   const history = useContext(FeatureHistoryContext);

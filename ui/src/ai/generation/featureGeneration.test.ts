@@ -1,7 +1,7 @@
 import { expect, test } from "vitest";
 import { MemoryFileSystem } from "../../core/memoryFileSystem";
 import { ProjectFs } from "../../core/projectFs";
-import { historyDigests } from "./specGeneration";
+import { historyDigests } from "./featureGeneration";
 
 const testFile = (summary: string) =>
   `>>summary: ${summary}\n>>priority: 1\n\n^^detailed_steps\nOpen --> Opens\n^^\n\n`;
