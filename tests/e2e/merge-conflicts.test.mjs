@@ -189,7 +189,13 @@ describe("merge conflicts by file kind", () => {
 
     // A side that does not read: the text editor, enabled once no marker is left.
     await conflictRow("broken.const").click();
-    await page_.waitForSelector("text=File seems to have been edited outside of Kestrion application. Please edit it in text mode.");
+    const notice = page_.locator("[data-sonner-toast]", {
+      hasText: "File seems to have been edited outside of Kestrion application. Please edit it in text mode.",
+    });
+    await notice.waitFor();
+    // The notice sits over the editor's buttons and stays while the pointer rests on it.
+    await notice.getByRole("button", { name: "Close toast" }).click();
+    await notice.waitFor({ state: "detached" });
     await editor().getByText(/the file seems to have been corrupted/).waitFor();
     await page_.shot("corrupted");
     await editor().getByRole("button", { name: "Edit as text" }).click();
