@@ -8,13 +8,13 @@ import {
   type XmlParser,
   flattenNodes,
   gestureOf,
+  imagePointOf,
   naturalSizeOf,
   nodeAtPoints,
   parseBounds,
   parsePageSource,
   searchIndexOf,
   searchNodes,
-  toImagePoint,
 } from "../../core/mobile/pageSource";
 import type { RecordedEvent } from "../../core/recording/model";
 import { mathRandom } from "../../core/recording/model";
@@ -223,7 +223,8 @@ export default function MobileDeviceView({ picking, onPickingChange, pending, on
   const [inputValue, setInputValue] = useState("");
   const [image, setImage] = useState({ width: 0, height: 0 });
   const imgRef = useRef<HTMLImageElement>(null);
-  const press = useRef<Point | undefined>(undefined);
+  // The press in screen pixels (for the 30-pixel rule) and on the screenshot (for the nodes).
+  const press = useRef<{ screen: Point; image: Point } | undefined>(undefined);
 
   const nodes = useMemo<DeviceNode[]>(() => {
     const src = data.pageSource;
@@ -281,25 +282,24 @@ export default function MobileDeviceView({ picking, onPickingChange, pending, on
     await device("tap_on_element", elementArgs(n));
   };
 
-  const pointOf = (e: PointerEvent<HTMLImageElement>): Point => {
-    const r = e.currentTarget.getBoundingClientRect();
-    return toImagePoint({ x: e.clientX - r.left, y: e.clientY - r.top }, { width: r.width, height: r.height }, natural);
+  const pointOf = (e: PointerEvent<HTMLImageElement>) => {
+    const screen = { x: e.clientX, y: e.clientY };
+    const zoom = Number(getComputedStyle(document.documentElement).zoom) || 1;
+    const el = e.currentTarget;
+    return { screen, image: imagePointOf(screen, el.getBoundingClientRect(), el.offsetWidth, zoom, natural) };
   };
   const onUp = async (e: PointerEvent<HTMLImageElement>) => {
     const from = press.current;
     press.current = undefined;
     if (!from || webView) return;
-    const r = e.currentTarget.getBoundingClientRect();
     const to = pointOf(e);
-    // The 30-pixel rule is for the pointer on the screen, not the device's pixels.
-    const scale = r.width > 0 ? natural.width / r.width : 1;
-    const g = gestureOf({ x: from.x / scale, y: from.y / scale }, { x: to.x / scale, y: to.y / scale });
+    const g = gestureOf(from.screen, to.screen);
     if (g.kind === "tap") {
-      const n = nodeAtPoints(nodes, [from]);
+      const n = nodeAtPoints(nodes, [from.image]);
       if (n) await tap(n);
       return;
     }
-    const n = nodeAtPoints(nodes, [from, to]);
+    const n = nodeAtPoints(nodes, [from.image, to.image]);
     if (!n || !recording) return;
     const action = `mobile.swipe_${g.direction}_on_element`;
     await record(action, n);
