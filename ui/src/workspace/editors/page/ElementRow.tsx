@@ -157,7 +157,8 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
         />
       );
     }
-    if (f === "locator") return <LocatorText value={value} readOnly={readOnly} onEdit={() => setEditing(`${v}:${f}`)} />;
+    if (f === "locator")
+      return <LocatorText value={value} readOnly={readOnly} onEdit={() => setEditing(`${v}:${f}`)} />;
     if (editable) {
       return (
         <FieldValueInput
@@ -213,7 +214,10 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
             p.allowedOs,
           ).map((os) => (
             <Tooltip key={os} content={OS_LABELS[os] ?? os} placement="right">
-              <RowIcon name={os === "ios" ? "brand-ios" : "brand-android"} color={os === "ios" ? palette.codeNeutral : undefined} />
+              <RowIcon
+                name={os === "ios" ? "brand-ios" : "brand-android"}
+                color={os === "ios" ? palette.codeNeutral : undefined}
+              />
             </Tooltip>
           ))}
           {!readOnly && v === 0 && canSplit(el, p.allowedOs) && (
@@ -233,7 +237,12 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
                 onClick={() => actions.commit(removeAndMerge(el, v === 0 ? "main" : "secondary"), rowIndex)}
               />
               {v === 0 && (
-                <RowButton small icon="action-refresh" label="Swap OS" onClick={() => actions.commit(swapOs(el), rowIndex)} />
+                <RowButton
+                  small
+                  icon="action-refresh"
+                  label="Swap OS"
+                  onClick={() => actions.commit(swapOs(el), rowIndex)}
+                />
               )}
             </>
           )}
