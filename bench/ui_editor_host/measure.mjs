@@ -66,8 +66,9 @@ try {
         new Promise((resolve) => {
           const t0 = performance.now();
           document.getElementById(id).click();
+          // Shown, not only present: the host may build an editor before showing it.
           const poll = () => {
-            if (document.querySelector(sel))
+            if (document.querySelector(sel)?.checkVisibility())
               window.__afterFrame(() => resolve(performance.now() - t0));
             else requestAnimationFrame(poll);
           };
