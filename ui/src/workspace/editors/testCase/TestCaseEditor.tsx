@@ -1,7 +1,7 @@
 // The editor of one test case: run header, details, and the tabs for detailed steps, test data
 // and automation steps. Every change writes the whole file through the editing contract.
 import { Pivot, PivotItem } from "@fluentui/react";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { FileType } from "../../../core/fileTypes";
 import { ProjectStepLookup } from "../../../core/page";
 import { PreferenceStore, setTabPreference, tabPreferenceOf } from "../../../core/preferences";
@@ -47,6 +47,12 @@ import { TestDetailsSection } from "./TestDetailsSection";
 import { VisualComparisonImages } from "./VisualComparisonImages";
 
 const EXTERNAL_CHANGE_DEBOUNCE_MS = 300;
+
+/** An empty list in place of an empty one: no new render of the whole step list for nothing. */
+const keepEmpty =
+  (next: Variable[]) =>
+  (old: Variable[]): Variable[] =>
+    old.length === 0 && next.length === 0 ? old : next;
 
 const afterNextPaint = () =>
   new Promise<void>((resolve) =>
@@ -100,6 +106,44 @@ function useTestCaseIo(pfs: ProjectFs | undefined, projectPath: string) {
   }, [pfs, projectPath]);
 }
 
+/** The run header; its hint shows on hover, which re-renders only the header. */
+const TestCaseHeader = memo(function TestCaseHeader({
+  tcPath,
+  hint,
+  testType,
+  mobileOs,
+}: {
+  tcPath: string;
+  hint?: string;
+  testType: string;
+  mobileOs?: string[];
+}) {
+  const [hover, setHover] = useState(false);
+  return (
+    <div
+      data-testid="test-case-header"
+      onMouseEnter={() => setHover(true)}
+      onMouseLeave={() => setHover(false)}
+      style={{ display: "flex", justifyContent: "flex-end", alignItems: "center", gap: 8, minHeight: 32 }}
+    >
+      {hint !== undefined && (
+        <span data-testid="run-hint" style={{ visibility: hover ? "visible" : "hidden" }}>
+          <Text variant="small" codeVariant="codeGrey">
+            {hint}
+          </Text>
+        </span>
+      )}
+      <slots.RunButton
+        showConfigAndRun
+        tcPath={tcPath}
+        disabled={hint !== undefined}
+        testType={testType}
+        mobileOs={mobileOs}
+      />
+    </div>
+  );
+});
+
 export default function TestCaseEditor({ file }: EditorProps) {
   const pfs = useProjectFs();
   const project = useProject();
@@ -114,7 +158,6 @@ export default function TestCaseEditor({ file }: EditorProps) {
   const [tab, setTab] = useState<TestCaseTab>(() => initialTab(tabPreferenceOf(userPreference, file.path), agent));
   const [headerExpanded, setHeaderExpanded] = useState(true);
   const [externalChange, setExternalChange] = useState(false);
-  const [headerHover, setHeaderHover] = useState(false);
   const prefRef = useRef(userPreference);
   prefRef.current = userPreference;
   const storeTab = useCallback(
@@ -146,8 +189,8 @@ export default function TestCaseEditor({ file }: EditorProps) {
     if (!pfs) return;
     let live = true;
     void testDataParametersOf(pfs, project.path, file.path, dataKind)
-      .then((v) => live && setDataVars(v))
-      .catch(() => live && setDataVars([]));
+      .then((v) => live && setDataVars(keepEmpty(v)))
+      .catch(() => live && setDataVars(keepEmpty([])));
     return () => {
       live = false;
     };
@@ -156,8 +199,8 @@ export default function TestCaseEditor({ file }: EditorProps) {
     if (!pfs) return;
     let live = true;
     void listProjectConstants(pfs, project.path)
-      .then((v) => live && setConstants(v))
-      .catch(() => live && setConstants([]));
+      .then((v) => live && setConstants(keepEmpty(v)))
+      .catch(() => live && setConstants(keepEmpty([])));
     return () => {
       live = false;
     };
@@ -282,29 +325,17 @@ export default function TestCaseEditor({ file }: EditorProps) {
     [pfs, project.path, io],
   );
 
+  const mobileApp = tc?.metaData.mobileApp;
+  const mobileOs = tc?.metaData.mobileOs;
+  const mobileAppData = useMemo(() => ({ app: mobileApp, os: mobileOs }), [mobileApp, mobileOs]);
   const detailedRows = useMemo(() => shownDetailedSteps(tc?.detailedSteps ?? []), [tc?.detailedSteps]);
   const header = (
-    <div
-      data-testid="test-case-header"
-      onMouseEnter={() => setHeaderHover(true)}
-      onMouseLeave={() => setHeaderHover(false)}
-      style={{ display: "flex", justifyContent: "flex-end", alignItems: "center", gap: 8, minHeight: 32 }}
-    >
-      {nothingToRun(tc, agent) && (
-        <span data-testid="run-hint" style={{ visibility: headerHover ? "visible" : "hidden" }}>
-          <Text variant="small" codeVariant="codeGrey">
-            {runHint(agent)}
-          </Text>
-        </span>
-      )}
-      <slots.RunButton
-        showConfigAndRun
-        tcPath={file.path}
-        disabled={nothingToRun(tc, agent)}
-        testType={tc?.type ?? "api"}
-        mobileOs={tc?.type === "mobile" ? tc.metaData.mobileOs : undefined}
-      />
-    </div>
+    <TestCaseHeader
+      tcPath={file.path}
+      hint={nothingToRun(tc, agent) ? runHint(agent) : undefined}
+      testType={tc?.type ?? "api"}
+      mobileOs={tc?.type === "mobile" ? tc.metaData.mobileOs : undefined}
+    />
   );
   if (editor.status === "error")
     return <EditorReadError error={editor.error ?? "unknown error"} onReload={editor.reload} />;
@@ -345,7 +376,7 @@ export default function TestCaseEditor({ file }: EditorProps) {
           showEmptyRow={false}
           recorderEnabled
           paginate
-          mobileAppData={{ app: tc.metaData.mobileApp, os: tc.metaData.mobileOs }}
+          mobileAppData={mobileAppData}
           headerExpanded={headerExpanded}
           localVars={localVars}
         />
