@@ -10,7 +10,7 @@ import { type Result, fail, ok } from "./result";
 import type { Step, StepPart } from "./steps";
 import { StepPartType } from "./steps";
 import { parseTestCase, serializeTestCase, testTypeOfPath } from "./testCase";
-import { type UsageFile, type Usages, stepsHolding } from "./usages";
+import { type UsageFile, type Usages, prefetchLookup, stepsHolding } from "./usages";
 
 /** Which parts can hold the reference: elements and page functions, custom functions, or APIs. */
 export type ReferenceScope = "page" | "custom" | "api";
@@ -211,6 +211,9 @@ export async function findFileUsages(
   if (!ref) return ok({ displayName: "", searchText: "", files: [] });
   const searchText = ref.display + " > ";
   const rename: ReferenceRename = { scope: ref.scope, from: ref.display, to: ref.display, prefix: true };
+  const lookup = new ProjectStepLookup(pfs.fs, projectDir);
+  // A folder's references name the files below it, which only the found steps tell.
+  if (entry.type !== FileType.DIR) prefetchLookup(lookup, ref.scope, ref.display);
   const searches = await Promise.all([
     searchFiles(pfs.env.commands, searchText, joinPath(projectDir, "test"), TEST_EXTS),
     ...LIBRARY_FOLDERS.map((folder) =>
@@ -222,7 +225,6 @@ export async function findFileUsages(
     if (!found.success) return found;
     candidates.push(...found.data);
   }
-  const lookup = new ProjectStepLookup(pfs.fs, projectDir);
   const files: UsageFile[] = [];
   // All candidates asked for at once (the shell answers them in a few batched calls); each is
   // parsed as soon as its text is in, while the later ones are still on their way.

@@ -6,7 +6,14 @@ import { SEP, joinPath, relativePath } from "./fileSystem";
 import { type PageFunction, ProjectStepLookup, pageDisplayName, parsePage } from "./page";
 import { type Result, fail, ok } from "./result";
 import { type Step, type StepPart, StepPartType, cloneStep } from "./steps";
-import { type ParseContext, TestCaseSyntax as S, parseStepLine, parseSteps, testTypeOfPath } from "./testCase";
+import {
+  type ParseContext,
+  type StepLookup,
+  TestCaseSyntax as S,
+  parseStepLine,
+  parseSteps,
+  testTypeOfPath,
+} from "./testCase";
 
 /** The search needs one command of the port. */
 export type UsageCommands = Pick<Commands, "call">;
@@ -88,6 +95,20 @@ export function stepRefersTo(step: Step, kind: UsageKind, name: string): boolean
     );
   }
   return step.parts.some((p) => partRefers(p, kind, name));
+}
+
+/**
+ * Starts the reads that parsing references to the file `display` looks up, so they run beside
+ * the search instead of waiting behind the reads of every found file.
+ */
+export function prefetchLookup(lookup: StepLookup, scope: "page" | "custom" | "api", display: string): void {
+  const started =
+    scope === "page"
+      ? [lookup.elementExists(display + " > ", undefined, "web"), lookup.pageFunctions(display, "web")]
+      : scope === "custom"
+        ? [lookup.allFunctions("web")]
+        : [lookup.apiFunction(display + " > ")];
+  for (const p of started) void p.catch(() => undefined);
 }
 
 /** Whether a line may be a comment (numbered as no step): the parser decides for these. */
@@ -188,6 +209,9 @@ export async function findUsages(
   const displayName = usageDisplayName(projectDir, target);
   const searchText = usageSearchText(projectDir, target);
   const lookup = new ProjectStepLookup(fs, projectDir);
+  const fileDisplay = displayName.slice(0, displayName.lastIndexOf(" > "));
+  const custom = target.kind === "function" && isUnder(target.filePath, functionsDir(projectDir));
+  prefetchLookup(lookup, target.kind === "api" ? "api" : custom ? "custom" : "page", fileDisplay);
   const files: UsageFile[] = [];
   const add = (path: string, steps: Step[]) => {
     if (steps.length > 0) files.push({ path, relativePath: relativePath(path, projectDir) ?? path, steps });

@@ -10,7 +10,7 @@ const noCommit = () => undefined;
 
 // A search can find a thousand using files: the first ones are drawn at once, the rest a few per
 // task, so the dialog shows without waiting for every row.
-const FIRST_FILES = 20;
+const FIRST_FILES = 12;
 const MORE_FILES = 10;
 
 /** How many of the items are drawn; it grows until all are, and starts again for new items. */
