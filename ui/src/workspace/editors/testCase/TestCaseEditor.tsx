@@ -53,24 +53,34 @@ const afterNextPaint = () =>
     typeof requestAnimationFrame === "function" ? requestAnimationFrame(() => setTimeout(resolve, 0)) : resolve(),
   );
 
+/** The numbers of the steps with a breakpoint; none when the file is missing or unreadable. */
+async function breakpointNumbers(p: ProjectFs, file: string): Promise<Set<unknown>> {
+  const r = await p.readJsonFile<unknown>(file, undefined, true, true);
+  return new Set(r.success && Array.isArray(r.data) ? r.data : []);
+}
+
 /** Keeps the last text this editor read or wrote, so a change on disk by someone else shows. */
 function useTestCaseIo(pfs: ProjectFs | undefined, projectPath: string) {
   const lastText = useRef<string | undefined>(undefined);
   return useMemo(() => {
-    const lookup = pfs ? new ProjectStepLookup(pfs.fs, projectPath) : undefined;
     const breakpoints = pfs ? new PreferenceStore(pfs) : undefined;
     return {
       lastText,
-      lookup,
       breakpoints,
       read: async (p: ProjectFs, file: EditorProps["file"]) => {
+        // The breakpoints are read beside the test, not after its steps.
+        const marks = breakpoints ? breakpointNumbers(p, breakpoints.breakpointFile(file.path)) : undefined;
         const text = await p.readText(file.path);
         if (!text.success) return text;
         lastText.current = text.data;
         const testType =
           file.type === FileType.API_TEST_CASE ? "api" : file.type === FileType.MOBILE_TEST_CASE ? "mobile" : "web";
+        // A fresh lookup per read: a page changed since the last read is read again.
+        const lookup = new ProjectStepLookup(p.fs, projectPath);
         const tc = await parseTestCase(text.data, { testType, lookup, filePath: file.path });
-        await breakpoints?.applyBreakpoints(file.path, tc.steps);
+        const listed = await marks;
+        if (listed && listed.size > 0)
+          for (const s of tc.steps) if (s.index !== undefined && listed.has(s.index)) s.breakpoint = true;
         return { success: true as const, data: tc };
       },
       write: async (p: ProjectFs, file: EditorProps["file"], tc: TestCase): Promise<WriteResult> => {
@@ -168,10 +178,14 @@ export default function TestCaseEditor({ file }: EditorProps) {
     };
   }, [pfs, project.path]);
 
-  // A change on disk by another program is read again rather than written over.
+  // A change on disk by another program is read again rather than written over. The watch is
+  // started once per file: the reload it calls is taken from a ref, as it changes once the
+  // session is made.
   const { reload, writing } = editor;
   const writingRef = useRef(writing);
   writingRef.current = writing;
+  const reloadRef = useRef(reload);
+  reloadRef.current = reload;
   useEffect(() => {
     if (!pfs) return;
     let stop: (() => Promise<void>) | undefined;
@@ -183,7 +197,7 @@ export default function TestCaseEditor({ file }: EditorProps) {
         void pfs.readText(file.path).then((r) => {
           if (!live || !r.success || r.data === io.lastText.current || writingRef.current) return;
           setExternalChange(true);
-          reload();
+          reloadRef.current();
         });
       },
       { debounceMs: EXTERNAL_CHANGE_DEBOUNCE_MS },
@@ -194,7 +208,7 @@ export default function TestCaseEditor({ file }: EditorProps) {
       live = false;
       void stop?.().catch(() => undefined);
     };
-  }, [pfs, file.path, io, reload]);
+  }, [pfs, file.path, io]);
 
   /** Applies one change to the test; a mobile test without an app takes the project's default. */
   const update = useCallback(
