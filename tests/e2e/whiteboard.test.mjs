@@ -443,6 +443,13 @@ describe("extract function and the whiteboard", () => {
     await waitFor(() => sql(`SELECT f.label FROM function_nodes f JOIN test_step_nodes s ON s.function_node_id = f.node_id WHERE s.id = ${id}`) === "addTwo", {
       what: "the node's name stored",
     });
+    // The node's menu offers the same recorder.
+    await node(id).hover();
+    await node(id).locator("[data-testid=node-menu]").click();
+    await page.locator(".ms-ContextualMenu [data-testid=record-nodes]").waitFor({ timeout: 30000 });
+    await page.shot("node-menu-record");
+    await page.keyboard.press("Escape");
+    await page.locator(".ms-ContextualMenu").waitFor({ state: "detached", timeout: 30000 });
     await node(id).locator("[data-testid=record-nodes]").click();
     await page.waitForSelector("[data-testid=recorder-dialog] >> text=In progress...", { timeout: 30000 });
     const steps = page.locator("[data-testid=recorded-step]");
