@@ -493,7 +493,19 @@ describe("extract function and the whiteboard", () => {
     await page.shot("node-recorded");
   });
 
-  test("Show opens the function's page on its Functions tab", async () => {
+  test("Run on a node runs its path as a test; Show opens the function's page on its Functions tab", async () => {
+    await node(4).hover();
+    await node(4).locator("[data-testid=node-run]").click();
+    await waitFor(() => existsSync(file("test/.kestrion_node_execution/open.web.tc.vqmx")), {
+      what: "the node's test written",
+    });
+    assert.deepEqual(
+      read("test/.kestrion_node_execution/open.web.tc.vqmx")
+        .split("\n")
+        .filter((l) => l.startsWith("__")),
+      ["__SignIn > open__ "],
+    );
+    await page.shot("node-run");
     await menu(4, "Show");
     const tab = page.locator("[role=tab][aria-selected=true]", { hasText: "Functions" });
     await tab.waitFor({ timeout: 30000 });
