@@ -94,6 +94,19 @@ describe("step list over a 5,000-step test case", () => {
     t.diagnostic(`keystroke to paint: max ${max(timings.input)} ms over ${timings.input.length} keys; commit to paint: ${max(timings.commit)} ms`);
   });
 
+  test("a code block opens for editing where it is clicked", async () => {
+    const preview = page.locator("[data-testid=step-row][data-row='9'] [data-testid=code-preview]");
+    const box = await preview.boundingBox();
+    // Past the end of the second line ("if (n10 > 3) {"): the caret lands at that line's end.
+    await page.mouse.click(box.x + box.width - 30, box.y + 15 + 21.6 * 1.5);
+    const input = page.locator("[data-testid=step-row][data-row='9'] textarea");
+    await input.waitFor();
+    await page.keyboard.type(" // here");
+    await page.locator("[data-testid=step-row][data-row='0'] [data-testid=step-number]").click();
+    await page.waitForFunction(() => window.__stepList?.written >= 2, null, { timeout: 30000 });
+    assert.match(readFileSync(testFile, "utf8"), /\nif \(n10 > 3\) \{ \/\/ here\n {2}console\.log\(n10\);\n/);
+  });
+
   test("scrolling keeps the mounted rows few", async (t) => {
     const figures = await page.evaluate(
       () =>

@@ -51,17 +51,22 @@ const Row = memo(function Row({
 });
 
 /** Only the rows in view are mounted: a short text matches hundreds of files. */
-function MatchList({ files, onPick }: { files: FileEntry[]; onPick: (f: FileEntry) => void }) {
+function MatchList({ files, query, onPick }: { files: FileEntry[]; query: string; onPick: (f: FileEntry) => void }) {
   const scroller = useRef<HTMLDivElement>(null);
   const virtual = useVirtualizer({
     count: files.length,
     getScrollElement: () => scroller.current,
     estimateSize: () => ROW_HEIGHT,
-    overscan: 6,
+    overscan: 2,
     initialRect: { width: 460, height: LIST_HEIGHT },
   });
   return (
-    <div ref={scroller} data-testid="quick-open-list" style={{ height: LIST_HEIGHT, overflow: "auto" }}>
+    <div
+      ref={scroller}
+      data-testid="quick-open-list"
+      data-query={query}
+      style={{ height: LIST_HEIGHT, overflow: "auto" }}
+    >
       <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
         {virtual.getVirtualItems().map((item) => (
           <Row key={files[item.index].path} file={files[item.index]} onPick={onPick} top={item.start} />
@@ -115,9 +120,14 @@ function QuickOpenBody({ projectPath, onDismiss }: { projectPath: string; onDism
     [],
   );
   const recent = [...(userPreference.openFiles ?? [])].reverse();
+  // The field keeps its own text and is the same element every time: a keystroke renders the matches only.
+  const field = useMemo(
+    () => <TextInput autoFocus defaultValue="" onChange={setText} placeHolder="Enter text to search" width="100%" />,
+    [],
+  );
   return (
     <>
-      <TextInput autoFocus value={text} onChange={setText} placeHolder="Enter text to search" width="100%" />
+      {field}
       <div style={{ marginTop: 10 }}>
         {text === "" ? (
           <>
@@ -140,7 +150,7 @@ function QuickOpenBody({ projectPath, onDismiss }: { projectPath: string; onDism
             No matching results!!
           </Text>
         ) : (
-          <MatchList files={matches} onPick={pick} />
+          <MatchList files={matches} query={text} onPick={pick} />
         )}
       </div>
     </>

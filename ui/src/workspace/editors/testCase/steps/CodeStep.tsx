@@ -1,10 +1,14 @@
 // A code step: its blocks of JavaScript (checked by parsing only) and the calls between them.
-import { type ReactNode, useEffect, useMemo, useRef, useState } from "react";
+import { type FocusEvent, type MouseEvent, type ReactNode, useEffect, useMemo, useRef, useState } from "react";
 import { type CodeError, codeTextToParts, emptyNestedCall, validateCodeBlocks } from "../../../../core/stepChecks";
 import { type Step, type StepPart, StepPartType } from "../../../../core/steps";
-import { CODE_FONT, CodeEditor, Text, useTheme } from "../../../../kit";
+import { CODE_FONT, CodeEditor, Text, useTheme, useThemeMode } from "../../../../kit";
 import { useEditorPreference } from "../../../contexts";
+import { useStepListShared } from "./listContext";
 import { RowButton } from "./rowControls";
+// The preview colours its tokens as the editor does.
+import "../../../../kit/codeEditor.css";
+import "./stepList.css";
 
 export const CODE_UPDATE_DELAY_MS = 2000;
 
@@ -23,8 +27,93 @@ function codeErrorsOf(step: Step): CodeError[] {
 const hasCallLine = (text: string) => text.split("\n").some((l) => l.trim().startsWith("::"));
 const colons = (text: string) => text.split(":").length - 1;
 
+// The colouring code is loaded with the code editor; until then a preview shows plain text.
+type Highlighter = (text: string, language: string) => string;
+let highlighter: Highlighter | undefined;
+let highlighterLoad: Promise<Highlighter> | undefined;
+const loadHighlighter = () =>
+  (highlighterLoad ??= import("../../../../kit/codeHighlight").then((m) => (highlighter = m.highlightCode)));
+const previewHtml = new Map<string, string>();
+function highlighted(text: string, colour: Highlighter): string {
+  let html = previewHtml.get(text);
+  if (html === undefined) {
+    if (previewHtml.size > 2000) previewHtml.clear();
+    html = colour(text, "js") + "\n";
+    previewHtml.set(text, html);
+  }
+  return html;
+}
+
+/** Where in `root`'s text a click landed, when the browser can tell. */
+function textOffsetAt(root: HTMLElement, x: number, y: number): number | undefined {
+  const range = document.caretRangeFromPoint?.(x, y);
+  if (!range || !root.contains(range.startContainer)) return undefined;
+  const before = document.createRange();
+  before.setStart(root, 0);
+  before.setEnd(range.startContainer, range.startOffset);
+  return before.toString().length;
+}
+
+/**
+ * A block's text drawn as the code editor draws it, without the editor: a long list mounts
+ * code steps on every scrolled frame, and an editor (a text area, its overlay and style
+ * element) costs several times a row. A click or focus opens the editor at that place.
+ */
+function CodePreview({ content, onOpen }: { content: string; onOpen: (caret: number | undefined) => void }) {
+  const palette = useTheme();
+  const mode = useThemeMode();
+  const [colour, setColour] = useState<Highlighter | undefined>(() => highlighter);
+  useEffect(() => {
+    if (colour) return;
+    let live = true;
+    void loadHighlighter().then((h) => live && setColour(() => h));
+    return () => {
+      live = false;
+    };
+  }, [colour]);
+  const pre = useRef<HTMLPreElement>(null);
+  const open = (e: MouseEvent) => {
+    if (e.button !== 0) return;
+    e.preventDefault();
+    onOpen(pre.current ? textOffsetAt(pre.current, e.clientX, e.clientY) : undefined);
+  };
+  return (
+    <div
+      className={`kcode kcode-${mode === "light" ? "light" : "dark"}`}
+      data-testid="code-preview"
+      role="textbox"
+      aria-multiline
+      aria-label="Code"
+      tabIndex={0}
+      onMouseDown={open}
+      onFocus={() => onOpen(undefined)}
+      style={{
+        width: "100%",
+        border: `0.5px solid ${palette.lineGrey}`,
+        borderRadius: 4,
+        boxSizing: "border-box",
+        cursor: "text",
+        fontFamily: CODE_FONT,
+        fontSize: 12,
+        lineHeight: "180%",
+        minHeight: 40,
+      }}
+    >
+      {colour ? (
+        <pre ref={pre} className="kcode-preview" dangerouslySetInnerHTML={{ __html: highlighted(content, colour) }} />
+      ) : (
+        <pre ref={pre} className="kcode-preview">
+          {content + "\n"}
+        </pre>
+      )}
+    </div>
+  );
+}
+
 interface CodeBlockProps {
   content: string;
+  /** Shows a preview until the block is clicked or focused (long lists). */
+  preview?: boolean;
   readOnly?: boolean;
   onCommit: (text: string) => void;
   onConvert: (text: string) => void;
@@ -33,7 +122,10 @@ interface CodeBlockProps {
 }
 
 /** One block of code. Pending text is committed on blur, after 2 s of quiet, and when it goes away. */
-export function CodeBlock({ content, readOnly, onCommit, onConvert, onInsertCall, onFocus }: CodeBlockProps) {
+export function CodeBlock({ content, preview, readOnly, onCommit, onConvert, onInsertCall, onFocus }: CodeBlockProps) {
+  // An empty block is there to be typed in: it opens as an editor.
+  const [opened, setOpened] = useState(!preview || content === "");
+  const caret = useRef<number | undefined>(undefined);
   const text = useRef(content);
   const pending = useRef<string | undefined>(undefined);
   // Once turned into parts the block is replaced; what it still holds is not committed again.
@@ -66,11 +158,29 @@ export function CodeBlock({ content, readOnly, onCommit, onConvert, onInsertCall
     timer.current = setTimeout(flush, CODE_UPDATE_DELAY_MS);
   };
 
+  const focused = (e: FocusEvent) => {
+    // The editor opened by a click takes the caret where the click was.
+    const at = caret.current;
+    caret.current = undefined;
+    if (at !== undefined && e.target instanceof HTMLTextAreaElement) e.target.setSelectionRange(at, at);
+    onFocus?.();
+  };
+
   return (
-    <div data-testid="code-block" style={{ margin: "2px 0" }} onFocus={onFocus}>
+    <div data-testid="code-block" style={{ margin: "2px 0" }} onFocus={focused}>
+      {!opened ? (
+        <CodePreview
+          content={content}
+          onOpen={(at) => {
+            caret.current = at;
+            setOpened(true);
+          }}
+        />
+      ) : (
       <CodeEditor
         content={content}
         language="js"
+        autoFocus={preview && content !== ""}
         readOnly={readOnly}
         styles={{ width: "100%" }}
         onChange={(value) => change(value)}
@@ -88,6 +198,7 @@ export function CodeBlock({ content, readOnly, onCommit, onConvert, onInsertCall
           }
         }}
       />
+      )}
     </div>
   );
 }
@@ -110,6 +221,7 @@ export interface CodeStepProps {
 
 export function CodeStep({ step, editing, readOnlyMode, commitStep, onEdit, renderCall }: CodeStepProps) {
   const palette = useTheme();
+  const { previewCode } = useStepListShared();
   const prefs = useEditorPreference().editorPreference;
   const [collapsed, setCollapsed] = useState(!!prefs.alwaysCollapseCodeblocks);
   // Bumped when the parts are rebuilt, so each block editor starts from its new content.
@@ -157,6 +269,7 @@ export function CodeStep({ step, editing, readOnlyMode, commitStep, onEdit, rend
             <CodeBlock
               key={`${generation}-${i}`}
               content={part.content ?? ""}
+              preview={previewCode}
               readOnly={readOnlyMode}
               onFocus={onEdit}
               onCommit={(text) => setBlock(i, text)}

@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { type ReactNode, useState } from "react";
-import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { ProjectStepLookup } from "../../../../core/page";
 import type { Step } from "../../../../core/steps";
 import { parseTestCase } from "../../../../core/testCase";
@@ -233,6 +233,31 @@ describe("code step", { timeout: 30000 }, () => {
     unmount();
     expect(onSave).toHaveBeenCalledTimes(1);
     expect(last()[0].parts[0].content).toBe("let kept = 1;");
+  });
+
+  it("shows a preview in a long list until the block is clicked, then edits it", async () => {
+    const steps = await stepsOf(">{\nlet a = 1;\n}<", ...Array.from({ length: 20 }, () => "--Reload page-- "));
+    // jsdom lays nothing out: the virtual list needs heights to place rows.
+    const spies = [
+      vi.spyOn(HTMLElement.prototype, "clientHeight", "get").mockReturnValue(600),
+      vi.spyOn(HTMLElement.prototype, "offsetHeight", "get").mockReturnValue(30),
+    ];
+    onTestFinished(() => spies.forEach((s) => s.mockRestore()));
+    const { last } = mount(steps, { paginate: true });
+    const step = await screen.findByTestId("code-step");
+    expect(within(step).getByTestId("code-preview").textContent).toBe("let a = 1;\n");
+    expect(step.querySelector("textarea")).toBeNull();
+    fireEvent.mouseDown(within(step).getByTestId("code-preview"), { button: 0 });
+    // The editor loads on first use.
+    const input = await waitFor(() => {
+      const found = step.querySelector("textarea");
+      expect(found).not.toBeNull();
+      return found as HTMLTextAreaElement;
+    });
+    await waitFor(() => expect(document.activeElement).toBe(input));
+    fireEvent.change(input, { target: { value: "let a = 2;" } });
+    fireEvent.blur(input);
+    await waitFor(() => expect(last()[0].parts[0].content).toBe("let a = 2;"));
   });
 
   it("commits on blur", async () => {

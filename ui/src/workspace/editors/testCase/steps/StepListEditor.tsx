@@ -221,6 +221,7 @@ export function StepListEditor(props: StepListEditorProps) {
       currentPage: props.currentPage,
       testFile: props.testFile,
       fnName: props.fnName,
+      previewCode: isVirtual,
     }),
     [
       list.editedRowIndex,
@@ -233,6 +234,7 @@ export function StepListEditor(props: StepListEditorProps) {
       props.currentPage,
       props.testFile,
       props.fnName,
+      isVirtual,
     ],
   );
 
@@ -259,7 +261,6 @@ export function StepListEditor(props: StepListEditorProps) {
     estimateSize: (i) => (stepsRef.current[i] ? estimateRowHeight(stepsRef.current[i], collapseCode) : ROW_HEIGHT),
     overscan: 6,
     initialRect: { width: 800, height },
-    getItemKey: (i) => i,
   });
 
   useEffect(() => {

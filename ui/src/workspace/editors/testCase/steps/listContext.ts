@@ -17,6 +17,8 @@ export interface StepListShared {
   currentPage?: string;
   testFile?: string;
   fnName?: string;
+  /** Code blocks show a preview until used (a long list mounts rows while it scrolls). */
+  previewCode?: boolean;
 }
 
 export const StepListSharedContext = createContext<StepListShared>({
