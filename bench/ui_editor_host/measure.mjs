@@ -1,6 +1,11 @@
 // Prints the time from a tab click to the first paint of that file's editor (host mount, exists
 // check, read, editor), and from a keystroke in a 2,000-line JSON body to the end of the frame that
 // paints it coloured. Budgets: a tab switch under 50 ms; a keystroke under 16 ms median and 50 ms worst.
+//
+// "End of the frame" is taken by a user-blocking task posted from the frame's callbacks: it runs as
+// soon as the frame's paint is handed to the compositor. A plain timer would also wait for every task
+// queued before it (the selection event of the edit, observers, reads in flight), which run after
+// the frame has gone to the screen; waiting for the next frame's callbacks adds a whole frame.
 import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { artifactsDir } from "../../tests/e2e/lib/procs.mjs";
@@ -24,6 +29,12 @@ const wb = await startWorkbench({ name: "bench-editor-host" });
 try {
   const project = wb.project("shop", FILES);
   const page = await wb.openPage();
+  await page.addInitScript(() => {
+    window.__afterFrame = (fn) =>
+      typeof scheduler !== "undefined"
+        ? scheduler.postTask(fn, { priority: "user-blocking" })
+        : setTimeout(fn);
+  });
   await wb.signInAndOpen(page, project, {
     userPreference: {
       behaviourTracking: {
@@ -48,16 +59,17 @@ try {
     await page.waitForSelector(ready(p), { timeout: 30000 });
     if (i === 0) await page.waitForTimeout(500);
   }
-  // Click a tab, then wait frame by frame until its editor is shown; one more frame is its paint.
+  // Click a tab, then look frame by frame until its editor is shown: the frame that finds it paints it.
   const switchTo = (p, selector) =>
     page.evaluate(
       ([id, sel]) =>
         new Promise((resolve) => {
           const t0 = performance.now();
           document.getElementById(id).click();
+          // Shown, not only present: the host may build an editor before showing it.
           const poll = () => {
-            if (document.querySelector(sel))
-              requestAnimationFrame(() => resolve(performance.now() - t0));
+            if (document.querySelector(sel)?.checkVisibility())
+              window.__afterFrame(() => resolve(performance.now() - t0));
             else requestAnimationFrame(poll);
           };
           requestAnimationFrame(poll);
@@ -95,9 +107,9 @@ try {
       "keydown",
       () => {
         const t0 = performance.now();
-        // A task queued from the next frame's callbacks runs once that frame is rendered.
+        // The edit is in the next frame; the task runs once that frame is painted.
         requestAnimationFrame(() =>
-          setTimeout(() => window.__keys.push(performance.now() - t0)),
+          window.__afterFrame(() => window.__keys.push(performance.now() - t0)),
         );
       },
       true,

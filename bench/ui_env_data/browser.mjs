@@ -1,10 +1,15 @@
 // Times the constants editor over 10 groups x 500 constants (open, one commit on disk), the
 // project's constant variables over 100 files x 200 constants, and a 2,000 x 10 data table
 // (open, scrolling), in Chromium against kestrion-host. Prints figures; asserts nothing on time.
+// The end-to-end build sends every call through a WebSocket relay to kestrion-host's pipes; the
+// app hands its calls to the native side in its own process. So the commit is also split: the
+// page's own part (Enter until the write leaves the page) and kestrion-host taking the same
+// write straight on its pipe, without the relay.
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { startWorkbench } from "../../tests/e2e/lib/workbench.mjs";
-import { waitFor } from "../../tests/e2e/lib/procs.mjs";
+import { startGroup, stopGroup, waitFor } from "../../tests/e2e/lib/procs.mjs";
+import { hostBinary } from "../../tests/e2e/lib/workbench.mjs";
 import { clickUntil, median, openNav, scrollFrames } from "./timing.mjs";
 
 const json4 = (v) => JSON.stringify(v, null, 4);
@@ -35,10 +40,66 @@ for (let f = 0; f < 100; f++)
     { environments: ["default"], isDefault: true, constants: constants(200, "k") },
   ]);
 
+/** Milliseconds kestrion-host takes to answer the page's write call `line`, sent on its pipe `n` times. */
+async function hostWrites(line, n) {
+  const host = startGroup([hostBinary], { env: wb.iso.env, stdio: ["pipe", "pipe", "ignore"] });
+  try {
+    host.stdout.setEncoding("utf8");
+    let buffered = "";
+    let waiting;
+    host.stdout.on("data", (chunk) => {
+      buffered += chunk;
+      for (let end = buffered.indexOf("\n"); end >= 0; end = buffered.indexOf("\n")) {
+        const reply = JSON.parse(buffered.slice(0, end));
+        buffered = buffered.slice(end + 1);
+        if (waiting && reply.id === waiting.id) waiting.done(reply);
+      }
+    });
+    const times = [];
+    const request = JSON.parse(line);
+    for (let i = 0; i < n; i++) {
+      const id = 1000 + i;
+      const text = JSON.stringify({ ...request, id });
+      const t0 = performance.now();
+      const reply = await new Promise((done) => {
+        waiting = { id, done };
+        host.stdin.write(text + "\n");
+      });
+      times.push(performance.now() - t0);
+      if (!reply.ok) throw new Error(`the write failed: ${JSON.stringify(reply.error)}`);
+    }
+    return times;
+  } finally {
+    await stopGroup(host);
+  }
+}
+
 const wb = await startWorkbench({ name: "bench-env-data" });
 try {
   const project = wb.project("shop", files);
   const page = await wb.openPage({ viewport: { width: 1280, height: 900 } });
+  // When Enter went down, when the transport took a large call (its encoding starts) and when the
+  // call had left for the relay, in the page's clock.
+  await page.addInitScript(() => {
+    window.__sends = [];
+    const stringify = JSON.stringify;
+    JSON.stringify = function (value, ...rest) {
+      if (typeof value?.cmd === "string" && value.args?.contents?.length > 100000)
+        window.__sends.push({ taken: performance.now(), cmd: value.cmd });
+      return stringify.call(this, value, ...rest);
+    };
+    const send = WebSocket.prototype.send;
+    WebSocket.prototype.send = function (data) {
+      const r = send.call(this, data);
+      const last = window.__sends.at(-1);
+      if (typeof data === "string" && data.length > 100000 && last && last.sent === undefined) {
+        last.sent = performance.now();
+        last.data = data;
+      }
+      return r;
+    };
+    document.addEventListener("keydown", (e) => e.key === "Enter" && (window.__enterAt = performance.now()), true);
+  });
   await wb.signInAndOpen(page, project);
 
   await openNav(page, "environments");
@@ -51,15 +112,38 @@ try {
 
   const file = path.join(project, "global-data/constants/big.const.vqmx");
   const commits = [];
+  const inPage = [];
+  const sending = [];
+  let lastWrite;
   for (let i = 0; i < 5; i++) {
     const value = page.locator("input[aria-label='Value 1']").first();
     await value.fill(`edited${i}`);
+    await page.evaluate(() => (window.__sends.length = 0));
     const t0 = performance.now();
     await value.press("Enter");
     await waitFor(() => readFileSync(file, "utf8").includes(`"edited${i}"`), { intervalMs: 2, what: "the commit" });
     commits.push(performance.now() - t0);
+    const call = await page.evaluate(() => {
+      const write = window.__sends.find((s) => s.cmd.includes("writeTextFile") && s.sent !== undefined);
+      return write && { page: write.taken - window.__enterAt, sending: write.sent - write.taken, data: write.data };
+    });
+    if (call) {
+      inPage.push(call.page);
+      sending.push(call.sending);
+      lastWrite = call.data;
+    }
   }
   console.log(`constants commit on disk: median ${median(commits).toFixed(0)} ms of ${commits.length} (budget 50)`);
+  if (inPage.length) {
+    console.log(`  the page, Enter until its transport takes the write: median ${median(inPage).toFixed(1)} ms`);
+    console.log(`  the test build's transport encoding the call and sending it to the relay: median ${median(sending).toFixed(1)} ms`);
+  }
+  if (lastWrite) {
+    const host = await hostWrites(lastWrite, 5);
+    console.log(
+      `  kestrion-host writing the ${(lastWrite.length / 1024).toFixed(0)} KB call from its pipe, no relay: median ${median(host).toFixed(1)} ms`,
+    );
+  }
 
   const data = await wb.openPage();
   await data.goto(`${wb.server.url}e2e/bench-data.html`);

@@ -71,20 +71,38 @@ try {
 
   await page.keyboard.press("Control+p");
   await page.waitForSelector("[data-testid=quick-open]");
+  // The file list is read when the dialog opens: the keystrokes measured come once it is in.
+  await page.keyboard.type("c");
+  await page.waitForSelector("[data-testid=quick-open-row]", { timeout: 120000 });
+  await page.keyboard.press("Backspace");
   await page.evaluate(() => {
     window.__keys = [];
+    window.__stale = 0;
+    const input = document.querySelector("[data-testid=quick-open] input");
     document.addEventListener(
       "keydown",
       () => {
         const t0 = performance.now();
-        requestAnimationFrame(() => requestAnimationFrame(() => window.__keys.push(performance.now() - t0)));
+        // A task queued from the next frame's callbacks runs once that frame is rendered; by then
+        // the list must be the one of the text in the field.
+        requestAnimationFrame(() =>
+          setTimeout(() => {
+            window.__keys.push(performance.now() - t0);
+            if (document.querySelector("[data-testid=quick-open-list]")?.dataset.query !== input.value)
+              window.__stale++;
+          }),
+        );
       },
       true,
     );
   });
   await page.keyboard.type("case1234", { delay: 80 });
   await page.waitForFunction(() => window.__keys.length >= 8);
-  console.log(`quick open, keystroke to paint: ${stats(await page.evaluate(() => window.__keys))} (budget 16 ms)`);
+  const stale = await page.evaluate(() => window.__stale);
+  console.log(
+    `quick open, keystroke to paint: ${stats(await page.evaluate(() => window.__keys))}` +
+      `${stale ? `, ${stale} painted before their list` : ""} (budget 16 ms)`,
+  );
   await page.keyboard.press("Escape");
 
   await page.click("[data-testid=nav-item-test_page]");
@@ -94,10 +112,32 @@ try {
   await page.click("[data-testid=file-context-menu] >> text=Rename");
   await page.keyboard.press("Control+a");
   await page.keyboard.type("SignIn");
-  const t0 = Date.now();
+  // Measured in the page, from the key to the frame that shows the found usages in the title.
+  const title = `Login.page file has ${USERS} usages in ${USERS} files`;
+  await page.evaluate((text) => {
+    window.__usages = undefined;
+    document.addEventListener(
+      "keydown",
+      (e) => {
+        if (e.key !== "Enter") return;
+        const t0 = performance.now();
+        const poll = () => {
+          const shown = document.querySelector("[data-testid=usage-check-dialog] .kdialog-title");
+          if (shown?.textContent.includes(text))
+            return requestAnimationFrame(() => setTimeout(() => (window.__usages = performance.now() - t0)));
+          if (performance.now() - t0 > 120000) return (window.__usages = -1);
+          requestAnimationFrame(poll);
+        };
+        requestAnimationFrame(poll);
+      },
+      { capture: true, once: true },
+    );
+  }, title);
   await page.keyboard.press("Enter");
-  await page.waitForSelector(`[data-testid=usage-check-dialog] >> text=Login.page file has ${USERS} usages in ${USERS} files`, { timeout: 120000 });
-  console.log(`usages of a page used by ${USERS} tests: ${Date.now() - t0} ms (budget 1000 ms)`);
+  await page.waitForFunction(() => window.__usages !== undefined, undefined, { timeout: 130000 });
+  const usages = await page.evaluate(() => window.__usages);
+  if (usages < 0) throw new Error(`"${title}" did not show`);
+  console.log(`usages of a page used by ${USERS} tests: ${usages.toFixed(0)} ms (budget 1000 ms)`);
   await page.screenshot({ path: path.join(artifactsDir, "bench-explorer-usages.png") });
 } finally {
   await wb.stop();

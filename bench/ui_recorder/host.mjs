@@ -39,10 +39,40 @@ try {
   await page.waitForFunction(() => !!window.__benchRecorder, null, { timeout: 60000 });
   const call = (name, ...args) => page.evaluate(([n, a]) => window.__benchRecorder[n](...a), [name, args]);
   const report = (what, r, budget) =>
-    console.log(`${what}: ${r.ms.toFixed(1)} ms (budget ${budget} ms) ${JSON.stringify({ ...r, ms: undefined })}`);
-  for (let run = 0; run < 3; run++) {
+    console.log(
+      `${what}: ${r.ms.toFixed(1)} ms${budget ? ` (budget ${budget} ms)` : ""} ${JSON.stringify({ ...r, ms: undefined })}`,
+    );
+  for (let run = 0; run < 3; run++)
     report("parsePageSource of 2,000 nodes", await call("parse", SOURCE, "android"), 500);
-    report('Source search ("buy 1")', await call("search", SOURCE, "android", "buy 1"), 50);
+  // Each key typed into the shown tree counts until the frame holding its matches is drawn.
+  await page.evaluate(() => {
+    window.__keys = [];
+    document.addEventListener(
+      "keydown",
+      () => {
+        const t0 = performance.now();
+        // A task queued from the next frame's callbacks runs once that frame is rendered.
+        requestAnimationFrame(() => setTimeout(() => window.__keys.push(performance.now() - t0)));
+      },
+      true,
+    );
+  });
+  const typing = ["buy 1", 5, "app:id/ti", 9, "price"];
+  for (let run = 0; run < 3; run++) {
+    report("Source tree of 2,000 nodes drawn", await call("showSource", SOURCE, "android"));
+    await page.evaluate(() => (window.__keys = []));
+    await page.locator("[data-testid=device-source-search]").click();
+    for (const t of typing)
+      if (typeof t === "string") await page.keyboard.type(t, { delay: 40 });
+      else for (let i = 0; i < t; i++) await page.keyboard.press("Backspace", { delay: 40 });
+    await page.waitForFunction(() => window.__keys.length >= 33);
+    const keys = (await page.evaluate(() => window.__keys)).sort((a, b) => a - b);
+    const shown = await page.locator("[data-testid=device-source-count]").textContent();
+    report(
+      "Source search, key to drawn matches (median of 33 keys)",
+      { ms: keys[keys.length >> 1], worst: Math.round(keys.at(-1)), shown },
+      50,
+    );
   }
 
   const dir = path.join(iso.root, "review");

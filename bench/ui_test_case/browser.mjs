@@ -101,7 +101,10 @@ try {
         return performance.now() - t0;
       }, project),
     );
-  console.log(`test filters (feature, OS, priority, tags) over 2,002 tests: median ${median(runs).toFixed(0)} ms (budget 1000)`);
+  // The first pass reads every test; later ones take the metadata kept while the folder is watched.
+  console.log(
+    `test filters (feature, OS, priority, tags) over 2,002 tests: first ${runs[0].toFixed(0)} ms, median ${median(runs).toFixed(0)} ms (budget 1000)`,
+  );
   if (page.errors.length) throw new Error(page.errors.join("\n"));
 } finally {
   await wb.stop();

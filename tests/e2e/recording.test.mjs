@@ -202,4 +202,33 @@ describe("recording", () => {
     await page.waitForSelector("[data-testid=recorder-dialog]", { state: "detached", timeout: 30000 });
     await waitFor(() => recorderRuns().filter((e) => e.event === "exit").length > before, { what: "the recorder to stop" });
   });
+
+  test("Dismiss during the replay of the test's steps stops the replaying runner", async () => {
+    wb.kit.scenario({
+      rules: [
+        { program: "qzp-recorder", contains: ["browser=chromium"], script: [{ out: '[[QZP Browser Opened]] {"debugPort": 9333}' }, { stdin: [], until: "^stop_recording" }] },
+        { program: "qzp", contains: ["run-steps-in-browser"], script: [{ out: "[[10:00:00]] login.web::[START]" }, { sleep: 300 }] },
+      ],
+    });
+    const replays = () => wb.kit.fakeLog().filter((e) => e.event === "start" && e.argv.includes("run-steps-in-browser"));
+    const before = replays().length;
+    await page.click("[data-testid=explorer-row] >> text=login.web.tc");
+    await page.click("[data-testid=record-steps]", { timeout: 30000 });
+    await page.waitForSelector("[data-testid=recorder-spinner] >> text=Executing test...", { timeout: 30000 });
+    const replay = await waitFor(() => replays()[before], { what: "the replay to start" });
+    await page.shot("replaying");
+    await page.click("[data-testid=recorder-dismiss]");
+    await page.waitForSelector("[data-testid=recorder-dialog]", { state: "detached", timeout: 30000 });
+    await waitFor(
+      () => {
+        try {
+          process.kill(replay.pid, 0);
+          return false;
+        } catch {
+          return true;
+        }
+      },
+      { timeoutMs: 30000, what: "the replaying runner is gone" },
+    );
+  });
 });

@@ -68,6 +68,38 @@ const FILES = {
   "page/Cart.page.vqmx": CART,
   "page/Profile.page.vqmx": PROFILE,
   "test/Buy.web.tc.vqmx": BUY,
+  "global-data/constants/shop.const.vqmx": JSON.stringify([
+    { environments: ["default"], isDefault: true, constants: [{ name: "shopper", type: "text", value: "ann" }] },
+  ]),
+};
+
+const T0 = 1_700_000_000_000;
+const event = (e) => ({ out: `[[QZP Event]] ${JSON.stringify(e)}` });
+// The recorder waits for the replay of the parents' calls, then reports two actions on a new page.
+const NODE_RECORDER = {
+  program: "qzp-recorder",
+  contains: ["browser=chromium"],
+  script: [
+    { out: '[[QZP Browser Opened]] {"debugPort": 9444}' },
+    {
+      stdin: [
+        {
+          match: "^disable_screenshot::false",
+          script: [
+            event({ action: "click", target: "#add", locatorType: "CSS", name: "Add", elementType: "button", page: "Basket", time: T0 }),
+            event({ action: "keydown", key: "2", target: "#count", locatorType: "CSS", name: "count", page: "Basket", time: T0 + 1000 }),
+            event({ action: "input", value: "2", target: "#count", locatorType: "CSS", name: "count", elementType: "input", page: "Basket", time: T0 + 1010 }),
+          ],
+        },
+      ],
+      until: "^stop_recording",
+    },
+  ],
+};
+const NODE_REPLAY = {
+  program: "qzp",
+  contains: ["run-steps-in-browser"],
+  script: [{ read_arg: "--test" }, { out: "[[10:00:00]] addTwo.web::[PASS]" }, { out: "[[QZP Remote-Execution Done]]" }],
 };
 
 describe("extract function and the whiteboard", () => {
@@ -199,8 +231,20 @@ describe("extract function and the whiteboard", () => {
     if (values.length === 0) return;
     const dialog = page.locator("[data-testid=node-argument-dialog]");
     await dialog.waitFor();
-    const fields = dialog.locator("input");
-    for (let i = 0; i < values.length; i++) await fields.nth(i).fill(values[i]);
+    for (let i = 0; i < values.length; i++) {
+      const cell = dialog.locator(`input[aria-label='Value ${i + 1}']`);
+      if (typeof values[i] === "string") {
+        await cell.fill(values[i]);
+        await cell.press("Enter");
+        continue;
+      }
+      // A constant is picked from the values the cell suggests.
+      await cell.click();
+      const suggestion = page.locator("[role=option]", { hasText: values[i].suggest }).first();
+      await suggestion.waitFor({ state: "attached", timeout: 30000 });
+      await page.shot("argument-suggestions");
+      await suggestion.dispatchEvent("mousedown");
+    }
     await dialog.locator("[data-testid=node-arguments-save]").click();
     await dialog.waitFor({ state: "detached" });
   };
@@ -247,7 +291,7 @@ describe("extract function and the whiteboard", () => {
       "[data-testid=whiteboard-root] [title='Add New Child Node']",
     );
     await node(2).waitFor();
-    await pick(2, "signIn", ["ann"]);
+    await pick(2, "signIn", [{ suggest: "shopper" }]);
     await node(2).locator("text=Login > signIn").waitFor();
     await node(2).locator("[title='Add New Child Node']").click();
     await node(3).waitFor();
@@ -263,6 +307,12 @@ describe("extract function and the whiteboard", () => {
       ["1|0", "2|1", "3|4", "4|2"],
     );
     assert.equal(functionOf(3), `addItem|1|Cart > addItem`);
+    assert.equal(
+      sql(
+        "SELECT f.function_arguments FROM function_nodes f JOIN test_step_nodes s ON s.function_node_id = f.node_id WHERE s.id = 2",
+      ),
+      '[{"name":"name","type":"text","value":"::constants.shop.shopper"}]',
+    );
     assert.equal(
       sql(
         "SELECT f.function_arguments FROM function_nodes f JOIN test_step_nodes s ON s.function_node_id = f.node_id WHERE s.id = 3",
@@ -291,7 +341,7 @@ describe("extract function and the whiteboard", () => {
       .split("\n")
       .filter((l) => l.startsWith("__"));
     assert.deepEqual(published, [
-      "__Login > signIn__ [[ann]] ",
+      "__Login > signIn__ ::constants.shop.shopper:: ",
       "__Login > open__ ",
       "__Cart > addItem__ [[2]] ",
     ]);
@@ -371,6 +421,97 @@ describe("extract function and the whiteboard", () => {
     await page.click("[data-testid=nav-item-whiteboard]");
     await node(4).locator("text=SignIn > open").waitFor({ timeout: 30000 });
     await page.shot("whiteboard-renamed");
+    assert.deepEqual(page.errors, []);
+  });
+
+  const nodeIds = () =>
+    page.$$eval("[data-testid^=whiteboard-node-]", (cards) =>
+      cards.map((c) => c.getAttribute("data-testid").slice("whiteboard-node-".length)),
+    );
+
+  test("a node recorded on top of its parents becomes a call of the function saved from it", async () => {
+    wb.kit.scenario({ rules: [NODE_RECORDER, NODE_REPLAY] });
+    await fresh();
+    await page.click("[data-testid=nav-item-whiteboard]");
+    await node(4).waitFor({ timeout: 30000 });
+    const before = await nodeIds();
+    await node(4).locator("[title='Add New Child Node']").click();
+    const id = await waitFor(async () => (await nodeIds()).find((n) => !before.includes(n)), { what: "the new node" });
+    const name = node(id).locator("[data-testid=node-name] input");
+    await name.fill("addTwo");
+    await name.press("Enter");
+    await waitFor(() => sql(`SELECT f.label FROM function_nodes f JOIN test_step_nodes s ON s.function_node_id = f.node_id WHERE s.id = ${id}`) === "addTwo", {
+      what: "the node's name stored",
+    });
+    // The node's menu offers the same recorder.
+    await node(id).hover();
+    await node(id).locator("[data-testid=node-menu]").click();
+    await page.locator(".ms-ContextualMenu [data-testid=record-nodes]").waitFor({ timeout: 30000 });
+    await page.shot("node-menu-record");
+    await page.keyboard.press("Escape");
+    await page.locator(".ms-ContextualMenu").waitFor({ state: "detached", timeout: 30000 });
+    await node(id).locator("[data-testid=record-nodes]").click();
+    await page.waitForSelector("[data-testid=recorder-dialog] >> text=In progress...", { timeout: 30000 });
+    const steps = page.locator("[data-testid=recorded-step]");
+    await waitFor(async () => (await steps.count()) === 2, { what: "the two recorded steps" });
+    await page.shot("node-recording");
+    // The parents' calls were written as the node's test and replayed first.
+    const replayed = wb.kit.fakeLog().find((e) => e.event === "read" && e.path?.includes(".kestrion_node_execution"));
+    assert.ok(replayed, "the runner read the node's test");
+    assert.ok(replayed.path.endsWith("/test/.kestrion_node_execution/addTwo.web.tc.vqmx"), replayed.path);
+    assert.deepEqual(
+      replayed.text.split("\n").filter((l) => l.startsWith("__")),
+      ["__SignIn > open__ "],
+    );
+
+    await page.click("[data-testid=recorder-save-test]");
+    await page.waitForSelector("[data-testid=recorder-review]", { timeout: 30000 });
+    await page.click("[data-testid=recorder-save]");
+    const dialog = page.locator("[data-testid=extract-function-dialog]");
+    await dialog.waitFor({ timeout: 30000 }).catch(async (e) => {
+      await page.shot("node-recording-failed");
+      throw new Error(`${e.message} errors: ${page.errors.join(" | ")}`);
+    });
+    const main = dialog.locator("[data-testid=extracted-function-panel]").first();
+    assert.equal(await main.locator("[data-testid=function-name-input] input").inputValue(), "addTwo");
+    const param = main.locator("[data-testid=param-name-input] input").first();
+    await param.fill("count");
+    await param.press("Enter");
+    await page.shot("node-recording-functions");
+    await page.click("[data-testid=save-functions]");
+    await page.waitForSelector("[data-testid=recorder-dialog]", { state: "detached", timeout: 30000 });
+
+    assert.match(read("page/web/Basket.page.vqmx"), /\^\^addTwo\(count:text\)\n\t--Click on-- \{\{Add\}\} \n\t--Input value-- ::count:: --in-- \{\{count\}\} \n/);
+    assert.equal(
+      sql(
+        `SELECT f.label, f.status, f.file_path, f.function_arguments FROM function_nodes f JOIN test_step_nodes s ON s.function_node_id = f.node_id WHERE s.id = ${id}`,
+      ),
+      'addTwo|1|web > Basket > addTwo|[{"name":"count","type":"text","value":"2"}]',
+    );
+    // Back on the board, the node shows the function it now calls.
+    await node(id).locator("text=web > Basket > addTwo").waitFor({ timeout: 30000 });
+    await page.shot("node-recorded");
+  });
+
+  test("Run on a node runs its path as a test; Show opens the function's page on its Functions tab", async () => {
+    await node(4).hover();
+    await node(4).locator("[data-testid=node-run]").click();
+    await waitFor(() => existsSync(file("test/.kestrion_node_execution/open.web.tc.vqmx")), {
+      what: "the node's test written",
+    });
+    assert.deepEqual(
+      read("test/.kestrion_node_execution/open.web.tc.vqmx")
+        .split("\n")
+        .filter((l) => l.startsWith("__")),
+      ["__SignIn > open__ "],
+    );
+    await page.shot("node-run");
+    await menu(4, "Show");
+    const tab = page.locator("[role=tab][aria-selected=true]", { hasText: "Functions" });
+    await tab.waitFor({ timeout: 30000 });
+    await page.locator("[data-testid=file-tab][data-active=true]", { hasText: "SignIn" }).waitFor({ timeout: 30000 });
+    await page.locator("[data-testid=function-panel][data-function-name=open]").waitFor({ timeout: 30000 });
+    await page.shot("show-function");
     assert.deepEqual(page.errors, []);
   });
 });

@@ -10,6 +10,7 @@ import {
   testMatchesTags,
 } from "../src/core/testSelection";
 import { commands } from "../src/platform/commands";
+import { watch } from "../src/platform/fileWatch";
 import { installNativeTransport } from "../src/platform/nativeTransport";
 import { appDataDir } from "../src/platform/path";
 import { ShellFileSystem } from "../src/platform/projectFsAdapter";
@@ -24,7 +25,7 @@ declare global {
 }
 
 installNativeTransport();
-const pfs = appDataDir().then((dir) => new ProjectFs({ fs: new ShellFileSystem(), commands, appDataDir: dir }));
+const pfs = appDataDir().then((dir) => new ProjectFs({ fs: new ShellFileSystem(), commands, appDataDir: dir, watch }));
 
 window.__projectData = {
   constants: async (project) => (await listProjectConstants(await pfs, project)).length,

@@ -38,6 +38,7 @@ async function openPage(project: string, path: string) {
   const t0 = performance.now();
   const read = await readPageFile({ pfs, projectDir: project }, { name: "", path, type: FileType.PAGE });
   if (!read.success) throw new Error(read.error);
+  const readMs = performance.now() - t0;
   root = createRoot(document.getElementById("root") as HTMLElement);
   root.render(
     <KitThemeProvider mode="dark">
@@ -48,7 +49,7 @@ async function openPage(project: string, path: string) {
   );
   await until(() => rowNames().length > 0);
   await nextFrame();
-  return { ms: performance.now() - t0, elements: read.data.elements.length, mounted: rowNames().length };
+  return { ms: performance.now() - t0, readMs, elements: read.data.elements.length, mounted: rowNames().length };
 }
 
 /** Types into the table's search box and waits for the rows to change. */

@@ -40,26 +40,21 @@ async function parse(xml: string, os: string) {
   return { ms: performance.now() - t0, nodes: flattenNodes(nodes).length };
 }
 
-/** Types into the Source tree's search and waits for the match count. */
-async function search(xml: string, os: string, text: string) {
+/** Shows the Source tree of a page source and waits until its rows are drawn, ready to be searched. */
+async function showSource(xml: string, os: string) {
   const flat = flattenNodes(parsePageSource(xml, os, domXmlParser, mathRandom));
+  const t0 = performance.now();
   mount(
     <div style={{ height: "100vh", display: "flex", flexDirection: "column" }}>
       <SourceTree flat={flat} selected={undefined} onSelect={() => undefined} webView={false} />
     </div>,
   );
-  await until(() => !!document.querySelector("[data-testid=device-source-search]"));
-  const input = document.querySelector<HTMLInputElement>("[data-testid=device-source-search]")!;
-  const setter = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value")!.set!;
-  const t0 = performance.now();
-  setter.call(input, text);
-  input.dispatchEvent(new Event("input", { bubbles: true }));
-  await until(() => !!document.querySelector("[data-testid=device-source-count]"));
+  await until(() => document.querySelectorAll("[data-testid=device-source-node]").length > 10);
+  // A task queued from a frame's callbacks runs once that frame is drawn.
+  await new Promise((r) => requestAnimationFrame(() => setTimeout(r)));
+  const ms = performance.now() - t0;
   await nextFrame();
-  return {
-    ms: performance.now() - t0,
-    shown: document.querySelector("[data-testid=device-source-count]")?.textContent,
-  };
+  return { ms, nodes: flat.length };
 }
 
 /** A recording of `count` events prepared for review (candidates, constants) and its rows shown. */
@@ -109,4 +104,4 @@ async function review(project: string, count: number) {
 
 installNativeTransport();
 registerKitIcons();
-window.__benchRecorder = { parse, search, review } as NonNullable<Window["__benchRecorder"]>;
+window.__benchRecorder = { parse, showSource, review } as NonNullable<Window["__benchRecorder"]>;

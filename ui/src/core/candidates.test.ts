@@ -115,6 +115,13 @@ const SHOP = [
   "",
   "^^",
   "",
+  "^^enter(who:text)",
+  "\t--Open URL-- [[https://www.shop.test/login/]] ",
+  "\t--Input value-- ::who:: --in-- {{user}} ",
+  "\t--Click on-- {{submit}} ",
+  "",
+  "^^",
+  "",
   "^^twice(name:text)",
   "\t--Input value-- ::name:: --in-- {{user}} ",
   "\t--Input value-- ::name:: --in-- {{submit}} ",
@@ -198,6 +205,19 @@ describe("reusing page functions", () => {
     const out = await reuseFunctionsInSteps(env, steps);
     expect(out.newSteps).toEqual(steps);
     expect(out.newCandidates).toEqual({});
+  });
+
+  it.each([
+    [
+      "the first that holds",
+      [win(1, 4, "twice"), win(1, 4, "signIn"), win(1, 4, "enter")],
+      "__Shop > signIn__ [[ann]]",
+    ],
+    ["the first in the search's order", [win(1, 4, "enter"), win(1, 4, "signIn")], "__Shop > enter__ [[ann]]"],
+  ])("of functions on the same lines, takes %s", async (_n, windows, call) => {
+    const { steps, env } = await setUp(SIGN_IN, windows);
+    const out = await reuseFunctionsInSteps(env, steps);
+    expect(out.newSteps.map((s) => serializeStep(s).trim())).toEqual([call]);
   });
 
   it("binds a parameter used twice with one value", async () => {

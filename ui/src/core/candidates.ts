@@ -400,13 +400,16 @@ export async function reuseFunctionsInSteps(
     }
     result.newSteps.push(functionCallStep(c));
     const line = result.newSteps.length;
-    result.newCandidates[line] = { ...c, startIdx: line, endIdx: line + 1 };
+    result.newCandidates[line] = { ...c, startIdx: line, endIdx: line + 1, steps: c.steps.map((s) => cloneStep(s)) };
     i = c.endIdx - 2;
   }
   return result;
 }
 
-/** The candidates whose windows check out, with their parameters bound. */
+/**
+ * The candidates whose windows check out, with their parameters bound: the first of each window
+ * in the search's order, since a later one of the same lines is never chosen over it.
+ */
 export async function checkCandidates(
   env: PageFiles,
   steps: readonly Step[],
@@ -444,17 +447,35 @@ export async function checkCandidates(
     }
     return out;
   };
+  // Many functions are tried on the same window: each window is cut and flattened once.
+  const windows = new Map<number, { steps: Step[]; flat: Step[]; hasElement: boolean; taken: boolean }>();
+  const windowOf = (start: number, end: number) => {
+    const key = start * (steps.length + 2) + end;
+    let w = windows.get(key);
+    if (!w) {
+      const cut = steps.slice(start - 1, end - 1);
+      w = {
+        steps: cut,
+        flat: flatten(cut),
+        hasElement: cut.some((s) => s.parts.some((p) => p.type === StepPartType.element)),
+        taken: false,
+      };
+      windows.set(key, w);
+    }
+    return w;
+  };
   const out: Candidate[] = [];
   for (const c of found) {
     const fn = functions.get(c.funcName);
     const fnSteps = expanded.get(c.funcName);
     if (!fn || !fnSteps || c.startIdx < 1 || c.endIdx > steps.length + 1 || c.endIdx <= c.startIdx) continue;
-    const window = steps.slice(c.startIdx - 1, c.endIdx - 1);
-    const params = bindWindow(flatten(window), fnSteps, fn.params);
+    const window = windowOf(c.startIdx, c.endIdx);
+    if (window.taken || (window.steps.length < 3 && !window.hasElement)) continue;
+    const params = bindWindow(window.flat, fnSteps, fn.params);
     if (!params) continue;
-    const hasElement = window.some((s) => s.parts.some((p) => p.type === StepPartType.element));
-    if (window.length < 3 && !hasElement) continue;
-    out.push({ ...c, params, steps: window.map((s) => cloneStep(s)) });
+    window.taken = true;
+    // The steps are shared between candidates of one window; the chosen ones are copied.
+    out.push({ ...c, params, steps: window.steps });
   }
   return out;
 }

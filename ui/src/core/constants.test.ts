@@ -2,6 +2,7 @@ import { describe, expect, test } from "vitest";
 import {
   type ConstantGroup,
   constantFileOfVariable,
+  constantsFileText,
   defaultEnvironmentOf,
   groupsOfText,
   listProjectConstants,
@@ -185,5 +186,38 @@ describe("file texts", () => {
     expect(d.success && defaultEnvironmentOf(d.data)).toBe("b");
     expect(parseEnvironmentFile("[1]").success).toBe(false);
     expect(parseEnvironmentFile("")).toEqual({ success: true, data: { environments: [] } });
+  });
+});
+
+describe("constantsFileText", () => {
+  const mark = "\u0000constants\u0000";
+  test.each<[string, ConstantGroup[]]>([
+    ["no groups", []],
+    ["the lookup's groups", groups],
+    ["a group without constants", [{ environments: [], isDefault: false, constants: [] }]],
+    [
+      "keys in the file's order and keys of its own",
+      [
+        {
+          note: { by: ["a", "b"] },
+          constants: [{ value: 'say "hi"\n\u2028é', extra: [1, { x: null }], name: "n", type: "text" }],
+          environments: ["qa"],
+          isDefault: false,
+        } as unknown as ConstantGroup,
+      ],
+    ],
+    ["a group holding the placeholder's text", [{ environments: [mark], isDefault: false, constants: [c("a", mark)] }]],
+  ])("writes %s as JSON.stringify does", (_, list) => {
+    expect(constantsFileText(list)).toBe(JSON.stringify(list, null, 4));
+  });
+
+  test("a constant changed after a write is written with its new value", () => {
+    const list: ConstantGroup[] = [
+      { environments: ["default"], isDefault: true, constants: [c("a", "1"), c("b", "2")] },
+    ];
+    constantsFileText(list);
+    list[0].constants[1].value = "3";
+    (list[0].constants[0] as unknown as Record<string, string>).extra = "x";
+    expect(constantsFileText(list)).toBe(JSON.stringify(list, null, 4));
   });
 });

@@ -140,6 +140,48 @@ export function mergeIntoGroups(
   return out;
 }
 
+/** One constant's text as it stands in a file (12 spaces deep), kept while the constant is unchanged. */
+const constantTexts = new WeakMap<
+  Constant,
+  { name: string; type: string; value: string; keys: number; text: string }
+>();
+const CONSTANT_INDENT = " ".repeat(12);
+// Holds the place of a group's constants in the text of its other keys; a group holding this
+// text elsewhere is written the plain way.
+const CONSTANTS_MARK = "\u0000constants\u0000";
+
+function constantText(c: Constant): string {
+  const keys = Object.keys(c).length;
+  const hit = constantTexts.get(c);
+  // Compared, not trusted: an object changed in place must not write its old text.
+  if (hit && hit.name === c.name && hit.type === c.type && hit.value === c.value && hit.keys === keys) return hit.text;
+  const text = CONSTANT_INDENT + JSON.stringify(c, null, 4).replaceAll("\n", "\n" + CONSTANT_INDENT);
+  constantTexts.set(c, { name: c.name, type: c.type, value: c.value, keys, text });
+  return text;
+}
+
+const indented = (value: unknown) => "    " + JSON.stringify(value, null, 4).replaceAll("\n", "\n    ");
+
+function groupText(g: ConstantGroup): string {
+  if (!isRecord(g) || !Array.isArray(g.constants) || !g.constants.every(isRecord)) return indented(g);
+  const head = indented({ ...g, constants: CONSTANTS_MARK });
+  const mark = JSON.stringify(CONSTANTS_MARK);
+  const at = head.indexOf(mark);
+  if (at < 0 || head.indexOf(mark, at + 1) >= 0) return indented(g);
+  const list = g.constants.length === 0 ? "[]" : "[\n" + g.constants.map(constantText).join(",\n") + "\n        ]";
+  return head.slice(0, at) + list + head.slice(at + mark.length);
+}
+
+/**
+ * The text of a constants file, the same as `JSON.stringify(groups, null, 4)`. The text of each
+ * constant is kept from the last write while the constant is unchanged, so a commit of one cell
+ * in a file of many thousand constants serializes that constant only.
+ */
+export function constantsFileText(groups: readonly ConstantGroup[]): string {
+  if (groups.length === 0) return "[]";
+  return "[\n" + groups.map(groupText).join(",\n") + "\n]";
+}
+
 async function readGroupsAt(pfs: ProjectFs, full: string): Promise<Result<ConstantGroup[] | undefined>> {
   const text = await pfs.readText(full);
   if (!text.success) return text.error === FILE_NOT_PRESENT ? ok(undefined) : text;

@@ -4,6 +4,7 @@ import {
   adaptNavItem,
   expandedPathsOf,
   navigationItems,
+  quickOpenIndex,
   quickOpenMatches,
   rowLabel,
   visibleRows,
@@ -147,6 +148,24 @@ describe("quick open", () => {
     ["td.vqmx", []],
     ["nothing", []],
   ])("%s", (text, names) => expect(quickOpenMatches(files, text).map((f) => f.name)).toEqual(names));
+
+  // Typing on searches among the last matches: each answer must be the one a fresh search gives.
+  const many: FileEntry[] = Array.from({ length: 300 }, (_, i) => ({
+    name: `case${i}.web.tc.vqmx`,
+    path: `/p/test/${i % 2 ? "odd" : "even"}/case${i}.web.tc.vqmx`,
+    type: "WEB_TEST_CASE",
+  }));
+  const steps = (limit: number, ...texts: string[]) => texts.map((t) => [t, limit] as const);
+  test.each([
+    ["typing on, past the limit", steps(5, "c", "ca", "case", "case1", "case12", "case123")],
+    ["typing on, within the limit", steps(200, "case2", "case29", "case299")],
+    ["backspace and new texts", steps(7, "case1", "case", "odd", "odd/case1", "even/case1", "case11")],
+    ["a text inside the last one's matches, not its extension", steps(4, "se1", "case1", "ase1")],
+    ["a smaller limit, then typing on", [...steps(60, "case"), ...steps(5, "case1"), ...steps(60, "case1", "case10")]],
+  ])("%s", (_, texts) => {
+    const search = quickOpenIndex(many);
+    for (const [text, limit] of texts) expect(search(text, limit)).toEqual(quickOpenMatches(many, text, limit));
+  });
 });
 
 describe("trees of one kind", () => {

@@ -114,16 +114,33 @@ export function quickOpenMatches(files: readonly FileEntry[], text: string, limi
 
 /**
  * The quick-open search over one file list, prepared once so that each keystroke only compares
- * texts: answers the matches of a text, at most `limit`.
+ * texts: answers the matches of a text, at most `limit`. A text that holds the previous one (the
+ * user typed on) is looked for among the previous matches and then past the files already seen.
  */
 export function quickOpenIndex(files: readonly FileEntry[]): (text: string, limit?: number) => FileEntry[] {
   const kept = files.filter((f) => !isDataFileOfTestType(f.path));
   const lower = kept.map((f) => f.path.toLowerCase());
+  // The matches of the last text among the files before `end`; the files from `end` on are not looked at yet.
+  let last: { needle: string; hits: number[]; end: number } | undefined;
   return (text, limit = 200) => {
     const needle = text.toLowerCase();
-    const out: FileEntry[] = [];
-    for (let i = 0; i < kept.length && out.length < limit; i++) if (lower[i].includes(needle)) out.push(kept[i]);
-    return out;
+    const hits: number[] = [];
+    let end = 0;
+    let full = false;
+    if (last && needle.includes(last.needle)) {
+      end = last.end;
+      for (const i of last.hits) {
+        if (hits.length >= limit) {
+          end = i;
+          full = true;
+          break;
+        }
+        if (lower[i].includes(needle)) hits.push(i);
+      }
+    }
+    for (; !full && end < lower.length && hits.length < limit; end++) if (lower[end].includes(needle)) hits.push(end);
+    last = { needle, hits, end };
+    return hits.map((i) => kept[i]);
   };
 }
 

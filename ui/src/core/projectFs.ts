@@ -59,6 +59,12 @@ export interface ProjectFsEnv {
   /** The shell's application data directory (it contains the application identifier). */
   appDataDir: string;
   openPath?: (path: string) => Promise<void>;
+  /** Watches a folder (with its subfolders when recursive) and reports the paths that changed. */
+  watch?: (
+    path: string,
+    onChange: (event: { paths: string[] }) => void,
+    options: { recursive: boolean; debounceMs: number },
+  ) => Promise<() => Promise<void>>;
 }
 
 const PAGE_KINDS: readonly FileType[] = [

@@ -10,7 +10,7 @@ import { type Result, fail, ok } from "./result";
 import type { Step, StepPart } from "./steps";
 import { StepPartType } from "./steps";
 import { parseTestCase, serializeTestCase, testTypeOfPath } from "./testCase";
-import type { UsageFile, Usages } from "./usages";
+import { type UsageFile, type Usages, prefetchLookup, stepsHolding } from "./usages";
 
 /** Which parts can hold the reference: elements and page functions, custom functions, or APIs. */
 export type ReferenceScope = "page" | "custom" | "api";
@@ -167,6 +167,24 @@ async function parseFile(path: string, text: string, lookup: ProjectStepLookup):
   return { steps: pageSteps(page), write: () => serializePage(page, testType) };
 }
 
+/** Only the steps whose text holds the search text: the others cannot refer. */
+async function stepsOfUsage(
+  path: string,
+  text: string,
+  searchText: string,
+  lookup: ProjectStepLookup,
+): Promise<Step[]> {
+  if (isTestPath(path))
+    return stepsHolding(text, searchText, { testType: testTypeOfPath(path), lookup, filePath: path });
+  const page = await parsePage(text, {
+    testType: libraryTestType(path),
+    filePath: path,
+    lookup,
+    textFilter: searchText,
+  });
+  return pageSteps(page);
+}
+
 async function searchFiles(
   commands: Pick<Commands, "call">,
   text: string,
@@ -193,24 +211,28 @@ export async function findFileUsages(
   if (!ref) return ok({ displayName: "", searchText: "", files: [] });
   const searchText = ref.display + " > ";
   const rename: ReferenceRename = { scope: ref.scope, from: ref.display, to: ref.display, prefix: true };
+  const lookup = new ProjectStepLookup(pfs.fs, projectDir);
+  // A folder's references name the files below it, which only the found steps tell.
+  if (entry.type !== FileType.DIR) prefetchLookup(lookup, ref.scope, ref.display);
+  const searches = await Promise.all([
+    searchFiles(pfs.env.commands, searchText, joinPath(projectDir, "test"), TEST_EXTS),
+    ...LIBRARY_FOLDERS.map((folder) =>
+      searchFiles(pfs.env.commands, searchText, joinPath(projectDir, ...folder), LIBRARY_EXTS),
+    ),
+  ]);
   const candidates: string[] = [];
-  const tests = await searchFiles(pfs.env.commands, searchText, joinPath(projectDir, "test"), TEST_EXTS);
-  if (!tests.success) return tests;
-  candidates.push(...tests.data);
-  for (const folder of LIBRARY_FOLDERS) {
-    const found = await searchFiles(pfs.env.commands, searchText, joinPath(projectDir, ...folder), LIBRARY_EXTS);
+  for (const found of searches) {
     if (!found.success) return found;
     candidates.push(...found.data);
   }
-  const lookup = new ProjectStepLookup(pfs.fs, projectDir);
   const files: UsageFile[] = [];
-  // All candidates asked for at once: the shell answers them in a few batched calls.
-  const reads = await pfs.readTexts(candidates);
+  // All candidates asked for at once (the shell answers them in a few batched calls); each is
+  // parsed as soon as its text is in, while the later ones are still on their way.
+  const reads = candidates.map((path) => pfs.readText(path));
   for (const [i, path] of candidates.entries()) {
-    const read = reads[i];
+    const read = await reads[i];
     if (!read.success) return fail(`${relativePath(path, projectDir) ?? path}: ${read.error}`);
-    const parsed = await parseFile(path, read.data, lookup);
-    const steps = parsed.steps.filter((s) => stepRefers(s, rename));
+    const steps = (await stepsOfUsage(path, read.data, searchText, lookup)).filter((s) => stepRefers(s, rename));
     if (steps.length > 0) files.push({ path, relativePath: relativePath(path, projectDir) ?? path, steps });
   }
   return ok({ displayName: ref.display, searchText, files });

@@ -23,10 +23,25 @@ const stripPosition = (message: string) => message.replace(/\s*\(\d+:\d+\)$/, ""
  * parses the text itself, so a block cannot close a wrapper and open another.
  */
 export function checkJavaScript(text: string): CodeError[] {
+  const known = CHECKED.get(text);
+  if (known) return known.map((e) => ({ ...e }));
+  const errors = parseErrors(text);
+  // Bounded: the blocks of the open tests, not every text ever typed.
+  if (CHECKED.size >= CHECKED_LIMIT) CHECKED.clear();
+  CHECKED.set(text, errors);
+  return errors.map((e) => ({ ...e }));
+}
+
+// A test opened again, or a block edited back, is not parsed again.
+const CHECKED = new Map<string, CodeError[]>();
+const CHECKED_LIMIT = 5000;
+
+function parseErrors(text: string): CodeError[] {
   let line = 0;
   let column = 0;
   try {
-    parseJs(text, { ecmaVersion: "latest", sourceType: "module", locations: true });
+    // Errors carry their position without `locations`, which would track one on every node.
+    parseJs(text, { ecmaVersion: "latest", sourceType: "module" });
     return [];
   } catch (e) {
     const loc = (e as { loc?: { line: number; column: number } }).loc;

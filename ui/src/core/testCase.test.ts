@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import type { StepTemplate } from "./steps";
 import { ProjectStepLookup } from "./page";
 import {
   markStepErrors,
@@ -11,7 +12,7 @@ import {
   serializeTestCase,
   readTestCaseFile,
 } from "./testCase";
-import type { ParseContext } from "./testCase";
+import type { ParseContext, StepLookup } from "./testCase";
 import { PreferenceStore } from "./preferences";
 import { FileType } from "./fileTypes";
 import { PROJECT, fixtureProject } from "./testing/fixtureProject";
@@ -210,6 +211,70 @@ describe("bad step lines", () => {
       success: true,
       data: META9() + "\n\n" + steps("--Not an action-- [[x]]"),
     });
+  });
+});
+
+describe("reading a long test", () => {
+  /** A lookup whose element answers wait until released, counting the questions asked meanwhile. */
+  function heldLookup(known: string[]) {
+    const asked: string[] = [];
+    const held: (() => void)[] = [];
+    const lookup: StepLookup = {
+      pageFunctions: async () => null,
+      localFunctions: async () => null,
+      allFunctions: async (): Promise<StepTemplate[]> => [],
+      apiFunction: async () => undefined,
+      dbQuery: async () => undefined,
+      elementExists: (reference) => {
+        asked.push(reference);
+        return new Promise((resolve) => held.push(() => resolve(known.includes(reference))));
+      },
+    };
+    const releaseAll = () => held.splice(0).forEach((r) => r());
+    return { lookup, asked, releaseAll };
+  }
+
+  it("asks for every page a test uses before waiting for any, and keeps the step order", async () => {
+    const { lookup, asked, releaseAll } = heldLookup(["A > x", "C > z"]);
+    const text = steps(
+      "--Click on-- {{A > x}} ",
+      "--Reload page-- ",
+      "--Click on-- {{B > y}} ",
+      ">{\n::--Click on-- {{C > z}} \n\n}<",
+      "--Click on-- {{A > x}} ",
+    );
+    const reading = parseTestCase(text, { testType: "web", lookup });
+    await new Promise((r) => setTimeout(r, 0));
+    expect([...asked].sort()).toEqual(["A > x", "B > y", "C > z"]);
+    releaseAll();
+    const tc = await reading;
+    expect(tc.steps.map((s) => [s.index, s.key, !!s.error])).toEqual([
+      [1, "click_on_element", false],
+      [2, "reload_page", false],
+      [3, "click_on_element", true],
+      [4, "code", false],
+      [5, "click_on_element", false],
+    ]);
+    expect(asked).toHaveLength(3);
+    expect(serializeTestCase(tc)).toContain(text);
+  });
+
+  it("gives a repeated line its own copy", async () => {
+    const tc = await parseTestCase(steps("--Open URL-- [[a]]", "--Open URL-- [[a]]"), ctx());
+    const [first, second] = tc.steps;
+    expect(second).toEqual({ ...first, index: 2 });
+    second.parts[1].content = "b";
+    expect(first.parts[1].content).toBe("a");
+  });
+
+  it("fails the read when the project cannot be asked", async () => {
+    const { lookup } = heldLookup([]);
+    lookup.elementExists = async () => {
+      throw new Error("no page folder");
+    };
+    await expect(parseTestCase(steps("--Click on-- {{A > x}}"), { testType: "web", lookup })).rejects.toThrow(
+      "no page folder",
+    );
   });
 });
 

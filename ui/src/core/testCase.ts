@@ -150,11 +150,65 @@ export interface ParseContext {
   lookup?: StepLookup;
   filePath?: string;
   returnType?: string;
-  /** Function-reference cache, emptied for each run of `parseSteps`. */
-  functionCache?: Map<string, StepTemplate>;
 }
 
 // ---------------------------------------------------------------- reading
+
+/**
+ * Thrown while a line is read when an answer of the project is still on its way; the line is
+ * read again once it is in. Reading itself is synchronous, so a long test costs no promise per
+ * step, and the lines waiting for the project ask for it together.
+ */
+class Pending {
+  constructor(readonly until: Promise<unknown>) {}
+}
+
+type Answer = { failed: false; value: unknown } | { failed: true; error: unknown };
+
+/** The project's answers of one read, each asked for once. */
+class ProjectAnswers {
+  private readonly answers = new Map<string, Answer>();
+  private readonly asked = new Map<string, Promise<unknown>>();
+
+  constructor(readonly lookup: StepLookup | undefined) {}
+
+  /** The answer, or throws `Pending` until it is in; a failed lookup throws its error. */
+  get<T>(key: string, ask: (lookup: StepLookup) => Promise<T>): T {
+    const known = this.answers.get(key);
+    if (known) {
+      if (known.failed) throw known.error;
+      return known.value as T;
+    }
+    let until = this.asked.get(key);
+    if (!until) {
+      const lookup = this.lookup as StepLookup;
+      until = new Promise<T>((resolve) => resolve(ask(lookup))).then(
+        (value) => void this.answers.set(key, { failed: false, value }),
+        (error: unknown) => void this.answers.set(key, { failed: true, error }),
+      );
+      this.asked.set(key, until);
+    }
+    throw new Pending(until);
+  }
+}
+
+interface ReadContext extends ParseContext {
+  answers: ProjectAnswers;
+}
+
+const readContext = (ctx: ParseContext): ReadContext => ({ ...ctx, answers: new ProjectAnswers(ctx.lookup) });
+
+/** Reads with `read` until no answer is missing; the answers it waits for are asked together. */
+async function settle<T>(read: () => T): Promise<T> {
+  for (;;) {
+    try {
+      return read();
+    } catch (e) {
+      if (!(e instanceof Pending)) throw e;
+      await e.until;
+    }
+  }
+}
 
 interface Token {
   token: string;
@@ -162,13 +216,15 @@ interface Token {
   isVariable: boolean;
 }
 
+const BLANK = /\s/;
+
 /** Reads one token of a part type from the start of the text. */
 export function readToken(text: string, type: string): Token | null {
   const t = text.trim();
   let start: string;
   let end: string | null;
   const isVariable = t.startsWith(S.variable.start);
-  if (isVariable) [start, end] = pair("variable");
+  if (isVariable) [start, end] = VARIABLE;
   else {
     [start, end] = delimitersOf(type);
     if (!t.startsWith(start)) return null;
@@ -180,7 +236,7 @@ export function readToken(text: string, type: string): Token | null {
     token = after;
     rest = "";
   } else if (end === "") {
-    const blank = after.search(/\s/);
+    const blank = after.search(BLANK);
     token = blank < 0 ? after : after.slice(0, blank);
     rest = blank < 0 ? "" : after.slice(blank);
   } else {
@@ -236,30 +292,25 @@ const PAGE_KINDS: readonly FileType[] = [
 const isPageFile = (path: string | undefined): boolean =>
   path !== undefined && PAGE_KINDS.some((t) => path.endsWith(extensionOf(t)));
 
-async function functionCandidates(
-  name: string,
-  fnType: string | undefined,
-  ctx: ParseContext,
-): Promise<StepTemplate[]> {
-  const cache = ctx.functionCache;
-  const cached = cache?.get(name);
-  if (cached) return [cached];
-  const lookup = ctx.lookup;
-  if (!lookup) return [];
-  let found: StepTemplate[] = [];
-  if (fnType !== undefined) found = await lookup.allFunctions(ctx.testType);
-  else if (name.includes(">")) {
+// Keys of the project's answers: the parts are joined by a character no name holds.
+const keyOf = (...parts: (string | undefined)[]) => parts.join("\u0000");
+
+function functionCandidates(name: string, fnType: string | undefined, ctx: ReadContext): StepTemplate[] {
+  if (!ctx.lookup) return [];
+  const { answers, testType } = ctx;
+  if (fnType !== undefined) return answers.get(keyOf("all", testType), (l) => l.allFunctions(testType));
+  if (name.includes(">")) {
     const pieces = name.split(">");
     const page = pieces
       .slice(0, -1)
       .map((p) => p.trim())
       .join(" > ");
-    found = (await lookup.pageFunctions(page, ctx.testType)) ?? [];
-  } else if (isPageFile(ctx.filePath))
-    found = (await lookup.localFunctions(ctx.filePath as string, ctx.testType)) ?? [];
-  if (cache)
-    for (const f of found) if ((f.parts[0]?.content ?? "").includes(">")) cache.set(f.parts[0].content as string, f);
-  return found;
+    return answers.get(keyOf("page", page, testType), (l) => l.pageFunctions(page, testType)) ?? [];
+  }
+  const filePath = ctx.filePath;
+  if (filePath !== undefined && isPageFile(filePath))
+    return answers.get(keyOf("local", filePath, testType), (l) => l.localFunctions(filePath, testType)) ?? [];
+  return [];
 }
 
 interface Attempt {
@@ -271,17 +322,27 @@ interface Attempt {
   final?: boolean;
 }
 
-async function checkElement(part: StepPart, ctx: ParseContext): Promise<void> {
+function checkElement(part: StepPart, ctx: ReadContext): void {
   const name = part.content ?? "";
   if (name === "" || name.startsWith(S.variable.start) || !ctx.lookup) return;
-  if (!(await ctx.lookup.elementExists(name, ctx.filePath, ctx.testType))) part.error = `Element "${name}" not found!`;
+  const { filePath, testType } = ctx;
+  const found = ctx.answers.get(keyOf("element", name, filePath, testType), (l) =>
+    l.elementExists(name, filePath, testType),
+  );
+  if (!found) part.error = `Element "${name}" not found!`;
+}
+
+function calledFunction(type: string, name: string, ctx: ReadContext): StepTemplate | undefined {
+  if (!ctx.lookup) return undefined;
+  if (type === "api") return ctx.answers.get(keyOf("api", name), (l) => l.apiFunction(name));
+  return ctx.answers.get(keyOf("query", name), (l) => l.dbQuery(name));
 }
 
 function splitList(inner: string): string[] {
   return inner.split(",");
 }
 
-async function attempt(template: StepTemplate, first: StepPart, rest: string, ctx: ParseContext): Promise<Attempt> {
+function attempt(template: StepTemplate, first: StepPart, rest: string, ctx: ReadContext): Attempt {
   const parts: StepPart[] = [first];
   let r = rest;
   let matched = 0;
@@ -300,7 +361,7 @@ async function attempt(template: StepTemplate, first: StepPart, rest: string, ct
       const close = r.indexOf("))");
       const inner = close < 0 ? r.slice(2) : r.slice(2, close);
       const after = close < 0 ? "" : r.slice(close + 2).trim();
-      const fn = part.type === "api" ? await ctx.lookup?.apiFunction(tok.token) : await ctx.lookup?.dbQuery(tok.token);
+      const fn = calledFunction(part.type, tok.token, ctx);
       if (!fn) {
         if (part.type === "api") {
           part.content = tok.token;
@@ -346,10 +407,10 @@ async function attempt(template: StepTemplate, first: StepPart, rest: string, ct
         name: tok.token,
         parts: [{ type: "element", content: tok.token }, ...params],
       };
-      await checkElement(part, ctx);
+      checkElement(part, ctx);
     } else {
       part.content = tok.token;
-      if (part.type === "element") await checkElement(part, ctx);
+      if (part.type === "element") checkElement(part, ctx);
     }
     parts.push(part);
     matched++;
@@ -357,15 +418,10 @@ async function attempt(template: StepTemplate, first: StepPart, rest: string, ct
   return { template, parts, matched, rest: r };
 }
 
-async function matchTemplate(
-  candidates: StepTemplate[],
-  first: (t: StepTemplate) => StepPart,
-  rest: string,
-  ctx: ParseContext,
-): Promise<Step> {
+function matchTemplate(candidates: StepTemplate[], name: string, rest: string, ctx: ReadContext): Step {
   let best: Attempt | undefined;
   for (const template of candidates) {
-    const a = await attempt(template, first(template), rest, ctx);
+    const a = attempt(template, { ...clonePart(template.parts[0]), content: name }, rest, ctx);
     if (a.final) {
       best = a;
       break;
@@ -374,7 +430,11 @@ async function matchTemplate(
     if (a.matched === template.parts.length - 1 && a.rest === "") break;
   }
   const winner = best as Attempt;
-  const step = cloneStep(winner.template) as Step;
+  // The template's own parts are not copied: the step takes the parts read above.
+  const step: Step = { ...winner.template, parts: [] };
+  if (step.returnData) step.returnData = { ...step.returnData };
+  if (step.groups) step.groups = [...step.groups];
+  if (step.defaultLabels) step.defaultLabels = [...step.defaultLabels];
   const parts = winner.parts;
   if (!winner.final) {
     const unmatched = winner.template.parts.length - 1 - winner.matched;
@@ -406,18 +466,23 @@ function splitReturnPrefix(text: string): { varName?: string; line: string } {
   return { line: text };
 }
 
-/** Parses one step line against the catalogue and the project's functions. */
-export async function parseStepLine(line: string, ctx: ParseContext): Promise<Step> {
+const VARIABLE = pair("variable");
+const ACTION = pair("action");
+const FUNCTION = pair("custom_function");
+const DISABLED_ACTION = /^.*=\s*--/s;
+const DISABLED_FUNCTION = /^.*=\s*__/s;
+
+function readStepLine(line: string, ctx: ReadContext): Step {
   const original = line.trim();
   let { varName, line: text } = splitReturnPrefix(original);
   let kind: "action" | "function";
   let disabled = false;
   if (text.startsWith(S.action.start)) kind = "action";
   else if (text.startsWith(S.custom_function.start)) kind = "function";
-  else if (text.startsWith("#--") || /^.*=\s*--/s.test(text)) {
+  else if (text.startsWith("#--") || DISABLED_ACTION.test(text)) {
     kind = "action";
     disabled = true;
-  } else if (text.startsWith("#__") || /^.*=\s*__/s.test(text)) {
+  } else if (text.startsWith("#__") || DISABLED_FUNCTION.test(text)) {
     kind = "function";
     disabled = true;
   } else if (text.startsWith("#")) {
@@ -429,8 +494,7 @@ export async function parseStepLine(line: string, ctx: ParseContext): Promise<St
     if (again.varName !== undefined) varName = again.varName;
     text = again.line;
   }
-  const first =
-    kind === "action" ? readFirstToken(text, ...pair("action")) : readFirstToken(text, ...pair("custom_function"));
+  const first = kind === "action" ? readFirstToken(text, ...ACTION) : readFirstToken(text, ...FUNCTION);
   if (!first) return errorStep(original, INVALID_SYNTAX);
   let fnType: string | undefined;
   let name = first.token;
@@ -443,15 +507,21 @@ export async function parseStepLine(line: string, ctx: ParseContext): Promise<St
   if (kind === "action")
     candidates = fnType !== undefined ? [] : actionCandidatesFor(name, ctx.testType, ctx.returnType);
   else {
-    candidates = (await functionCandidates(name, fnType, ctx)).filter(
+    candidates = functionCandidates(name, fnType, ctx).filter(
       (c) => (c.parts[0]?.customFnType ?? "") === (fnType ?? "") && c.parts[0]?.content === name,
     );
   }
   if (candidates.length === 0) return errorStep(original, INVALID_SYNTAX);
-  const step = await matchTemplate(candidates, (t) => ({ ...clonePart(t.parts[0]), content: name }), first.rest, ctx);
+  const step = matchTemplate(candidates, name, first.rest, ctx);
   if (step.returnData && varName !== undefined) step.returnData.varName = varName;
   if (disabled) step.disabled = true;
   return step;
+}
+
+/** Parses one step line against the catalogue and the project's functions. */
+export function parseStepLine(line: string, ctx: ParseContext): Promise<Step> {
+  const read = readContext(ctx);
+  return settle(() => readStepLine(line, read));
 }
 
 function cleanCode(lines: string[]): string {
@@ -461,7 +531,7 @@ function cleanCode(lines: string[]): string {
   return out.join("\n");
 }
 
-async function parseCodeStep(lines: string[], ctx: ParseContext): Promise<Step> {
+function readCodeStep(lines: readonly string[], ctx: ReadContext): Step {
   const parts: StepPart[] = [];
   let collected: string[] = [];
   const flush = (always: boolean) => {
@@ -473,10 +543,7 @@ async function parseCodeStep(lines: string[], ctx: ParseContext): Promise<Step> 
     const trimmed = line.trim();
     if (trimmed.startsWith(S.variable.start)) {
       flush(false);
-      const nested = await parseStepLine(
-        trimmed.slice(trimmed.indexOf(S.variable.start) + S.variable.start.length),
-        ctx,
-      );
+      const nested = readStepLine(trimmed.slice(trimmed.indexOf(S.variable.start) + S.variable.start.length), ctx);
       parts.push({ type: "custom_function", customFunction: nested });
     } else collected.push(line);
   }
@@ -486,10 +553,10 @@ async function parseCodeStep(lines: string[], ctx: ParseContext): Promise<Step> 
   return { key: "code", name: "code", type: "code", parts };
 }
 
-export async function parseSteps(lines: readonly string[], ctx: ParseContext): Promise<Step[]> {
-  const local: ParseContext = { ...ctx, functionCache: new Map() };
-  const steps: Step[] = [];
-  let index = 1;
+type StepSource = { code: true; lines: string[] } | { code: false; line: string };
+
+function stepSources(lines: readonly string[]): StepSource[] {
+  const sources: StepSource[] = [];
   for (let i = 0; i < lines.length; i++) {
     const trimmed = lines[i].trim();
     if (trimmed.startsWith(">{")) {
@@ -497,19 +564,61 @@ export async function parseSteps(lines: readonly string[], ctx: ParseContext): P
       let j = i + 1;
       while (j < lines.length && lines[j].trim() !== "}<") body.push(lines[j++]);
       i = j;
-      const step = await parseCodeStep(body, local);
-      step.index = index++;
-      steps.push(markStepErrors(step));
+      sources.push({ code: true, lines: body });
     } else if (trimmed.startsWith(S.detailedSteps.start)) {
       let j = i + 1;
       while (j < lines.length && lines[j].trim() !== S.detailedSteps.end) j++;
       i = j;
-    } else if (trimmed !== "" && !trimmed.startsWith(">>")) {
-      const step = await parseStepLine(trimmed, local);
-      if (step.key !== "comment") step.index = index++;
-      steps.push(markStepErrors(step));
-    }
+    } else if (trimmed !== "" && !trimmed.startsWith(">>")) sources.push({ code: false, line: trimmed });
   }
+  return sources;
+}
+
+/**
+ * Reads the steps of the lines. Each step is read without waiting; the steps that need a file
+ * of the project not read yet are read again once every file asked for in that round is in, so
+ * the files of a test are read side by side. A line that repeats is read once and copied.
+ */
+export async function parseSteps(lines: readonly string[], ctx: ParseContext): Promise<Step[]> {
+  const read = readContext(ctx);
+  const sources = stepSources(lines);
+  const steps: Step[] = new Array<Step>(sources.length);
+  const seen = new Map<string, Step>();
+  const readAt = (i: number): Promise<unknown> | undefined => {
+    const source = sources[i];
+    try {
+      if (source.code) steps[i] = markStepErrors(readCodeStep(source.lines, read));
+      else {
+        // Copies are made before any step is numbered, so they never carry another's index.
+        const known = seen.get(source.line);
+        if (known) steps[i] = cloneStep(known);
+        else {
+          steps[i] = markStepErrors(readStepLine(source.line, read));
+          seen.set(source.line, steps[i]);
+        }
+      }
+      return undefined;
+    } catch (e) {
+      if (e instanceof Pending) return e.until;
+      throw e;
+    }
+  };
+  let waiting = sources.map((_, i) => i);
+  while (waiting.length > 0) {
+    const until = new Set<Promise<unknown>>();
+    const again: number[] = [];
+    for (const i of waiting) {
+      const p = readAt(i);
+      if (p) {
+        until.add(p);
+        again.push(i);
+      }
+    }
+    if (until.size > 0) await Promise.all(until);
+    waiting = again;
+  }
+  let index = 1;
+  for (const step of steps) if (step.key !== "comment") step.index = index++;
   return steps;
 }
 

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { FileType } from "./fileTypes";
+import { ProjectFs } from "./projectFs";
 import { PROJECT, fixtureProject } from "./testing/fixtureProject";
 import {
   featureDisplayName,
@@ -135,5 +136,93 @@ describe("filters", () => {
   it("reads only the metadata lines", async () => {
     const { pfs } = fixtureProject({ [`${T}/a.web.tc.vqmx`]: ">>tags: a\n\n--not a step at all\n#>>tags: b\n" });
     expect((await testMatchesTags(pfs, entry("a.web.tc.vqmx"), [["a"]])).isMatching).toBe(true);
+  });
+});
+
+describe("metadata kept while the test folder is watched", () => {
+  const LOGIN = `${T}/auth/login.web.tc.vqmx`;
+  /** A project whose reads are counted, with a watch the test reports changes through. */
+  function watched({ failWatch = false } = {}) {
+    const fx = project();
+    const watches: { path: string; report: (paths: string[]) => void; stopped: boolean }[] = [];
+    let reads = 0;
+    let gate: Promise<void> | undefined;
+    const read = fx.fs.readTextFile.bind(fx.fs);
+    fx.fs.readTextFile = async (path: string) => {
+      reads++;
+      const text = await read(path);
+      await gate;
+      return text;
+    };
+    const hold = () => {
+      let release = () => {};
+      gate = new Promise((r) => (release = r));
+      return release;
+    };
+    const pfs = new ProjectFs({
+      ...fx.pfs.env,
+      watch: async (path, onChange) => {
+        if (failWatch) throw new Error("no watch");
+        const w = { path, report: (paths: string[]) => onChange({ paths }), stopped: false };
+        watches.push(w);
+        return async () => void (w.stopped = true);
+      },
+    });
+    const smoke = () => testMatchesTags(pfs, entry("auth/login.web.tc.vqmx"), [["smoke"]]).then((m) => m.isMatching);
+    const retag = (tags: string) => fx.fs.put(LOGIN, meta({ tags }));
+    return { pfs, watches, smoke, retag, hold, reads: () => reads };
+  }
+  const listed = async (pfs: ProjectFs) => {
+    await listTestFiles(pfs, [PROJECT, "test"]);
+    await new Promise((r) => setTimeout(r, 0));
+  };
+
+  it("reads a listed test once and again after a reported change", async () => {
+    const w = watched();
+    await listed(w.pfs);
+    expect(w.watches.map((x) => x.path)).toEqual([T]);
+    expect(await w.smoke()).toBe(true);
+    expect(await w.smoke()).toBe(true);
+    expect(w.reads()).toBe(1);
+    w.retag("full");
+    w.watches[0].report([LOGIN]);
+    expect(await w.smoke()).toBe(false);
+  });
+
+  it("keeps nothing that was read while a change came", async () => {
+    const w = watched();
+    await listed(w.pfs);
+    const release = w.hold();
+    const reading = w.smoke();
+    await new Promise((r) => setTimeout(r, 0));
+    w.retag("full");
+    w.watches[0].report([LOGIN]);
+    release();
+    expect(await reading).toBe(true);
+    expect(await w.smoke()).toBe(false);
+  });
+
+  it.each([
+    ["the watch fails", { failWatch: true }],
+    ["the folder was never listed", {}],
+  ])("reads every time when %s", async (name, options) => {
+    const w = watched(options);
+    if (name !== "the folder was never listed") await listed(w.pfs);
+    expect(await w.smoke()).toBe(true);
+    w.retag("full");
+    expect(await w.smoke()).toBe(false);
+  });
+
+  it("stops keeping when the folder itself goes, until it is listed again", async () => {
+    const w = watched();
+    await listed(w.pfs);
+    await w.smoke();
+    w.watches[0].report([`${PROJECT}`]);
+    await new Promise((r) => setTimeout(r, 0));
+    expect(w.watches[0].stopped).toBe(true);
+    w.retag("full");
+    expect(await w.smoke()).toBe(false);
+    await listed(w.pfs);
+    expect(w.watches).toHaveLength(2);
   });
 });

@@ -72,7 +72,9 @@ export async function findTestByDisplayName(
   return undefined;
 }
 
+/** Lists the tests below the folder; their metadata is kept from then on while the folder is watched. */
 export async function listTestFiles(pfs: ProjectFs, baseParts: readonly string[]): Promise<FileEntry[]> {
+  keepMetaDataOf(pfs, joinPath(...baseParts));
   return pfs.listFilesOfTypes(TEST_KINDS, baseParts);
 }
 
@@ -90,9 +92,77 @@ export async function listTestFilesOfSuiteType(
   return pfs.listFilesOfTypes([suiteTestType(suite)], baseParts);
 }
 
+// ---------------------------------------------------------------- kept metadata
+
+/**
+ * The metadata of the tests below one folder, kept while a watch of the folder runs: every
+ * change the watch reports drops all of it, and a read that was under way when a change came
+ * is not kept. Without a watch nothing is kept.
+ */
+interface KeptMetaData {
+  folder: string;
+  /** Set once the watch runs; reads that start before are not kept. */
+  watching: boolean;
+  /** Bumped by every reported change. */
+  generation: number;
+  metas: Map<string, TestCaseMetaData>;
+  stop?: Promise<(() => Promise<void>) | undefined>;
+}
+
+const KEPT = new WeakMap<ProjectFs, KeptMetaData>();
+/** Bounded: a project's tests, not every file ever read. */
+const KEPT_LIMIT = 50000;
+
+function keepMetaDataOf(pfs: ProjectFs, folder: string): void {
+  const watch = pfs.env.watch;
+  const old = KEPT.get(pfs);
+  if (!watch || old?.folder === folder) return;
+  if (old) forget(pfs, old);
+  const kept: KeptMetaData = { folder, watching: false, generation: 0, metas: new Map() };
+  KEPT.set(pfs, kept);
+  const changed = (paths: readonly string[]) => {
+    kept.generation++;
+    kept.metas.clear();
+    // The folder itself moved or went: its watch may have ended with it.
+    if (paths.some((p) => folder === p || folder.startsWith(p + SEP))) forget(pfs, kept);
+  };
+  kept.stop = watch(folder, (e) => changed(e.paths ?? []), { recursive: true, debounceMs: 0 }).then(
+    (stop) => {
+      if (KEPT.get(pfs) === kept) kept.watching = true;
+      else void stop().catch(() => undefined);
+      return stop;
+    },
+    () => {
+      if (KEPT.get(pfs) === kept) KEPT.delete(pfs);
+      return undefined;
+    },
+  );
+}
+
+function forget(pfs: ProjectFs, kept: KeptMetaData): void {
+  if (KEPT.get(pfs) === kept) KEPT.delete(pfs);
+  kept.watching = false;
+  kept.metas.clear();
+  void kept.stop?.then((stop) => stop?.().catch(() => undefined));
+}
+
 async function metaDataOf(pfs: ProjectFs, path: string): Promise<TestCaseMetaData | undefined> {
+  const kept = KEPT.get(pfs);
+  const inside = kept !== undefined && kept.watching && path.startsWith(kept.folder + SEP);
+  if (inside) {
+    const known = kept.metas.get(path);
+    if (known) return known;
+  }
+  const generation = kept?.generation;
   const r = await pfs.readText(path);
-  return r.success ? readTestMetaData(r.data) : undefined;
+  if (!r.success) return undefined;
+  const meta = readTestMetaData(r.data);
+  // Kept only when no change was reported while the file was read.
+  if (inside && kept.watching && kept.generation === generation && KEPT.get(pfs) === kept) {
+    if (kept.metas.size >= KEPT_LIMIT) kept.metas.clear();
+    kept.metas.set(path, meta);
+  }
+  return meta;
 }
 
 export async function testsOfFeature(pfs: ProjectFs, featurePath: string, projectPath: string): Promise<string[]> {

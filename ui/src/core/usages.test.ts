@@ -1,8 +1,11 @@
 import { describe, expect, it } from "vitest";
 import { PROJECT, fixtureProject } from "./testing/fixtureProject";
 import { renameReferences } from "./references";
-import { type UsageCommands, findUsages, usageSearchText } from "./usages";
+import { type UsageCommands, findUsages, stepRefersTo, stepsHolding, usageSearchText } from "./usages";
 import type { MemoryFileSystem } from "./memoryFileSystem";
+import { ProjectStepLookup } from "./page";
+import type { Step } from "./steps";
+import { parseSteps } from "./testCase";
 
 const T = `${PROJECT}/test`;
 const head = ">>summary: \n\n";
@@ -37,6 +40,27 @@ function project() {
     [`${PROJECT}/page/Home.page.vqmx`]: ">>summary: \n\n\n^^go()\n\t--Click on-- {{Login > user}} \n\n^^\n",
   });
 }
+
+describe("steps that hold a reference", () => {
+  const uses = "--Click on-- {{Login > user}} ";
+  it.each([
+    ["plain steps", ["--Open URL-- [[https://x.y]] ", uses, "--Click on-- {{Login > password}} ", uses]],
+    ["comments are not numbered", ["#note", uses, "# another", "::x = #not a step", uses]],
+    ["disabled and return-value steps are", ["#--Click on-- {{Login > password}} ", "::r = --Get title-- ", uses]],
+    ["a comment holding the text", ["#" + uses, uses]],
+    ["code blocks, used or not", [">{\nlet a = 1;\n}<", ">{\n::" + uses + "\n}<", uses]],
+    ["detailed steps and metadata", ["^^detailed_steps", "open --> shown", "^^", ">>tags: a", uses]],
+    ["a line that is no step", ["not a step", uses]],
+  ])("%s", async (_, steps) => {
+    const { fs } = project();
+    const text = head + steps.join("\n") + "\n";
+    const ctx = () => ({ testType: "web", lookup: new ProjectStepLookup(fs, PROJECT), filePath: `${T}/x.web.tc.vqmx` });
+    const refers = (s: Step) => stepRefersTo(s, "element", "Login > user");
+    const whole = (await parseSteps(text.split("\n"), ctx())).filter(refers);
+    expect(whole.length).toBeGreaterThan(0);
+    expect((await stepsHolding(text, "{{Login > user}}", ctx())).filter(refers)).toEqual(whole);
+  });
+});
 
 describe("usage search", () => {
   it.each([

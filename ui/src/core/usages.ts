@@ -6,7 +6,14 @@ import { SEP, joinPath, relativePath } from "./fileSystem";
 import { type PageFunction, ProjectStepLookup, pageDisplayName, parsePage } from "./page";
 import { type Result, fail, ok } from "./result";
 import { type Step, type StepPart, StepPartType, cloneStep } from "./steps";
-import { parseTestCase, testTypeOfPath } from "./testCase";
+import {
+  type ParseContext,
+  type StepLookup,
+  TestCaseSyntax as S,
+  parseStepLine,
+  parseSteps,
+  testTypeOfPath,
+} from "./testCase";
 
 /** The search needs one command of the port. */
 export type UsageCommands = Pick<Commands, "call">;
@@ -90,6 +97,72 @@ export function stepRefersTo(step: Step, kind: UsageKind, name: string): boolean
   return step.parts.some((p) => partRefers(p, kind, name));
 }
 
+/**
+ * Starts the reads that parsing references to the file `display` looks up, so they run beside
+ * the search instead of waiting behind the reads of every found file.
+ */
+export function prefetchLookup(lookup: StepLookup, scope: "page" | "custom" | "api", display: string): void {
+  const started =
+    scope === "page"
+      ? [lookup.elementExists(display + " > ", undefined, "web"), lookup.pageFunctions(display, "web")]
+      : scope === "custom"
+        ? [lookup.allFunctions("web")]
+        : [lookup.apiFunction(display + " > ")];
+  for (const p of started) void p.catch(() => undefined);
+}
+
+/** Whether a line may be a comment (numbered as no step): the parser decides for these. */
+function mayBeComment(line: string): boolean {
+  const eq = line.indexOf("=");
+  const text = line.startsWith(S.variable.start) && eq >= 0 ? line.slice(eq + 1).trim() : line;
+  return text.startsWith(S.comment.start);
+}
+
+/**
+ * The steps of a test whose lines hold `needle`, numbered as in the whole test: only those are
+ * parsed, the others only walked, so a long test that refers once costs one step's parse.
+ */
+export async function stepsHolding(text: string, needle: string, ctx: ParseContext): Promise<Step[]> {
+  if (!text.includes(needle)) return [];
+  const lines = text.split("\n");
+  // Each unit is one step of the test: a line, or a code block with its delimiters.
+  const units: { lines: string[]; held: boolean }[] = [];
+  for (let i = 0; i < lines.length; i++) {
+    const trimmed = lines[i].trim();
+    if (trimmed.startsWith(S.code_block.start)) {
+      let j = i + 1;
+      while (j < lines.length && lines[j].trim() !== S.code_block.end) j++;
+      const block = lines.slice(i, j + 1);
+      units.push({ lines: block, held: block.some((l) => l.includes(needle)) });
+      i = j;
+    } else if (trimmed.startsWith(S.detailedSteps.start)) {
+      while (i + 1 < lines.length && lines[i + 1].trim() !== S.detailedSteps.end) i++;
+      i++;
+    } else if (trimmed !== "" && !trimmed.startsWith(S.metaData.start)) {
+      units.push({ lines: [trimmed], held: trimmed.includes(needle) });
+    }
+  }
+  const held = units.filter((u) => u.held);
+  // One step per unit, in order.
+  const steps = await parseSteps(
+    held.flatMap((u) => u.lines),
+    ctx,
+  );
+  let index = 1;
+  let k = 0;
+  for (const unit of units) {
+    let numbered: boolean;
+    if (unit.held) {
+      const step = steps[k++];
+      numbered = step.key !== "comment";
+      if (numbered) step.index = index;
+    } else if (unit.lines.length > 1 || !mayBeComment(unit.lines[0])) numbered = true;
+    else numbered = (await parseStepLine(unit.lines[0], ctx)).key !== "comment";
+    if (numbered) index++;
+  }
+  return steps;
+}
+
 const fileTestType = (path: string) =>
   path.endsWith(".mpage.vqmx") || path.endsWith(".mcomponent.vqmx") ? "mobile" : "web";
 
@@ -136,55 +209,53 @@ export async function findUsages(
   const displayName = usageDisplayName(projectDir, target);
   const searchText = usageSearchText(projectDir, target);
   const lookup = new ProjectStepLookup(fs, projectDir);
+  const fileDisplay = displayName.slice(0, displayName.lastIndexOf(" > "));
+  const custom = target.kind === "function" && isUnder(target.filePath, functionsDir(projectDir));
+  prefetchLookup(lookup, target.kind === "api" ? "api" : custom ? "custom" : "page", fileDisplay);
   const files: UsageFile[] = [];
   const add = (path: string, steps: Step[]) => {
     if (steps.length > 0) files.push({ path, relativePath: relativePath(path, projectDir) ?? path, steps });
   };
 
   const testExtensions = target.kind === "element" ? TEST_EXTENSIONS : [...TEST_EXTENSIONS, ".api.tc.vqmx"];
-  const tests = await search(commands, searchText, joinPath(projectDir, "test"), testExtensions);
-  if (!tests.success) return tests;
-  // The tests are read a few at a time (each read is a round trip to the native side), listed in order.
-  const found: (Step[] | undefined)[] = new Array(tests.data.length);
-  let next = 0;
-  const worker = async () => {
-    while (next < tests.data.length) {
-      const i = next++;
-      const path = tests.data[i];
-      const text = await readText(fs, path);
-      if (text === undefined) continue;
-      const tc = await parseTestCase(text, { testType: testTypeOfPath(path), lookup, filePath: path });
-      found[i] = tc.steps.filter((s) => stepRefersTo(s, target.kind, displayName));
-    }
-  };
-  await Promise.all(Array.from({ length: Math.min(16, tests.data.length) }, worker));
-  tests.data.forEach((path, i) => found[i] && add(path, found[i]));
-
-  for (const folder of LIBRARY_FOLDERS) {
-    const found = await search(commands, searchText, joinPath(projectDir, ...folder), LIBRARY_EXTENSIONS);
-    if (!found.success) return found;
-    for (const path of found.data) {
-      if (path === target.filePath) continue;
-      const text = await readText(fs, path);
-      if (text === undefined) continue;
-      const page = await parsePage(text, {
-        testType: fileTestType(path),
-        filePath: path,
-        lookup,
-        textFilter: searchText,
-      });
-      add(
-        path,
-        functionSteps(page.functions).filter((s) => stepRefersTo(s, target.kind, displayName)),
-      );
-    }
+  const searches = await Promise.all([
+    search(commands, searchText, joinPath(projectDir, "test"), testExtensions),
+    ...LIBRARY_FOLDERS.map((folder) =>
+      search(commands, searchText, joinPath(projectDir, ...folder), LIBRARY_EXTENSIONS),
+    ),
+  ]);
+  for (const found of searches) if (!found.success) return found;
+  const [tests, ...libraries] = searches.map((found) => (found.success ? found.data : []));
+  const refers = (s: Step) => stepRefersTo(s, target.kind, displayName);
+  // Every read is asked for at once (the shell answers them in batches); each file is parsed as
+  // soon as its text is in, while the later ones are still on their way.
+  const testTexts = tests.map((path) => readText(fs, path));
+  const libraryPaths = libraries.flat().filter((path) => path !== target.filePath);
+  const libraryTexts = libraryPaths.map((path) => readText(fs, path));
+  const ownText = readText(fs, target.filePath);
+  for (const [i, path] of tests.entries()) {
+    const text = await testTexts[i];
+    if (text === undefined) continue;
+    const ctx = { testType: testTypeOfPath(path), lookup, filePath: path };
+    add(path, (await stepsHolding(text, searchText, ctx)).filter(refers));
+  }
+  for (const [i, path] of libraryPaths.entries()) {
+    const text = await libraryTexts[i];
+    if (text === undefined) continue;
+    const page = await parsePage(text, {
+      testType: fileTestType(path),
+      filePath: path,
+      lookup,
+      textFilter: searchText,
+    });
+    add(path, functionSteps(page.functions).filter(refers));
   }
 
-  const own = await readText(fs, target.filePath);
+  const own = await ownText;
   if (own !== undefined) {
     const page = await parsePage(own, { testType: fileTestType(target.filePath), filePath: target.filePath, lookup });
     const steps = functionSteps(page.functions)
-      .filter((s) => stepRefersTo(s, target.kind, target.name) || stepRefersTo(s, target.kind, displayName))
+      .filter((s) => stepRefersTo(s, target.kind, target.name) || refers(s))
       .map((s) => ({ ...cloneStep(s), index: 0 }));
     add(target.filePath, steps);
   }

@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { commandsOver } from "./commands";
-import { serializeStep } from "./testCase";
+import { buildExtraction } from "./extractFunction";
+import { ProjectStepLookup } from "./page";
+import { parseSteps, serializeStep } from "./testCase";
 import { PROJECT, fixtureProject } from "./testing/fixtureProject";
 import {
   CHECK_PREVIOUS,
@@ -9,13 +11,16 @@ import {
   MISSING_ARGUMENTS,
   NodeIdClock,
   WhiteboardService,
+  cleanArgumentValue,
   drawableEdges,
   emptyNodeData,
   hasIncompleteAncestor,
   insertMiddle,
   planDelete,
   relatedOf,
+  saveExtractionForNode,
   saveFlowPathAsTest,
+  shownArgumentValue,
   stepsFromFlowPath,
 } from "./whiteboard";
 
@@ -175,5 +180,60 @@ describe("flow-graph commands", () => {
     expect(out.success).toBe(false);
     expect(!out.success && out.error).toContain("readonly database");
     expect(log).toHaveLength(1);
+  });
+});
+
+describe("argument values in the dialog", () => {
+  it.each([
+    ["::user", "::user::", "::user"],
+    ["ann", "ann", "ann"],
+    ["", "", ""],
+    [undefined, "", ""],
+    ["a::b", "a::b", "a::b"],
+  ])("%s is shown as %s and stored again as %s", (stored, shown, again) => {
+    expect(shownArgumentValue(stored)).toBe(shown);
+    expect(cleanArgumentValue(shownArgumentValue(stored))).toBe(again);
+  });
+});
+
+describe("a recorded node's functions", () => {
+  const CART = `${PROJECT}/page/Cart.page.vqmx`;
+  const CART_TEXT = ">>summary: Cart\n\n==qty;CSS;#qty;Input;[];[];[];;==\n";
+  const setUp = async (pageText: string) => {
+    const { fs, pfs } = fixtureProject({ [CART]: pageText });
+    const lookup = new ProjectStepLookup(fs, PROJECT);
+    const steps = await parseSteps(["--Input value-- [[2]] --in-- {{Cart > qty}} "], { testType: "web", lookup });
+    const ex = await buildExtraction(steps, { projectDir: PROJECT, fs, mainName: "buyTwo" });
+    ex.mainFunction.params = ex.mainFunction.params.map((p) => ({ ...p, name: "count" }));
+    const calls: unknown[] = [];
+    const service = {
+      updateFunctionNode: async (p: unknown) => (calls.push(p), { success: true as const, data: null }),
+    };
+    return { fs, pfs, ex, calls, service };
+  };
+
+  it("writes the function to its page, then points the node at it", async () => {
+    const { fs, pfs, ex, calls, service } = await setUp(CART_TEXT);
+    const out = await saveExtractionForNode({ pfs, projectDir: PROJECT, service }, { fn_id: "7" }, ex);
+    expect(out.success).toBe(true);
+    expect(fs.text(CART)).toContain("^^buyTwo(count:text)\n");
+    expect(calls).toEqual([
+      {
+        fn_id: 7,
+        label: "buyTwo",
+        status: "1",
+        file_path: "Cart > buyTwo",
+        function_arguments: [{ name: "count", type: "text", value: "2" }],
+      },
+    ]);
+  });
+
+  it("leaves the node alone when the page refuses the function", async () => {
+    const { fs, pfs, ex, calls, service } = await setUp(CART_TEXT + "\n^^buyTwo()\n\t--Reload page-- \n\n^^\n");
+    const before = fs.text(CART);
+    const out = await saveExtractionForNode({ pfs, projectDir: PROJECT, service }, { fn_id: "7" }, ex);
+    expect(out).toEqual({ success: false, error: "Function with name buyTwo already existis!" });
+    expect(fs.text(CART)).toBe(before);
+    expect(calls).toEqual([]);
   });
 });

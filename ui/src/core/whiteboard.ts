@@ -1,6 +1,7 @@
 // The whiteboard's tree of page-function calls: the flow-graph commands, the conversion of a
 // node's path into test steps, and the pure graph operations the screen applies.
 import { readPageAt } from "./candidates";
+import { type Extraction, pageDisplayOf, saveExtraction } from "./extractFunction";
 import type { Commands, FlowEdge, FlowNode, FlowNodeData, FunctionArgument, FunctionNodes } from "./commands";
 import { joinPath } from "./fileSystem";
 import { FileType } from "./fileTypes";
@@ -355,3 +356,36 @@ export function argumentsOfTemplate(parts: readonly { type: string; placeholder?
 
 /** Argument values as the dialog stores them: a trailing "::" of a variable is dropped. */
 export const cleanArgumentValue = (value: string) => (value.endsWith("::") ? value.slice(0, -2) : value);
+
+/** A stored value as the dialog's constants table shows it: a variable as a reference. */
+export const shownArgumentValue = (value: unknown) => {
+  const text = value === undefined || value === null ? "" : String(value);
+  return /^::[^:]+$/.test(text) ? `${text}::` : text;
+};
+
+export interface NodeExtractionEnv extends PageFiles {
+  service: Pick<WhiteboardService, "updateFunctionNode">;
+}
+
+/**
+ * Saves the functions extracted from a node's recording and points the node at the main one.
+ * The pages are checked and written first, so a refused save leaves the node as it was.
+ */
+export async function saveExtractionForNode(
+  env: NodeExtractionEnv,
+  node: Pick<FlowNodeData, "fn_id">,
+  ex: Extraction,
+): Promise<Result<Partial<FlowNodeData>>> {
+  const saved = await saveExtraction(env, ex);
+  if (!saved.success) return saved;
+  const main = ex.mainFunction;
+  const patch = {
+    label: main.name,
+    status: "1",
+    file_path: `${pageDisplayOf(env.projectDir, main.page)} > ${main.name}`,
+    function_arguments: main.params.map((p) => ({ name: p.name, type: p.type, value: p.value })),
+  };
+  const stored = await env.service.updateFunctionNode({ ...patch, fn_id: Number(node.fn_id) });
+  if (!stored.success) return { success: false, error: `The node could not be stored: ${stored.error}` };
+  return { success: true, data: patch };
+}

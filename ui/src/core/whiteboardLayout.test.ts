@@ -20,4 +20,22 @@ describe("whiteboard layout", () => {
     expect(a.x).toBe(b.x);
     expect(Math.abs(a.y - b.y)).toBe(180 + LAYOUT_GAP);
   });
+
+  it("lays a large tree out without crossing edges or overlapping cards", () => {
+    const nodes = Array.from({ length: 120 }, (_, i) => ({ id: String(i + 1), width: 325, height: 180 }));
+    const edges = nodes.slice(1).map((n, i) => ({ source: String(Math.floor((i * 7) / 9) + 1), target: n.id }));
+    const at = layoutFlow(nodes, edges);
+    const y = (id: string) => (at.get(id) as { y: number }).y;
+    const x = (id: string) => (at.get(id) as { x: number }).x;
+    for (const a of edges)
+      for (const b of edges)
+        if (x(a.source) === x(b.source) && a.source !== b.source)
+          expect((y(a.source) - y(b.source)) * (y(a.target) - y(b.target))).toBeGreaterThan(0);
+    const ranks = new Map<number, number[]>();
+    for (const n of nodes) ranks.set(x(n.id), [...(ranks.get(x(n.id)) ?? []), y(n.id)]);
+    for (const ys of ranks.values()) {
+      ys.sort((p, q) => p - q);
+      for (let i = 1; i < ys.length; i++) expect(ys[i] - ys[i - 1]).toBeGreaterThanOrEqual(180 + LAYOUT_GAP);
+    }
+  });
 });

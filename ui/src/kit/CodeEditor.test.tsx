@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, test, vi } from "vitest";
 import CodeEditorImpl from "./CodeEditorImpl";
-import { BLOCK_LINES, splitBlocks } from "./CodeEditorLayer";
+import { BLOCK_LINES, WHOLE_TEXT_LINES, splitBlocks } from "./CodeEditorLayer";
 import { highlightCode } from "./codeHighlight";
 import { KitThemeProvider } from "./theme";
 import { setKitUsageSink } from "./usage";
@@ -103,6 +103,14 @@ describe("CodeEditor", () => {
     const blocks = splitBlocks(text);
     expect(blocks.join("\n")).toBe(text);
     expect(blocks.every((b) => b.split("\n").length <= BLOCK_LINES) || blocks.length === 1).toBe(true);
+  });
+
+  test.each([
+    [WHOLE_TEXT_LINES, 1],
+    [WHOLE_TEXT_LINES + 1, Math.ceil((WHOLE_TEXT_LINES + 1) / BLOCK_LINES)],
+  ])("%i lines make %i block(s): a short text is coloured whole", (count, expected) => {
+    const text = Array.from({ length: count }, (_, i) => `/* ${i}`).join("\n");
+    expect(splitBlocks(text)).toHaveLength(expected);
   });
 
   test("a long body coloured in blocks shows the same text and markup as coloured whole", () => {

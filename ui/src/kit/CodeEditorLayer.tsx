@@ -4,12 +4,13 @@
 import { memo, useCallback, useEffect, useMemo, useState } from "react";
 import { highlightCode } from "./codeHighlight";
 
-export const BLOCK_LINES = 25;
+// Small blocks keep the coloured markup close to what is on screen: every token painted is work
+// for each frame that shows a keystroke.
+export const BLOCK_LINES = 10;
+/** A text of up to this many lines stays one block, coloured whole, so a comment over several lines keeps its colour. */
+export const WHOLE_TEXT_LINES = 50;
 
-/**
- * The text cut into blocks of `BLOCK_LINES` lines (the last one may be shorter); a short text
- * stays one block, coloured whole, so a comment over several lines keeps its colour.
- */
+/** The text cut into blocks of `BLOCK_LINES` lines (the last one may be shorter); a short text stays whole. */
 export function splitBlocks(text: string): string[] {
   const blocks: string[] = [];
   let start = 0;
@@ -23,7 +24,7 @@ export function splitBlocks(text: string): string[] {
     }
   }
   blocks.push(text.slice(start));
-  return blocks.length > 2 ? blocks : [text];
+  return blocks.length * BLOCK_LINES > WHOLE_TEXT_LINES ? blocks : [text];
 }
 
 interface BlockProps {

@@ -1,7 +1,8 @@
 // Which editor shows a file of each kind. Editors register themselves (each wrapped in
-// React.lazy so its code loads on first use); the host looks the kind up here.
-import type { ComponentType } from "react";
+// `lazyEditor` so its code loads on first use); the host looks the kind up here.
+import { type ComponentType, createElement, useEffect, useState } from "react";
 import { type FileEntry, FileType } from "../core/fileTypes";
+import { MessageBar, Spinner, SpinnerSize } from "../kit";
 
 export interface EditorProps {
   file: FileEntry;
@@ -62,11 +63,64 @@ export const SELF_CREATING: readonly FileType[] = [
 /** Kinds shown edge to edge. */
 export const UNPADDED: readonly FileType[] = [FileType.WHITE_BOARD, FileType.FEATURE];
 
+export function EditorSpinner() {
+  return createElement(
+    "div",
+    { "data-testid": "editor-spinner", style: { display: "flex", justifyContent: "center", padding: 32 } },
+    createElement(Spinner, { size: SpinnerSize.large }),
+  );
+}
+
+export type LazyEditor = EditorComponent & { preload: () => Promise<EditorComponent> };
+
+/**
+ * An editor whose module loads on first use, or earlier through `preload`. Not React.lazy: React
+ * holds a Suspense boundary's content back for up to 300 ms after its fallback showed, and a
+ * React.lazy module cannot be fetched before it is drawn.
+ */
+export function lazyEditor(load: () => Promise<{ default: EditorComponent }>): LazyEditor {
+  let loaded: EditorComponent | undefined;
+  let loading: Promise<EditorComponent> | undefined;
+  const preload = () =>
+    (loading ??= load().then(
+      (m) => (loaded = m.default),
+      (e: unknown) => {
+        // The next opening tries again.
+        loading = undefined;
+        throw e;
+      },
+    ));
+  function LoadedOnUse(props: EditorProps) {
+    const [state, setState] = useState<{ editor?: EditorComponent; error?: string }>(() => ({ editor: loaded }));
+    useEffect(() => {
+      if (state.editor) return;
+      let live = true;
+      preload().then(
+        (editor) => live && setState({ editor }),
+        (e: unknown) =>
+          live && setState({ error: `The editor could not be loaded: ${e instanceof Error ? e.message : String(e)}` }),
+      );
+      return () => {
+        live = false;
+      };
+    }, [state.editor]);
+    if (state.error)
+      return createElement(
+        "div",
+        { style: { padding: 8 } },
+        createElement(MessageBar, { type: "error", noBg: true, children: state.error }),
+      );
+    if (!state.editor) return createElement(EditorSpinner);
+    return createElement(state.editor, props);
+  }
+  return Object.assign(LoadedOnUse, { preload });
+}
+
 const rows = new Map<FileType, EditorRow>();
 
 /**
  * Registers the editor of one or more kinds; a later registration of a kind replaces the
- * earlier one. Pass a `React.lazy` component so the editor's code stays out of the start chunk.
+ * earlier one. Pass a `lazyEditor` so the editor's code stays out of the start chunk.
  */
 export function registerEditor(
   types: FileType | readonly FileType[],
@@ -78,6 +132,12 @@ export function registerEditor(
 }
 
 export const editorRowOf = (type: FileType): EditorRow | undefined => rows.get(type);
+
+/** Starts loading the editor module of a kind (a no-op for editors loaded with the start). */
+export function preloadEditor(type: FileType): void {
+  const component = rows.get(type)?.component as Partial<LazyEditor> | undefined;
+  void component?.preload?.().catch(() => undefined);
+}
 export const hasEditor = (type: FileType): boolean => EDITOR_NAMES[type] !== undefined;
 
 export type HostRoute =

@@ -4,6 +4,7 @@ import {
   type DeviceNode,
   flattenNodes,
   gestureOf,
+  imagePointOf,
   naturalSizeOf,
   nodeAtPoints,
   parsePageSource,
@@ -196,6 +197,16 @@ describe("taps and swipes", () => {
   ])("a move by %j is %s", (d, kind) => {
     const g = gestureOf({ x: 100, y: 100 }, { x: 100 + d.x, y: 100 + d.y });
     expect(g.kind === "tap" ? "tap" : g.direction).toBe(kind);
+  });
+
+  // A 200-pixel-wide image at x 100 under a 125% document zoom, pressed at client x 250 (its middle).
+  it.each([
+    ["no zoom", { left: 100, width: 200 }, 1, 200],
+    ["WebKit, unzoomed boxes", { left: 100, width: 200 }, 1.25, 250],
+    ["Chromium, zoomed boxes", { left: 125, width: 250 }, 1.25, 250],
+  ])("a press on the screenshot meets the same device point: %s", (_name, box, zoom, clientX) => {
+    const p = imagePointOf({ x: clientX, y: 0 }, { ...box, top: 0, height: 400 }, 200, zoom, { width: 1080, height: 1920 });
+    expect(p.x).toBeCloseTo(540);
   });
 
   it("takes the iOS size from the first node", () => {

@@ -275,6 +275,23 @@ export function toImagePoint(
   return { x: (p.x * natural.width) / shown.width, y: (p.y * natural.height) / shown.height };
 }
 
+/**
+ * A pointer's client position as a point of the screenshot shown in `box` (its bounding client
+ * rectangle), under a CSS zoom of the document (the user's zoom level). WebKit reports boxes in
+ * unzoomed pixels, so its box width equals the layout width and the zoom is taken out of the
+ * pointer first; Chromium reports zoomed boxes, in the pointer's own pixels.
+ */
+export function imagePointOf(
+  client: Point,
+  box: { left: number; top: number; width: number; height: number },
+  layoutWidth: number,
+  zoom: number,
+  natural: { width: number; height: number },
+): Point {
+  const z = zoom > 0 && zoom !== 1 && Math.abs(box.width - layoutWidth) < 1 ? zoom : 1;
+  return toImagePoint({ x: client.x / z - box.left, y: client.y / z - box.top }, box, natural);
+}
+
 /** iOS screenshots are in device pixels; the source's first node gives the size in points. */
 export function naturalSizeOf(
   nodes: readonly DeviceNode[],

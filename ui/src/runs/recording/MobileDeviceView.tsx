@@ -1,20 +1,20 @@
 // The device beside the recorder: its screenshot (taps, swipes and picks on it are recorded and
 // sent to the device), a toolbar, the selected element's actions and the page source as a tree.
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { type PointerEvent, useEffect, useMemo, useRef, useState } from "react";
+import { type PointerEvent, memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import {
   type DeviceNode,
   type Point,
   type XmlParser,
   flattenNodes,
   gestureOf,
+  imagePointOf,
   naturalSizeOf,
   nodeAtPoints,
   parseBounds,
   parsePageSource,
   searchIndexOf,
   searchNodes,
-  toImagePoint,
 } from "../../core/mobile/pageSource";
 import type { RecordedEvent } from "../../core/recording/model";
 import { mathRandom } from "../../core/recording/model";
@@ -47,6 +47,54 @@ interface Props {
   device: (command: string, args?: Record<string, unknown>, failure?: string) => Promise<boolean>;
 }
 
+/** One line of the Source tree; memoised so a search redraws only the rows whose marking changed. */
+const SourceRow = memo(function SourceRow({
+  node,
+  attrs,
+  top,
+  mark,
+  onSelect,
+}: {
+  node: DeviceNode;
+  attrs: [string, string][];
+  top: number;
+  mark: string | undefined;
+  onSelect: (n: DeviceNode) => void;
+}) {
+  const palette = useTheme();
+  return (
+    <div
+      data-testid="device-source-node"
+      onClick={() => onSelect(node)}
+      title={node.locator}
+      style={{
+        position: "absolute",
+        top,
+        left: 0,
+        right: 0,
+        height: ROW_HEIGHT,
+        paddingLeft: 4 + node.depth * 12,
+        whiteSpace: "nowrap",
+        overflow: "hidden",
+        textOverflow: "ellipsis",
+        cursor: "pointer",
+        background: mark,
+      }}
+    >
+      <span style={{ color: palette.codeBlue }}>{node.name}</span>
+      {attrs.map(([k, val]) => (
+        <span key={k}>
+          {" "}
+          <span style={{ color: palette.codeLightBlue }}>{k}</span>=
+          <span style={{ color: palette.codeOrange }}>&quot;{val}&quot;</span>
+        </span>
+      ))}
+    </div>
+  );
+});
+
+const ROW_HEIGHT = 20;
+
 export function SourceTree({
   flat,
   selected,
@@ -61,11 +109,28 @@ export function SourceTree({
   const palette = useTheme();
   const [search, setSearch] = useState("");
   const [at, setAt] = useState(0);
+  // Everything a keystroke needs is built once per source: the search texts, row positions and shown attributes.
   const index = useMemo(() => searchIndexOf(flat), [flat]);
-  const matches = useMemo(() => searchNodes(flat, search, index), [flat, search, index]);
-  const scroller = useRef<HTMLDivElement>(null);
-  const rows = useVirtualizer({ count: flat.length, getScrollElement: () => scroller.current, estimateSize: () => 20 });
   const indexOf = useMemo(() => new Map(flat.map((n, i) => [n, i])), [flat]);
+  const shownAttrs = useMemo(
+    () =>
+      flat.map((n) =>
+        Object.entries(n.data).filter(([k, val]) => (webView || NATIVE_ATTRIBUTES.includes(k)) && val !== ""),
+      ),
+    [flat, webView],
+  );
+  const matches = useMemo(() => searchNodes(flat, search, index), [flat, search, index]);
+  const matched = useMemo(() => new Set(matches), [matches]);
+  const scroller = useRef<HTMLDivElement>(null);
+  const rows = useVirtualizer({
+    count: flat.length,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => ROW_HEIGHT,
+  });
+  // Rows keep one click handler, so a new parent render does not redraw them.
+  const selectRef = useRef(onSelect);
+  selectRef.current = onSelect;
+  const select = useCallback((n: DeviceNode) => selectRef.current(n), []);
   const go = (step: number) => {
     if (matches.length === 0) return;
     const next = (at + step + matches.length) % matches.length;
@@ -73,7 +138,6 @@ export function SourceTree({
     onSelect(matches[next]);
     rows.scrollToIndex(indexOf.get(matches[next]) ?? 0, { align: "center" });
   };
-  const matched = useMemo(() => new Set(matches), [matches]);
   return (
     <div style={{ display: "flex", flexDirection: "column", gap: 4, minHeight: 0, flex: 1 }}>
       <div style={{ display: "flex", alignItems: "center", gap: 6 }}>
@@ -108,44 +172,28 @@ export function SourceTree({
       <div
         ref={scroller}
         data-testid="device-source"
-        style={{ flex: 1, overflow: "auto", fontFamily: "monospace", fontSize: 11, minHeight: 120 }}
+        style={{
+          flex: 1,
+          overflow: "auto",
+          fontFamily: "monospace",
+          fontSize: 11,
+          minHeight: 120,
+          // Row changes stay inside the tree's box: the rest of the dialog is not laid out again.
+          contain: "content",
+        }}
       >
         <div style={{ height: rows.getTotalSize(), position: "relative" }}>
           {rows.getVirtualItems().map((v) => {
             const n = flat[v.index];
-            const attrs = Object.entries(n.data).filter(
-              ([k, val]) => (webView || NATIVE_ATTRIBUTES.includes(k)) && val,
-            );
             return (
-              <div
+              <SourceRow
                 key={n.key}
-                data-testid="device-source-node"
-                onClick={() => onSelect(n)}
-                title={n.locator}
-                style={{
-                  position: "absolute",
-                  top: v.start,
-                  left: 0,
-                  right: 0,
-                  height: 20,
-                  paddingLeft: 4 + n.depth * 12,
-                  whiteSpace: "nowrap",
-                  overflow: "hidden",
-                  textOverflow: "ellipsis",
-                  cursor: "pointer",
-                  background:
-                    n === selected ? palette.themeLighter : matched.has(n) ? palette.neutralLighter : undefined,
-                }}
-              >
-                <span style={{ color: palette.codeBlue }}>{n.name}</span>
-                {attrs.map(([k, val]) => (
-                  <span key={k}>
-                    {" "}
-                    <span style={{ color: palette.codeLightBlue }}>{k}</span>=
-                    <span style={{ color: palette.codeOrange }}>&quot;{val}&quot;</span>
-                  </span>
-                ))}
-              </div>
+                node={n}
+                attrs={shownAttrs[v.index]}
+                top={v.start}
+                mark={n === selected ? palette.themeLighter : matched.has(n) ? palette.neutralLighter : undefined}
+                onSelect={select}
+              />
             );
           })}
         </div>
@@ -175,7 +223,8 @@ export default function MobileDeviceView({ picking, onPickingChange, pending, on
   const [inputValue, setInputValue] = useState("");
   const [image, setImage] = useState({ width: 0, height: 0 });
   const imgRef = useRef<HTMLImageElement>(null);
-  const press = useRef<Point | undefined>(undefined);
+  // The press in screen pixels (for the 30-pixel rule) and on the screenshot (for the nodes).
+  const press = useRef<{ screen: Point; image: Point } | undefined>(undefined);
 
   const nodes = useMemo<DeviceNode[]>(() => {
     const src = data.pageSource;
@@ -233,25 +282,24 @@ export default function MobileDeviceView({ picking, onPickingChange, pending, on
     await device("tap_on_element", elementArgs(n));
   };
 
-  const pointOf = (e: PointerEvent<HTMLImageElement>): Point => {
-    const r = e.currentTarget.getBoundingClientRect();
-    return toImagePoint({ x: e.clientX - r.left, y: e.clientY - r.top }, { width: r.width, height: r.height }, natural);
+  const pointOf = (e: PointerEvent<HTMLImageElement>) => {
+    const screen = { x: e.clientX, y: e.clientY };
+    const zoom = Number(getComputedStyle(document.documentElement).zoom) || 1;
+    const el = e.currentTarget;
+    return { screen, image: imagePointOf(screen, el.getBoundingClientRect(), el.offsetWidth, zoom, natural) };
   };
   const onUp = async (e: PointerEvent<HTMLImageElement>) => {
     const from = press.current;
     press.current = undefined;
     if (!from || webView) return;
-    const r = e.currentTarget.getBoundingClientRect();
     const to = pointOf(e);
-    // The 30-pixel rule is for the pointer on the screen, not the device's pixels.
-    const scale = r.width > 0 ? natural.width / r.width : 1;
-    const g = gestureOf({ x: from.x / scale, y: from.y / scale }, { x: to.x / scale, y: to.y / scale });
+    const g = gestureOf(from.screen, to.screen);
     if (g.kind === "tap") {
-      const n = nodeAtPoints(nodes, [from]);
+      const n = nodeAtPoints(nodes, [from.image]);
       if (n) await tap(n);
       return;
     }
-    const n = nodeAtPoints(nodes, [from, to]);
+    const n = nodeAtPoints(nodes, [from.image, to.image]);
     if (!n || !recording) return;
     const action = `mobile.swipe_${g.direction}_on_element`;
     await record(action, n);

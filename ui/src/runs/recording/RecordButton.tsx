@@ -1,10 +1,11 @@
 // "Record steps" / "Pick element" / "Record": starts a session on the web (with the recorder
 // options beside it) or, for mobile, after a run profile is chosen.
 import { useContext, useState } from "react";
+import type { FlowNode, FlowNodeData } from "../../core/whiteboard";
 import { Button, ButtonVariant } from "../../kit";
-import { UserPreferenceContext, useRecorder } from "../../workspace/contexts";
+import { UserPreferenceContext, useNotify, useRecorder } from "../../workspace/contexts";
 import { slots } from "../../workspace/slots";
-import { entryOfPath, startMobileSession, startWebSession, trackRecordClick } from "./start";
+import { entryOfPath, startMobileSession, startNodeSession, startWebSession, trackRecordClick } from "./start";
 import RunSettingsDialog from "./RunSettingsDialog";
 
 export interface RecordButtonProps {
@@ -14,6 +15,9 @@ export interface RecordButtonProps {
   inlinePickUrl?: string;
   testType: string;
   mobileAppData?: unknown;
+  /** The whiteboard node a "nodes" recording fills, and the nodes of its board. */
+  nodeData?: FlowNodeData;
+  allNodes?: readonly FlowNode[];
 }
 
 const LABELS = { steps: "Record steps", element: "Pick element", nodes: "Record" } as const;
@@ -25,7 +29,10 @@ export default function RecordButton({
   inlinePickUrl,
   testType,
   mobileAppData,
+  nodeData,
+  allNodes,
 }: RecordButtonProps) {
+  const notify = useNotify();
   const recorder = useRecorder();
   const { userPreference } = useContext(UserPreferenceContext);
   const [picking, setPicking] = useState(false);
@@ -40,10 +47,17 @@ export default function RecordButton({
   const click = () => {
     trackRecordClick(testType);
     if (mobile) return setPicking(true);
+    const environment = userPreference.environment || "default";
+    if (type === "nodes" && nodeData && allNodes) {
+      void startNodeSession({ node: nodeData, allNodes, environment }).then(
+        (r) => !r.success && notify({ type: "error", title: "Error in previous functions: " + r.error }),
+      );
+      return;
+    }
     void startWebSession({
       type,
       inline: !!inlinePickUrl,
-      environment: userPreference.environment || "default",
+      environment,
       ...source,
     });
   };

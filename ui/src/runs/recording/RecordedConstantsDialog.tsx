@@ -126,6 +126,7 @@ export function RecordedConstantsDialog({
         onDismiss={afterEnv}
         onSkip={afterEnv}
         isEnvConstants
+        hint="Save environment urls for future test case execution."
         onSaveEnv={async (record) => {
           const next: EnvironmentFile = { ...envFile, environments: [...envFile.environments, record] };
           const w = await pfs.writeJsonFile(next, joinPath(projectDir, ProjectLayout.environmentsFile), true);

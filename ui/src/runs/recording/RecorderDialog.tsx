@@ -14,7 +14,9 @@ import { chooseTemplate } from "../../core/recording/templates";
 import type { Step } from "../../core/steps";
 import { ProjectStepLookup } from "../../core/page";
 import { type DetailedStep, readTestCaseFile } from "../../core/testCase";
-import { Button, ButtonVariant, CollapsibleSection, MessageBar, Spinner, Text, useTheme } from "../../kit";
+import type { Extraction } from "../../core/extractFunction";
+import { type FlowNodeData, WhiteboardService, saveExtractionForNode } from "../../core/whiteboard";
+import { Button, ButtonVariant, CollapsibleSection, MessageBar, Spinner, Text, useCommands, useTheme } from "../../kit";
 import {
   UserPreferenceContext,
   ZoomOverrideContext,
@@ -102,6 +104,7 @@ export default function RecorderDialog() {
   const rec = useRecorder();
   const pfs = useProjectFs();
   const project = useProject();
+  const commands = useCommands();
   const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
   const { setZoomOverride } = useContext(ZoomOverrideContext);
   const [error, setError] = useState("");
@@ -269,6 +272,21 @@ export default function RecorderDialog() {
       return setConstants({ ...literals, hasEnvironment });
     await save();
   };
+
+  // A node's functions are saved to their pages and the node then calls the main one.
+  const node = type === "nodes" ? (rec.nodeData as Partial<FlowNodeData>) : undefined;
+  const saveForNode =
+    node?.fn_id !== undefined && pfs
+      ? async (ex: Extraction) => {
+          const service = new WhiteboardService(commands, (p) => pfs.exists(p), project.path);
+          const saved = await saveExtractionForNode(
+            { pfs, projectDir: project.path, service },
+            { fn_id: node.fn_id ?? "" },
+            ex,
+          );
+          return saved.success ? undefined : saved.error;
+        }
+      : undefined;
 
   const toggle = (i: number) =>
     rec.setDeletedStepIndexes((d) => (d.includes(i) ? d.filter((x) => x !== i) : [...d, i]));
@@ -522,6 +540,8 @@ export default function RecorderDialog() {
             steps={nodeSteps}
             selectedIndices={nodeSteps.map((_, i) => i)}
             testType={mobile ? "mobile" : "web"}
+            node={node ? { label: node.label ?? "" } : undefined}
+            saveForNode={saveForNode}
             onDismiss={() => rec.dismissRecorder()}
             onSave={() => rec.dismissRecorder()}
           />

@@ -3,13 +3,20 @@ import { FileType } from "../../core/fileTypes";
 import { ok } from "../../core/result";
 import { PROJECT, fixtureProject } from "../../core/testing/fixtureProject";
 import { recorderStore } from "../../onboarding/recorderStore";
-import { type LineHandlers, REPLAY_ENDED_EARLY, type RecordingEnv, startRecorder } from "./session";
+import type { ChildHandle } from "../../workspace/contexts";
+import {
+  type LineHandlers,
+  REPLAY_ENDED_EARLY,
+  type RecordingEnv,
+  endRecordingSession,
+  startRecorder,
+} from "./session";
 
 const TEST = { name: "login.web.tc.vqmx", path: `${PROJECT}/test/login.web.tc.vqmx`, type: FileType.TEST_CASE };
 
 async function recordingAfterReplay() {
   const { pfs } = fixtureProject({ [TEST.path]: ">>summary: Login\n\n--Open URL-- [[https://shop.test/]] \n" });
-  const spawns: { program: string; handlers: LineHandlers }[] = [];
+  const spawns: { program: string; handlers: LineHandlers; child: ChildHandle; killed: number }[] = [];
   const written: string[] = [];
   const env: RecordingEnv = {
     pfs,
@@ -25,13 +32,15 @@ async function recordingAfterReplay() {
     tempDir: "/tmp",
     debug: false,
     spawn: async (program, _args, handlers) => {
-      spawns.push({ program, handlers });
-      return ok({
-        id: String(spawns.length),
-        pid: spawns.length,
+      const n = spawns.length;
+      const child: ChildHandle = {
+        id: String(n + 1),
+        pid: n + 1,
         write: async (d) => void written.push(String(d)),
-        kill: async () => undefined,
-      });
+        kill: async () => void spawns[n].killed++,
+      };
+      spawns.push({ program, handlers, child, killed: 0 });
+      return ok(child);
     },
     appendDebugLog: async () => undefined,
     random: { int: () => 1, id: (n) => "q".repeat(n) },
@@ -42,7 +51,7 @@ async function recordingAfterReplay() {
   spawns[0].handlers.onStdout('[[QZP Browser Opened]] {"debugPort": 9333}');
   expect(store.value.recorderMode).toBe("running_test");
   await vi.waitFor(() => expect(spawns).toHaveLength(2));
-  return { rec: store.value, replay: spawns[1].handlers, written };
+  return { rec: store.value, replay: spawns[1].handlers, written, spawns };
 }
 
 describe("replay before recording", () => {
@@ -74,5 +83,31 @@ describe("replay before recording", () => {
     expect(session.rec.recorderError).toBe(error);
     if (mode) await vi.waitFor(() => expect(session.written.at(-1)).toMatch(/^disable_screenshot::false/));
     expect(session.rec.source?.replayedSteps !== undefined).toBe(mode !== undefined);
+  });
+});
+
+describe("a replay outliving its session", () => {
+  const tick = () => new Promise((r) => setTimeout(r, 0));
+  it.each<[string, (s: Awaited<ReturnType<typeof recordingAfterReplay>>) => unknown, number]>([
+    ["the session is dismissed", ({ spawns }) => endRecordingSession(spawns[0].child), 1],
+    ["the recorder closes", ({ spawns }) => spawns[0].handlers.onClose(), 1],
+    ["another recorder's session ends", ({ spawns }) => endRecordingSession({ ...spawns[0].child }), 0],
+    [
+      "the replay is done first",
+      async ({ replay, spawns }) => {
+        replay.onStdout("[[QZP Remote-Execution Done]]");
+        await tick();
+        endRecordingSession(spawns[0].child);
+      },
+      0,
+    ],
+  ])("when %s: the replaying runner's stops counted", async (_name, act, kills) => {
+    const session = await recordingAfterReplay();
+    // The runner's handle is kept once its start has been answered.
+    await tick();
+    await act(session);
+    await tick();
+    expect(session.spawns[1].killed).toBe(kills);
+    expect(session.spawns[0].killed).toBe(0);
   });
 });

@@ -82,10 +82,31 @@ interface WebSession {
   pageData: unknown[];
   environment: string;
   child?: ChildHandle;
+  /** The runner replaying the test's steps in the recorder's browser, while it runs. */
+  replay?: ChildHandle;
   queue: Promise<void>;
 }
 
 let web: WebSession | undefined;
+
+const hasEnded = (child: ChildHandle) => (child as ChildHandle & { hasEnded?: () => boolean }).hasEnded?.() === true;
+
+function stopReplay(s: WebSession): void {
+  const replay = s.replay;
+  s.replay = undefined;
+  if (replay && !hasEnded(replay)) void replay.kill().catch(() => undefined);
+}
+
+/**
+ * Ends what a dismissed session still runs beside its recorder: a replay of the test's steps
+ * would otherwise go on driving a browser nobody records. Only the session of that recorder.
+ */
+export function endRecordingSession(recorderChild: ChildHandle): void {
+  const s = web;
+  if (!s || s.child !== recorderChild) return;
+  web = undefined;
+  stopReplay(s);
+}
 
 const appData = (env: RecordingEnv) => env.pfs.env.appDataDir;
 const pageDir = (env: RecordingEnv) => joinPath(env.project.path, "page");
@@ -306,7 +327,7 @@ export async function startRecorder(
       const port = Number(jsonAfter<{ debugPort?: number }>(line, R.browserOpened)?.debugPort) || 9222;
       void writeRecorderCommand(session.child, "disable_screenshot", "true");
       r.setRecorderMode("running_test");
-      void runTestSteps(env, rec, {
+      const replaying = runTestSteps(env, rec, {
         testFile: a.testFile!,
         debugPort: port,
         environment: a.environment,
@@ -314,6 +335,7 @@ export async function startRecorder(
         recorderChild: () => session.child,
         onDone: (error) => {
           replay = "done";
+          session.replay = undefined;
           const now = rec();
           // A session dismissed (or failed) while its steps replayed stays as it is.
           if (web !== session || now.recorderMode !== "running_test") return;
@@ -322,6 +344,12 @@ export async function startRecorder(
           if (error) now.setRecorderError(error);
           void writeRecorderCommand(session.child, "disable_screenshot", "false");
         },
+      });
+      void replaying.then((started) => {
+        if (!started.success || replay === "done") return;
+        session.replay = started.data;
+        // Dismissed while the runner started.
+        if (web !== session) stopReplay(session);
       });
       return;
     }
@@ -364,6 +392,8 @@ export async function startRecorder(
       onStderr: keep,
       onClose: () => {
         if (kept.length > 0) void env.appendDebugLog(kept.splice(0));
+        // Without its browser a replay has nothing left to drive.
+        stopReplay(session);
         if (web === session) rec().setSwappedElements(new Map());
         a.onClose?.(session.pageData, session.actions);
       },

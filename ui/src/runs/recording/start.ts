@@ -2,6 +2,9 @@
 import { type FileEntry, fileTypeOfPath } from "../../core/fileTypes";
 import { lastComponent } from "../../core/fileSystem";
 import { RecorderPanelWidth } from "../../core/recording/recorderIo";
+import { writeNodeExecutionTest } from "../../core/runner/nodeRun";
+import type { Result } from "../../core/result";
+import type { FlowNode, FlowNodeData } from "../../core/whiteboard";
 import { restoreWindowGeometry, saveWindowGeometry } from "../../kit";
 import type { PickElementRequest } from "../../workspace/contexts";
 import { analytics } from "../../workspace/slots";
@@ -49,6 +52,29 @@ export async function startWebSession(s: WebStart): Promise<void> {
     environment: s.environment,
     testFile: s.test,
   });
+}
+
+/**
+ * Records a whiteboard node on top of its parents: their calls are written as the node's test,
+ * which the recorder replays before recording. Answers why the parents' steps could not be had.
+ */
+export async function startNodeSession(s: {
+  node: FlowNodeData;
+  allNodes: readonly FlowNode[];
+  environment: string;
+}): Promise<Result<void>> {
+  const env = await recordingEnv();
+  if (!env) return { success: false, error: "The project is not open" };
+  const written = await writeNodeExecutionTest(
+    { pfs: env.pfs, projectDir: env.project.path },
+    s.node.parent_id,
+    s.node.label,
+    s.allNodes,
+  );
+  if (!written.success) return written;
+  recorderNow().setNodeData({ ...s.node });
+  await startWebSession({ type: "nodes", inline: false, environment: s.environment, test: entryOfPath(written.data) });
+  return { success: true, data: undefined };
 }
 
 export interface MobileStart {

@@ -60,7 +60,7 @@ function setup(files: Record<string, string>) {
         </ReloadVersionContext.Provider>
       </KitThemeProvider>,
     );
-  return { mem, reloads, mount };
+  return { mem, pfs, reloads, mount };
 }
 
 const entry = (path: string, type: FileType): FileEntry => ({
@@ -108,6 +108,37 @@ describe("EditorHost routing", () => {
     mount(file);
     if (text) expect(await screen.findByText(text)).toBeTruthy();
     if (testId) expect(await screen.findByTestId(testId)).toBeTruthy();
+  });
+});
+
+describe("the existence check", () => {
+  const file = entry("/p/test-data/d.td.vqmx", FileType.TEST_DATA);
+
+  test.each([
+    { what: "present: the editor read meanwhile shows", onDisk: true, shown: "items" },
+    { what: "missing: the hidden editor goes, nothing written", onDisk: false, shown: "missing" },
+  ])("$what", async ({ onDisk, shown }) => {
+    const { mem, mount, pfs } = setup(onDisk ? { [file.path]: '["a"]' } : {});
+    // The host's question is held; the editor's reader may ask too and is answered.
+    let answer: (v: boolean) => void = () => undefined;
+    const real = pfs.exists.bind(pfs);
+    let asked = false;
+    pfs.exists = (path) => (asked ? real(path) : ((asked = true), new Promise<boolean>((r) => (answer = r))));
+    mount(file);
+    // The editor reads while the answer is out, hidden under the host's spinner.
+    await waitFor(() => expect(screen.queryByText("reading")).toBeNull());
+    expect(screen.getByTestId("editor-host-body").style.display).toBe("none");
+    expect(screen.getAllByTestId("editor-spinner")).toHaveLength(1);
+    await act(async () => answer(onDisk));
+    expect(screen.queryByTestId("editor-spinner")).toBeNull();
+    if (shown === "items") {
+      expect(screen.getByTestId("editor-host-body").style.display).toBe("contents");
+      expect(screen.getByTestId("items").textContent).toBe("a");
+    } else {
+      expect(await screen.findByText("This file is no longer present!")).toBeTruthy();
+      expect(screen.queryByTestId("editor-host-body")).toBeNull();
+      expect(await mem.exists(file.path)).toBe(false);
+    }
   });
 });
 

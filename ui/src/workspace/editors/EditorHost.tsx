@@ -3,7 +3,7 @@
 import { Suspense, useContext, useEffect, useMemo, useState } from "react";
 import type { FileEntry } from "../../core/fileTypes";
 import { FileWriteError, fileWriteErrorMessage } from "../../core/projectFs";
-import { MessageBar, Spinner, SpinnerSize } from "../../kit";
+import { MessageBar } from "../../kit";
 import {
   type FileErrorRecord,
   FileErrorContext,
@@ -11,18 +11,12 @@ import {
   ReloadVersionContext,
   RunContext,
 } from "../contexts";
-import { EXISTS_EXEMPT, SELF_CREATING, UNPADDED, routeOf } from "../editorRegistry";
+import { EXISTS_EXEMPT, EditorSpinner, SELF_CREATING, UNPADDED, routeOf } from "../editorRegistry";
 import { EditorNotAvailable } from "../slots";
 
 export const EDITOR_TAB_BAR_HEIGHT = 40;
 
-export function EditorSpinner() {
-  return (
-    <div data-testid="editor-spinner" style={{ display: "flex", justifyContent: "center", padding: 32 }}>
-      <Spinner size={SpinnerSize.large} />
-    </div>
-  );
-}
+export { EditorSpinner };
 
 /** Shows the editor of `file`; the caller keys it by path so each file gets a fresh editor. */
 export function EditorHost({ file }: { file: FileEntry }) {
@@ -52,22 +46,32 @@ export function EditorHost({ file }: { file: FileEntry }) {
         {route.message}
       </MessageBar>
     );
-  } else if (exists === undefined) {
-    body = <EditorSpinner />;
-  } else if (!exists && !SELF_CREATING.includes(file.type)) {
+  } else if (exists === false && !SELF_CREATING.includes(file.type)) {
     body = (
       <MessageBar type="error" noBg>
         This file is no longer present!
       </MessageBar>
     );
   } else if (route.kind === "notLanded") {
-    body = <EditorNotAvailable name={`The editor of this file (${route.editorName})`} />;
+    body =
+      exists === undefined ? (
+        <EditorSpinner />
+      ) : (
+        <EditorNotAvailable name={`The editor of this file (${route.editorName})`} />
+      );
   } else {
+    // The editor starts reading while the check is out, hidden under the spinner: the two trips
+    // to the disk overlap. A missing file drops it unseen (its reader fails, so it writes nothing).
     const Editor = route.row.component;
     body = (
-      <Suspense fallback={<EditorSpinner />}>
-        <Editor file={file} />
-      </Suspense>
+      <>
+        {exists === undefined && <EditorSpinner />}
+        <div data-testid="editor-host-body" style={{ display: exists === undefined ? "none" : "contents" }}>
+          <Suspense fallback={<EditorSpinner />}>
+            <Editor file={file} />
+          </Suspense>
+        </div>
+      </>
     );
   }
 

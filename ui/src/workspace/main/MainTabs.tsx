@@ -1,7 +1,7 @@
 // The right side of the workspace: tabs of the open files, the environment picker and the
 // editor of the active tab.
-import { lazy, Suspense, useContext, useEffect, useRef, useState } from "react";
-import type { FileEntry } from "../../core/fileTypes";
+import { lazy, memo, Suspense, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
+import type { FileEntry, FileType } from "../../core/fileTypes";
 import { tabLabel } from "../../core/openFiles";
 import type { EditorPreferences } from "../../core/preferences";
 import { type ProjectConfig, ProjectLayout } from "../../core/project";
@@ -16,6 +16,7 @@ import {
   RunContext,
   UserPreferenceContext,
 } from "../contexts";
+import { preloadEditor } from "../editorRegistry";
 import { EditorHost, EditorSpinner } from "../editors/EditorHost";
 import { FileTypeIcon } from "../explorer/FileTypeIcon";
 import { appStores } from "../services";
@@ -31,7 +32,8 @@ interface EnvironmentRecord {
   isLocal?: boolean;
 }
 
-function Tab({
+// Memoised with stable handlers: a switch draws again only the two tabs whose state changed.
+const Tab = memo(function Tab({
   file,
   active,
   onOpen,
@@ -40,9 +42,9 @@ function Tab({
 }: {
   file: FileEntry;
   active: boolean;
-  onOpen: () => void;
-  onClose: () => void;
-  onMenu: (el: HTMLElement) => void;
+  onOpen: (file: FileEntry) => void;
+  onClose: (file: FileEntry) => void;
+  onMenu: (el: HTMLElement, file: FileEntry) => void;
 }) {
   const palette = useTheme();
   return (
@@ -53,11 +55,11 @@ function Tab({
       data-active={active}
       role="tab"
       aria-selected={active}
-      onClick={onOpen}
-      onAuxClick={(e) => e.button === 1 && onClose()}
+      onClick={() => onOpen(file)}
+      onAuxClick={(e) => e.button === 1 && onClose(file)}
       onContextMenu={(e) => {
         e.preventDefault();
-        onMenu(e.currentTarget);
+        onMenu(e.currentTarget, file);
       }}
       style={{
         display: "flex",
@@ -83,11 +85,51 @@ function Tab({
         iconProps={{ name: "action-close", size: 10 }}
         stopPropogation
         styles={{ root: { width: 20, height: 20 } }}
-        onClick={onClose}
+        onClick={() => onClose(file)}
       />
     </div>
   );
-}
+});
+
+const TabTools = memo(function TabTools({
+  environments,
+  environment,
+  onEnvironment,
+  onReload,
+}: {
+  environments: EnvironmentRecord[];
+  environment: string | undefined;
+  onEnvironment: (name: string) => void;
+  onReload: () => void;
+}) {
+  const current = environments.find((e) => e.name === environment);
+  return (
+    <div style={{ display: "flex", alignItems: "center", gap: 6, padding: "0 8px", flexShrink: 0 }}>
+      {environments.length > 0 && (
+        <>
+          <Icon name={current?.isLocal ? "object-computer" : "object-cloud"} size={14} color="iconGrey" />
+          <div data-testid="environment-picker">
+            <Dropdown
+              current={current?.name}
+              placeholder="Set default"
+              options={environments.map((e) => e.name)}
+              onOptionChange={onEnvironment}
+              width={150}
+              transparent
+            />
+          </div>
+        </>
+      )}
+      <Button
+        variant={ButtonVariant.icon2}
+        tooltip="Reload"
+        ariaLabel="Reload"
+        iconProps={{ name: "action-refresh" }}
+        onClick={onReload}
+      />
+    </div>
+  );
+});
 
 export default function MainTabs({ project }: { project: ProjectConfig }) {
   const palette = useTheme();
@@ -176,10 +218,31 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
     };
   }, [onFileClose, showGlobalMessage]);
 
-  const current = environments.find((e) => e.name === userPreference.environment);
+  const openTab = useCallback(
+    (f: FileEntry) => {
+      onFileOpen(f);
+      document.getElementById("file-tab-item-" + f.path)?.scrollIntoView({ block: "nearest", inline: "nearest" });
+    },
+    [onFileOpen],
+  );
+  const openMenu = useCallback((target: HTMLElement, file: FileEntry) => setTabMenu({ target, file }), []);
+  const pickEnvironment = useCallback(
+    (name: string) => void updateUserPreference({ ...prefRef.current, environment: name }, false),
+    [updateUserPreference],
+  );
+  const reload = useCallback(() => setReloadVersion((v) => v + 1), [setReloadVersion]);
+  const editorPreferenceValue = useMemo(
+    () => ({ editorPreference: editorPreference ?? {}, setEditorPreference }),
+    [editorPreference],
+  );
   const openFiles = userPreference.openFiles ?? [];
+  // The code of each open tab's editor is fetched ahead, so a first switch to a tab never waits for it.
+  const openKinds = [...new Set(openFiles.map((f) => f.type))].sort().join(" ");
+  useEffect(() => {
+    for (const kind of openKinds.split(" ")) if (kind) preloadEditor(kind as FileType);
+  }, [openKinds]);
   return (
-    <EditorPreferenceContext.Provider value={{ editorPreference: editorPreference ?? {}, setEditorPreference }}>
+    <EditorPreferenceContext.Provider value={editorPreferenceValue}>
       <div
         data-testid="main-tabs"
         style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column", height: "100vh" }}
@@ -204,43 +267,18 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
                 key={f.path + "\u0000" + f.name}
                 file={f}
                 active={active?.path === f.path && active?.name === f.name}
-                onOpen={() => {
-                  onFileOpen(f);
-                  document
-                    .getElementById("file-tab-item-" + f.path)
-                    ?.scrollIntoView({ block: "nearest", inline: "nearest" });
-                }}
-                onClose={() => onFileClose(f)}
-                onMenu={(el) => setTabMenu({ target: el, file: f })}
+                onOpen={openTab}
+                onClose={onFileClose}
+                onMenu={openMenu}
               />
             ))}
           </div>
-          <div style={{ display: "flex", alignItems: "center", gap: 6, padding: "0 8px", flexShrink: 0 }}>
-            {environments.length > 0 && (
-              <>
-                <Icon name={current?.isLocal ? "object-computer" : "object-cloud"} size={14} color="iconGrey" />
-                <div data-testid="environment-picker">
-                  <Dropdown
-                    current={current?.name}
-                    placeholder="Set default"
-                    options={environments.map((e) => e.name)}
-                    onOptionChange={(name) =>
-                      void updateUserPreference({ ...prefRef.current, environment: name }, false)
-                    }
-                    width={150}
-                    transparent
-                  />
-                </div>
-              </>
-            )}
-            <Button
-              variant={ButtonVariant.icon2}
-              tooltip="Reload"
-              ariaLabel="Reload"
-              iconProps={{ name: "action-refresh" }}
-              onClick={() => setReloadVersion((v) => v + 1)}
-            />
-          </div>
+          <TabTools
+            environments={environments}
+            environment={userPreference.environment}
+            onEnvironment={pickEnvironment}
+            onReload={reload}
+          />
         </div>
         <div style={{ flex: 1, minHeight: 0, position: "relative" }}>
           {editorPreference === undefined ? (

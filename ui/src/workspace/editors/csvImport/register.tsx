@@ -2,14 +2,14 @@
 import { Suspense, lazy } from "react";
 import { FileType } from "../../../core/fileTypes";
 import { Spinner } from "../../../kit";
-import { registerEditor } from "../../editorRegistry";
+import { lazyEditor, registerEditor } from "../../editorRegistry";
 import { fillSlots } from "../../slots";
 
 const CsvImportScreen = lazy(() => import("./CsvImportEditor").then((m) => ({ default: m.CsvImportScreen })));
 
 registerEditor(
   FileType.CSV_IMPORT_CONFIG,
-  lazy(() => import("./CsvImportEditor")),
+  lazyEditor(() => import("./CsvImportEditor")),
 );
 fillSlots({
   CsvImportScreen: ({ onClose }) => (

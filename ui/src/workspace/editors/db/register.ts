@@ -1,13 +1,12 @@
 // The database connection and query editors, loaded on first use.
-import { lazy } from "react";
 import { FileType } from "../../../core/fileTypes";
-import { registerEditor } from "../../editorRegistry";
+import { lazyEditor, registerEditor } from "../../editorRegistry";
 
 registerEditor(
   FileType.DATABASE,
-  lazy(() => import("./DbConnectionEditor")),
+  lazyEditor(() => import("./DbConnectionEditor")),
 );
 registerEditor(
   FileType.DATABASE_QUERY,
-  lazy(() => import("./DbQueryEditor")),
+  lazyEditor(() => import("./DbQueryEditor")),
 );

@@ -1,7 +1,13 @@
 // The editors of constants, URL-constants and secrets files: the file's groups, every change
 // written whole; a file that cannot be read or parsed is shown with its error and never written.
 import { useEffect, useState } from "react";
-import { type ConstantGroup, type ConstantVariable, groupsOfText, listProjectConstants } from "../../../core/constants";
+import {
+  type ConstantGroup,
+  type ConstantVariable,
+  constantsFileText,
+  groupsOfText,
+  listProjectConstants,
+} from "../../../core/constants";
 import type { FileEntry } from "../../../core/fileTypes";
 import type { ProjectFs } from "../../../core/projectFs";
 import { Text } from "../../../kit";
@@ -15,23 +21,33 @@ export async function readGroupsFile(pfs: ProjectFs, file: FileEntry, type: stri
   return text.success ? groupsOfText(text.data, type) : text;
 }
 
+// Written as `writeJsonFile` would, reusing the text of the constants a commit left unchanged.
 export const writeGroupsFile = (pfs: ProjectFs, file: FileEntry, groups: ConstantGroup[]) =>
-  pfs.writeJsonFile(groups, file.path, true);
+  pfs.writeTextInDir(constantsFileText(groups), file.path, undefined, true);
 
-/** The project's constant variables, for value suggestions. */
-export function useProjectConstants(): ConstantVariable[] {
+const sameVariables = (a: readonly ConstantVariable[], b: readonly ConstantVariable[]) =>
+  a.length === b.length && a.every((v, i) => v.name === b[i].name && v.type === b[i].type);
+
+/**
+ * The project's constant variables, for value suggestions; read once `enabled` (an editor asks
+ * after its own file is shown, so the two reads do not compete). An equal list read again keeps
+ * the old one, so the rows holding it are not drawn again.
+ */
+export function useProjectConstants(enabled = true): ConstantVariable[] {
   const pfs = useProjectFs();
   const project = useProject();
   const { reloadVersion } = useReloadVersion();
   const [list, setList] = useState<ConstantVariable[]>([]);
   useEffect(() => {
-    if (!pfs || !project.path) return;
+    if (!enabled || !pfs || !project.path) return;
     let live = true;
-    void listProjectConstants(pfs, project.path).then((l) => live && setList(l));
+    void listProjectConstants(pfs, project.path).then(
+      (l) => live && setList((old) => (sameVariables(old, l) ? old : l)),
+    );
     return () => {
       live = false;
     };
-  }, [pfs, project.path, reloadVersion]);
+  }, [enabled, pfs, project.path, reloadVersion]);
   return list;
 }
 
@@ -41,7 +57,7 @@ function GroupsFileEditor({ file, type, isSecrets }: { file: FileEntry; type?: s
     read: (pfs, f) => readGroupsFile(pfs, f, type ?? "text"),
     write: writeGroupsFile,
   });
-  const suggestions = useProjectConstants();
+  const suggestions = useProjectConstants(editor.status === "ready" && !isSecrets);
   if (editor.status === "loading") return <Text variant="small">Loading...</Text>;
   if (editor.status === "error" || !editor.content)
     return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;

@@ -53,7 +53,7 @@ export function ConstantsTable({
   const suggestionList = useRef<Suggestion[]>([]);
   const cache = suggestionCache.current;
   if (cache.from !== valueSuggestions || cache.type !== type || suggestionList.current.length === 0) {
-    const key = valueSuggestions.map((v) => `${v.type}:${v.name}`).join("\n");
+    const key = contentKeyOf(valueSuggestions);
     if (key !== cache.key || cache.type !== type || cache.from === undefined)
       suggestionList.current = valueSuggestions
         .filter((v) => !type || v.type === type)
@@ -187,6 +187,17 @@ function useNearScreen(ref: RefObject<HTMLElement | null>, enabled: boolean): bo
     return () => io.disconnect();
   }, [ref, enabled, near]);
   return near;
+}
+
+/** A list's content as one text, once per list: the tables of one editor share their list. */
+const contentKeys = new WeakMap<NonNullable<ConstantsTableProps["valueSuggestions"]>, string>();
+function contentKeyOf(list: NonNullable<ConstantsTableProps["valueSuggestions"]>): string {
+  let key = contentKeys.get(list);
+  if (key === undefined) {
+    key = list.map((v) => `${v.type}:${v.name}`).join("\n");
+    contentKeys.set(list, key);
+  }
+  return key;
 }
 
 const noop = () => undefined;

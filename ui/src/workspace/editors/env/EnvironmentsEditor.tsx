@@ -235,6 +235,7 @@ export function EnvironmentDialog({
   existingNames,
   isEnvConstants,
   onSkip,
+  hint,
 }: {
   envronment?: EnvironmentRecord;
   siteUrl?: string;
@@ -244,6 +245,8 @@ export function EnvironmentDialog({
   existingNames: string[];
   isEnvConstants?: boolean;
   onSkip?: () => void;
+  /** A line above the form saying why an environment is asked for. */
+  hint?: string;
 }) {
   const pfs = useProjectFs();
   const project = useProject();
@@ -290,6 +293,7 @@ export function EnvironmentDialog({
   return (
     <DialogFrame title="Enter environment details:" onDismiss={onDismiss} width={480} testId="environment-dialog">
       <div style={{ display: "flex", flexDirection: "column", gap: 12 }}>
+        {hint && <Text variant="small">{hint}</Text>}
         <div>
           <Text variant="smallSemiBold" block style={{ marginBottom: 4 }}>
             Name:

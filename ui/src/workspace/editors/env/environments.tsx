@@ -1,6 +1,6 @@
 // The project's environments as every editor below the workspace reads them, and the tag picker
 // that assigns environments to a constants group or a test-data override.
-import { useEffect, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { type EnvironmentFile, emptyEnvironmentFile, readEnvironmentFile } from "../../../core/constants";
 import { TagInput } from "../../../kit";
 import { useProject, useProjectFs, useReloadVersion } from "../../contexts";
@@ -24,23 +24,33 @@ export function useEnvironmentFile(): EnvironmentFile {
   return file;
 }
 
-export const useEnvironmentNames = (): string[] => useEnvironmentFile().environments.map((e) => e.name);
+export function useEnvironmentNames(): string[] {
+  const file = useEnvironmentFile();
+  return useMemo(() => file.environments.map((e) => e.name), [file]);
+}
 
-/** Only the project's environment names may be picked; names used by other entries are left out. */
-export function EnvironmentTagPicker({
-  selected,
-  usedElsewhere,
-  onChange,
-  placeholder = "Input text to search environment",
-  readOnly,
-}: {
+export interface EnvironmentTagPickerProps {
   selected: readonly string[];
   usedElsewhere: readonly string[];
   onChange: (names: string[]) => void;
   placeholder?: string;
   readOnly?: boolean;
-}) {
-  const names = useEnvironmentNames();
+}
+
+/** Only the project's environment names may be picked; names used by other entries are left out. */
+export function EnvironmentTagPicker(p: EnvironmentTagPickerProps) {
+  return <EnvironmentTagInput {...p} names={useEnvironmentNames()} />;
+}
+
+/** The picker over names read by the caller: a screen with many pickers reads the file once. */
+export function EnvironmentTagInput({
+  selected,
+  usedElsewhere,
+  onChange,
+  placeholder = "Input text to search environment",
+  readOnly,
+  names,
+}: EnvironmentTagPickerProps & { names: string[] }) {
   return (
     <TagInput
       tags={selected.map((name) => ({ key: name, name }))}

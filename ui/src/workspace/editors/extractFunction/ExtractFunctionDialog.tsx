@@ -152,7 +152,14 @@ export function ExtractFunctionDialog({
     const timer = setTimeout(async () => {
       const selected = [...selectedIndices].sort((a, b) => a - b).map((i) => steps[i]);
       const reused = await reuseFunctionsInSteps({ ...files, commands }, selected, testType);
-      recorder.setRecordedResult?.({ steps: reused.newSteps, candidates: reused.newCandidates } as never);
+      // A recording's pages and unmapped elements stay; only its steps become the reused ones.
+      recorder.setRecordedResult?.((r) => ({
+        pages: [],
+        unMappedElements: [],
+        ...r,
+        steps: reused.newSteps,
+        candidates: reused.newCandidates,
+      }));
       const built = await buildExtraction(reused.newSteps, {
         projectDir: project.path,
         fs: files.pfs.fs,

@@ -3,7 +3,7 @@
 import { Suspense, createElement, lazy } from "react";
 import { FileType } from "../../../core/fileTypes";
 import { Spinner } from "../../../kit";
-import { registerEditor } from "../../editorRegistry";
+import { lazyEditor, registerEditor } from "../../editorRegistry";
 import { fillSlots } from "../../slots";
 
 const PageFunctionList = lazy(() => import("./PageFunctionList"));
@@ -18,17 +18,17 @@ fillSlots({
 
 registerEditor(
   FileType.FUNCTION,
-  lazy(() => import("./CustomFunctionsEditor")),
+  lazyEditor(() => import("./CustomFunctionsEditor")),
 );
 registerEditor(
   FileType.HOOKS,
-  lazy(() => import("./HooksEditor")),
+  lazyEditor(() => import("./HooksEditor")),
 );
 registerEditor(
   FileType.APIS,
-  lazy(() => import("../apis/ApiCollectionEditor")),
+  lazyEditor(() => import("../apis/ApiCollectionEditor")),
 );
 registerEditor(
   FileType.API_AUTH,
-  lazy(() => import("../apis/AuthEditor")),
+  lazyEditor(() => import("../apis/AuthEditor")),
 );

@@ -1,7 +1,8 @@
-// The options menu of an element row.
+// The options menu of an element row: a light button; the menu is built only when opened.
 import { ContextualMenu, type IContextualMenuItem } from "@fluentui/react";
 import { useRef, useState } from "react";
-import { Button, ButtonVariant, ConfirmDialog } from "../../../kit";
+import { ConfirmDialog } from "../../../kit";
+import { RowButton } from "./rowControls";
 
 export interface ElementOptionsProps {
   canPick: boolean;
@@ -36,13 +37,7 @@ export function ElementOptions(p: ElementOptionsProps) {
   }
   return (
     <span ref={target} data-testid="element-options">
-      <Button
-        variant={ButtonVariant.icon2}
-        tooltip="Element options"
-        ariaLabel="Element options"
-        iconProps={{ name: "action-more" }}
-        onClick={() => setOpen(true)}
-      />
+      <RowButton icon="action-more" label="Element options" onClick={() => setOpen(true)} />
       {open && (
         <ContextualMenu
           target={target}

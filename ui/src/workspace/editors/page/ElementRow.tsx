@@ -12,8 +12,6 @@ import {
   systemsOfElement,
 } from "../../../core/pageElements";
 import {
-  Button,
-  ButtonVariant,
   CodeColor,
   type ElementFieldName,
   FieldValueInput,
@@ -21,13 +19,15 @@ import {
   FormattedTextInput,
   Link,
   NOT_A_VALID_LOCATOR,
-  OsIcon,
   Text,
+  Tooltip,
   locatorIsValid,
+  splitVariables,
   useTheme,
 } from "../../../kit";
 import { BackupLocatorsDialog } from "./BackupLocatorsDialog";
-import { ElementOptions, type ElementOptionsProps } from "./ElementOptions";
+import { ElementOptions } from "./ElementOptions";
+import { RowButton, RowIcon } from "./rowControls";
 
 const REQUIRED: readonly ElementFieldName[] = ["name", "locatorType", "locator"];
 const FIELDS: readonly ElementFieldName[] = ["name", "locatorType", "locator", "elementType"];
@@ -47,6 +47,19 @@ export const columnStyle = (key: keyof typeof ElementFieldTable): CSSProperties 
     ? { flex: `1 1 ${columnWidth(key)}`, minWidth: 160, maxWidth: columnWidth(key), boxSizing: "border-box" }
     : { width: columnWidth(key), flexShrink: 0, boxSizing: "border-box" };
 
+/** What a row asks of its table; stable between renders, so an unchanged row is not rendered again. */
+export interface ElementRowActions {
+  commit: (element: PageElement, rowIndex: number) => void;
+  nameClick: (rowIndex: number) => void;
+  pick: (rowIndex: number) => void;
+  add: () => void;
+  addAbove: (rowIndex: number) => void;
+  copy: (rowIndex: number) => void;
+  paste: (rowIndex: number) => void;
+  move: (rowIndex: number) => void;
+  remove: (rowIndex: number) => void;
+}
+
 export interface ElementRowProps {
   element: PageElement;
   rowIndex: number;
@@ -58,9 +71,47 @@ export interface ElementRowProps {
   highlighted: boolean;
   /** The last commit's refusal. */
   error?: string;
-  onCommit: (element: PageElement, rowIndex: number) => void;
-  onNameClick: (rowIndex: number) => void;
-  options: Omit<ElementOptionsProps, "readOnly">;
+  canPick: boolean;
+  canPaste: boolean;
+  actions: ElementRowActions;
+}
+
+const OS_LABELS: Record<string, string> = { android: "Android", ios: "iOS" };
+
+/** The locator as the row shows it: variables in their own colour; a click puts it in edit. */
+function LocatorText({ value, readOnly, onEdit }: { value: string; readOnly?: boolean; onEdit: () => void }) {
+  const palette = useTheme();
+  return (
+    <div
+      role={readOnly ? undefined : "button"}
+      tabIndex={readOnly ? undefined : 0}
+      onClick={() => !readOnly && onEdit()}
+      onKeyDown={(e) => !readOnly && e.key === "Enter" && onEdit()}
+      style={{
+        minHeight: 28,
+        display: "flex",
+        alignItems: "center",
+        padding: "0 6px",
+        borderRadius: 4,
+        background: palette.inputBg,
+        border: "1px solid transparent",
+        boxSizing: "border-box",
+        cursor: readOnly ? "default" : "text",
+      }}
+    >
+      {value === "" ? (
+        <Text fontType={FontType.code} codeVariant="codePlaceHolder">
+          {ElementFieldTable.locator.placeholder ?? ""}
+        </Text>
+      ) : (
+        splitVariables(value).map((piece, i) => (
+          <Text key={i} fontType={FontType.code} codeVariant={piece.variable ? "codeOrange" : "codeNeutral"}>
+            {piece.text}
+          </Text>
+        ))
+      )}
+    </div>
+  );
 }
 
 function variantsOf(el: PageElement): PageElement[] {
@@ -74,7 +125,7 @@ function withVariant(el: PageElement, v: number, patch: Partial<PageElement>): P
 
 export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
   const palette = useTheme();
-  const { element: el, rowIndex, testType, readOnly } = p;
+  const { element: el, rowIndex, testType, readOnly, actions } = p;
   const [editing, setEditing] = useState<string | undefined>(undefined);
   const [backupsOf, setBackupsOf] = useState<number | undefined>(undefined);
   const variants = variantsOf(el);
@@ -83,7 +134,7 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
   const firstEmpty = FIELDS.find((f) => REQUIRED.includes(f) && (el[f] ?? "") === "");
   const commit = (v: number, field: ElementFieldName, value: string) => {
     setEditing(undefined);
-    p.onCommit(withVariant(el, v, { [field]: value }), rowIndex);
+    actions.commit(withVariant(el, v, { [field]: value }), rowIndex);
   };
   const inEdit = (v: number, f: ElementFieldName, value: string) =>
     !readOnly && ((REQUIRED.includes(f) && value === "") || p.edited || editing === `${v}:${f}`);
@@ -92,14 +143,13 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
     const variant = variants[v];
     const value = (variant[f] ?? "") as string;
     const editable = inEdit(v, f, value);
-    if (f === "locator") {
+    if (f === "locator" && editable) {
       return (
         <FormattedTextInput
-          key={`${v}-${value}-${editable}`}
+          key={`${v}-${value}`}
           text={value}
-          editOnly={editable}
-          readOnly={readOnly}
-          autoFocus={editable && firstEmpty === "locator" && v === 0}
+          editOnly
+          autoFocus={editing === `${v}:${f}` || (firstEmpty === "locator" && v === 0)}
           placeholder={ElementFieldTable.locator.placeholder}
           validateContent={(t) => t === "" || locatorIsValid(t, testType)}
           validationErrorMessage={NOT_A_VALID_LOCATOR}
@@ -107,6 +157,8 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
         />
       );
     }
+    if (f === "locator")
+      return <LocatorText value={value} readOnly={readOnly} onEdit={() => setEditing(`${v}:${f}`)} />;
     if (editable) {
       return (
         <FieldValueInput
@@ -127,7 +179,7 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
         data-testid={`cell-${f}-${rowIndex}`}
         onClick={() => {
           if (readOnly) return;
-          if (f === "name") p.onNameClick(rowIndex);
+          if (f === "name") actions.nameClick(rowIndex);
           else setEditing(`${v}:${f}`);
         }}
         style={{
@@ -161,30 +213,35 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
             v === 0 && el.hasSecondary ? { ...variant, hasSecondary: false } : variant,
             p.allowedOs,
           ).map((os) => (
-            <OsIcon key={os} os={os} />
+            <Tooltip key={os} content={OS_LABELS[os] ?? os} placement="right">
+              <RowIcon
+                name={os === "ios" ? "brand-ios" : "brand-android"}
+                color={os === "ios" ? palette.codeNeutral : undefined}
+              />
+            </Tooltip>
           ))}
           {!readOnly && v === 0 && canSplit(el, p.allowedOs) && (
-            <Button
-              variant={ButtonVariant.icon2}
-              tooltip="Split Implementation"
-              iconProps={{ name: "action-split", size: 12 }}
-              onClick={() => p.onCommit(splitImplementation(el), rowIndex)}
+            <RowButton
+              small
+              icon="action-split"
+              label="Split Implementation"
+              onClick={() => actions.commit(splitImplementation(el), rowIndex)}
             />
           )}
           {!readOnly && el.hasSecondary && (
             <>
-              <Button
-                variant={ButtonVariant.icon2}
-                tooltip="Rmove and Merge"
-                iconProps={{ name: "action-join", size: 12 }}
-                onClick={() => p.onCommit(removeAndMerge(el, v === 0 ? "main" : "secondary"), rowIndex)}
+              <RowButton
+                small
+                icon="action-join"
+                label="Rmove and Merge"
+                onClick={() => actions.commit(removeAndMerge(el, v === 0 ? "main" : "secondary"), rowIndex)}
               />
               {v === 0 && (
-                <Button
-                  variant={ButtonVariant.icon2}
-                  tooltip="Swap OS"
-                  iconProps={{ name: "action-refresh", size: 12 }}
-                  onClick={() => p.onCommit(swapOs(el), rowIndex)}
+                <RowButton
+                  small
+                  icon="action-refresh"
+                  label="Swap OS"
+                  onClick={() => actions.commit(swapOs(el), rowIndex)}
                 />
               )}
             </>
@@ -239,7 +296,19 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
           </div>
         )}
         <div style={{ marginLeft: "auto", flexShrink: 0, width: OPTIONS_WIDTH }}>
-          <ElementOptions {...p.options} readOnly={readOnly} />
+          <ElementOptions
+            canPick={p.canPick}
+            canAddAbove
+            canPaste={p.canPaste}
+            readOnly={readOnly}
+            onPick={() => actions.pick(rowIndex)}
+            onAdd={actions.add}
+            onAddAbove={() => actions.addAbove(rowIndex)}
+            onCopy={() => actions.copy(rowIndex)}
+            onPaste={() => actions.paste(rowIndex)}
+            onMove={() => actions.move(rowIndex)}
+            onRemove={() => actions.remove(rowIndex)}
+          />
         </div>
       </div>
       {p.error && (
@@ -257,7 +326,7 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
           onDismiss={() => setBackupsOf(undefined)}
           onSave={(backups) => {
             const variant = commitBackups(variants[backupsOf], backups);
-            p.onCommit(
+            actions.commit(
               withVariant(el, backupsOf, { locator: variant.locator, backupLocators: variant.backupLocators }),
               rowIndex,
             );

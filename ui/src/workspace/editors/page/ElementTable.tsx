@@ -1,7 +1,7 @@
 // The elements of a page: search, header, rows (a virtual list for long pages) and footer; the
 // row operations keep the snapshot entries in step with the elements.
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useContext, useEffect, useMemo, useRef, useState } from "react";
+import { type CSSProperties, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { copyElementSnapshots, deleteElementSnapshots, renameElementSnapshots } from "../../../core/autoheal";
 import type { FileEntry } from "../../../core/fileTypes";
 import { ElementFieldTable, type PageElement } from "../../../core/page";
@@ -19,13 +19,16 @@ import { Button, ButtonVariant, SearchBox, Text, useTheme } from "../../../kit";
 import { ClipboardContext, EMPTY_CLIPBOARD, FileErrorContext, HighlightContext, RecorderContext } from "../../contexts";
 import { analytics, slots } from "../../slots";
 import { DeleteWithUsagesDialog, stepSlots } from "../testCase/steps";
-import { ElementRow, OPTIONS_WIDTH, columnStyle } from "./ElementRow";
+import { ElementRow, type ElementRowActions, OPTIONS_WIDTH, columnStyle } from "./ElementRow";
 import { MoveElementPanel } from "./MoveElementPanel";
 import { usePageEditor } from "./pageServices";
 import { RenameElementDialog } from "./RenameElementDialog";
 import { shrinkForPicking } from "./picking";
 
 export const VIRTUAL_ELEMENTS_THRESHOLD = 40;
+/** The height of a one-line row (one variant, no error): long pages start from it, then rows are measured. */
+const ROW_HEIGHT = 35;
+const BOTH_SYSTEMS = ["android", "ios"];
 
 export interface ElementTableProps {
   elements: PageElement[];
@@ -51,7 +54,7 @@ export function ElementTable({
   readOnlyMode,
   hideHeader,
   page,
-  availableOs = ["android", "ios"],
+  availableOs = BOTH_SYSTEMS,
   testType = "web",
 }: ElementTableProps) {
   const palette = useTheme();
@@ -81,7 +84,10 @@ export function ElementTable({
   const virtualizer = useVirtualizer({
     count: isVirtual ? rows.length : 0,
     getScrollElement: () => scrollRef.current,
-    estimateSize: () => 36,
+    estimateSize: (i) => {
+      const el = shown[rows[i]];
+      return el?.hasSecondary && el.secondary ? 2 * ROW_HEIGHT - 5 : ROW_HEIGHT;
+    },
     overscan: 8,
     initialRect: { width: 1000, height: 600 },
   });
@@ -192,6 +198,26 @@ export function ElementTable({
       ? { duplicate: true, reason: duplicateElementError(name) }
       : { duplicate: false };
 
+  // The rows' callbacks read the latest render through a ref, so they stay the same and a
+  // commit renders only the rows that changed.
+  const latest = useRef({ shown, commit, remove, paste, pick, addAt, setClipboard, testType, filePath });
+  latest.current = { shown, commit, remove, paste, pick, addAt, setClipboard, testType, filePath };
+  const actions = useMemo<ElementRowActions>(() => {
+    const now = () => latest.current;
+    return {
+      commit: (e, i) => void now().commit(e, i),
+      nameClick: (i) => (now().shown[i].name === "" ? undefined : setDialog({ kind: "rename", index: i })),
+      pick: (i) => (now().testType === "mobile" ? setDialog({ kind: "pickProfile", index: i }) : void now().pick(i)),
+      add: () => now().addAt(),
+      addAbove: (i) => now().addAt(i),
+      copy: (i) =>
+        now().setClipboard({ type: "element", data: structuredClone(now().shown[i]), source: now().filePath }),
+      paste: (i) => void now().paste(i + 1),
+      move: (i) => now().shown[i].name !== "" && setDialog({ kind: "move", index: i }),
+      remove: (i) => (now().shown[i].name === "" ? void now().remove(i) : setDialog({ kind: "delete", index: i })),
+    };
+  }, []);
+
   const row = (index: number) => {
     const el = shown[index];
     return (
@@ -205,20 +231,9 @@ export function ElementTable({
         edited={index === newRow}
         highlighted={index === highlighted}
         error={rowErrors[index]}
-        onCommit={(e, i) => void commit(e, i)}
-        onNameClick={(i) => (shown[i].name === "" ? undefined : setDialog({ kind: "rename", index: i }))}
-        options={{
-          canPick: canPick && el.name !== "",
-          canAddAbove: true,
-          canPaste: clipboard.type === "element",
-          onPick: () => (testType === "mobile" ? setDialog({ kind: "pickProfile", index }) : void pick(index)),
-          onAdd: () => addAt(),
-          onAddAbove: () => addAt(index),
-          onCopy: () => setClipboard({ type: "element", data: structuredClone(el), source: filePath }),
-          onPaste: () => void paste(index + 1),
-          onMove: () => el.name !== "" && setDialog({ kind: "move", index }),
-          onRemove: () => (el.name === "" ? void remove(index) : setDialog({ kind: "delete", index })),
-        }}
+        canPick={canPick && el.name !== ""}
+        canPaste={clipboard.type === "element"}
+        actions={actions}
       />
     );
   };
@@ -231,7 +246,19 @@ export function ElementTable({
 
   const dialogEl = dialog ? shown[dialog.index] : undefined;
   return (
-    <div data-testid="element-table" style={{ display: "flex", flexDirection: "column", gap: 8 }}>
+    <div
+      data-testid="element-table"
+      style={
+        {
+          display: "flex",
+          flexDirection: "column",
+          gap: 8,
+          "--element-icon": palette.iconGrey,
+          "--element-icon-active": palette.iconActive,
+          "--element-hover": palette.secondaryHover,
+        } as CSSProperties
+      }
+    >
       <div style={{ maxWidth: 360 }}>
         <SearchBox onTextChange={setSearch} />
       </div>

@@ -1,7 +1,7 @@
 // The page editor for the four page kinds and the "Manage Locators" screen, loaded on first use.
 import { lazy } from "react";
 import { FileType } from "../../../core/fileTypes";
-import { registerEditor } from "../../editorRegistry";
+import { lazyEditor, registerEditor } from "../../editorRegistry";
 
 registerEditor(
   [FileType.PAGE, FileType.COMPONENT, FileType.MOBILE_PAGE, FileType.MOBILE_COMPONENT],
@@ -9,6 +9,6 @@ registerEditor(
 );
 registerEditor(
   FileType.MANAGE_LOCATOR,
-  lazy(() => import("./ManageLocatorsScreen")),
+  lazyEditor(() => import("./ManageLocatorsScreen")),
   { noInput: true },
 );

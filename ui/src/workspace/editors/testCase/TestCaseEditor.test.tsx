@@ -4,7 +4,7 @@ import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { FileEntry } from "../../../core/fileTypes";
 import { FileType } from "../../../core/fileTypes";
-import { type UserPreferences, defaultUserPreferences } from "../../../core/preferences";
+import { PreferenceStore, type UserPreferences, defaultUserPreferences } from "../../../core/preferences";
 import { type ProjectConfig, emptyProjectConfig } from "../../../core/project";
 import { PROJECT, fixtureProject } from "../../../core/testing/fixtureProject";
 import { KitThemeProvider, registerKitIcons } from "../../../kit";
@@ -18,6 +18,14 @@ import {
 import { DetailedStepsEditor } from "./DetailedStepsEditor";
 import { EnvironmentUrlPicker } from "./EnvironmentUrlPicker";
 import TestCaseEditor from "./TestCaseEditor";
+
+const watching = vi.hoisted(() => ({ paths: [] as string[] }));
+vi.mock("../../../platform/fileWatch", () => ({
+  watch: async (path: string) => {
+    watching.paths.push(path);
+    return async () => {};
+  },
+}));
 
 afterEach(cleanup);
 registerKitIcons();
@@ -122,6 +130,18 @@ describe("TestCaseEditor tabs", { timeout: 30000 }, () => {
     expect(selectedTab()).toBe("Detailed steps");
     expect(written.at(-1)?.tabPreferences?.[TEST]).toBe("detailed_steps");
     expect(screen.getByTestId("run-hint").textContent).toBe("(Automation not present)");
+  });
+
+  it("watches the file once and marks the stored breakpoints", async () => {
+    watching.paths = [];
+    const marks = new PreferenceStore(fixtureProject().pfs).breakpointFile(TEST);
+    mount(META() + "\n\n--Reload page-- \n--Go back-- \n\n", { files: { [marks]: "[2]" } });
+    await waitFor(() => expect(screen.getAllByRole("button", { name: /breakpoint/ })).toHaveLength(2));
+    expect(screen.getAllByRole("button", { name: /breakpoint/ }).map((b) => b.getAttribute("aria-label"))).toEqual([
+      "Add breakpoint",
+      "Remove breakpoint",
+    ]);
+    expect(watching.paths).toEqual([TEST]);
   });
 
   it("shows the reader's error and writes nothing when the file cannot be read", async () => {

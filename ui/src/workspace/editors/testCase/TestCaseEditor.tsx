@@ -1,7 +1,7 @@
 // The editor of one test case: run header, details, and the tabs for detailed steps, test data
 // and automation steps. Every change writes the whole file through the editing contract.
 import { Pivot, PivotItem } from "@fluentui/react";
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { FileType } from "../../../core/fileTypes";
 import { ProjectStepLookup } from "../../../core/page";
 import { PreferenceStore, setTabPreference, tabPreferenceOf } from "../../../core/preferences";
@@ -48,29 +48,45 @@ import { VisualComparisonImages } from "./VisualComparisonImages";
 
 const EXTERNAL_CHANGE_DEBOUNCE_MS = 300;
 
+/** An empty list in place of an empty one: no new render of the whole step list for nothing. */
+const keepEmpty =
+  (next: Variable[]) =>
+  (old: Variable[]): Variable[] =>
+    old.length === 0 && next.length === 0 ? old : next;
+
 const afterNextPaint = () =>
   new Promise<void>((resolve) =>
     typeof requestAnimationFrame === "function" ? requestAnimationFrame(() => setTimeout(resolve, 0)) : resolve(),
   );
 
+/** The numbers of the steps with a breakpoint; none when the file is missing or unreadable. */
+async function breakpointNumbers(p: ProjectFs, file: string): Promise<Set<unknown>> {
+  const r = await p.readJsonFile<unknown>(file, undefined, true, true);
+  return new Set(r.success && Array.isArray(r.data) ? r.data : []);
+}
+
 /** Keeps the last text this editor read or wrote, so a change on disk by someone else shows. */
 function useTestCaseIo(pfs: ProjectFs | undefined, projectPath: string) {
   const lastText = useRef<string | undefined>(undefined);
   return useMemo(() => {
-    const lookup = pfs ? new ProjectStepLookup(pfs.fs, projectPath) : undefined;
     const breakpoints = pfs ? new PreferenceStore(pfs) : undefined;
     return {
       lastText,
-      lookup,
       breakpoints,
       read: async (p: ProjectFs, file: EditorProps["file"]) => {
+        // The breakpoints are read beside the test, not after its steps.
+        const marks = breakpoints ? breakpointNumbers(p, breakpoints.breakpointFile(file.path)) : undefined;
         const text = await p.readText(file.path);
         if (!text.success) return text;
         lastText.current = text.data;
         const testType =
           file.type === FileType.API_TEST_CASE ? "api" : file.type === FileType.MOBILE_TEST_CASE ? "mobile" : "web";
+        // A fresh lookup per read: a page changed since the last read is read again.
+        const lookup = new ProjectStepLookup(p.fs, projectPath);
         const tc = await parseTestCase(text.data, { testType, lookup, filePath: file.path });
-        await breakpoints?.applyBreakpoints(file.path, tc.steps);
+        const listed = await marks;
+        if (listed && listed.size > 0)
+          for (const s of tc.steps) if (s.index !== undefined && listed.has(s.index)) s.breakpoint = true;
         return { success: true as const, data: tc };
       },
       write: async (p: ProjectFs, file: EditorProps["file"], tc: TestCase): Promise<WriteResult> => {
@@ -90,6 +106,44 @@ function useTestCaseIo(pfs: ProjectFs | undefined, projectPath: string) {
   }, [pfs, projectPath]);
 }
 
+/** The run header; its hint shows on hover, which re-renders only the header. */
+const TestCaseHeader = memo(function TestCaseHeader({
+  tcPath,
+  hint,
+  testType,
+  mobileOs,
+}: {
+  tcPath: string;
+  hint?: string;
+  testType: string;
+  mobileOs?: string[];
+}) {
+  const [hover, setHover] = useState(false);
+  return (
+    <div
+      data-testid="test-case-header"
+      onMouseEnter={() => setHover(true)}
+      onMouseLeave={() => setHover(false)}
+      style={{ display: "flex", justifyContent: "flex-end", alignItems: "center", gap: 8, minHeight: 32 }}
+    >
+      {hint !== undefined && (
+        <span data-testid="run-hint" style={{ visibility: hover ? "visible" : "hidden" }}>
+          <Text variant="small" codeVariant="codeGrey">
+            {hint}
+          </Text>
+        </span>
+      )}
+      <slots.RunButton
+        showConfigAndRun
+        tcPath={tcPath}
+        disabled={hint !== undefined}
+        testType={testType}
+        mobileOs={mobileOs}
+      />
+    </div>
+  );
+});
+
 export default function TestCaseEditor({ file }: EditorProps) {
   const pfs = useProjectFs();
   const project = useProject();
@@ -104,7 +158,6 @@ export default function TestCaseEditor({ file }: EditorProps) {
   const [tab, setTab] = useState<TestCaseTab>(() => initialTab(tabPreferenceOf(userPreference, file.path), agent));
   const [headerExpanded, setHeaderExpanded] = useState(true);
   const [externalChange, setExternalChange] = useState(false);
-  const [headerHover, setHeaderHover] = useState(false);
   const prefRef = useRef(userPreference);
   prefRef.current = userPreference;
   const storeTab = useCallback(
@@ -136,8 +189,8 @@ export default function TestCaseEditor({ file }: EditorProps) {
     if (!pfs) return;
     let live = true;
     void testDataParametersOf(pfs, project.path, file.path, dataKind)
-      .then((v) => live && setDataVars(v))
-      .catch(() => live && setDataVars([]));
+      .then((v) => live && setDataVars(keepEmpty(v)))
+      .catch(() => live && setDataVars(keepEmpty([])));
     return () => {
       live = false;
     };
@@ -146,8 +199,8 @@ export default function TestCaseEditor({ file }: EditorProps) {
     if (!pfs) return;
     let live = true;
     void listProjectConstants(pfs, project.path)
-      .then((v) => live && setConstants(v))
-      .catch(() => live && setConstants([]));
+      .then((v) => live && setConstants(keepEmpty(v)))
+      .catch(() => live && setConstants(keepEmpty([])));
     return () => {
       live = false;
     };
@@ -168,10 +221,14 @@ export default function TestCaseEditor({ file }: EditorProps) {
     };
   }, [pfs, project.path]);
 
-  // A change on disk by another program is read again rather than written over.
+  // A change on disk by another program is read again rather than written over. The watch is
+  // started once per file: the reload it calls is taken from a ref, as it changes once the
+  // session is made.
   const { reload, writing } = editor;
   const writingRef = useRef(writing);
   writingRef.current = writing;
+  const reloadRef = useRef(reload);
+  reloadRef.current = reload;
   useEffect(() => {
     if (!pfs) return;
     let stop: (() => Promise<void>) | undefined;
@@ -183,7 +240,7 @@ export default function TestCaseEditor({ file }: EditorProps) {
         void pfs.readText(file.path).then((r) => {
           if (!live || !r.success || r.data === io.lastText.current || writingRef.current) return;
           setExternalChange(true);
-          reload();
+          reloadRef.current();
         });
       },
       { debounceMs: EXTERNAL_CHANGE_DEBOUNCE_MS },
@@ -194,7 +251,7 @@ export default function TestCaseEditor({ file }: EditorProps) {
       live = false;
       void stop?.().catch(() => undefined);
     };
-  }, [pfs, file.path, io, reload]);
+  }, [pfs, file.path, io]);
 
   /** Applies one change to the test; a mobile test without an app takes the project's default. */
   const update = useCallback(
@@ -268,29 +325,17 @@ export default function TestCaseEditor({ file }: EditorProps) {
     [pfs, project.path, io],
   );
 
+  const mobileApp = tc?.metaData.mobileApp;
+  const mobileOs = tc?.metaData.mobileOs;
+  const mobileAppData = useMemo(() => ({ app: mobileApp, os: mobileOs }), [mobileApp, mobileOs]);
   const detailedRows = useMemo(() => shownDetailedSteps(tc?.detailedSteps ?? []), [tc?.detailedSteps]);
   const header = (
-    <div
-      data-testid="test-case-header"
-      onMouseEnter={() => setHeaderHover(true)}
-      onMouseLeave={() => setHeaderHover(false)}
-      style={{ display: "flex", justifyContent: "flex-end", alignItems: "center", gap: 8, minHeight: 32 }}
-    >
-      {nothingToRun(tc, agent) && (
-        <span data-testid="run-hint" style={{ visibility: headerHover ? "visible" : "hidden" }}>
-          <Text variant="small" codeVariant="codeGrey">
-            {runHint(agent)}
-          </Text>
-        </span>
-      )}
-      <slots.RunButton
-        showConfigAndRun
-        tcPath={file.path}
-        disabled={nothingToRun(tc, agent)}
-        testType={tc?.type ?? "api"}
-        mobileOs={tc?.type === "mobile" ? tc.metaData.mobileOs : undefined}
-      />
-    </div>
+    <TestCaseHeader
+      tcPath={file.path}
+      hint={nothingToRun(tc, agent) ? runHint(agent) : undefined}
+      testType={tc?.type ?? "api"}
+      mobileOs={tc?.type === "mobile" ? tc.metaData.mobileOs : undefined}
+    />
   );
   if (editor.status === "error")
     return <EditorReadError error={editor.error ?? "unknown error"} onReload={editor.reload} />;
@@ -331,7 +376,7 @@ export default function TestCaseEditor({ file }: EditorProps) {
           showEmptyRow={false}
           recorderEnabled
           paginate
-          mobileAppData={{ app: tc.metaData.mobileApp, os: tc.metaData.mobileOs }}
+          mobileAppData={mobileAppData}
           headerExpanded={headerExpanded}
           localVars={localVars}
         />

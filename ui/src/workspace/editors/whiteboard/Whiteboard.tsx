@@ -20,9 +20,10 @@ import {
 } from "@xyflow/react";
 import "@xyflow/react/dist/style.css";
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
-import { listProjectConstants } from "../../../core/constants";
+import type { Constant } from "../../../core/constants";
 import { FileType } from "../../../core/fileTypes";
 import { ProjectStepLookup, listPageFunctions } from "../../../core/page";
+import { setTabPreference } from "../../../core/preferences";
 import { validateName } from "../../../core/stepChecks";
 import type { StepTemplate } from "../../../core/steps";
 import {
@@ -46,6 +47,7 @@ import {
   publishedTestPath,
   relatedOf,
   saveFlowPathAsTest,
+  shownArgumentValue,
 } from "../../../core/whiteboard";
 import { layoutFlow } from "../../../core/whiteboardLayout";
 import {
@@ -66,9 +68,11 @@ import {
   HighlightContext,
   ProjectContext,
   ProjectFsContext,
+  UserPreferenceContext,
 } from "../../contexts";
 import { CreateFileDialog } from "../../main/CreateFileDialog";
 import { DialogFrame } from "../../main/DialogFrame";
+import { ConstantsTable, useProjectConstants } from "../env";
 import { slots } from "../../slots";
 import { stepSlots } from "../testCase/steps/stepSlots";
 
@@ -99,6 +103,7 @@ interface BoardActions {
   unpublish: (data: FlowNodeData) => void;
   show: (data: FlowNodeData) => void;
   openTest: (data: FlowNodeData) => void;
+  run: (data: FlowNodeData) => void;
 }
 const BoardContext = createContext<BoardActions | undefined>(undefined);
 
@@ -110,22 +115,24 @@ const toCard = (n: FlowNode): CardNode => ({
   draggable: false,
   style: { opacity: 0 },
 });
+/** The stored members of a card's data, without the view's flags. */
+const flowDataOf = (d: CardData): FlowNodeData => ({
+  id: d.id,
+  label: d.label,
+  fn_id: d.fn_id,
+  node_id: d.node_id,
+  parent_id: d.parent_id,
+  status: d.status,
+  file_path: d.file_path,
+  function_arguments: d.function_arguments,
+  test_case_path: d.test_case_path,
+  comment: d.comment,
+});
 const toFlow = (n: CardNode): FlowNode => ({
   id: n.id,
   type: n.id === ROOT_ID ? "initialNode" : "customNode",
   position: n.position,
-  data: {
-    id: n.data.id,
-    label: n.data.label,
-    fn_id: n.data.fn_id,
-    node_id: n.data.node_id,
-    parent_id: n.data.parent_id,
-    status: n.data.status,
-    file_path: n.data.file_path,
-    function_arguments: n.data.function_arguments,
-    test_case_path: n.data.test_case_path,
-    comment: n.data.comment,
-  },
+  data: flowDataOf(n.data),
 });
 
 function RootCard() {
@@ -216,7 +223,22 @@ function NodeCard({ data }: NodeProps<CardNode>) {
     : data.hasIncompleteAncestor
       ? "Record all Parent functions to proceed!"
       : undefined;
+  const recorder = () =>
+    recordHint ? (
+      <Button variant={ButtonVariant.action2} text="Record" disabled tooltip={recordHint} />
+    ) : (
+      stepSlots.RecordButton({
+        recorderSource: {},
+        testType: "web",
+        type: "nodes",
+        nodeData: flowDataOf(data),
+        allNodes: board.allNodes,
+      })
+    );
   const menu = [
+    ...(empty
+      ? [{ key: "record", text: "Record", onRender: () => <div style={{ padding: "2px 8px" }}>{recorder()}</div> }]
+      : []),
     ...(empty ? [] : [{ key: "show", text: "Show", onClick: () => board.show(data) }]),
     { key: "comment", text: "Comment", onClick: () => board.openComment(data) },
     ...(!empty && !published && !data.hasIncompleteAncestor
@@ -300,7 +322,16 @@ function NodeCard({ data }: NodeProps<CardNode>) {
           </button>
         )}
         {(hover || data.isSelected) && !empty && !warning && (
-          <slots.RunButton type="nodes" nodeId={data.id} nodeName={data.label} allNodes={board.allNodes} />
+          <IconButton
+            data-testid="node-run"
+            ariaLabel="Run"
+            title="Run"
+            onRenderIcon={() => <Icon name="action-run" size={14} color="iconGreen" />}
+            onClick={(e) => {
+              e.stopPropagation();
+              board.run(data);
+            }}
+          />
         )}
         <IconButton
           data-testid="node-menu"
@@ -312,11 +343,7 @@ function NodeCard({ data }: NodeProps<CardNode>) {
       </div>
       {empty ? (
         <div style={{ display: "flex", flexDirection: "column", gap: 6 }} className="nodrag">
-          {recordHint ? (
-            <Button variant={ButtonVariant.action2} text="Record" disabled tooltip={recordHint} />
-          ) : (
-            stepSlots.RecordButton({ recorderSource: {}, testType: "web", type: "nodes" as never })
-          )}
+          {recorder()}
           <div data-testid="node-pick">
             <SuggestionInput
               placeholder="Pick"
@@ -379,46 +406,47 @@ function CommentDialog({
 function ArgumentDialog({
   data,
   args,
-  constants,
   onCancel,
   onSave,
 }: {
   data: FlowNodeData;
   args: FunctionArgument[];
-  constants: string[];
   onCancel: () => void;
   onSave: (args: FunctionArgument[]) => void;
 }) {
-  const [values, setValues] = useState(args.map((a) => String(a.value ?? "")));
+  // The same constants the step and function editors suggest.
+  const constants = useProjectConstants();
+  const [rows, setRows] = useState<Constant[]>(() =>
+    args.map((a) => ({ name: a.name, type: a.type, value: shownArgumentValue(a.value) })),
+  );
   return (
     <DialogFrame
       title={`Updating arguments for ${data.label} node`}
       onDismiss={onCancel}
-      width={520}
+      width={560}
       testId="node-argument-dialog"
     >
       {data.status === "1" && (
         <MessageBar type="warning">Updating the parameters here will also update the test case</MessageBar>
       )}
-      <div style={{ display: "grid", gridTemplateColumns: "160px 1fr", gap: 8, alignItems: "center", marginTop: 8 }}>
-        {args.map((a, i) => (
-          <div key={a.name} style={{ display: "contents" }} data-testid="node-argument-row">
-            <Text variant="small">{`${a.name} (${a.type})`}</Text>
-            <TextInput
-              value={values[i]}
-              placeHolder={constants.length > 0 ? `value or ${constants[0]}` : "value"}
-              onChange={(v) => setValues((vs) => vs.map((o, j) => (j === i ? v : o)))}
-              width="100%"
-            />
-          </div>
-        ))}
+      <div style={{ marginTop: 8 }}>
+        <ConstantsTable
+          constants={rows}
+          onUpdate={setRows}
+          updateValueOnly
+          disableHighlight
+          disableVarNameCheck
+          valueSuggestions={constants}
+          labels={{ key: "Argument", value: "Value" }}
+          columnWidths={{ key: 160, type: 100, value: 220 }}
+        />
       </div>
       <div style={{ display: "flex", justifyContent: "flex-end", gap: 8, marginTop: 12 }}>
         <Button variant={ButtonVariant.secondary} text="Cancel" onClick={onCancel} />
         <Button
           text="Save"
           dataTestId="node-arguments-save"
-          onClick={() => onSave(args.map((a, i) => ({ ...a, value: cleanArgumentValue(values[i]) })))}
+          onClick={() => onSave(args.map((a, i) => ({ ...a, value: cleanArgumentValue(rows[i]?.value ?? "") })))}
         />
       </div>
     </DialogFrame>
@@ -435,6 +463,7 @@ function Board() {
   const pfs = useContext(ProjectFsContext);
   const commands = useCommands();
   const { onFileOpen } = useContext(FileOpenContext);
+  const { updateUserPreference } = useContext(UserPreferenceContext);
   const { setHighlight } = useContext(HighlightContext) as { setHighlight?: (h: string) => void };
   const { fileTreeVersion, setFileTreeVersion } = useContext(FileTreeVersionContext);
   const flow = useReactFlow();
@@ -455,8 +484,9 @@ function Board() {
   const [error, setError] = useState("");
   const [loading, setLoading] = useState(true);
   const [suggestions, setSuggestions] = useState<StepTemplate[]>([]);
-  const [constants, setConstants] = useState<string[]>([]);
   const [dialog, setDialog] = useState<Dialog | undefined>(undefined);
+  /** The node last run; the run button runs it at each new count, so it stays mounted. */
+  const [nodeRun, setNodeRun] = useState<{ id: string; name: string; count: number } | undefined>(undefined);
   const nodesRef = useRef(nodes);
   nodesRef.current = nodes;
   const edgesRef = useRef(edges);
@@ -496,7 +526,6 @@ function Board() {
     void listPageFunctions(pfs.fs, project.path, "web").then((all) =>
       setSuggestions(all.filter((t) => t.category !== "Custom" && t.key.includes(" > "))),
     );
-    void listProjectConstants(pfs, project.path).then((cs) => setConstants(cs.map((c) => `::${c.name}`)));
     let live = true;
     void load().then(() => {
       setLoading(false);
@@ -704,13 +733,17 @@ function Board() {
           [".component.vqmx", FileType.COMPONENT],
         ] as const)
           if (await pfs.exists(stem + ext)) {
+            const path = stem + ext;
             setHighlight?.(pieces[pieces.length - 1]);
-            onFileOpen({ name: (pieces.at(-2) ?? "") + ext, path: stem + ext, type });
+            onFileOpen({ name: (pieces.at(-2) ?? "") + ext, path, type });
+            // The page editor opens on the tab stored for its file; built on the opening's record.
+            void updateUserPreference((p) => ({ ...p, ...setTabPreference({ ...p }, path, "functions") }), false);
             return;
           }
         setError(`Page of ${data.file_path} is missing`);
       })();
     },
+    run: (data) => setNodeRun((r) => ({ id: data.id, name: data.label, count: r?.id === data.id ? r.count + 1 : 1 })),
     openTest: (data) => {
       const path = publishedTestPath(project.path, data.test_case_path);
       if (path) onFileOpen({ name: path.split("/").pop() ?? path, path, type: FileType.WEB_TEST_CASE });
@@ -779,6 +812,16 @@ function Board() {
           <Background variant={BackgroundVariant.Cross} gap={80} />
         </ReactFlow>
       </div>
+      {nodeRun && (
+        <slots.RunButton
+          key={nodeRun.id}
+          type="nodes"
+          nodeId={nodeRun.id}
+          nodeName={nodeRun.name}
+          allNodes={flowNodes}
+          clickCount={nodeRun.count}
+        />
+      )}
       {dialog?.kind === "comment" && (
         <CommentDialog
           value={dialog.data.comment}
@@ -797,7 +840,6 @@ function Board() {
         <ArgumentDialog
           data={dialog.data}
           args={dialog.args}
-          constants={constants}
           onCancel={() => setDialog(undefined)}
           onSave={(args) => {
             const { data, pick } = dialog;

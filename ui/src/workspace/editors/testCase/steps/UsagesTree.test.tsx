@@ -46,6 +46,20 @@ describe("usages", { timeout: 30000 }, () => {
     expect(screen.queryAllByTestId("step-part-input")).toHaveLength(0);
   });
 
+  it("draws a long list to its end, and starts again for other files", async () => {
+    const many = Array.from({ length: 70 }, (_, i) => ({
+      path: `${PROJECT}/test/t${i}.web.tc.vqmx`,
+      relativePath: `test/t${i}.web.tc.vqmx`,
+      steps: [code],
+    }));
+    const { rerender } = render(<UsagesTree files={many} />);
+    await waitFor(() => expect(screen.getAllByTestId("usage-code-step")).toHaveLength(70));
+    expect(screen.getByText("test/t69.web.tc.vqmx (1 usages)")).toBeTruthy();
+    rerender(<UsagesTree files={files} />);
+    await waitFor(() => expect(screen.getAllByTestId("usage-code-step")).toHaveLength(1));
+    expect(screen.queryByText("test/t0.web.tc.vqmx (1 usages)")).toBeNull();
+  });
+
   it("deletes at once when nothing uses the object", async () => {
     const onDelete = vi.fn();
     render(

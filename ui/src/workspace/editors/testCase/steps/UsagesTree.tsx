@@ -1,6 +1,6 @@
 // Where an object is used, file by file, and the delete that asks first when it is used.
 import { Dialog, DialogFooter, DialogType } from "@fluentui/react";
-import { useEffect, useRef, useState } from "react";
+import { memo, useEffect, useRef, useState } from "react";
 import type { Result } from "../../../../core/result";
 import type { UsageFile, Usages } from "../../../../core/usages";
 import { Button, ButtonVariant, CollapsibleSection, Spinner, Text } from "../../../../kit";
@@ -8,32 +8,61 @@ import { StepRow } from "./StepRow";
 
 const noCommit = () => undefined;
 
+// A search can find a thousand using files: the first ones are drawn at once, the rest a few per
+// task, so the dialog shows without waiting for every row.
+const FIRST_FILES = 12;
+const MORE_FILES = 10;
+
+/** How many of the items are drawn; it grows until all are, and starts again for new items. */
+function useGrowingCount(items: readonly unknown[]): number {
+  const [state, setState] = useState({ items, count: FIRST_FILES });
+  let count = state.count;
+  if (state.items !== items) {
+    count = FIRST_FILES;
+    setState({ items, count });
+  }
+  const more = count < items.length;
+  useEffect(() => {
+    if (!more) return;
+    const id = setTimeout(() => setState((s) => (s.items === items ? { items, count: s.count + MORE_FILES } : s)));
+    return () => clearTimeout(id);
+  }, [items, count, more]);
+  return Math.min(count, items.length);
+}
+
+const UsageFileSection = memo(function UsageFileSection({ file, testType }: { file: UsageFile; testType: string }) {
+  return (
+    <div style={{ paddingLeft: 12 }}>
+      <CollapsibleSection title={<Text variant="medium">{`${file.relativePath} (${file.steps.length} usages)`}</Text>}>
+        {file.steps.map((s, i) =>
+          s.key === "code" ? (
+            <div key={i} data-testid="usage-code-step" style={{ paddingLeft: 12 }}>
+              <Text fontType={2} codeVariant="codeGrey">{`${s.index ?? 0}.  <Code block>`}</Text>
+            </div>
+          ) : (
+            <StepRow
+              key={i}
+              step={s}
+              rowIndex={i}
+              testType={testType}
+              readOnlyMode
+              commitStep={noCommit}
+              showStepOptions={false}
+            />
+          ),
+        )}
+      </CollapsibleSection>
+    </div>
+  );
+});
+
 export function UsagesTree({ files, testType = "web" }: { files: readonly UsageFile[]; testType?: string }) {
+  const shown = useGrowingCount(files);
   return (
     <div data-testid="usages-tree">
       <CollapsibleSection title={<Text variant="mediumSemiBold">All Usages</Text>}>
-        {files.map((f) => (
-          <div key={f.path} style={{ paddingLeft: 12 }}>
-            <CollapsibleSection title={<Text variant="medium">{`${f.relativePath} (${f.steps.length} usages)`}</Text>}>
-              {f.steps.map((s, i) =>
-                s.key === "code" ? (
-                  <div key={i} data-testid="usage-code-step" style={{ paddingLeft: 12 }}>
-                    <Text fontType={2} codeVariant="codeGrey">{`${s.index ?? 0}.  <Code block>`}</Text>
-                  </div>
-                ) : (
-                  <StepRow
-                    key={i}
-                    step={s}
-                    rowIndex={i}
-                    testType={testType}
-                    readOnlyMode
-                    commitStep={noCommit}
-                    showStepOptions={false}
-                  />
-                ),
-              )}
-            </CollapsibleSection>
-          </div>
+        {files.slice(0, shown).map((f) => (
+          <UsageFileSection key={f.path} file={f} testType={testType} />
         ))}
       </CollapsibleSection>
     </div>

@@ -2,6 +2,7 @@
 // each has a harmless default.
 import type { ReactNode } from "react";
 import type { Step } from "../../../../core/steps";
+import type { FlowNode, FlowNodeData } from "../../../../core/whiteboard";
 
 export interface StepSlots {
   /** The record button of the list footer. */
@@ -9,7 +10,10 @@ export interface StepSlots {
     recorderSource: { test?: string; page?: string };
     testType: string;
     mobileAppData?: unknown;
-    type?: "steps" | "element";
+    type?: "steps" | "element" | "nodes";
+    /** A whiteboard node's recording: the node and the nodes of its board. */
+    nodeData?: FlowNodeData;
+    allNodes?: readonly FlowNode[];
   }) => ReactNode;
   /** The dialog that turns the selected steps into a page function. */
   ExtractFunctionDialog: (props: {
