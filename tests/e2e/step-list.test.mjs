@@ -108,22 +108,28 @@ describe("step list over a 5,000-step test case", () => {
   });
 
   test("scrolling keeps the mounted rows few", async (t) => {
+    // Frames are timed by the time each frame began (the argument of requestAnimationFrame), as
+    // shown on screen: a callback run late within its frame is no lost frame, a frame that
+    // missed its turn starts a whole frame (16.7 ms at 60 Hz) later.
     const figures = await page.evaluate(
       () =>
         new Promise((resolve) => {
           const list = document.querySelector("[data-testid=virtual-step-list]");
-          const frames = [];
-          let last = performance.now();
-          let n = 0;
-          const step = () => {
-            const now = performance.now();
-            frames.push(now - last);
-            last = now;
+          const starts = [];
+          const step = (now) => {
+            starts.push(now);
             list.scrollTop += 120;
-            if (++n < 180) requestAnimationFrame(step);
+            if (starts.length < 182) requestAnimationFrame(step);
             else {
-              const total = frames.slice(1).reduce((a, b) => a + b, 0);
-              resolve({ fps: (frames.length - 1) / (total / 1000), worst: Math.max(...frames.slice(1)), mounted: document.querySelectorAll("[data-testid=step-row]").length, top: list.scrollTop });
+              const gaps = starts.slice(2).map((t, i) => t - starts[i + 1]);
+              const total = gaps.reduce((a, b) => a + b, 0);
+              resolve({
+                fps: gaps.length / (total / 1000),
+                worst: Math.max(...gaps),
+                missed: gaps.reduce((n, g) => n + Math.max(0, Math.round(g / (1000 / 60)) - 1), 0),
+                mounted: document.querySelectorAll("[data-testid=step-row]").length,
+                top: list.scrollTop,
+              });
             }
           };
           requestAnimationFrame(step);
@@ -131,7 +137,9 @@ describe("step list over a 5,000-step test case", () => {
     );
     assert.ok(figures.top > 10000, `scrolled to ${figures.top}`);
     assert.ok(figures.mounted < 80, `mounted rows while scrolling: ${figures.mounted}`);
-    t.diagnostic(`scrolling: ${figures.fps.toFixed(1)} frames/s, worst frame ${figures.worst.toFixed(1)} ms, ${figures.mounted} rows mounted`);
+    t.diagnostic(
+      `scrolling: ${figures.fps.toFixed(1)} frames/s, ${figures.missed} frames missed, longest frame ${figures.worst.toFixed(1)} ms, ${figures.mounted} rows mounted`,
+    );
     await page.screenshot({ path: path.join(artifactsDir, "step-list-scrolled.png") });
   });
 });
