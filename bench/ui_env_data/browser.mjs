@@ -78,13 +78,25 @@ const wb = await startWorkbench({ name: "bench-env-data" });
 try {
   const project = wb.project("shop", files);
   const page = await wb.openPage({ viewport: { width: 1280, height: 900 } });
-  // When Enter went down and when each large message left for the relay, in the page's clock.
+  // When Enter went down, when the transport took a large call (its encoding starts) and when the
+  // call had left for the relay, in the page's clock.
   await page.addInitScript(() => {
     window.__sends = [];
+    const stringify = JSON.stringify;
+    JSON.stringify = function (value, ...rest) {
+      if (typeof value?.cmd === "string" && value.args?.contents?.length > 100000)
+        window.__sends.push({ taken: performance.now(), cmd: value.cmd });
+      return stringify.call(this, value, ...rest);
+    };
     const send = WebSocket.prototype.send;
     WebSocket.prototype.send = function (data) {
-      if (typeof data === "string" && data.length > 100000) window.__sends.push({ at: performance.now(), data });
-      return send.call(this, data);
+      const r = send.call(this, data);
+      const last = window.__sends.at(-1);
+      if (typeof data === "string" && data.length > 100000 && last && last.sent === undefined) {
+        last.sent = performance.now();
+        last.data = data;
+      }
+      return r;
     };
     document.addEventListener("keydown", (e) => e.key === "Enter" && (window.__enterAt = performance.now()), true);
   });
@@ -101,6 +113,7 @@ try {
   const file = path.join(project, "global-data/constants/big.const.vqmx");
   const commits = [];
   const inPage = [];
+  const sending = [];
   let lastWrite;
   for (let i = 0; i < 5; i++) {
     const value = page.locator("input[aria-label='Value 1']").first();
@@ -110,21 +123,25 @@ try {
     await value.press("Enter");
     await waitFor(() => readFileSync(file, "utf8").includes(`"edited${i}"`), { intervalMs: 2, what: "the commit" });
     commits.push(performance.now() - t0);
-    const sent = await page.evaluate(() => {
-      const write = window.__sends.find((s) => s.data.includes("writeTextFile"));
-      return write && { ms: write.at - window.__enterAt, data: write.data };
+    const call = await page.evaluate(() => {
+      const write = window.__sends.find((s) => s.cmd.includes("writeTextFile") && s.sent !== undefined);
+      return write && { page: write.taken - window.__enterAt, sending: write.sent - write.taken, data: write.data };
     });
-    if (sent) {
-      inPage.push(sent.ms);
-      lastWrite = sent.data;
+    if (call) {
+      inPage.push(call.page);
+      sending.push(call.sending);
+      lastWrite = call.data;
     }
   }
   console.log(`constants commit on disk: median ${median(commits).toFixed(0)} ms of ${commits.length} (budget 50)`);
-  if (inPage.length) console.log(`  in the page, Enter until the write leaves it: median ${median(inPage).toFixed(1)} ms`);
+  if (inPage.length) {
+    console.log(`  the page, Enter until its transport takes the write: median ${median(inPage).toFixed(1)} ms`);
+    console.log(`  the test build's transport encoding the call and sending it to the relay: median ${median(sending).toFixed(1)} ms`);
+  }
   if (lastWrite) {
     const host = await hostWrites(lastWrite, 5);
     console.log(
-      `  kestrion-host writing the ${(lastWrite.length / 1024).toFixed(0)} KB file from its pipe, no relay: median ${median(host).toFixed(1)} ms`,
+      `  kestrion-host writing the ${(lastWrite.length / 1024).toFixed(0)} KB call from its pipe, no relay: median ${median(host).toFixed(1)} ms`,
     );
   }
 
