@@ -2,9 +2,9 @@
 // project's constant variables over 100 files x 200 constants, and a 2,000 x 10 data table
 // (open, scrolling), in Chromium against kestrion-host. Prints figures; asserts nothing on time.
 // The end-to-end build sends every call through a WebSocket relay to kestrion-host's pipes; the
-// app hands its calls to the native side in its own process. So the commit is also split: the
-// page's own part (Enter until the write leaves the page) and kestrion-host taking the same
-// write straight on its pipe, without the relay.
+// app hands its calls to the native side in its own process. So the opening and the commit are
+// also split into the page's own parts, the relay's, and kestrion-host answering the same read
+// and write straight on its pipe (the reply read by this script included).
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { startWorkbench } from "../../tests/e2e/lib/workbench.mjs";
@@ -45,13 +45,15 @@ async function hostCalls(line, n) {
   const host = startGroup([hostBinary], { env: wb.iso.env, stdio: ["pipe", "pipe", "ignore"] });
   try {
     host.stdout.setEncoding("utf8");
-    let buffered = "";
+    // Chunks are kept until a line ends, so a reply of many chunks is joined once.
+    let chunks = [];
     let waiting;
     host.stdout.on("data", (chunk) => {
-      buffered += chunk;
-      for (let end = buffered.indexOf("\n"); end >= 0; end = buffered.indexOf("\n")) {
-        const reply = JSON.parse(buffered.slice(0, end));
-        buffered = buffered.slice(end + 1);
+      if (!chunk.includes("\n")) return void chunks.push(chunk);
+      const lines = (chunks.join("") + chunk).split("\n");
+      chunks = [lines.pop()];
+      for (const line of lines) {
+        const reply = JSON.parse(line);
         if (waiting && reply.id === waiting.id) waiting.done(reply);
       }
     });
