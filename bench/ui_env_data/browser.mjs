@@ -40,8 +40,8 @@ for (let f = 0; f < 100; f++)
     { environments: ["default"], isDefault: true, constants: constants(200, "k") },
   ]);
 
-/** Milliseconds kestrion-host takes to answer the page's write call `line`, sent on its pipe `n` times. */
-async function hostWrites(line, n) {
+/** Milliseconds kestrion-host takes to answer the page's call `line`, sent on its pipe `n` times. */
+async function hostCalls(line, n) {
   const host = startGroup([hostBinary], { env: wb.iso.env, stdio: ["pipe", "pipe", "ignore"] });
   try {
     host.stdout.setEncoding("utf8");
@@ -66,7 +66,7 @@ async function hostWrites(line, n) {
         host.stdin.write(text + "\n");
       });
       times.push(performance.now() - t0);
-      if (!reply.ok) throw new Error(`the write failed: ${JSON.stringify(reply.error)}`);
+      if (!reply.ok) throw new Error(`the call failed: ${JSON.stringify(reply.error)}`);
     }
     return times;
   } finally {
@@ -78,15 +78,51 @@ const wb = await startWorkbench({ name: "bench-env-data" });
 try {
   const project = wb.project("shop", files);
   const page = await wb.openPage({ viewport: { width: 1280, height: 900 } });
-  // When Enter went down and when each large message left for the relay, in the page's clock.
+  // When Enter went down, when the transport took a large call (its encoding starts) and when the
+  // call had left for the relay, in the page's clock.
   await page.addInitScript(() => {
     window.__sends = [];
+    const stringify = JSON.stringify;
+    JSON.stringify = function (value, ...rest) {
+      if (typeof value?.cmd === "string" && value.args?.contents?.length > 100000)
+        window.__sends.push({ taken: performance.now(), cmd: value.cmd });
+      return stringify.call(this, value, ...rest);
+    };
     const send = WebSocket.prototype.send;
     WebSocket.prototype.send = function (data) {
-      if (typeof data === "string" && data.length > 100000) window.__sends.push({ at: performance.now(), data });
-      return send.call(this, data);
+      const r = send.call(this, data);
+      const last = window.__sends.at(-1);
+      if (typeof data === "string" && data.length > 100000 && last && last.sent === undefined) {
+        last.sent = performance.now();
+        last.data = data;
+      }
+      return r;
     };
     document.addEventListener("keydown", (e) => e.key === "Enter" && (window.__enterAt = performance.now()), true);
+    // The opening: when the click came, when the file's read left and when its reply came back.
+    window.__reads = [];
+    document.addEventListener("click", () => (window.__clickAt = performance.now()), true);
+    const sendRead = WebSocket.prototype.send;
+    WebSocket.prototype.send = function (data) {
+      if (typeof data === "string" && data.includes("readText") && data.includes("big.const.vqmx"))
+        window.__reads.push({ asked: performance.now(), data });
+      return sendRead.call(this, data);
+    };
+    const listen = WebSocket.prototype.addEventListener;
+    WebSocket.prototype.addEventListener = function (type, listener, ...rest) {
+      if (type !== "message") return listen.call(this, type, listener, ...rest);
+      return listen.call(
+        this,
+        type,
+        (ev) => {
+          const read = window.__reads.at(-1);
+          if (read && read.answered === undefined && typeof ev.data === "string" && ev.data.length > 100000)
+            read.answered = performance.now();
+          return listener(ev);
+        },
+        ...rest,
+      );
+    };
   });
   await wb.signInAndOpen(page, project);
 
@@ -97,10 +133,20 @@ try {
     "[data-testid=constants-editor-CONSTANTS] [data-testid=constant-group]:nth-child(10) input",
   );
   console.log(`constants editor, 10 groups x 500 constants: open ${openMs.toFixed(0)} ms (budget 300)`);
+  const opened = await page.evaluate((ms) => {
+    const read = window.__reads.find((r) => r.answered !== undefined);
+    return read && { asked: read.asked - window.__clickAt, answered: read.answered - read.asked, drawn: window.__clickAt + ms - read.answered, data: read.data };
+  }, openMs);
+  if (opened) {
+    console.log(`  the page, click until the file's read leaves it: ${opened.asked.toFixed(0)} ms`);
+    console.log(`  its reply through the relay: ${opened.answered.toFixed(0)} ms`);
+    console.log(`  the page, reply received until the editor is drawn: ${opened.drawn.toFixed(0)} ms`);
+  }
 
   const file = path.join(project, "global-data/constants/big.const.vqmx");
   const commits = [];
   const inPage = [];
+  const sending = [];
   let lastWrite;
   for (let i = 0; i < 5; i++) {
     const value = page.locator("input[aria-label='Value 1']").first();
@@ -110,21 +156,29 @@ try {
     await value.press("Enter");
     await waitFor(() => readFileSync(file, "utf8").includes(`"edited${i}"`), { intervalMs: 2, what: "the commit" });
     commits.push(performance.now() - t0);
-    const sent = await page.evaluate(() => {
-      const write = window.__sends.find((s) => s.data.includes("writeTextFile"));
-      return write && { ms: write.at - window.__enterAt, data: write.data };
+    const call = await page.evaluate(() => {
+      const write = window.__sends.find((s) => s.cmd.includes("writeTextFile") && s.sent !== undefined);
+      return write && { page: write.taken - window.__enterAt, sending: write.sent - write.taken, data: write.data };
     });
-    if (sent) {
-      inPage.push(sent.ms);
-      lastWrite = sent.data;
+    if (call) {
+      inPage.push(call.page);
+      sending.push(call.sending);
+      lastWrite = call.data;
     }
   }
   console.log(`constants commit on disk: median ${median(commits).toFixed(0)} ms of ${commits.length} (budget 50)`);
-  if (inPage.length) console.log(`  in the page, Enter until the write leaves it: median ${median(inPage).toFixed(1)} ms`);
+  if (inPage.length) {
+    console.log(`  the page, Enter until its transport takes the write: median ${median(inPage).toFixed(1)} ms`);
+    console.log(`  the test build's transport encoding the call and sending it to the relay: median ${median(sending).toFixed(1)} ms`);
+  }
+  if (opened) {
+    const host = await hostCalls(opened.data, 5);
+    console.log(`  kestrion-host answering that read from its pipe, no relay: median ${median(host).toFixed(1)} ms`);
+  }
   if (lastWrite) {
-    const host = await hostWrites(lastWrite, 5);
+    const host = await hostCalls(lastWrite, 5);
     console.log(
-      `  kestrion-host writing the ${(lastWrite.length / 1024).toFixed(0)} KB file from its pipe, no relay: median ${median(host).toFixed(1)} ms`,
+      `  kestrion-host writing the ${(lastWrite.length / 1024).toFixed(0)} KB call from its pipe, no relay: median ${median(host).toFixed(1)} ms`,
     );
   }
 

@@ -83,7 +83,7 @@ try {
   const row = (name) => `[data-testid=explorer-row]:has-text('${name}')`;
 
   const editor = (name) => `[data-testid=editor-host][data-path$='/${name}.feature.vqmx']`;
-  const bigMs = await clickUntil(page, row("big"), `${editor("big")} [data-testid=entry-response]`);
+  const bigMs = await clickUntil(page, row("big"), `${editor("big")} [data-testid=generated-test]`);
   console.log(`feature with 300 history entries, 1,000 tests and 1,000 test files: opened in ${bigMs.toFixed(0)} ms (budget 500)`);
   // The editor opens at the last entry; scroll the whole conversation from the top.
   await page.evaluate(() => {
@@ -101,11 +101,11 @@ try {
   await clickUntil(page, row("answer"), `${editor("answer")} [data-testid=ai-chat-input]`);
   await page.getByLabel("Message").fill("generate");
   const shown = page.evaluate(
-    () =>
+    (sel) =>
       new Promise((resolve) => {
         const t0 = performance.now();
         const poll = () => {
-          if (document.querySelectorAll("[data-testid=entry-response] [data-testid=generated-test]").length >= 100)
+          if (document.querySelector(`${sel} [data-testid=generated-test]`))
             return requestAnimationFrame(() => {
               const now = performance.now();
               resolve({ sent: now - t0, answered: now - window.__answerAt });
@@ -114,6 +114,7 @@ try {
         };
         poll();
       }),
+    editor("answer"),
   );
   await page.getByLabel("Message").press("Enter");
   const answer = await shown;

@@ -177,7 +177,7 @@ describe("feature test generation", () => {
     assert.deepEqual(first.relavant_cases, [{ id: "Existing.web" }]);
     assert.match(first.history[0], /\[\[SUMMARY\]\]Existing check\[\[SUMMARY\]\]/);
 
-    await page.waitForSelector("[data-testid=entry-response] >> text=Token refresh");
+    await page.waitForSelector("[data-testid=generated-test] >> text=Token refresh");
     assert.equal(await page.locator("[data-testid=entry-response]").count(), 2);
     await page.waitForSelector("[data-testid=ring-tests] >> text=3");
     await page.shot("conversation");

@@ -443,6 +443,13 @@ describe("extract function and the whiteboard", () => {
     await waitFor(() => sql(`SELECT f.label FROM function_nodes f JOIN test_step_nodes s ON s.function_node_id = f.node_id WHERE s.id = ${id}`) === "addTwo", {
       what: "the node's name stored",
     });
+    // The node's menu offers the same recorder.
+    await node(id).hover();
+    await node(id).locator("[data-testid=node-menu]").click();
+    await page.locator(".ms-ContextualMenu [data-testid=record-nodes]").waitFor({ timeout: 30000 });
+    await page.shot("node-menu-record");
+    await page.keyboard.press("Escape");
+    await page.locator(".ms-ContextualMenu").waitFor({ state: "detached", timeout: 30000 });
     await node(id).locator("[data-testid=record-nodes]").click();
     await page.waitForSelector("[data-testid=recorder-dialog] >> text=In progress...", { timeout: 30000 });
     const steps = page.locator("[data-testid=recorded-step]");
@@ -486,7 +493,19 @@ describe("extract function and the whiteboard", () => {
     await page.shot("node-recorded");
   });
 
-  test("Show opens the function's page on its Functions tab", async () => {
+  test("Run on a node runs its path as a test; Show opens the function's page on its Functions tab", async () => {
+    await node(4).hover();
+    await node(4).locator("[data-testid=node-run]").click();
+    await waitFor(() => existsSync(file("test/.kestrion_node_execution/open.web.tc.vqmx")), {
+      what: "the node's test written",
+    });
+    assert.deepEqual(
+      read("test/.kestrion_node_execution/open.web.tc.vqmx")
+        .split("\n")
+        .filter((l) => l.startsWith("__")),
+      ["__SignIn > open__ "],
+    );
+    await page.shot("node-run");
     await menu(4, "Show");
     const tab = page.locator("[role=tab][aria-selected=true]", { hasText: "Functions" });
     await tab.waitFor({ timeout: 30000 });

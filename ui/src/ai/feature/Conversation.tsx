@@ -1,12 +1,14 @@
 // The feature's conversation with the AI service, one history entry per row (virtualised: a
 // feature may hold hundreds of entries and thousands of tests).
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { type ReactNode, memo, useEffect, useMemo, useRef } from "react";
-import { type RecordedTest, conversationItems, featureBaseName, isOpenQuestion } from "../../core/ai/generation";
+import { type ReactNode, memo, useEffect, useMemo, useRef, useState } from "react";
+import { type ConversationRow, conversationRows, estimatedRowHeight } from "../../core/ai/conversationRows";
+import { type RecordedTest, featureBaseName, isOpenQuestion } from "../../core/ai/generation";
 import type { FeatureAnswer, FeatureAttachment, FeatureRecord } from "../../core/feature/featureFile";
 import { FeatureHistoryAction as A, type AiQuestion, type FeatureHistoryEntry } from "../../core/feature/history";
 import { formatDurationShort } from "../../core/runner/panel";
-import { Button, ButtonVariant, Icon, Link, Text, Tooltip, useTheme } from "../../kit";
+import { getIcon, mergeStyleSets } from "@fluentui/react";
+import { Button, ButtonVariant, Icon, type KitPalette, Link, Text, Tooltip, useTheme } from "../../kit";
 import { AttachmentTile } from "../attachments";
 
 const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
@@ -184,6 +186,72 @@ function Questions({ questions, p }: { questions: string[]; p: RowContext }) {
   );
 }
 
+// The answer rows are drawn from plain elements with classes made once per palette: a feature
+// can show thousands of tests, and each row coming into view must cost little to draw.
+const answerClassCache = new WeakMap<KitPalette, ReturnType<typeof answerClassesOf>>();
+const answerClassesOf = (palette: KitPalette) =>
+  mergeStyleSets({
+    part: {
+      width: "88%",
+      boxSizing: "border-box",
+      padding: "6px 14px 0",
+      borderLeft: `1px solid ${palette.lineGrey}`,
+      borderRight: `1px solid ${palette.lineGrey}`,
+      background: palette.aiChatBg,
+      minWidth: 0,
+    },
+    head: { borderTop: `1px solid ${palette.lineGrey}`, borderRadius: "12px 12px 0 0", paddingTop: 10 },
+    foot: {
+      borderBottom: `1px solid ${palette.lineGrey}`,
+      borderRadius: "0 0 12px 2px",
+      paddingBottom: 10,
+      display: "flex",
+      flexDirection: "column",
+      gap: 6,
+    },
+    headOuter: { paddingTop: 6 },
+    footOuter: { paddingBottom: 6 },
+    test: { padding: "6px 0", borderTop: `1px solid ${palette.lineGrey}` },
+    deleted: { opacity: 0.55 },
+    line: { display: "flex", alignItems: "center", gap: 6 },
+    title: { flex: 1, minWidth: 0 },
+    label: { fontSize: 14, fontWeight: 600, whiteSpace: "pre-wrap" },
+    struck: { textDecoration: "line-through" },
+    link: { color: palette.themePrimary, textDecoration: "none", cursor: "pointer" },
+    failed: { fontSize: 12, whiteSpace: "pre-wrap", color: palette.codeRed },
+    priority: { fontSize: 12, fontWeight: 600, whiteSpace: "pre-wrap", color: palette.codeOrange },
+    summary: { fontSize: 12, display: "block" },
+    tags: { display: "flex", gap: 4, flexWrap: "wrap", margin: "2px 0" },
+    tag: { fontSize: 11, padding: "0 6px", borderRadius: 8, background: palette.inputBg },
+    step: { fontSize: 12, display: "block", color: palette.codeGrey },
+    button: {
+      border: "none",
+      background: "transparent",
+      color: palette.iconGrey,
+      cursor: "pointer",
+      padding: 4,
+      borderRadius: 4,
+      display: "inline-flex",
+      selectors: { ":hover": { background: palette.secondaryHover, color: palette.iconActive } },
+    },
+    glyph: { display: "inline-flex", lineHeight: 0, fontSize: 14, width: 14, height: 14 },
+  });
+function answerClasses(palette: KitPalette) {
+  let c = answerClassCache.get(palette);
+  if (!c) answerClassCache.set(palette, (c = answerClassesOf(palette)));
+  return c;
+}
+
+/** A plain button with a kit icon. */
+function IconAction({ icon, label, onClick }: { icon: string; label: string; onClick: () => void }) {
+  const c = answerClasses(useTheme());
+  return (
+    <button type="button" aria-label={label} title={label} onClick={onClick} className={c.button}>
+      <span className={c.glyph}>{getIcon(icon)?.code}</span>
+    </button>
+  );
+}
+
 function TestRow({
   t,
   onOpen,
@@ -195,120 +263,100 @@ function TestRow({
   onDelete: () => void;
   onRestore: () => void;
 }) {
-  const palette = useTheme();
+  const c = answerClasses(useTheme());
   const deleted = t.archived === true;
   const title = `${t.index + 1}. ${t.test.label}`;
   return (
-    <div
-      data-testid="generated-test"
-      style={{ padding: "6px 0", borderTop: `1px solid ${palette.lineGrey}`, opacity: deleted ? 0.55 : 1 }}
-    >
-      <div style={{ display: "flex", alignItems: "center", gap: 6 }}>
-        <div style={{ flex: 1, minWidth: 0 }}>
+    <div data-testid="generated-test" className={deleted ? `${c.test} ${c.deleted}` : c.test}>
+      <div className={c.line}>
+        <div className={c.title}>
           {deleted || t.failed ? (
-            <Text variant="mediumSemiBold" style={{ textDecoration: deleted ? "line-through" : undefined }}>
-              {title}
-            </Text>
+            <span className={deleted ? `${c.label} ${c.struck}` : c.label}>{title}</span>
           ) : (
-            <Link onClick={onOpen}>{title}</Link>
+            <a
+              role="link"
+              tabIndex={0}
+              className={c.link}
+              onClick={onOpen}
+              onKeyDown={(e) => e.key === "Enter" && onOpen()}
+            >
+              {title}
+            </a>
           )}
-          {t.failed && (
-            <Text variant="small" codeVariant="codeRed">
-              {"  (not written)"}
-            </Text>
-          )}
+          {t.failed && <span className={c.failed}>{"  (not written)"}</span>}
         </div>
         {t.test.priority !== undefined && t.test.priority !== null && t.test.priority !== "" && (
-          <Text variant="smallSemiBold" codeVariant="codeOrange">{`P${String(t.test.priority)}`}</Text>
+          <span className={c.priority}>{`P${String(t.test.priority)}`}</span>
         )}
         {!t.failed && (
-          // A plain button: a feature can show thousands of these.
-          <button
-            type="button"
-            aria-label={deleted ? "restore test case" : "delete test case"}
-            title={deleted ? "restore test case" : "delete test case"}
+          <IconAction
+            icon={deleted ? "action-reset" : "action-delete"}
+            label={deleted ? "restore test case" : "delete test case"}
             onClick={deleted ? onRestore : onDelete}
-            style={{
-              border: "none",
-              background: "transparent",
-              color: palette.iconGrey,
-              cursor: "pointer",
-              padding: 4,
-              borderRadius: 4,
-              display: "inline-flex",
-            }}
-          >
-            <Icon name={deleted ? "action-reset" : "action-delete"} size={14} color="iconGrey" />
-          </button>
+          />
         )}
       </div>
-      {t.test.summary && (
-        <Text variant="small" block>
-          {t.test.summary}
-        </Text>
-      )}
+      {t.test.summary && <span className={c.summary}>{t.test.summary}</span>}
       {(t.test.tags ?? []).length > 0 && (
-        <div style={{ display: "flex", gap: 4, flexWrap: "wrap", margin: "2px 0" }}>
+        <div className={c.tags}>
           {(t.test.tags ?? []).map((tag) => (
-            <span key={tag} style={{ fontSize: 11, padding: "0 6px", borderRadius: 8, background: palette.inputBg }}>
+            <span key={tag} className={c.tag}>
               {tag}
             </span>
           ))}
         </div>
       )}
       {(t.test.detailedSteps ?? []).map((s, i) => (
-        <Text key={i} variant="small" block codeVariant="codeGrey">
+        <span key={i} className={c.step}>
           {`${s.action}${s.expectedResult ? ` -> ${s.expectedResult}` : ""}`}
-        </Text>
+        </span>
       ))}
     </div>
   );
 }
 
-function ResponseEntry({ entry, index, p }: { entry: FeatureHistoryEntry; index: number; p: RowContext }) {
-  const response = isRecord(entry.data.aiResponse) ? entry.data.aiResponse : {};
-  const tests = (Array.isArray(response.testCases) ? response.testCases : []).filter(
-    (t): t is RecordedTest => isRecord(t) && isRecord(t.test),
-  );
-  const questions = (Array.isArray(response.questions) ? response.questions : []).filter(
-    (q): q is string => typeof q === "string",
-  );
+// An answer is drawn as stacked parts of one bubble (head, a part per test, foot), each its own
+// virtual row, so a long answer coming into view costs only the parts that are shown.
+function AnswerPart({
+  part,
+  children,
+  testId,
+}: {
+  part: "head" | "test" | "foot";
+  children: ReactNode;
+  testId?: string;
+}) {
+  const c = answerClasses(useTheme());
   return (
-    <Bubble testId="entry-response">
+    <div className={part === "head" ? c.headOuter : part === "foot" ? c.footOuter : undefined}>
+      <div data-testid={testId} className={`${c.part} ${part === "head" ? c.head : part === "foot" ? c.foot : ""}`}>
+        {children}
+      </div>
+    </div>
+  );
+}
+
+function AnswerHead({ count, duration, p }: { count: number; duration: number; p: RowContext }) {
+  return (
+    <AnswerPart part="head" testId="entry-response">
       <div style={{ display: "flex", alignItems: "center", gap: 6 }}>
         <Icon name="object-sparkles" size={16} color="themePrimary" />
         <Text variant="mediumSemiBold">{`Here are some test cases for ${featureBaseName(p.featurePath)}`}</Text>
-        <Text variant="small" codeVariant="codeGrey">{`(${tests.length} tests in ${formatDurationShort(
-          Number(response.duration) || 0,
-        )})`}</Text>
+        <Text variant="small" codeVariant="codeGrey">{`(${count} tests in ${formatDurationShort(duration)})`}</Text>
       </div>
-      {tests.map((t, k) => (
-        <TestRow
-          key={k}
-          t={t}
-          onOpen={() => p.onOpenTest(t.filePath)}
-          onDelete={() => p.onDeleteTest(index, k)}
-          onRestore={() => p.onRestoreTest(index, k)}
-        />
-      ))}
+    </AnswerPart>
+  );
+}
+
+function AnswerFoot({ entry, questions, p }: { entry: FeatureHistoryEntry; questions: string[]; p: RowContext }) {
+  return (
+    <AnswerPart part="foot">
       <Questions questions={questions} p={p} />
       <div style={{ display: "flex", gap: 2 }}>
-        <Button
-          variant={ButtonVariant.icon2}
-          iconProps={{ name: "action-like", size: 14 }}
-          ariaLabel="Like"
-          tooltip="Like"
-          onClick={() => p.onFeedback(entry, true)}
-        />
-        <Button
-          variant={ButtonVariant.icon2}
-          iconProps={{ name: "action-dislike", size: 14 }}
-          ariaLabel="Dislike"
-          tooltip="Dislike"
-          onClick={() => p.onFeedback(entry, false)}
-        />
+        <IconAction icon="action-like" label="Like" onClick={() => p.onFeedback(entry, true)} />
+        <IconAction icon="action-dislike" label="Dislike" onClick={() => p.onFeedback(entry, false)} />
       </div>
-    </Bubble>
+    </AnswerPart>
   );
 }
 
@@ -382,14 +430,11 @@ function ProvidedResponses({ entry, p }: { entry: FeatureHistoryEntry; p: RowCon
   );
 }
 
-// Rows re-render only when their entry or what they show of the feature changes, not on scrolling.
-const Entry = memo(function Entry({ entry, index, p }: { entry: FeatureHistoryEntry; index: number; p: RowContext }) {
+function WholeEntry({ entry, p }: { entry: FeatureHistoryEntry; p: RowContext }) {
   const message = typeof entry.data.message === "string" && entry.data.message ? entry.data.message : undefined;
   switch (entry.action) {
     case A.REQUEST:
       return <RequestEntry entry={entry} p={p} />;
-    case A.RESPONSE:
-      return <ResponseEntry entry={entry} index={index} p={p} />;
     case A.AI_GENERATED_TEST_CASE:
       return <OlderGeneration entry={entry} p={p} />;
     case A.PROVIDED_RESPONSES:
@@ -409,22 +454,30 @@ const Entry = memo(function Entry({ entry, index, p }: { entry: FeatureHistoryEn
     default:
       return null;
   }
-});
-
-/** A first guess of an entry's height, so the jump to the end and the scroll bar are close before rows are measured. */
-function estimatedHeight(entry: FeatureHistoryEntry): number {
-  if (entry.action !== A.RESPONSE) return entry.action === A.REQUEST ? 70 : 90;
-  const response = isRecord(entry.data.aiResponse) ? entry.data.aiResponse : {};
-  const tests = Array.isArray(response.testCases) ? response.testCases : [];
-  const questions = Array.isArray(response.questions) ? response.questions.length : 0;
-  let h = 90 + (questions > 0 ? 30 + questions * 20 : 0);
-  for (const t of tests) {
-    const d = isRecord(t) && isRecord(t.test) ? t.test : {};
-    const steps = Array.isArray(d.detailedSteps) ? d.detailedSteps.length : 0;
-    h += 38 + (d.summary ? 17 : 0) + (Array.isArray(d.tags) && d.tags.length > 0 ? 20 : 0) + steps * 17;
-  }
-  return h;
 }
+
+// Rows re-render only when their entry or what they show of the feature changes, not on scrolling.
+const Row = memo(function Row({ row, p }: { row: ConversationRow; p: RowContext }) {
+  switch (row.kind) {
+    case "entry":
+      return <WholeEntry entry={row.entry} p={p} />;
+    case "head":
+      return <AnswerHead count={row.count} duration={row.duration} p={p} />;
+    case "foot":
+      return <AnswerFoot entry={row.entry} questions={row.questions} p={p} />;
+    case "test":
+      return (
+        <AnswerPart part="test">
+          <TestRow
+            t={row.test}
+            onOpen={() => p.onOpenTest(row.test.filePath)}
+            onDelete={() => p.onDeleteTest(row.index, row.position)}
+            onRestore={() => p.onRestoreTest(row.index, row.position)}
+          />
+        </AnswerPart>
+      );
+  }
+});
 
 export function Conversation(props: ConversationProps) {
   // The handlers are read at call time, so the rows keep one props object while only they change.
@@ -449,17 +502,20 @@ export function Conversation(props: ConversationProps) {
     }),
     [featurePath, feature, aiQuestions, userName, savedCounts, cachedCounts, automated],
   );
-  const items = useMemo(() => conversationItems(history), [history]);
+  // Rows of unchanged entries are kept from one history to the next.
+  const [cache] = useState(() => new WeakMap<FeatureHistoryEntry, ConversationRow[]>());
+  const rows = useMemo(() => conversationRows(history, cache), [history, cache]);
   const scroller = useRef<HTMLDivElement>(null);
   const virtual = useVirtualizer({
-    count: items.length,
+    count: rows.length,
     getScrollElement: () => scroller.current,
-    estimateSize: (i) => estimatedHeight(items[i].entry),
+    estimateSize: (i) => estimatedRowHeight(rows[i]),
+    getItemKey: (i) => rows[i].key,
     overscan: 2,
     // Scrolling moves the rows without rendering them again.
     directDomUpdates: true,
   });
-  const count = items.length;
+  const count = rows.length;
   const shown = useRef(0);
   useEffect(() => {
     // The first showing jumps to the end; entries added later scroll smoothly.
@@ -481,19 +537,16 @@ export function Conversation(props: ConversationProps) {
       style={{ flex: 1, overflowY: "auto", padding: "0 16px", minHeight: 0 }}
     >
       <div ref={virtual.containerRef} style={{ position: "relative" }}>
-        {virtual.getVirtualItems().map((row) => {
-          const item = items[row.index];
-          return (
-            <div
-              key={row.key}
-              data-index={row.index}
-              ref={virtual.measureElement}
-              style={{ position: "absolute", top: 0, left: 0, right: 0 }}
-            >
-              <Entry entry={item.entry} index={item.index} p={p} />
-            </div>
-          );
-        })}
+        {virtual.getVirtualItems().map((v) => (
+          <div
+            key={v.key}
+            data-index={v.index}
+            ref={virtual.measureElement}
+            style={{ position: "absolute", top: 0, left: 0, right: 0 }}
+          >
+            <Row row={rows[v.index]} p={p} />
+          </div>
+        ))}
       </div>
     </div>
   );

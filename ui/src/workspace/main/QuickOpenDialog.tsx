@@ -1,5 +1,5 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { memo, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { type ReactElement, memo, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { QUICK_OPEN_TYPES, quickOpenIndex, rowLabel } from "../../core/explorer";
 import { type FileEntry, FileType } from "../../core/fileTypes";
 import { ProjectLayout } from "../../core/project";
@@ -10,6 +10,14 @@ import { DialogFrame } from "./DialogFrame";
 
 const ROW_HEIGHT = 30;
 const LIST_HEIGHT = 290;
+
+// One icon element per kind: a row showing another file of the same kind leaves its icon as it is.
+const icons = new Map<FileType, ReactElement>();
+function iconOf(type: FileType): ReactElement {
+  let icon = icons.get(type);
+  if (!icon) icons.set(type, (icon = <FileTypeIcon type={type} />));
+  return icon;
+}
 
 const Row = memo(function Row({
   file,
@@ -42,7 +50,7 @@ const Row = memo(function Row({
       onMouseEnter={(e) => (e.currentTarget.style.background = palette.secondaryHover)}
       onMouseLeave={(e) => (e.currentTarget.style.background = "transparent")}
     >
-      <FileTypeIcon type={file.type} />
+      {iconOf(file.type)}
       <Text variant="medium" nowrap>
         {rowLabel(file.name)}
       </Text>
@@ -51,7 +59,16 @@ const Row = memo(function Row({
 });
 
 /** Only the rows in view are mounted: a short text matches hundreds of files. */
-function MatchList({ files, query, onPick }: { files: FileEntry[]; query: string; onPick: (f: FileEntry) => void }) {
+function MatchList({
+  files,
+  query,
+  onPick,
+}: {
+  files: FileEntry[];
+  /** The text the matches are of; none while the file list is still being read. */
+  query?: string;
+  onPick: (f: FileEntry) => void;
+}) {
   const scroller = useRef<HTMLDivElement>(null);
   const virtual = useVirtualizer({
     count: files.length,
@@ -68,8 +85,9 @@ function MatchList({ files, query, onPick }: { files: FileEntry[]; query: string
       style={{ height: LIST_HEIGHT, overflow: "auto" }}
     >
       <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
+        {/* Keyed by place: as the text changes, the rows in view take other files instead of being made anew. */}
         {virtual.getVirtualItems().map((item) => (
-          <Row key={files[item.index].path} file={files[item.index]} onPick={onPick} top={item.start} />
+          <Row key={item.index} file={files[item.index]} onPick={onPick} top={item.start} />
         ))}
       </div>
     </div>
@@ -150,7 +168,7 @@ function QuickOpenBody({ projectPath, onDismiss }: { projectPath: string; onDism
             No matching results!!
           </Text>
         ) : (
-          <MatchList files={matches} query={text} onPick={pick} />
+          <MatchList files={matches} query={search ? text : undefined} onPick={pick} />
         )}
       </div>
     </>

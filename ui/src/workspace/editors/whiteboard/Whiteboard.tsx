@@ -223,7 +223,22 @@ function NodeCard({ data }: NodeProps<CardNode>) {
     : data.hasIncompleteAncestor
       ? "Record all Parent functions to proceed!"
       : undefined;
+  const recorder = () =>
+    recordHint ? (
+      <Button variant={ButtonVariant.action2} text="Record" disabled tooltip={recordHint} />
+    ) : (
+      stepSlots.RecordButton({
+        recorderSource: {},
+        testType: "web",
+        type: "nodes",
+        nodeData: flowDataOf(data),
+        allNodes: board.allNodes,
+      })
+    );
   const menu = [
+    ...(empty
+      ? [{ key: "record", text: "Record", onRender: () => <div style={{ padding: "2px 8px" }}>{recorder()}</div> }]
+      : []),
     ...(empty ? [] : [{ key: "show", text: "Show", onClick: () => board.show(data) }]),
     { key: "comment", text: "Comment", onClick: () => board.openComment(data) },
     ...(!empty && !published && !data.hasIncompleteAncestor
@@ -328,17 +343,7 @@ function NodeCard({ data }: NodeProps<CardNode>) {
       </div>
       {empty ? (
         <div style={{ display: "flex", flexDirection: "column", gap: 6 }} className="nodrag">
-          {recordHint ? (
-            <Button variant={ButtonVariant.action2} text="Record" disabled tooltip={recordHint} />
-          ) : (
-            stepSlots.RecordButton({
-              recorderSource: {},
-              testType: "web",
-              type: "nodes",
-              nodeData: flowDataOf(data),
-              allNodes: board.allNodes,
-            })
-          )}
+          {recorder()}
           <div data-testid="node-pick">
             <SuggestionInput
               placeholder="Pick"
