@@ -3,7 +3,7 @@ import { memo, useMemo, useRef, useState } from "react";
 import { type Constant, type ConstantGroup, emptyConstant } from "../../../core/constants";
 import { Button, ButtonVariant, InfoTooltip, InlineConfirm, Text, useTheme } from "../../../kit";
 import { ConstantsTable } from "./ConstantsTable";
-import { RowButton, rowControlColors } from "../page/rowControls";
+import { RowButton, rowControlColors } from "../../../kit/rowControls";
 import { EnvironmentTagInput, useEnvironmentNames } from "./environments";
 
 export const DEFAULT_GROUP_INFO =

@@ -5,7 +5,7 @@ import { type Constant, emptyValueOf } from "../../../core/constants";
 import { type Suggestion, useTheme } from "../../../kit";
 import { useHighlight } from "../../contexts";
 import { CellEditor } from "../data/CellEditor";
-import { RowIcon, RowTextButton, rowControlColors } from "../page/rowControls";
+import { RowIcon, RowTextButton, rowControlColors } from "../../../kit/rowControls";
 
 export interface ConstantsTableProps {
   constants: Constant[];

@@ -24,7 +24,7 @@ import { MoveElementPanel } from "./MoveElementPanel";
 import { usePageEditor } from "./pageServices";
 import { RenameElementDialog } from "./RenameElementDialog";
 import { shrinkForPicking } from "./picking";
-import { rowControlColors } from "./rowControls";
+import { rowControlColors } from "../../../kit/rowControls";
 
 export const VIRTUAL_ELEMENTS_THRESHOLD = 40;
 /** The height of a one-line row (one variant, no error): long pages start from it, then rows are measured. */

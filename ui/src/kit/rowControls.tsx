@@ -3,7 +3,8 @@
 import { getIcon } from "@fluentui/react";
 import type { CSSProperties } from "react";
 import "./rowControls.css";
-import { type KitPalette, Tooltip } from "../../../kit";
+import { Tooltip } from "./components";
+import type { KitPalette } from "./theme";
 
 /** The custom properties the controls take their colours from; set on the table's root. */
 export const rowControlColors = (palette: KitPalette): CSSProperties =>
