@@ -1,12 +1,23 @@
-// Light controls for the element rows: an icon and an icon button drawn from the registered icon
-// set without the widget kit's per-instance style sets.
+// Light controls for long tables: an icon, an icon button and a text button drawn from the
+// registered icon set without the widget kit's per-instance style sets.
 import { getIcon } from "@fluentui/react";
-import "./elementTable.css";
-import { Tooltip } from "../../../kit";
+import type { CSSProperties } from "react";
+import "./rowControls.css";
+import { type KitPalette, Tooltip } from "../../../kit";
+
+/** The custom properties the controls take their colours from; set on the table's root. */
+export const rowControlColors = (palette: KitPalette): CSSProperties =>
+  ({
+    "--row-icon": palette.iconGrey,
+    "--row-icon-active": palette.iconActive,
+    "--row-hover": palette.secondaryHover,
+    "--row-action": palette.themePrimary,
+    "--row-action-hover": palette.themeDarkAlt,
+  }) as CSSProperties;
 
 export function RowIcon({ name, size = 14, color }: { name: string; size?: number; color?: string }) {
   return (
-    <span className="element-row-icon" aria-hidden="true" style={{ fontSize: size, color }}>
+    <span className="row-icon" aria-hidden="true" style={{ fontSize: size, color }}>
       {getIcon(name)?.code}
     </span>
   );
@@ -28,11 +39,19 @@ export function RowButton({
       <button
         type="button"
         aria-label={label}
-        className={small ? "element-row-button small" : "element-row-button"}
+        className={small ? "row-icon-button small" : "row-icon-button"}
         onClick={onClick}
       >
         <RowIcon name={icon} size={small ? 12 : 14} />
       </button>
     </Tooltip>
+  );
+}
+
+export function RowTextButton({ text, onClick }: { text: string; onClick: () => void }) {
+  return (
+    <button type="button" className="row-text-button" onClick={onClick}>
+      {text}
+    </button>
   );
 }

@@ -9,6 +9,7 @@ import { type Step, StepPartType } from "../../../../core/steps";
 import { useEditorPreference } from "../../../contexts";
 import { Button, ButtonVariant, Checkbox, MessageBar, useTheme } from "../../../../kit";
 import { type StepListShared, StepListSharedContext } from "./listContext";
+import { rowControlColours } from "./rowControls";
 import { type CandidateFunction, StepRow } from "./StepRow";
 import { useStepListServices } from "./services";
 import { stepSlots } from "./stepSlots";
@@ -33,6 +34,8 @@ export function estimateRowHeight(step: Step, collapseCode: boolean): number {
     if (p.type !== StepPartType.code_block) h += ROW_HEIGHT;
     else h += Math.max(40, (p.content ?? "").split("\n").length * CODE_LINE + 32) + 4;
   }
+  // Measured heights come back rounded: an estimate with a fraction would always be corrected.
+  h = Math.round(h);
   openCodeHeights.set(step, h);
   return h;
 }
@@ -182,6 +185,7 @@ export function StepListEditor(props: StepListEditorProps) {
   const [dismissedErrors, setDismissedErrors] = useState("");
   const [extracting, setExtracting] = useState(false);
   const emptyRow = useMemo(newStep, []);
+  const colours = useMemo(() => rowControlColours(palette), [palette]);
 
   const breakpointsAllowed = !!props.testFile || (!!props.currentPage && !!props.fnName);
   const handlers: RowHandlers = useMemo(
@@ -298,7 +302,7 @@ export function StepListEditor(props: StepListEditorProps) {
       <div
         ref={rootRef}
         data-testid="step-list"
-        style={{ display: "flex", flexDirection: "column", minHeight: 0, ...props.styles?.root }}
+        style={{ display: "flex", flexDirection: "column", minHeight: 0, ...colours, ...props.styles?.root }}
       >
         {showErrors && (
           <MessageBar type="error" onDismiss={() => setDismissedErrors(errorKey)}>

@@ -1,5 +1,5 @@
 // The editor of one part of a step: shown as coloured text, typed into with suggestions.
-import { type KeyboardEvent, type MouseEvent, useContext, useEffect, useId, useMemo, useRef, useState } from "react";
+import { type CSSProperties, type KeyboardEvent, type MouseEvent, useContext, useEffect, useId, useMemo, useRef, useState } from "react";
 import { domLocatorEngines } from "../../../../core/page";
 import {
   checkTypedEntry,
@@ -18,6 +18,7 @@ import {
   CodeColor,
   FontType,
   KeyCombinationInput,
+  type KitPalette,
   type Suggestion,
   SuggestionList,
   Text,
@@ -66,19 +67,131 @@ const CATEGORY_ORDER = ["Web", "Mobile", "Page", "Mobile Page", "Custom", "API",
 const TEMPLATE_PARTS = new Set<string>([StepPartType.action, StepPartType.custom_function]);
 
 export function StepPartEditor(props: StepPartEditorProps) {
-  const { stepPart: part, editMode, readOnlyMode, scale = 1 } = props;
-  const palette = useTheme();
-  const prefs = useEditorPreference().editorPreference;
+  const { stepPart: part, editMode, readOnlyMode } = props;
+  // "Use Existing Element" turns a shown element into an edited one.
+  const [adding, setAdding] = useState(false);
+  const shown =
+    readOnlyMode ||
+    !editMode ||
+    (props.elementNameEditable &&
+      part.type === StepPartType.element &&
+      !(props.canRenameElement?.(part.content ?? "") ?? false) &&
+      !adding);
+  return shown ? (
+    <PartView {...props} adding={adding} setAdding={setAdding} />
+  ) : (
+    <PartInput {...props} adding={adding} setAdding={setAdding} />
+  );
+}
+
+interface AddingState {
+  adding: boolean;
+  setAdding: (adding: boolean) => void;
+}
+
+/** Ctrl/Cmd+click on a reference opens the file that defines it; true when the click was taken. */
+function useOpenReference(part: StepPart, currentPage: string | undefined) {
   const shared = useStepListShared();
   const services = useStepListServices();
   const { onFileOpen } = useContext(FileOpenContext);
   const { setHighlight } = useHighlight();
+  return async (e: MouseEvent) => {
+    const content = part.content ?? "";
+    if (!(e.ctrlKey || e.metaKey) || content === "") return false;
+    e.preventDefault();
+    const kind: ReferenceKind | undefined = content.startsWith("::")
+      ? "variable"
+      : isReferencePart(part)
+        ? (part.type as ReferenceKind)
+        : undefined;
+    if (!kind) return true;
+    const entry = await services.resolveReference?.(kind, content, currentPage ?? shared.currentPage);
+    if (entry) {
+      onFileOpen(entry);
+      setHighlight(content.startsWith("::") ? content.slice(2) : content.slice(content.lastIndexOf(">") + 1).trim());
+    }
+    return true;
+  };
+}
+
+/** The kit's code text, as one style: a long list draws thousands of these while it scrolls. */
+function codeTextStyle(palette: KitPalette, variant: CodeColor): CSSProperties {
+  if (variant === CodeColor.disabled) return { color: palette.codePlaceHolder, textDecoration: "line-through" };
+  const color = (palette as unknown as Record<string, string>)[variant] ?? variant;
+  return variant === CodeColor.placeholder ? { color, fontStyle: "italic" } : { color };
+}
+
+/** A part as coloured text; a click starts its edit. No state of its own, so rows mount cheaply. */
+function PartView(props: StepPartEditorProps & AddingState) {
+  const { stepPart: part, editMode, readOnlyMode, scale = 1, adding, setAdding } = props;
+  const palette = useTheme();
+  const prefs = useEditorPreference().editorPreference;
+  const openReference = useOpenReference(part, props.currentPage);
+  const colour = props.colorVariant ?? partColour(part, { disabled: props.disabled });
+  const shown = partText(part, prefs, scale, props.elementNameEditable);
+  const label = part.showLabel && part.placeholder ? part.placeholder + ":" : "";
+  const placeholderShown = shown === "" ? (part.defaultValue ?? (editMode ? "" : (part.placeholder ?? ""))) : "";
+  const existing = props.elementNameEditable && part.type === StepPartType.element && adding && props.existingElements;
+  // A plain part is one element: its text straight in the clickable span.
+  const plain = !label && !part.error && !existing;
+  const textStyle = codeTextStyle(palette, shown === "" ? CodeColor.placeholder : colour);
+  return (
+    <span
+      data-testid="step-part"
+      data-part-type={part.type}
+      className="kstep-part"
+      data-readonly={readOnlyMode || part.readonly || undefined}
+      data-struck={props.strikethroughStep || undefined}
+      role={readOnlyMode ? undefined : "button"}
+      tabIndex={readOnlyMode ? undefined : 0}
+      onClick={async (e) => {
+        if (await openReference(e)) return;
+        if (!readOnlyMode && !part.readonly) props.onEditModeChange?.(true);
+        if (props.elementNameEditable && part.type === StepPartType.element) setAdding(true);
+      }}
+      onKeyDown={(e) => {
+        if (e.key === "Enter" && !readOnlyMode && !part.readonly) props.onEditModeChange?.(true);
+      }}
+      style={plain ? textStyle : undefined}
+    >
+      {plain ? (
+        shown || placeholderShown
+      ) : (
+        <>
+          {label && <span style={codeTextStyle(palette, CodeColor.grey)}>{label}</span>}
+          {part.error ? (
+            <Tooltip content={part.error}>
+              <span style={codeTextStyle(palette, CodeColor.red)}>{shown || placeholderShown || part.placeholder}</span>
+            </Tooltip>
+          ) : (
+            <span style={textStyle}>{shown || placeholderShown}</span>
+          )}
+          {existing && (
+            <UseExistingElement
+              elements={existing}
+              onPick={(reference) => {
+                setAdding(false);
+                props.onStepContentChange({ ...part, content: reference });
+              }}
+              onDismiss={() => setAdding(false)}
+            />
+          )}
+        </>
+      )}
+    </span>
+  );
+}
+
+/** A part being typed into, with its suggestions and the check of what was typed. */
+function PartInput(props: StepPartEditorProps & AddingState) {
+  const { stepPart: part, scale = 1, adding, setAdding } = props;
+  const palette = useTheme();
+  const shared = useStepListShared();
   const testType = props.testType ?? shared.testType;
   const inputId = "part-" + useId().replace(/:/g, "");
   const [text, setText] = useState(part.content ?? "");
   const [error, setError] = useState<string | undefined>(undefined);
   const [open, setOpen] = useState(false);
-  const [adding, setAdding] = useState(false);
   const blurTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   useEffect(() => setText(part.content ?? ""), [part.content]);
   useEffect(() => () => clearTimeout(blurTimer.current), []);
@@ -169,89 +282,8 @@ export function StepPartEditor(props: StepPartEditorProps) {
     props.onEditModeChange?.(false);
   };
 
-  const openReference = async (e: MouseEvent) => {
-    const content = part.content ?? "";
-    if (!(e.ctrlKey || e.metaKey) || content === "") return false;
-    e.preventDefault();
-    const kind: ReferenceKind | undefined = content.startsWith("::")
-      ? "variable"
-      : isReferencePart(part)
-        ? (part.type as ReferenceKind)
-        : undefined;
-    if (!kind) return true;
-    const entry = await services.resolveReference?.(kind, content, props.currentPage ?? shared.currentPage);
-    if (entry) {
-      onFileOpen(entry);
-      setHighlight(content.startsWith("::") ? content.slice(2) : content.slice(content.lastIndexOf(">") + 1).trim());
-    }
-    return true;
-  };
-
   const colour = props.colorVariant ?? partColour(part, { disabled: props.disabled });
   const fontSize = scale === 0.5 ? 11 : 13;
-
-  if (
-    readOnlyMode ||
-    !editMode ||
-    (props.elementNameEditable &&
-      part.type === StepPartType.element &&
-      !(props.canRenameElement?.(part.content ?? "") ?? false) &&
-      !adding)
-  ) {
-    const shown = partText(part, prefs, scale, props.elementNameEditable);
-    const label = part.showLabel && part.placeholder ? part.placeholder + ":" : "";
-    const placeholderShown = shown === "" ? (part.defaultValue ?? (editMode ? "" : (part.placeholder ?? ""))) : "";
-    return (
-      <span
-        data-testid="step-part"
-        data-part-type={part.type}
-        role={readOnlyMode ? undefined : "button"}
-        tabIndex={readOnlyMode ? undefined : 0}
-        onClick={async (e) => {
-          if (await openReference(e)) return;
-          if (!readOnlyMode && !part.readonly) props.onEditModeChange?.(true);
-          if (props.elementNameEditable && part.type === StepPartType.element) setAdding(true);
-        }}
-        onKeyDown={(e) => {
-          if (e.key === "Enter" && !readOnlyMode && !part.readonly) props.onEditModeChange?.(true);
-        }}
-        style={{
-          fontFamily: CODE_FONT,
-          fontSize,
-          cursor: readOnlyMode || part.readonly ? "default" : "text",
-          textDecoration: props.strikethroughStep ? "line-through" : undefined,
-          whiteSpace: "pre-wrap",
-        }}
-      >
-        {label && (
-          <Text fontType={FontType.code} codeVariant={CodeColor.grey}>
-            {label}
-          </Text>
-        )}
-        {part.error ? (
-          <Tooltip content={part.error}>
-            <Text fontType={FontType.code} codeVariant={CodeColor.red}>
-              {shown || placeholderShown || part.placeholder}
-            </Text>
-          </Tooltip>
-        ) : (
-          <Text fontType={FontType.code} codeVariant={shown === "" ? CodeColor.placeholder : colour}>
-            {shown || placeholderShown}
-          </Text>
-        )}
-        {props.elementNameEditable && part.type === StepPartType.element && adding && props.existingElements && (
-          <UseExistingElement
-            elements={props.existingElements}
-            onPick={(reference) => {
-              setAdding(false);
-              props.onStepContentChange({ ...part, content: reference });
-            }}
-            onDismiss={() => setAdding(false)}
-          />
-        )}
-      </span>
-    );
-  }
 
   if (part.type === StepPartType.keyboard_keys) {
     return <KeyCombinationInput value={part.content} placeHolder={part.placeholder} onSave={(v) => commit(v)} />;

@@ -4,7 +4,7 @@ import { carryOverParts, defaultReturnName, setDirtyFieldIndex } from "../../../
 import type { Variable } from "../../../../core/stepChecks";
 import { removeCodeStepPart } from "../../../../core/stepList";
 import { type Step, type StepPart, StepPartType, type StepTemplate, cloneStep } from "../../../../core/steps";
-import { Button, ButtonVariant, CODE_FONT, CodeColor, FontType, Text, Tooltip, useTheme } from "../../../../kit";
+import { Button, ButtonVariant, CodeColor, FontType, Text, Tooltip, useTheme } from "../../../../kit";
 import { RowButton, RowCheckbox } from "./rowControls";
 import { RunContext } from "../../../contexts";
 import { CodeStep } from "./CodeStep";
@@ -12,6 +12,7 @@ import { useStepListShared } from "./listContext";
 import { startsInEditMode } from "./partDisplay";
 import { type HideOptions, StepOptions } from "./StepOptions";
 import { StepPartEditor } from "./StepPartEditor";
+import "./stepList.css";
 
 export interface CandidateFunction {
   funcName: string;
@@ -343,48 +344,33 @@ function StepRowInner(props: StepRowProps) {
     );
   }
 
-  const background = waiting ? palette.themeLighter : selected ? palette.secondaryHover : "transparent";
+  const background = waiting ? palette.themeLighter : selected ? palette.secondaryHover : undefined;
   return (
     <div
       ref={rowRef}
       role="row"
+      className="kstep-row"
       data-testid={props.insideCodeBlock ? "nested-step-row" : "step-row"}
       data-row={rowIndex}
       data-waiting={waiting || undefined}
       aria-selected={selected}
       onBlur={leave}
-      style={{
-        display: "flex",
-        alignItems: "flex-start",
-        gap: 6,
-        padding: "3px 6px",
-        background,
-        borderRadius: 4,
-        fontFamily: CODE_FONT,
-        opacity: step.markAsDeleted ? 0.6 : 1,
-      }}
+      style={background || step.markAsDeleted ? { background, opacity: step.markAsDeleted ? 0.6 : undefined } : undefined}
     >
       {editable && !props.insideCodeBlock && (
-        <span style={{ display: "inline-flex", alignItems: "center", gap: 2, minWidth: 62 }}>
+        <span className="kstep-controls">
           {props.onBreakpointToggle && !isComment && !step.disabled ? (
             <button
               type="button"
               aria-label={step.breakpoint ? "Remove breakpoint" : "Add breakpoint"}
               title={step.breakpoint ? "Remove breakpoint" : "Add breakpoint"}
               data-testid="breakpoint"
+              className="kstep-bp"
+              data-on={step.breakpoint || undefined}
               onClick={() => props.onBreakpointToggle?.(rowIndex)}
-              style={{
-                width: 12,
-                height: 12,
-                borderRadius: 6,
-                border: `1px solid ${step.breakpoint ? palette.errorRed : palette.lineGrey}`,
-                background: step.breakpoint ? palette.errorRed : "transparent",
-                cursor: "pointer",
-                padding: 0,
-              }}
             />
           ) : (
-            <span style={{ width: 12 }} />
+            <span className="kstep-bp-space" />
           )}
           {props.selectionProps && (
             <RowCheckbox checked={selected} onChange={(c) => props.selectionProps?.onSelection(rowIndex, c)} />
@@ -423,15 +409,11 @@ function StepRowInner(props: StepRowProps) {
         />
       )}
       {!props.insideCodeBlock && (
-        <span data-testid="step-number" style={{ minWidth: 28, textAlign: "right", paddingTop: 3 }}>
-          <Text fontType={FontType.code} variant={scale === 0.5 ? "small" : "medium"} codeVariant={CodeColor.grey}>
-            {isComment ? "#" : step.index !== undefined ? `${step.index}.` : ""}
-          </Text>
+        <span data-testid="step-number" className={scale === 0.5 ? "kstep-number kstep-small" : "kstep-number"}>
+          {isComment ? "#" : step.index !== undefined ? `${step.index}.` : ""}
         </span>
       )}
-      <span style={{ display: "flex", flexWrap: "wrap", alignItems: "center", gap: 6, flex: 1, minWidth: 0 }}>
-        {body}
-      </span>
+      <span className="kstep-parts">{body}</span>
       {props.showStepOptions !== false && !readOnlyMode && (
         <StepOptions
           hide={props.hideOptions}

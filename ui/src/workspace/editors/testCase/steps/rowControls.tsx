@@ -1,14 +1,27 @@
 // Plain controls for the rows: a long list mounts many of them while it scrolls, so they stay
-// native elements with inline glyphs instead of the widget kit's heavier buttons.
+// native elements styled by class instead of the widget kit's heavier buttons.
 import type { CSSProperties, MouseEvent } from "react";
-import { useTheme } from "../../../../kit";
+import type { KitPalette } from "../../../../kit";
 
-const GLYPHS: Record<string, string> = {
+const GLYPHS = {
   up: "M8 13V3M4 7l4-4 4 4",
   down: "M8 3v10M4 9l4 4 4-4",
   more: "M3.5 8h.01M8 8h.01M12.5 8h.01",
   chevron: "M4 6l4 4 4-4",
-};
+} as const;
+type Glyph = keyof typeof GLYPHS;
+
+/** The colours the row classes take from the theme, set once on the list. */
+export function rowControlColours(palette: KitPalette): CSSProperties {
+  return {
+    "--kstep-line": palette.lineGrey,
+    "--kstep-red": palette.errorRed,
+    "--kstep-accent": palette.themePrimary,
+    "--kstep-grey": palette.codeGrey,
+    "--kstep-icon": palette.iconGrey,
+    "--kstep-icon-off": palette.neutralQuaternary,
+  } as CSSProperties;
+}
 
 export function RowButton({
   glyph,
@@ -18,14 +31,13 @@ export function RowButton({
   style,
   testId,
 }: {
-  glyph: keyof typeof GLYPHS;
+  glyph: Glyph;
   label: string;
   disabled?: boolean;
   onClick: (e: MouseEvent) => void;
   style?: CSSProperties;
   testId?: string;
 }) {
-  const palette = useTheme();
   return (
     <button
       type="button"
@@ -35,20 +47,7 @@ export function RowButton({
       onClick={onClick}
       className="step-row-button"
       data-testid={testId}
-      style={{
-        width: 20,
-        height: 20,
-        padding: 2,
-        border: "none",
-        borderRadius: 4,
-        background: "transparent",
-        color: disabled ? palette.neutralQuaternary : palette.iconGrey,
-        cursor: disabled ? "default" : "pointer",
-        display: "inline-flex",
-        alignItems: "center",
-        justifyContent: "center",
-        ...style,
-      }}
+      style={style}
     >
       <svg
         viewBox="0 0 16 16"
@@ -68,14 +67,13 @@ export function RowButton({
 }
 
 export function RowCheckbox({ checked, onChange }: { checked: boolean; onChange: (checked: boolean) => void }) {
-  const palette = useTheme();
   return (
     <input
       type="checkbox"
       aria-label="Select step"
+      className="kstep-check"
       checked={checked}
       onChange={(e) => onChange(e.target.checked)}
-      style={{ width: 14, height: 14, margin: "0 2px", accentColor: palette.themePrimary, cursor: "pointer" }}
     />
   );
 }
