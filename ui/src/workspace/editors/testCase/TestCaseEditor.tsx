@@ -106,6 +106,42 @@ function useTestCaseIo(pfs: ProjectFs | undefined, projectPath: string) {
   }, [pfs, projectPath]);
 }
 
+// A step commit changes only the steps: the details and the tab bar (widget-kit fields whose
+// styles are worked out on each render) keep their render.
+const Details = memo(TestDetailsSection);
+const TabBar = memo(function TabBar({
+  tab,
+  agent,
+  lineColour,
+  onTab,
+}: {
+  tab: TestCaseTab;
+  agent: boolean;
+  lineColour: string;
+  onTab: (key: TestCaseTab) => void;
+}) {
+  return (
+    <Pivot
+      selectedKey={tab}
+      headersOnly
+      onLinkClick={(item) => {
+        const key = item?.props.itemKey as TestCaseTab | undefined;
+        if (key && key !== tab) onTab(key);
+      }}
+      styles={{ root: { borderBottom: `1px solid ${lineColour}` } }}
+    >
+      {tabsOf(agent).map((t) => (
+        <PivotItem
+          key={t.key}
+          itemKey={t.key}
+          headerText={t.label}
+          headerButtonProps={{ "data-testid": `tab-${t.key}` } as object}
+        />
+      ))}
+    </Pivot>
+  );
+});
+
 /** The run header; its hint shows on hover, which re-renders only the header. */
 const TestCaseHeader = memo(function TestCaseHeader({
   tcPath,
@@ -325,6 +361,15 @@ export default function TestCaseEditor({ file }: EditorProps) {
     [pfs, project.path, io],
   );
 
+  const live = useRef({ saveMetaData, storeTab });
+  live.current = { saveMetaData, storeTab };
+  const onSaveMetaData = useCallback((m: TestCaseMetaData) => void live.current.saveMetaData(m), []);
+  const selectTab = useCallback((key: TestCaseTab) => {
+    setTab(key);
+    live.current.storeTab(key);
+    analytics.trackPage(key.toUpperCase());
+  }, []);
+
   const mobileApp = tc?.metaData.mobileApp;
   const mobileOs = tc?.metaData.mobileOs;
   const mobileAppData = useMemo(() => ({ app: mobileApp, os: mobileOs }), [mobileApp, mobileOs]);
@@ -396,34 +441,14 @@ export default function TestCaseEditor({ file }: EditorProps) {
           This test case was changed outside the editor and has been read again.
         </MessageBar>
       )}
-      <TestDetailsSection
+      <Details
         metaData={tc.metaData}
-        onSaveMetaData={(m) => void saveMetaData(m)}
+        onSaveMetaData={onSaveMetaData}
         onExpandCollapse={setHeaderExpanded}
         features={features}
         testCaseManagement={project.testCaseManagementConfig as { enabled?: unknown; qzp_config_url?: string }}
       />
-      <Pivot
-        selectedKey={tab}
-        headersOnly
-        onLinkClick={(item) => {
-          const key = item?.props.itemKey as TestCaseTab | undefined;
-          if (!key || key === tab) return;
-          setTab(key);
-          storeTab(key);
-          analytics.trackPage(key.toUpperCase());
-        }}
-        styles={{ root: { borderBottom: `1px solid ${palette.lineGrey}` } }}
-      >
-        {tabsOf(agent).map((t) => (
-          <PivotItem
-            key={t.key}
-            itemKey={t.key}
-            headerText={t.label}
-            headerButtonProps={{ "data-testid": `tab-${t.key}` } as object}
-          />
-        ))}
-      </Pivot>
+      <TabBar tab={tab} agent={agent} lineColour={palette.lineGrey} onTab={selectTab} />
       <div data-testid={`tab-content-${tab}`} style={{ paddingTop: 4 }}>
         {tab === TestCaseTab.DETAILED_STEPS && (
           <>

@@ -177,27 +177,27 @@ export function CodeBlock({ content, preview, readOnly, onCommit, onConvert, onI
           }}
         />
       ) : (
-      <CodeEditor
-        content={content}
-        language="js"
-        autoFocus={preview && content !== ""}
-        readOnly={readOnly}
-        styles={{ width: "100%" }}
-        onChange={(value) => change(value)}
-        onUpdateContent={(value) => {
-          if (value !== text.current) change(value);
-          flush();
-        }}
-        onKeyDown={(e) => {
-          if ((e.ctrlKey || e.metaKey) && (e.key === "t" || e.key === "T")) {
-            e.preventDefault();
-            clearTimeout(timer.current);
-            pending.current = undefined;
-            replaced.current = true;
-            onInsertCall(text.current);
-          }
-        }}
-      />
+        <CodeEditor
+          content={content}
+          language="js"
+          autoFocus={preview && content !== ""}
+          readOnly={readOnly}
+          styles={{ width: "100%" }}
+          onChange={(value) => change(value)}
+          onUpdateContent={(value) => {
+            if (value !== text.current) change(value);
+            flush();
+          }}
+          onKeyDown={(e) => {
+            if ((e.ctrlKey || e.metaKey) && (e.key === "t" || e.key === "T")) {
+              e.preventDefault();
+              clearTimeout(timer.current);
+              pending.current = undefined;
+              replaced.current = true;
+              onInsertCall(text.current);
+            }
+          }}
+        />
       )}
     </div>
   );

@@ -1,5 +1,15 @@
 // The editor of one part of a step: shown as coloured text, typed into with suggestions.
-import { type CSSProperties, type KeyboardEvent, type MouseEvent, useContext, useEffect, useId, useMemo, useRef, useState } from "react";
+import {
+  type CSSProperties,
+  type KeyboardEvent,
+  type MouseEvent,
+  useContext,
+  useEffect,
+  useId,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
 import { domLocatorEngines } from "../../../../core/page";
 import {
   checkTypedEntry,

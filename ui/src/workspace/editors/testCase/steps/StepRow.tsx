@@ -355,7 +355,9 @@ function StepRowInner(props: StepRowProps) {
       data-waiting={waiting || undefined}
       aria-selected={selected}
       onBlur={leave}
-      style={background || step.markAsDeleted ? { background, opacity: step.markAsDeleted ? 0.6 : undefined } : undefined}
+      style={
+        background || step.markAsDeleted ? { background, opacity: step.markAsDeleted ? 0.6 : undefined } : undefined
+      }
     >
       {editable && !props.insideCodeBlock && (
         <span className="kstep-controls">

@@ -74,10 +74,14 @@ export function useStepList(o: StepListOptions) {
     opts.current.onSave?.(next);
   }, []);
 
-  const scope = useMemo(() => variableScope(steps, o.localVars ?? []), [steps, o.localVars]);
+  // Worked out when a row first asks (its suggestions open), not on every change of the list.
+  const scope = useMemo(() => {
+    let built: ReturnType<typeof variableScope> | undefined;
+    return () => (built ??= variableScope(steps, o.localVars ?? []));
+  }, [steps, o.localVars]);
   const scopeRef = useRef(scope);
   scopeRef.current = scope;
-  const variablesOf = useCallback((row: number) => scopeRef.current.visibleTo(row), []);
+  const variablesOf = useCallback((row: number) => scopeRef.current().visibleTo(row), []);
 
   const commit = useCallback(
     (row: number, step: Step) => {
@@ -184,7 +188,6 @@ export function useStepList(o: StepListOptions) {
     save,
     commit,
     ops,
-    scope,
     variablesOf,
     pageData,
     editedRowIndex,
