@@ -2,9 +2,9 @@
 // project's constant variables over 100 files x 200 constants, and a 2,000 x 10 data table
 // (open, scrolling), in Chromium against kestrion-host. Prints figures; asserts nothing on time.
 // The end-to-end build sends every call through a WebSocket relay to kestrion-host's pipes; the
-// app hands its calls to the native side in its own process. So the commit is also split: the
-// page's own part (Enter until the write leaves the page) and kestrion-host taking the same
-// write straight on its pipe, without the relay.
+// app hands its calls to the native side in its own process. So the opening and the commit are
+// also split into the page's own parts, the relay's, and kestrion-host answering the same read
+// and write straight on its pipe (the reply read by this script included).
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { startWorkbench } from "../../tests/e2e/lib/workbench.mjs";
@@ -40,18 +40,20 @@ for (let f = 0; f < 100; f++)
     { environments: ["default"], isDefault: true, constants: constants(200, "k") },
   ]);
 
-/** Milliseconds kestrion-host takes to answer the page's write call `line`, sent on its pipe `n` times. */
-async function hostWrites(line, n) {
+/** Milliseconds kestrion-host takes to answer the page's call `line`, sent on its pipe `n` times. */
+async function hostCalls(line, n) {
   const host = startGroup([hostBinary], { env: wb.iso.env, stdio: ["pipe", "pipe", "ignore"] });
   try {
     host.stdout.setEncoding("utf8");
-    let buffered = "";
+    // Chunks are kept until a line ends, so a reply of many chunks is joined once.
+    let chunks = [];
     let waiting;
     host.stdout.on("data", (chunk) => {
-      buffered += chunk;
-      for (let end = buffered.indexOf("\n"); end >= 0; end = buffered.indexOf("\n")) {
-        const reply = JSON.parse(buffered.slice(0, end));
-        buffered = buffered.slice(end + 1);
+      if (!chunk.includes("\n")) return void chunks.push(chunk);
+      const lines = (chunks.join("") + chunk).split("\n");
+      chunks = [lines.pop()];
+      for (const line of lines) {
+        const reply = JSON.parse(line);
         if (waiting && reply.id === waiting.id) waiting.done(reply);
       }
     });
@@ -66,7 +68,7 @@ async function hostWrites(line, n) {
         host.stdin.write(text + "\n");
       });
       times.push(performance.now() - t0);
-      if (!reply.ok) throw new Error(`the write failed: ${JSON.stringify(reply.error)}`);
+      if (!reply.ok) throw new Error(`the call failed: ${JSON.stringify(reply.error)}`);
     }
     return times;
   } finally {
@@ -99,6 +101,30 @@ try {
       return r;
     };
     document.addEventListener("keydown", (e) => e.key === "Enter" && (window.__enterAt = performance.now()), true);
+    // The opening: when the click came, when the file's read left and when its reply came back.
+    window.__reads = [];
+    document.addEventListener("click", () => (window.__clickAt = performance.now()), true);
+    const sendRead = WebSocket.prototype.send;
+    WebSocket.prototype.send = function (data) {
+      if (typeof data === "string" && data.includes("readText") && data.includes("big.const.vqmx"))
+        window.__reads.push({ asked: performance.now(), data });
+      return sendRead.call(this, data);
+    };
+    const listen = WebSocket.prototype.addEventListener;
+    WebSocket.prototype.addEventListener = function (type, listener, ...rest) {
+      if (type !== "message") return listen.call(this, type, listener, ...rest);
+      return listen.call(
+        this,
+        type,
+        (ev) => {
+          const read = window.__reads.at(-1);
+          if (read && read.answered === undefined && typeof ev.data === "string" && ev.data.length > 100000)
+            read.answered = performance.now();
+          return listener(ev);
+        },
+        ...rest,
+      );
+    };
   });
   await wb.signInAndOpen(page, project);
 
@@ -109,6 +135,15 @@ try {
     "[data-testid=constants-editor-CONSTANTS] [data-testid=constant-group]:nth-child(10) input",
   );
   console.log(`constants editor, 10 groups x 500 constants: open ${openMs.toFixed(0)} ms (budget 300)`);
+  const opened = await page.evaluate((ms) => {
+    const read = window.__reads.find((r) => r.answered !== undefined);
+    return read && { asked: read.asked - window.__clickAt, answered: read.answered - read.asked, drawn: window.__clickAt + ms - read.answered, data: read.data };
+  }, openMs);
+  if (opened) {
+    console.log(`  the page, click until the file's read leaves it: ${opened.asked.toFixed(0)} ms`);
+    console.log(`  its reply through the relay: ${opened.answered.toFixed(0)} ms`);
+    console.log(`  the page, reply received until the editor is drawn: ${opened.drawn.toFixed(0)} ms`);
+  }
 
   const file = path.join(project, "global-data/constants/big.const.vqmx");
   const commits = [];
@@ -138,8 +173,12 @@ try {
     console.log(`  the page, Enter until its transport takes the write: median ${median(inPage).toFixed(1)} ms`);
     console.log(`  the test build's transport encoding the call and sending it to the relay: median ${median(sending).toFixed(1)} ms`);
   }
+  if (opened) {
+    const host = await hostCalls(opened.data, 5);
+    console.log(`  kestrion-host answering that read from its pipe, no relay: median ${median(host).toFixed(1)} ms`);
+  }
   if (lastWrite) {
-    const host = await hostWrites(lastWrite, 5);
+    const host = await hostCalls(lastWrite, 5);
     console.log(
       `  kestrion-host writing the ${(lastWrite.length / 1024).toFixed(0)} KB call from its pipe, no relay: median ${median(host).toFixed(1)} ms`,
     );

@@ -91,6 +91,14 @@ try {
   const data = await wb.openPage();
   await data.goto(`${wb.server.url}e2e/bench-data.html`);
   await data.waitForFunction(() => !!window.__projectData);
+  // The part of the opening spent reading and parsing, in a page that has parsed nothing yet.
+  const parseMs = await data.evaluate(async ([p, file]) => {
+    const t0 = performance.now();
+    const steps = await window.__projectData.parseTest(p, file);
+    if (steps !== 5000) throw new Error(`${steps} steps`);
+    return performance.now() - t0;
+  }, [project, big]);
+  console.log(`of the opening, reading and parsing the 5,000-step test alone: ${parseMs.toFixed(0)} ms`);
   const runs = [];
   for (let i = 0; i < 3; i++)
     runs.push(

@@ -1,7 +1,10 @@
 // A page of the end-to-end build that runs project-wide reads through kestrion-host, so the
-// benchmarks can time them: the constant variables of a project and the test filters.
+// benchmarks can time them: the constant variables of a project, the test filters and the
+// reading of one test case's steps.
 import { listProjectConstants } from "../src/core/constants";
+import { ProjectStepLookup } from "../src/core/page";
 import { ProjectFs } from "../src/core/projectFs";
+import { parseTestCase } from "../src/core/testCase";
 import {
   listTestFiles,
   testMatchesFeature,
@@ -20,6 +23,8 @@ declare global {
     __projectData?: {
       constants: (project: string) => Promise<number>;
       selection: (project: string) => Promise<Record<string, number>>;
+      /** Reads and parses a web test as its editor does; answers the number of steps. */
+      parseTest: (project: string, path: string) => Promise<number>;
     };
   }
 }
@@ -41,5 +46,12 @@ window.__projectData = {
       priority: await count((f) => testMatchesPriority(p, f, ["1"])),
       tags: await count((f) => testMatchesTags(p, f, [["smoke"]])),
     };
+  },
+  parseTest: async (project, path) => {
+    const p = await pfs;
+    const text = await p.readText(path);
+    if (!text.success) throw new Error(text.error);
+    const lookup = new ProjectStepLookup(p.fs, project);
+    return (await parseTestCase(text.data, { testType: "web", lookup, filePath: path })).steps.length;
   },
 };

@@ -129,6 +129,8 @@ export function escapeField(text: string): string {
 
 /** Splits at ";" where "\;" stands for a literal ";"; other backslashes stay as they are. */
 export function splitFields(inner: string): string[] {
+  // Most lines escape nothing: a plain split then, as a page of thousands of elements is read at once.
+  if (!inner.includes("\\;")) return inner.split(";");
   const fields: string[] = [];
   let current = "";
   for (let i = 0; i < inner.length; i++) {
@@ -151,6 +153,7 @@ const listOf = (field: string): string[] => {
 };
 
 function paramsOfLocator(locator: string): { key: string; value: string }[] {
+  if (!locator.includes("${")) return [];
   return [...locator.matchAll(/\$\{([^}]*)\}/g)].map((m) => ({ key: m[1], value: "" }));
 }
 

@@ -125,4 +125,15 @@ describe("CodeEditor", () => {
     const tokens = (el: Element) => [...el.querySelectorAll(".token")].map((t) => t.className + " " + t.textContent);
     expect(tokens(pre)).toEqual(tokens(whole));
   });
+
+  test("coloured blocks of a long text are layers of their own; a short text's block is not", () => {
+    const long = Array.from({ length: WHOLE_TEXT_LINES * 2 }, (_, i) => `"k${i}": ${i},`).join("\n");
+    const { container, unmount } = mount({ language: "json", content: long });
+    // Without an observer every block is coloured.
+    const blocks = container.querySelectorAll(".kcode-block").length;
+    expect(blocks).toBeGreaterThan(1);
+    expect(container.querySelectorAll(".kcode-layer")).toHaveLength(blocks);
+    unmount();
+    expect(mount({ language: "json", content: '{"a": 1}' }).container.querySelector(".kcode-layer")).toBeNull();
+  });
 });

@@ -32,8 +32,14 @@ interface BlockProps {
   text: string;
   language: string;
   coloured: boolean;
+  layered: boolean;
   observer: IntersectionObserver | undefined;
 }
+
+// In a long text a coloured block is a compositing layer of its own: a keystroke repaints the
+// block it changed while the others keep theirs, instead of every token near the screen being
+// drawn again. A short text stays one plain block.
+const blockClass = (layered: boolean) => (layered ? "kcode-block kcode-layer" : "kcode-block");
 
 // JSON has no token over several lines, so its lines are coloured (and replaced) one by one: a
 // keystroke rebuilds one line of markup. Other grammars colour the block whole.
@@ -43,7 +49,7 @@ const Line = memo(function Line({ text, language }: { text: string; language: st
 
 // Each block ends in a newline: a block's closing newline draws no line, so a block whose last
 // line is empty still shows it, as the text area does.
-const Block = memo(function Block({ index, text, language, coloured, observer }: BlockProps) {
+const Block = memo(function Block({ index, text, language, coloured, layered, observer }: BlockProps) {
   const ref = useCallback(
     (el: HTMLSpanElement | null) => {
       if (!el || !observer) return;
@@ -60,7 +66,7 @@ const Block = memo(function Block({ index, text, language, coloured, observer }:
     );
   if (language.toLowerCase() === "json")
     return (
-      <span ref={ref} className="kcode-block" data-block={index}>
+      <span ref={ref} className={blockClass(layered)} data-block={index}>
         {text.split("\n").map((line, i) => (
           <Line key={i} text={line} language={language} />
         ))}
@@ -69,7 +75,7 @@ const Block = memo(function Block({ index, text, language, coloured, observer }:
   return (
     <span
       ref={ref}
-      className="kcode-block"
+      className={blockClass(layered)}
       data-block={index}
       dangerouslySetInnerHTML={{ __html: highlightCode(text, language) + "\n" }}
     />
@@ -116,6 +122,7 @@ export function CodeEditorLayer({ text, language }: { text: string; language: st
       text={block}
       language={language}
       coloured={coloured(i)}
+      layered={several && coloured(i)}
       observer={observer}
     />
   ));

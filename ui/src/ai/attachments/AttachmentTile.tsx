@@ -26,28 +26,50 @@ const TILE = 80;
 const BADGE = { background: "rgba(0, 0, 0, 0.55)", borderRadius: 4, color: "#fff", lineHeight: 0, padding: 1 };
 const isAddress = (s: string) => /^(https?:|data:)/i.test(s);
 
+// Parsing a requirement's HTML is the costly part of a tile, and conversation rows holding the
+// same tiles are drawn again each time they scroll into view: each text is parsed once.
+const plainTexts = new Map<string, string>();
+function htmlToTextOnce(html: string): string {
+  let text = plainTexts.get(html);
+  if (text === undefined) {
+    if (plainTexts.size >= 200) plainTexts.clear();
+    plainTexts.set(html, (text = htmlToText(html)));
+  }
+  return text;
+}
+
+// Stored pictures found once per feature and name, so a tile drawn again shows its picture at once.
+const storedPictures = new Map<string, string>();
+
 /** Where a picture tile's picture is: the address itself, a picked file, or the stored file. */
 function usePictureSource(attachment: FeatureAttachment, featurePath: string, picture: boolean) {
-  const [path, setPath] = useState<string | undefined>();
   const link = typeof attachment.link === "string" ? attachment.link : "";
+  const known = `${featurePath}\u0000${link}`;
+  const [path, setPath] = useState<string | undefined>(() => storedPictures.get(known));
   const temp = isTempFile(attachment);
   useEffect(() => {
     let live = true;
-    setPath(undefined);
+    setPath(storedPictures.get(known));
     if (!picture || !link) return;
     if (isAddress(link) || temp) {
       setPath(link);
       return;
     }
+    if (storedPictures.has(known)) return;
     void appStores()
       .then(({ pfs }) => storedAttachmentPath(pfs, featurePath, link, true))
-      .then((r) => live && r.success && setPath(r.data))
+      .then((r) => {
+        if (!r.success) return;
+        if (storedPictures.size >= 500) storedPictures.clear();
+        storedPictures.set(known, r.data);
+        if (live) setPath(r.data);
+      })
       // Without the stores the tile shows its name alone.
       .catch(() => undefined);
     return () => {
       live = false;
     };
-  }, [featurePath, link, picture, temp]);
+  }, [featurePath, link, picture, temp, known]);
   return path;
 }
 
@@ -87,7 +109,7 @@ export function AttachmentTile({
         variant="small"
         style={{ overflow: "hidden", display: "-webkit-box", WebkitLineClamp: 2, WebkitBoxOrient: "vertical" }}
       >
-        {firstTwoLines(tilePlainText(attachment, htmlToText))}
+        {firstTwoLines(tilePlainText(attachment, htmlToTextOnce))}
       </Text>
     );
   else if (jira) body = <Text variant="smallSemiBold">{jiraTicketOf(attachment)}</Text>;

@@ -317,7 +317,15 @@ function TestRow({
 
 // An answer is drawn as stacked parts of one bubble (head, a part per test, foot), each its own
 // virtual row, so a long answer coming into view costs only the parts that are shown.
-function AnswerPart({ part, children, testId }: { part: "head" | "test" | "foot"; children: ReactNode; testId?: string }) {
+function AnswerPart({
+  part,
+  children,
+  testId,
+}: {
+  part: "head" | "test" | "foot";
+  children: ReactNode;
+  testId?: string;
+}) {
   const c = answerClasses(useTheme());
   return (
     <div className={part === "head" ? c.headOuter : part === "foot" ? c.footOuter : undefined}>

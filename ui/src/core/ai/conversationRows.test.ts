@@ -15,15 +15,27 @@ const request = entry("REQUEST", { attachments: [{ type: "message", payload: { m
 
 const shape = (rows: ConversationRow[]) =>
   rows.map((r) =>
-    r.kind === "test" ? `test ${r.index}.${r.position}` : r.kind === "head" ? `head ${r.index} (${r.count})` : `${r.kind} ${r.index}`,
+    r.kind === "test"
+      ? `test ${r.index}.${r.position}`
+      : r.kind === "head"
+        ? `head ${r.index} (${r.count})`
+        : `${r.kind} ${r.index}`,
   );
 
 describe("conversationRows", () => {
   it.each<[string, FeatureHistoryEntry[], string[]]>([
     ["a request stays one row", [request], ["entry 0"]],
-    ["an answer is a head, a row per test and a foot", [request, answer([test("a"), test("b")])], ["entry 0", "head 1 (2)", "test 1.0", "test 1.1", "foot 1"]],
+    [
+      "an answer is a head, a row per test and a foot",
+      [request, answer([test("a"), test("b")])],
+      ["entry 0", "head 1 (2)", "test 1.0", "test 1.1", "foot 1"],
+    ],
     ["an answer without tests keeps its head and foot", [answer([], ["Is SSO required?"])], ["head 0 (0)", "foot 0"]],
-    ["malformed tests are left out, positions kept", [answer([null, test("b"), { test: "x" }])], ["head 0 (1)", "test 0.1", "foot 0"]],
+    [
+      "malformed tests are left out, positions kept",
+      [answer([null, test("b"), { test: "x" }])],
+      ["head 0 (1)", "test 0.1", "foot 0"],
+    ],
   ])("%s", (_name, history, rows) => {
     expect(shape(conversationRows(history))).toEqual(rows);
   });

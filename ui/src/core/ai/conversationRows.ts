@@ -23,7 +23,14 @@ function answerRows(entry: FeatureHistoryEntry, index: number): ConversationRow[
   tests.forEach((t, position) => {
     if (!isRecord(t) || !isRecord(t.test)) return;
     count++;
-    rows.push({ kind: "test", key: `${index}.${position}`, entry, index, test: t as unknown as RecordedTest, position });
+    rows.push({
+      kind: "test",
+      key: `${index}.${position}`,
+      entry,
+      index,
+      test: t as unknown as RecordedTest,
+      position,
+    });
   });
   return [
     { kind: "head", key: `${index}`, entry, index, count, duration: Number(response.duration) || 0 },
@@ -46,7 +53,8 @@ export function conversationRows(
     let rows = cache.get(entry);
     // An entry moved to another position gets new keys.
     if (!rows || rows[0].index !== index) {
-      rows = entry.action === A.RESPONSE ? answerRows(entry, index) : [{ kind: "entry", key: `${index}`, entry, index }];
+      rows =
+        entry.action === A.RESPONSE ? answerRows(entry, index) : [{ kind: "entry", key: `${index}`, entry, index }];
       cache.set(entry, rows);
     }
     out.push(...rows);

@@ -205,7 +205,10 @@ describe("taps and swipes", () => {
     ["WebKit, unzoomed boxes", { left: 100, width: 200 }, 1.25, 250],
     ["Chromium, zoomed boxes", { left: 125, width: 250 }, 1.25, 250],
   ])("a press on the screenshot meets the same device point: %s", (_name, box, zoom, clientX) => {
-    const p = imagePointOf({ x: clientX, y: 0 }, { ...box, top: 0, height: 400 }, 200, zoom, { width: 1080, height: 1920 });
+    const p = imagePointOf({ x: clientX, y: 0 }, { ...box, top: 0, height: 400 }, 200, zoom, {
+      width: 1080,
+      height: 1920,
+    });
     expect(p.x).toBeCloseTo(540);
   });
 

@@ -59,7 +59,16 @@ const Row = memo(function Row({
 });
 
 /** Only the rows in view are mounted: a short text matches hundreds of files. */
-function MatchList({ files, query, onPick }: { files: FileEntry[]; query: string; onPick: (f: FileEntry) => void }) {
+function MatchList({
+  files,
+  query,
+  onPick,
+}: {
+  files: FileEntry[];
+  /** The text the matches are of; none while the file list is still being read. */
+  query?: string;
+  onPick: (f: FileEntry) => void;
+}) {
   const scroller = useRef<HTMLDivElement>(null);
   const virtual = useVirtualizer({
     count: files.length,
@@ -159,7 +168,7 @@ function QuickOpenBody({ projectPath, onDismiss }: { projectPath: string; onDism
             No matching results!!
           </Text>
         ) : (
-          <MatchList files={matches} query={text} onPick={pick} />
+          <MatchList files={matches} query={search ? text : undefined} onPick={pick} />
         )}
       </div>
     </>

@@ -24,7 +24,7 @@ import {
 } from "../../../kit";
 import { UserPreferenceContext } from "../../contexts";
 import { ConstantsTable } from "../env/ConstantsTable";
-import { useProjectConstants } from "../functions/useProjectConstants";
+import { useProjectConstants } from "../useProjectConstants";
 import { AuthEditor } from "./AuthEditor";
 import { type Variable, VariableInput } from "./VariableInput";
 

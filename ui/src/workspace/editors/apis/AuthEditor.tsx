@@ -15,7 +15,7 @@ import type { EditorProps } from "../../editorRegistry";
 import { EditorReadError } from "../EditorReadError";
 import { useFileEditor } from "../useFileEditor";
 import { SavedConfigPicker } from "../data/pickers";
-import { useProjectConstants } from "../functions/useProjectConstants";
+import { useProjectConstants } from "../useProjectConstants";
 import { type Variable, VariableInput } from "./VariableInput";
 
 export const MASK = "************";

@@ -3,6 +3,7 @@ import { memo, useMemo, useRef, useState } from "react";
 import { type Constant, type ConstantGroup, emptyConstant } from "../../../core/constants";
 import { Button, ButtonVariant, InfoTooltip, InlineConfirm, Text, useTheme } from "../../../kit";
 import { ConstantsTable } from "./ConstantsTable";
+import { RowButton, rowControlColors } from "../../../kit/rowControls";
 import { EnvironmentTagInput, useEnvironmentNames } from "./environments";
 
 export const DEFAULT_GROUP_INFO =
@@ -47,7 +48,10 @@ export function ConstantGroupsEditor({
     [],
   );
   return (
-    <div style={{ display: "flex", flexDirection: "column", gap: 20 }} data-testid="constant-groups">
+    <div
+      style={{ display: "flex", flexDirection: "column", gap: 20, ...rowControlColors(palette) }}
+      data-testid="constant-groups"
+    >
       {constants.map((group, i) => (
         <div
           key={i}
@@ -152,13 +156,7 @@ const GroupHeader = memo(function GroupHeader({
           </div>
           {!readOnly && (
             <div style={{ position: "relative" }}>
-              <Button
-                variant={ButtonVariant.icon}
-                iconProps={{ name: "action-delete", size: 14 }}
-                tooltip="Delete table"
-                ariaLabel="Delete table"
-                onClick={() => setConfirming(true)}
-              />
+              <RowButton icon="action-delete" label="Delete table" onClick={() => setConfirming(true)} />
               {confirming && (
                 <InlineConfirm
                   message="Entire table will be removed!!"

@@ -1,19 +1,16 @@
 // The editors of constants, URL-constants and secrets files: the file's groups, every change
 // written whole; a file that cannot be read or parsed is shown with its error and never written.
-import { useEffect, useState } from "react";
 import {
   type ConstantGroup,
-  type ConstantVariable,
   constantsFileText,
   groupsOfText,
-  listProjectConstants,
 } from "../../../core/constants";
 import type { FileEntry } from "../../../core/fileTypes";
 import type { ProjectFs } from "../../../core/projectFs";
 import { Text } from "../../../kit";
-import { useProject, useProjectFs, useReloadVersion } from "../../contexts";
 import { EditorReadError } from "../EditorReadError";
 import { useFileEditor } from "../useFileEditor";
+import { useProjectConstants } from "../useProjectConstants";
 import { ConstantGroupsEditor } from "./ConstantGroupsEditor";
 
 export async function readGroupsFile(pfs: ProjectFs, file: FileEntry, type: string) {
@@ -24,32 +21,6 @@ export async function readGroupsFile(pfs: ProjectFs, file: FileEntry, type: stri
 // Written as `writeJsonFile` would, reusing the text of the constants a commit left unchanged.
 export const writeGroupsFile = (pfs: ProjectFs, file: FileEntry, groups: ConstantGroup[]) =>
   pfs.writeTextInDir(constantsFileText(groups), file.path, undefined, true);
-
-const sameVariables = (a: readonly ConstantVariable[], b: readonly ConstantVariable[]) =>
-  a.length === b.length && a.every((v, i) => v.name === b[i].name && v.type === b[i].type);
-
-/**
- * The project's constant variables, for value suggestions; read once `enabled` (an editor asks
- * after its own file is shown, so the two reads do not compete). An equal list read again keeps
- * the old one, so the rows holding it are not drawn again.
- */
-export function useProjectConstants(enabled = true): ConstantVariable[] {
-  const pfs = useProjectFs();
-  const project = useProject();
-  const { reloadVersion } = useReloadVersion();
-  const [list, setList] = useState<ConstantVariable[]>([]);
-  useEffect(() => {
-    if (!enabled || !pfs || !project.path) return;
-    let live = true;
-    void listProjectConstants(pfs, project.path).then(
-      (l) => live && setList((old) => (sameVariables(old, l) ? old : l)),
-    );
-    return () => {
-      live = false;
-    };
-  }, [enabled, pfs, project.path, reloadVersion]);
-  return list;
-}
 
 function GroupsFileEditor({ file, type, isSecrets }: { file: FileEntry; type?: string; isSecrets?: boolean }) {
   const editor = useFileEditor<ConstantGroup[]>({

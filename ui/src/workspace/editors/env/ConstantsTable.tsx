@@ -1,11 +1,11 @@
 // A table of named, typed values: the rows of one constants group, also used by other editors.
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { type CSSProperties, type RefObject, memo, useEffect, useMemo, useRef, useState } from "react";
-import "./constantsTable.css";
+import { type CSSProperties, type ReactNode, type RefObject, memo, useEffect, useMemo, useRef, useState } from "react";
 import { type Constant, emptyValueOf } from "../../../core/constants";
-import { Button, ButtonVariant, Icon, type Suggestion, useTheme } from "../../../kit";
+import { type Suggestion, useTheme } from "../../../kit";
 import { useHighlight } from "../../contexts";
 import { CellEditor } from "../data/CellEditor";
+import { RowIcon, RowTextButton, rowControlColors } from "../../../kit/rowControls";
 
 export interface ConstantsTableProps {
   constants: Constant[];
@@ -68,14 +68,6 @@ export function ConstantsTable({
   const scroller = useRef<HTMLDivElement>(null);
   const virtual = constants.length > VIRTUAL_THRESHOLD;
   const shown = useNearScreen(scroller, virtual);
-  const rows = useVirtualizer({
-    count: virtual && shown ? constants.length : 0,
-    getScrollElement: () => scroller.current,
-    // Every row is one line of fixed-height cells: no row is measured, so opening a file of many
-    // groups lays the page out once instead of once per row.
-    estimateSize: () => ROW_HEIGHT,
-    overscan: 4,
-  });
   // Rows get stable callbacks over the latest list, so a commit repaints only its own row.
   const latest = useRef({ constants, onUpdate, type });
   latest.current = { constants, onUpdate, type };
@@ -112,7 +104,7 @@ export function ConstantsTable({
     />
   );
   return (
-    <div style={{ ...styles }} data-testid="constants-table" role="table">
+    <div style={{ ...rowControlColors(palette), ...styles }} data-testid="constants-table" role="table">
       <div style={rowStyle} role="row">
         <CellEditor
           cellType="header"
@@ -135,38 +127,61 @@ export function ConstantsTable({
       </div>
       {virtual ? (
         <div ref={scroller} style={{ maxHeight: "60vh", overflow: "auto" }} data-testid="constants-virtual-list">
-          <div style={{ height: constants.length * ROW_HEIGHT, position: "relative" }}>
-            {rows.getVirtualItems().map((v) => (
-              <div
-                key={v.key}
-                data-index={v.index}
-                style={{
-                  position: "absolute",
-                  top: 0,
-                  left: 0,
-                  right: 0,
-                  height: ROW_HEIGHT,
-                  transform: `translateY(${v.start}px)`,
-                }}
-              >
-                {rowOf(constants[v.index], v.index)}
-              </div>
-            ))}
-          </div>
+          {shown ? (
+            <VirtualRows count={constants.length} scroller={scroller} row={(i) => rowOf(constants[i], i)} />
+          ) : (
+            <div style={{ height: constants.length * ROW_HEIGHT }} />
+          )}
         </div>
       ) : (
         constants.map((c, i) => rowOf(c, i))
       )}
       {editNames && (
         <div style={{ marginTop: 6 }}>
-          <Button
-            variant={ButtonVariant.action}
-            text={labels.addAction ?? "+ Add new variable"}
-            onClick={add}
-            styles={{ root: { color: palette.themePrimary } }}
-          />
+          <RowTextButton text={labels.addAction ?? "+ Add new variable"} onClick={add} />
         </div>
       )}
+    </div>
+  );
+}
+
+/**
+ * The rows of a long table, only those in view mounted. Every row is one line of fixed-height
+ * cells: no row is measured, so opening a file of many groups lays the page out once.
+ */
+function VirtualRows({
+  count,
+  scroller,
+  row,
+}: {
+  count: number;
+  scroller: RefObject<HTMLDivElement | null>;
+  row: (index: number) => ReactNode;
+}) {
+  const rows = useVirtualizer({
+    count,
+    getScrollElement: () => scroller.current,
+    estimateSize: () => ROW_HEIGHT,
+    overscan: 4,
+  });
+  return (
+    <div style={{ height: count * ROW_HEIGHT, position: "relative" }}>
+      {rows.getVirtualItems().map((v) => (
+        <div
+          key={v.key}
+          data-index={v.index}
+          style={{
+            position: "absolute",
+            top: 0,
+            left: 0,
+            right: 0,
+            height: ROW_HEIGHT,
+            transform: `translateY(${v.start}px)`,
+          }}
+        >
+          {row(v.index)}
+        </div>
+      ))}
     </div>
   );
 }
@@ -285,10 +300,10 @@ const ConstantRow = memo(function ConstantRow({
             type="button"
             aria-label="Delete row"
             title="Delete row"
-            className="constant-row-delete"
+            className="row-icon-button small"
             onClick={() => actions.remove(i)}
           >
-            <Icon name="action-delete" size={14} color="iconGrey" />
+            <RowIcon name="action-delete" />
           </button>
         </div>
       )}

@@ -2,4 +2,4 @@
 export { ConstantsTable, type ConstantsTableProps } from "./ConstantsTable";
 export { ConstantGroupsEditor } from "./ConstantGroupsEditor";
 export { EnvironmentTagPicker, useEnvironmentFile, useEnvironmentNames } from "./environments";
-export { useProjectConstants } from "./ConstantsEditors";
+export { useProjectConstants } from "../useProjectConstants";

@@ -35,7 +35,7 @@ import {
 import { analytics } from "../../slots";
 import { DeleteWithUsagesDialog } from "../testCase/steps";
 import { FunctionEditModeContext, FunctionPanel, type FunctionPanelProps, functionHasError } from "./FunctionPanel";
-import { useProjectConstants } from "./useProjectConstants";
+import { useProjectConstants } from "../useProjectConstants";
 
 export interface FunctionListEditorProps {
   functions: ListFunction[];

@@ -17,7 +17,7 @@ import { StepListServicesContext } from "../testCase/steps";
 import { useFileEditor } from "../useFileEditor";
 import { useStepServices } from "./CustomFunctionsEditor";
 import { FunctionEditModeContext, FunctionPanel } from "./FunctionPanel";
-import { useProjectConstants } from "./useProjectConstants";
+import { useProjectConstants } from "../useProjectConstants";
 
 const LIFECYCLE_LINES = [
   "Test hooks are functions executed at different licycle of test execution",

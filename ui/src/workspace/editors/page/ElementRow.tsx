@@ -27,7 +27,7 @@ import {
 } from "../../../kit";
 import { BackupLocatorsDialog } from "./BackupLocatorsDialog";
 import { ElementOptions } from "./ElementOptions";
-import { RowButton, RowIcon } from "./rowControls";
+import { RowButton, RowIcon } from "../../../kit/rowControls";
 
 const REQUIRED: readonly ElementFieldName[] = ["name", "locatorType", "locator"];
 const FIELDS: readonly ElementFieldName[] = ["name", "locatorType", "locator", "elementType"];

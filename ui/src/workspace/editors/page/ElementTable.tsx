@@ -1,7 +1,7 @@
 // The elements of a page: search, header, rows (a virtual list for long pages) and footer; the
 // row operations keep the snapshot entries in step with the elements.
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { type CSSProperties, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { useContext, useEffect, useMemo, useRef, useState } from "react";
 import { copyElementSnapshots, deleteElementSnapshots, renameElementSnapshots } from "../../../core/autoheal";
 import type { FileEntry } from "../../../core/fileTypes";
 import { ElementFieldTable, type PageElement } from "../../../core/page";
@@ -24,6 +24,7 @@ import { MoveElementPanel } from "./MoveElementPanel";
 import { usePageEditor } from "./pageServices";
 import { RenameElementDialog } from "./RenameElementDialog";
 import { shrinkForPicking } from "./picking";
+import { rowControlColors } from "../../../kit/rowControls";
 
 export const VIRTUAL_ELEMENTS_THRESHOLD = 40;
 /** The height of a one-line row (one variant, no error): long pages start from it, then rows are measured. */
@@ -248,16 +249,7 @@ export function ElementTable({
   return (
     <div
       data-testid="element-table"
-      style={
-        {
-          display: "flex",
-          flexDirection: "column",
-          gap: 8,
-          "--element-icon": palette.iconGrey,
-          "--element-icon-active": palette.iconActive,
-          "--element-hover": palette.secondaryHover,
-        } as CSSProperties
-      }
+      style={{ display: "flex", flexDirection: "column", gap: 8, ...rowControlColors(palette) }}
     >
       <div style={{ maxWidth: 360 }}>
         <SearchBox onTextChange={setSearch} />

@@ -48,7 +48,7 @@ import { VisualComparisonImages } from "./VisualComparisonImages";
 
 const EXTERNAL_CHANGE_DEBOUNCE_MS = 300;
 
-/** An empty list in place of an empty one: no new render of the whole step list for nothing. */
+/** Keeps the old list when both are empty, so an empty answer does not draw the step list again. */
 const keepEmpty =
   (next: Variable[]) =>
   (old: Variable[]): Variable[] =>
