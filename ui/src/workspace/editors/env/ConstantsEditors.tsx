@@ -1,10 +1,6 @@
 // The editors of constants, URL-constants and secrets files: the file's groups, every change
 // written whole; a file that cannot be read or parsed is shown with its error and never written.
-import {
-  type ConstantGroup,
-  constantsFileText,
-  groupsOfText,
-} from "../../../core/constants";
+import { type ConstantGroup, constantsFileText, groupsOfText } from "../../../core/constants";
 import type { FileEntry } from "../../../core/fileTypes";
 import type { ProjectFs } from "../../../core/projectFs";
 import { Text } from "../../../kit";
