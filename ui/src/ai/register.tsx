@@ -1,11 +1,11 @@
 // The AI half of the interface takes over its slots: the feature histories, the API import state
 // and its dialog.
 import { Suspense, lazy } from "react";
+import { lazyEditor } from "../workspace/editorRegistry";
 import { fillSlots } from "../workspace/slots";
 import ApiImportProvider from "./ApiImportProvider";
 import FeatureHistoryProvider from "./FeatureHistoryProvider";
 import AiTestGenerationProvider from "./generation/AiTestGenerationProvider";
-import LazyFeatureEditor from "./feature/lazyFeatureEditor";
 import "./agent/register";
 import "./assistant/register";
 
@@ -21,6 +21,6 @@ fillSlots({
     </Suspense>
   ),
   AiTestGenerationProvider,
-  FeatureEditor: LazyFeatureEditor,
+  FeatureEditor: lazyEditor(() => import("./feature/FeatureEditor")),
   GenerateTestsPanel: lazy(() => import("./feature/GenerateTestsPanel")),
 });
