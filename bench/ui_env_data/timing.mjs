@@ -2,7 +2,8 @@
 // the round trips of the driver.
 import { waitFor } from "../../tests/e2e/lib/procs.mjs";
 
-export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+export const median = (xs) =>
+  [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 /** Shows the item's explorer (its button toggles). */
 export async function openNav(page, id) {
@@ -24,8 +25,10 @@ export async function clickUntil(page, target, ready) {
         const t0 = performance.now();
         el.click();
         const poll = () => {
-          if (document.querySelector(sel)) return requestAnimationFrame(() => resolve(performance.now() - t0));
-          if (performance.now() - t0 > 60000) return reject(new Error(`no ${sel}`));
+          if (document.querySelector(sel))
+            return requestAnimationFrame(() => resolve(performance.now() - t0));
+          if (performance.now() - t0 > 60000)
+            return reject(new Error(`no ${sel}`));
           requestAnimationFrame(poll);
         };
         poll();
@@ -45,13 +48,25 @@ export async function scrollFrames(page, scroller) {
         const step = (now) => {
           starts.push(now);
           el.scrollTop += 200;
-          if (el.scrollTop + el.clientHeight < el.scrollHeight - 1 && starts.length < 2000) requestAnimationFrame(step);
+          if (
+            el.scrollTop + el.clientHeight < el.scrollHeight - 1 &&
+            starts.length < 2000
+          )
+            requestAnimationFrame(step);
           else {
             // The first gap runs from the frame that began the scroll, not from one it drew.
             const gaps = starts.slice(2).map((t, i) => t - starts[i + 1]);
             const sorted = [...gaps].sort((a, b) => a - b);
-            const missed = gaps.reduce((n, g) => n + Math.max(0, Math.round(g / (1000 / 60)) - 1), 0);
-            resolve({ count: gaps.length, median: sorted[Math.floor(sorted.length / 2)], max: sorted.at(-1), missed });
+            const missed = gaps.reduce(
+              (n, g) => n + Math.max(0, Math.round(g / (1000 / 60)) - 1),
+              0,
+            );
+            resolve({
+              count: gaps.length,
+              median: sorted[Math.floor(sorted.length / 2)],
+              max: sorted.at(-1),
+              missed,
+            });
           }
         };
         requestAnimationFrame(step);
