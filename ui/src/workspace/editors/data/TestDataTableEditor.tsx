@@ -18,6 +18,7 @@ import { RowButton, rowControlColors } from "../../../kit/rowControls";
 import { CellEditor } from "./CellEditor";
 import "./dataTable.css";
 
+// As .data-row in dataTable.css.
 const ROW_HEIGHT = 31;
 const CELL_WIDTH = 200;
 
@@ -235,7 +236,8 @@ const DataRow = memo(function DataRow({
   return (
     <div
       data-testid="test-data-row"
-      style={{ position: "absolute", top: start, height: ROW_HEIGHT, display: "flex", width }}
+      className="data-row"
+      style={{ top: start, width }}
     >
       {columns.map((col, c) => (
         <DataCell
