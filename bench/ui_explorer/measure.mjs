@@ -5,21 +5,12 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { artifactsDir } from "../../tests/e2e/lib/procs.mjs";
 import { startWorkbench } from "../../tests/e2e/lib/workbench.mjs";
+import { explorerFiles } from "../lib/projects.mjs";
 
 const TOTAL = Number(process.env.EXPLORER_BENCH_FILES ?? 40000);
 const BIG = 5000;
 const USERS = 1000;
-const files = {
-  "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
-  "page/Login.page.vqmx": ">>summary: Login\n\n==user;CSS;#user;Input;[];[];[];;==\n",
-};
-const plain = ">>summary: t\n\n\n--Reload page-- \n";
-const using = ">>summary: t\n\n\n--Input value-- [[ann]] --in-- {{Login > user}} \n";
-// "_big" sorts before the "area" folders, so its row is among those mounted at every size.
-for (let i = 0; i < BIG; i++) files[`test/_big/case${i}.web.tc.vqmx`] = i < USERS ? using : plain;
-// Counted as they are added: asking the object for its key count each time is quadratic.
-for (let i = 0, count = Object.keys(files).length; count < TOTAL + 2; i++, count++)
-  files[`test/area${Math.floor(i / 500)}/case${i}.web.tc.vqmx`] = plain;
+const files = explorerFiles(TOTAL, { big: BIG, users: USERS });
 
 const stats = (xs) => {
   const s = [...xs].sort((a, b) => a - b);

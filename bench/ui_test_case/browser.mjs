@@ -4,24 +4,11 @@ import path from "node:path";
 import { startWorkbench } from "../../tests/e2e/lib/workbench.mjs";
 import { waitFor } from "../../tests/e2e/lib/procs.mjs";
 import { clickUntil, median } from "../ui_env_data/timing.mjs";
+import { LOGIN_PAGE, QZP, bigTest, detailedTest } from "../lib/projects.mjs";
 
-const META = ">>testDataType: \n>>summary: big\n>>tags: \n>>feature: \n>>priority: \n";
-function bigTest() {
-  const lines = [META, ""];
-  for (let i = 1; i <= 5000; i++) {
-    if (i % 25 === 0) lines.push(">{", `const n${i} = ${i};`, `console.log(n${i});`, "}<");
-    else if (i % 100 === 1) lines.push(`--Input value-- [[value${i}]] --in-- {{Login > user}} `);
-    else lines.push("--Reload page-- ");
-  }
-  return lines.join("\n") + "\n";
-}
-function detailedTest() {
-  const rows = Array.from({ length: 500 }, (_, i) => `Step ${i} --> Result ${i}`);
-  return `${META}^^detailed_steps\n${rows.join("\n")}\n^^\n\n--Reload page-- \n`;
-}
 const files = {
-  "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
-  "page/Login.page.vqmx": ">>summary: Login\n\n==user;CSS;#user;Input;[];[];[];;==\n",
+  "qzp.json": QZP,
+  "page/Login.page.vqmx": LOGIN_PAGE,
   "test/big.web.tc.vqmx": bigTest(),
   "test/detailed.web.tc.vqmx": detailedTest(),
 };

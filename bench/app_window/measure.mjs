@@ -1,0 +1,293 @@
+// The interface figures taken once more in the real window: build/kestrion (WebKitGTK) under Xvfb,
+// driven by WebKitWebDriver, against the fake web service and the companion kit. Each project gets
+// its own app session. Timed in the page with performance.now(); keys are real WebDriver key input
+// (element send keys), timed from the page's keydown. Prints figures; asserts nothing on time.
+//
+// WebKit has no scheduler.postTask: "end of the frame" is a timer posted from the frame's
+// callbacks, so tasks queued before it count too.
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import readline from "node:readline";
+import { spawnSync } from "node:child_process";
+import { startCompanionKit } from "../../tests/e2e/lib/companions.mjs";
+import { WebDriver } from "../../tests/e2e/lib/webdriver.mjs";
+import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, startXvfb, stopGroup, waitFor } from "../../tests/e2e/lib/procs.mjs";
+import { LOGIN_PAGE, QZP, bigTest, explorerFiles, jsonBody } from "../lib/projects.mjs";
+
+const app = path.join(buildDir, "kestrion");
+const CLIENT_ID = "bench-client";
+const CLIENT_SECRET = "bench-secret";
+const only = process.env.APP_BENCH_ONLY?.split(",");
+
+const stats = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return `median ${s[Math.floor(s.length / 2)].toFixed(1)} ms, worst ${s.at(-1).toFixed(1)} ms over ${s.length}`;
+};
+const note = (text) => console.error(`.. ${text}`);
+
+// In the page: the end of the frame after the next one that `ready` holds in, from t0.
+const AFTER_FRAME = "const afterFrame = (fn) => setTimeout(fn);";
+const CLICK_UNTIL = `
+  const [clickSel, readySel, visible, done] = arguments;
+  ${AFTER_FRAME}
+  const t0 = performance.now();
+  document.querySelector(clickSel).click();
+  const shown = () => { const el = document.querySelector(readySel); return el && (!visible || el.checkVisibility()); };
+  const poll = () => {
+    if (shown()) return afterFrame(() => done(performance.now() - t0));
+    if (performance.now() - t0 > 25000) return done(-1);
+    requestAnimationFrame(poll);
+  };
+  requestAnimationFrame(poll);`;
+
+function apiCollection(body) {
+  const api = {
+    method: "POST",
+    baseUrl: "https://api.example.test",
+    path: "/items",
+    request: { queryParams: [], headers: [], body: { type: "json", data: body } },
+    responses: [],
+    argumnets: [],
+    api_docs: {},
+    valid_body: {},
+  };
+  return `>>summary: items\n\n\n^^createItems()\n${JSON.stringify(api, null, 4)}\n^^\n`;
+}
+
+async function startLineFake(argv) {
+  const child = startGroup(argv, { stdio: ["ignore", "pipe", "inherit"] });
+  const line = await new Promise((resolve) => readline.createInterface({ input: child.stdout }).once("line", resolve));
+  return { child, line: line.trim() };
+}
+
+let xvfb;
+let web;
+let kit;
+let iso;
+let driver;
+const log = [];
+const shoot = (file) => {
+  mkdirSync(artifactsDir, { recursive: true });
+  spawnSync("import", ["-window", "root", path.join(artifactsDir, file)], { env: { ...process.env, DISPLAY: xvfb.display } });
+};
+const js = (body, args) => driver.execute(body, args);
+const painted = () => driver.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)));");
+const clickUntil = async (clickSel, readySel, visible = false) => {
+  const ms = await driver.executeAsync(CLICK_UNTIL, [clickSel, readySel, visible]);
+  if (ms < 0) throw new Error(`${readySel} did not show after clicking ${clickSel}`);
+  return ms;
+};
+const clickRow = (tree, text) =>
+  js(
+    `const row = [...document.querySelectorAll(arguments[0] + " [data-testid=explorer-row]")].find((r) => r.innerText.trim() === arguments[1]); row?.click(); return !!row;`,
+    [tree, text],
+  );
+const keysTo = async (selector, text) => {
+  const el = Object.values(await driver.findCss(selector))[0];
+  await driver.cmd("POST", `/element/${el}/value`, { text });
+};
+
+function writeProject(name, files) {
+  const project = path.join(iso.root, "projects", name);
+  for (const [rel, text] of Object.entries(files)) {
+    mkdirSync(path.dirname(path.join(project, rel)), { recursive: true });
+    writeFileSync(path.join(project, rel), text);
+  }
+  return project;
+}
+
+// A new app session that opens `project` from the user preference, signed in.
+async function openApp(project) {
+  const prefs = path.join(iso.env.XDG_DATA_HOME, "dev.kestrion.workbench", ".preferences");
+  mkdirSync(prefs, { recursive: true });
+  writeFileSync(
+    path.join(prefs, "user.preference"),
+    JSON.stringify({
+      theme: "dark",
+      lastOpenProject: project,
+      projects: [project],
+      behaviourTracking: { firstTime: false, runTooltipShown: true, firstTimeRecording: true },
+    }),
+  );
+  await driver.newSession(app, { browserName: "kestrion" });
+  await waitFor(() => js("return document.readyState === 'complete'"), { what: "the page" });
+  // Without a network WebKit says it is offline and the app stops at "No internet!".
+  await js("Object.defineProperty(Navigator.prototype, 'onLine', { get: () => true }); window.dispatchEvent(new Event('online')); return null;");
+  await waitFor(
+    async () =>
+      (await js("return !!document.querySelector('[data-testid=workspace]')")) ||
+      (await js("const b = [...document.querySelectorAll('button')].find((x) => x.innerText.includes('Log In')); b?.click(); return false;")),
+    { what: "the workspace", timeoutMs: 60000 },
+  );
+  await waitFor(() => js("return !!document.querySelector('[data-testid=explorer-row]')"), { what: "the explorer", timeoutMs: 120000 });
+}
+
+async function editorHost() {
+  const names = ["Login", "Cart", "Pay"];
+  const files = { "qzp.json": QZP, "page/Login.page.vqmx": LOGIN_PAGE, "api/items.api.vqmx": apiCollection(jsonBody(2000)) };
+  for (const n of names) files[`test/${n}.web.tc.vqmx`] = `>>summary: ${n}\n\n\n--Reload page-- \n--Input value-- [[ann]] --in-- {{Login > user}} \n`;
+  const project = writeProject("shop", files);
+  await openApp(project);
+  const tests = names.map((n) => path.join(project, "test", `${n}.web.tc.vqmx`));
+  const ready = (p) => `[data-testid=test-case-editor][data-path="${p}"] [data-testid=step-list]`;
+  const tree = "[data-testid=explorer-tree-test_case]";
+  for (const [i, p] of tests.entries()) {
+    await waitFor(() => clickRow(tree, path.basename(p, ".vqmx")), { what: `${p} in the explorer` });
+    await waitFor(() => js("return !!document.querySelector(arguments[0])", [ready(p)]), { what: `the editor of ${p}` });
+    if (i === 0) await new Promise((r) => setTimeout(r, 500));
+  }
+  const switches = [];
+  for (let round = 0; round < 10; round++)
+    for (const p of tests) switches.push(await clickUntil(`[id="file-tab-item-${p}"]`, ready(p), true));
+  console.log(`real window, tab switch to a small test case: ${stats(switches.slice(3))} (budget 50 ms)`);
+  await painted();
+  shoot("bench-app-window-tabs.png");
+
+  // The API's JSON body in the code editor.
+  await waitFor(() => js("const n = document.querySelector('[data-testid=nav-item-api]'); n?.click(); return !!n;"), { what: "the APIs item" });
+  await waitFor(() => clickRow("[data-testid=explorer-panel]", "items.api"), { what: "the API file in the explorer" });
+  await waitFor(() => js("const r = document.querySelector('[data-testid=api-collection-editor] [data-testid=function-row]'); r?.click(); return !!r;"), { what: "the API's row" });
+  await waitFor(
+    () => js("const t = [...document.querySelectorAll('[data-testid=api-function-editor] [role=tab]')].find((x) => x.innerText.trim() === 'Body'); t?.querySelector('button').click(); return !!t;"),
+    { what: "the Body tab" },
+  );
+  const area = "[data-testid=request-body-editor] textarea";
+  await waitFor(() => js("return document.querySelectorAll('[data-testid=request-body-editor] .token').length > 200"), { what: "the coloured body" });
+  await js(
+    `const ta = document.querySelector(arguments[0]);
+     const at = ta.value.indexOf('"item 1000"');
+     ta.focus();
+     ta.setSelectionRange(at + 6, at + 6);
+     window.__keys = [];
+     document.addEventListener("keydown", () => {
+       const t0 = performance.now();
+       // The edit is in the next frame; the timer runs once that frame is painted.
+       requestAnimationFrame(() => setTimeout(() => window.__keys.push(performance.now() - t0)));
+     }, true);
+     return null;`,
+    [area],
+  );
+  const keys = [..."edited", ...Array.from({ length: 24 }, (_, i) => (i % 2 ? "x" : "\uE003"))];
+  for (const [i, k] of keys.entries()) {
+    await keysTo(area, k);
+    await waitFor(() => js("return window.__keys.length > arguments[0]", [i]), { what: "the key's paint", intervalMs: 20 });
+    await new Promise((r) => setTimeout(r, 60));
+  }
+  // "edited", then 12 times a Backspace and an x: "edite" and an x before the number.
+  const typed = await js("return document.querySelector(arguments[0]).value.includes('\"item editex1000\"')", [area]);
+  console.log(
+    `real window, keystroke to coloured paint, 2,000-line JSON: ${stats(await js("return window.__keys"))} (budget 16 ms median, 50 ms worst)${typed ? "" : "; the text did not change"}`,
+  );
+  await painted();
+  shoot("bench-app-window-json.png");
+  await driver.deleteSession();
+}
+
+async function explorer() {
+  const project = writeProject("big", explorerFiles(40000));
+  note("40,000 files written");
+  await openApp(project);
+  note("project open");
+  const tree = "[data-testid=explorer-tree-test_case]";
+  const paints = [];
+  for (let i = 0; i < 5; i++) {
+    await clickUntil("[data-testid=nav-item-test_data]", "[data-testid=nav-section-resources]");
+    paints.push(await clickUntil("[data-testid=nav-item-test_case]", `${tree} [data-testid=explorer-row]`));
+  }
+  const mounted = await js("return document.querySelectorAll(arguments[0]).length", [`${tree} [data-testid=explorer-row]`]);
+  console.log(`real window, Test Cases explorer, warm: ${stats(paints)}, ${mounted} rows mounted (budget 500 ms)`);
+  await painted();
+  shoot("bench-app-window-tree.png");
+
+  await keysTo("body", "\uE009p\uE000");
+  await waitFor(() => js("return !!document.querySelector('[data-testid=quick-open] input')"), { what: "quick open" });
+  const input = "[data-testid=quick-open] input";
+  // The file list is read when the dialog opens: the keystrokes measured come once it is in.
+  await keysTo(input, "c");
+  await waitFor(() => js("return !!document.querySelector('[data-testid=quick-open-row]')"), { what: "the quick-open rows", timeoutMs: 120000 });
+  await keysTo(input, "\uE003");
+  await js(
+    `window.__keys = [];
+     window.__stale = 0;
+     const input = document.querySelector(arguments[0]);
+     document.addEventListener("keydown", () => {
+       const t0 = performance.now();
+       requestAnimationFrame(() => setTimeout(() => {
+         window.__keys.push(performance.now() - t0);
+         if (document.querySelector("[data-testid=quick-open-list]")?.dataset.query !== input.value) window.__stale++;
+       }));
+     }, true);
+     return null;`,
+    [input],
+  );
+  for (const [i, k] of [..."case1234"].entries()) {
+    await keysTo(input, k);
+    await waitFor(() => js("return window.__keys.length > arguments[0]", [i]), { what: "the key's paint", intervalMs: 20 });
+    await new Promise((r) => setTimeout(r, 80));
+  }
+  const stale = await js("return window.__stale");
+  console.log(
+    `real window, quick open, keystroke to paint: ${stats(await js("return window.__keys"))}` +
+      `${stale ? `, ${stale} painted before their list` : ""} (budget 16 ms)`,
+  );
+  await painted();
+  shoot("bench-app-window-quick-open.png");
+  await driver.deleteSession();
+}
+
+async function testCase() {
+  const project = writeProject("steps", { "qzp.json": QZP, "page/Login.page.vqmx": LOGIN_PAGE, "test/big.web.tc.vqmx": bigTest() });
+  await openApp(project);
+  const row = "[data-testid=explorer-tree-test_case] [data-testid=explorer-row][data-path$='big.web.tc.vqmx']";
+  await waitFor(() => js("return !!document.querySelector(arguments[0])", [row]), { what: "the test in the explorer" });
+  const ms = await clickUntil(row, "[data-testid=test-case-editor] [data-testid=step-row]");
+  console.log(`real window, 5,000-step test case: tab click to editable rows ${ms.toFixed(0)} ms (budget 500)`);
+  await painted();
+  shoot("bench-app-window-test-case.png");
+  await driver.deleteSession();
+}
+
+try {
+  const started = await startLineFake(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/web_service.py"), "--client-id", CLIENT_ID, "--client-secret", CLIENT_SECRET]);
+  web = { child: started.child, base: "http://" + started.line.replace("listening on ", "") };
+  await fetch(web.base + "/__script", {
+    method: "POST",
+    body: JSON.stringify({ projects: [{ name: "Checkout Flow", project_uniq_id: "p-1", automation_types: { web: true, api: true }, setup_complete: true, mode: "native" }] }),
+  });
+  xvfb = await startXvfb();
+  iso = isolatedEnv({ DISPLAY: xvfb.display, KESTRION_AUTOMATION: "1" });
+  kit = await startCompanionKit(iso.root, web.base);
+  kit.prepare();
+  Object.assign(iso.env, kit.env);
+  writeFileSync(
+    iso.env.KESTRION_SETTINGS,
+    JSON.stringify({
+      webServiceBaseUrl: web.base,
+      oauthClientId: CLIENT_ID,
+      oauthClientSecret: CLIENT_SECRET,
+      urlOpener: path.join(repoRoot, "tests/fakes/browser.py"),
+      allowLoopbackHttp: true,
+      packageStoreUrl: kit.store.base,
+    }),
+  );
+  driver = await WebDriver.start(iso.env, log);
+  for (const [name, run] of [["editor", editorHost], ["explorer", explorer], ["test_case", testCase]]) {
+    if (only && !only.includes(name)) continue;
+    try {
+      await run();
+    } catch (err) {
+      process.exitCode = 1;
+      console.error(`${name}: ${err.message}`);
+      if (xvfb) shoot(`bench-app-window-${name}-failed.png`);
+      await driver.deleteSession().catch(() => {});
+    }
+  }
+} finally {
+  await driver?.deleteSession().catch(() => {});
+  await stopGroup(driver?.child);
+  await stopGroup(xvfb?.child);
+  await stopGroup(web?.child);
+  await kit?.stop();
+  iso?.cleanup();
+  if (process.exitCode) console.error(log.join("").slice(-4000));
+}
