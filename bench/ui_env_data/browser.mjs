@@ -208,7 +208,7 @@ try {
   console.log(`data table, 2,000 rows x 10 columns: open ${tableMs.toFixed(0)} ms (budget 500)`);
   const frames = await scrollFrames(page, "[data-testid=test-data-table] > div");
   console.log(
-    `data table scrolling: ${frames.count} frames, median ${frames.median.toFixed(1)} ms, longest ${frames.max.toFixed(1)} ms`,
+    `data table scrolling: ${frames.count} frames, ${frames.missed} missed, median ${frames.median.toFixed(1)} ms, longest ${frames.max.toFixed(1)} ms`,
   );
   await page.screenshot({ path: path.join("test-artifacts", "bench-env-data-table.png") });
   if (page.errors.length) throw new Error(page.errors.join("\n"));

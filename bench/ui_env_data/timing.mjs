@@ -2,7 +2,8 @@
 // the round trips of the driver.
 import { waitFor } from "../../tests/e2e/lib/procs.mjs";
 
-export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+export const median = (xs) =>
+  [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
 /** Shows the item's explorer (its button toggles). */
 export async function openNav(page, id) {
@@ -24,8 +25,10 @@ export async function clickUntil(page, target, ready) {
         const t0 = performance.now();
         el.click();
         const poll = () => {
-          if (document.querySelector(sel)) return requestAnimationFrame(() => resolve(performance.now() - t0));
-          if (performance.now() - t0 > 60000) return reject(new Error(`no ${sel}`));
+          if (document.querySelector(sel))
+            return requestAnimationFrame(() => resolve(performance.now() - t0));
+          if (performance.now() - t0 > 60000)
+            return reject(new Error(`no ${sel}`));
           requestAnimationFrame(poll);
         };
         poll();
@@ -34,23 +37,36 @@ export async function clickUntil(page, target, ready) {
   );
 }
 
-/** Scrolls `scroller` to its end in steps, one per frame: the frame gaps seen meanwhile. */
+/** Scrolls `scroller` to its end in steps, one per frame: the gaps between the frames' starts as
+ * drawn (requestAnimationFrame's argument, not when the callback ran) and the frames missed. */
 export async function scrollFrames(page, scroller) {
   return page.evaluate(
     (sel) =>
       new Promise((resolve) => {
         const el = document.querySelector(sel);
-        const gaps = [];
-        let last = performance.now();
-        const step = () => {
-          const now = performance.now();
-          gaps.push(now - last);
-          last = now;
+        const starts = [];
+        const step = (now) => {
+          starts.push(now);
           el.scrollTop += 200;
-          if (el.scrollTop + el.clientHeight < el.scrollHeight - 1 && gaps.length < 2000) requestAnimationFrame(step);
+          if (
+            el.scrollTop + el.clientHeight < el.scrollHeight - 1 &&
+            starts.length < 2000
+          )
+            requestAnimationFrame(step);
           else {
+            // The first gap runs from the frame that began the scroll, not from one it drew.
+            const gaps = starts.slice(2).map((t, i) => t - starts[i + 1]);
             const sorted = [...gaps].sort((a, b) => a - b);
-            resolve({ count: gaps.length, median: sorted[Math.floor(sorted.length / 2)], max: sorted.at(-1) });
+            const missed = gaps.reduce(
+              (n, g) => n + Math.max(0, Math.round(g / (1000 / 60)) - 1),
+              0,
+            );
+            resolve({
+              count: gaps.length,
+              median: sorted[Math.floor(sorted.length / 2)],
+              max: sorted.at(-1),
+              missed,
+            });
           }
         };
         requestAnimationFrame(step);

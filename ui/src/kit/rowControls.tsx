@@ -1,7 +1,7 @@
 // Light controls for long tables: an icon, an icon button and a text button drawn from the
 // registered icon set without the widget kit's per-instance style sets.
 import { getIcon } from "@fluentui/react";
-import type { CSSProperties } from "react";
+import type { CSSProperties, MouseEvent } from "react";
 import "./rowControls.css";
 import { Tooltip } from "./components";
 import type { KitPalette } from "./theme";
@@ -28,12 +28,14 @@ export function RowButton({
   icon,
   label,
   small,
+  disabled,
   onClick,
 }: {
   icon: string;
   label: string;
   small?: boolean;
-  onClick: () => void;
+  disabled?: boolean;
+  onClick: (e: MouseEvent<HTMLButtonElement>) => void;
 }) {
   return (
     <Tooltip content={label}>
@@ -41,6 +43,7 @@ export function RowButton({
         type="button"
         aria-label={label}
         className={small ? "row-icon-button small" : "row-icon-button"}
+        disabled={disabled}
         onClick={onClick}
       >
         <RowIcon name={icon} size={small ? 12 : 14} />

@@ -1,7 +1,8 @@
 // A data table: named, typed columns and rows of cells, virtualised so large tables stay quick.
 import { ContextualMenu, type IContextualMenuItem } from "@fluentui/react";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { memo, useMemo, useRef, useState } from "react";
+import { type CSSProperties, type FocusEvent, memo, useLayoutEffect, useMemo, useRef, useState } from "react";
+import { isVariableReference, shownValueOf } from "../../../core/cellChecks";
 import { validateName } from "../../../core/stepChecks";
 import {
   ColumnType,
@@ -13,8 +14,11 @@ import {
   writeTableConfig,
 } from "../../../core/testData";
 import { Button, ButtonVariant, useTheme } from "../../../kit";
+import { RowButton, rowControlColors } from "../../../kit/rowControls";
 import { CellEditor } from "./CellEditor";
+import "./dataTable.css";
 
+// As .data-row in dataTable.css.
 const ROW_HEIGHT = 31;
 const CELL_WIDTH = 200;
 
@@ -70,14 +74,26 @@ export function TestDataTableEditor({
     });
 
   // Stable for the rows, over the latest table.
-  const latest = useRef({ setCell, readOnly });
-  latest.current = { setCell, readOnly };
+  const latest = useRef({ setCell, renameColumn, readOnly });
+  latest.current = { setCell, renameColumn, readOnly };
   const actions = useMemo<RowActions>(
     () => ({
       setCell: (r, c, value) => latest.current.setCell(r, c, value),
       menu: (r, c, x, y) => !latest.current.readOnly && setMenu({ x, y, row: r, column: c }),
+      renameColumn: (c, name) => latest.current.renameColumn(c, name),
+      typeMenu: (target, c) => setTypeMenu({ target, column: c }),
     }),
     [],
+  );
+  const colors = useMemo(
+    () =>
+      ({
+        ...rowControlColors(palette),
+        "--data-line": palette.lineGrey,
+        "--data-text": palette.neutralPrimary,
+        "--data-reference": palette.codeBlue,
+      }) as CSSProperties,
+    [palette],
   );
 
   const menuItems: IContextualMenuItem[] = menu
@@ -88,40 +104,12 @@ export function TestDataTableEditor({
     : [];
 
   return (
-    <div data-testid="test-data-table">
+    <div data-testid="test-data-table" style={colors}>
       <div
         ref={scroller}
         style={{ maxHeight: "60vh", overflow: "auto", border: `1px solid ${palette.lineGrey}`, borderRadius: 4 }}
       >
-        <div style={{ width, position: "sticky", top: 0, zIndex: 1, display: "flex", background: palette.explorerBg }}>
-          {table.columns.map((col, c) => (
-            <div key={c} style={{ display: "flex", alignItems: "center", width: CELL_WIDTH }} role="columnheader">
-              <CellEditor
-                cellType="key"
-                value={col.name}
-                width={CELL_WIDTH - 34}
-                readOnly={readOnly}
-                colorVariant="header"
-                ariaLabel={`Column header ${c + 1}`}
-                validate={(name) => {
-                  const v = validateName(name, "Column header");
-                  return v.error ? v.reason : undefined;
-                }}
-                onUpdate={(name) => renameColumn(c, name)}
-              />
-              <div style={{ width: 34, display: "flex", justifyContent: "center" }}>
-                <Button
-                  variant={ButtonVariant.icon}
-                  tooltip={`type: ${ColumnTypeLabel[col.type as ColumnType] ?? col.type}`}
-                  ariaLabel={`type: ${ColumnTypeLabel[col.type as ColumnType] ?? col.type}`}
-                  iconProps={{ name: `type-${col.type}`, size: 14 }}
-                  disabled={readOnly}
-                  onClick={(e) => setTypeMenu({ target: e.currentTarget as HTMLElement, column: c })}
-                />
-              </div>
-            </div>
-          ))}
-        </div>
+        <HeaderRow columns={table.columns} width={width} readOnly={readOnly} actions={actions} />
         <div style={{ height: rows.getTotalSize(), width, position: "relative" }}>
           {rows.getVirtualItems().map((v) => (
             <DataRow
@@ -174,7 +162,58 @@ export function TestDataTableEditor({
 interface RowActions {
   setCell: (row: number, column: number, value: string) => void;
   menu: (row: number, column: number, x: number, y: number) => void;
+  renameColumn: (column: number, name: string) => void;
+  typeMenu: (target: HTMLElement, column: number) => void;
 }
+
+const checkColumnName = (name: string) => {
+  const v = validateName(name, "Column header");
+  return v.error ? v.reason : undefined;
+};
+
+// The header stays as it is while the rows scroll under it.
+const HeaderRow = memo(function HeaderRow({
+  columns,
+  width,
+  readOnly,
+  actions,
+}: {
+  columns: TableColumn[];
+  width: number;
+  readOnly?: boolean;
+  actions: RowActions;
+}) {
+  const palette = useTheme();
+  return (
+    <div style={{ width, position: "sticky", top: 0, zIndex: 1, display: "flex", background: palette.explorerBg }}>
+      {columns.map((col, c) => {
+        const label = `type: ${ColumnTypeLabel[col.type as ColumnType] ?? col.type}`;
+        return (
+          <div key={c} style={{ display: "flex", alignItems: "center", width: CELL_WIDTH }} role="columnheader">
+            <CellEditor
+              cellType="key"
+              value={col.name}
+              width={CELL_WIDTH - 34}
+              readOnly={readOnly}
+              colorVariant="header"
+              ariaLabel={`Column header ${c + 1}`}
+              validate={checkColumnName}
+              onUpdate={(name) => actions.renameColumn(c, name)}
+            />
+            <div style={{ width: 34, display: "flex", justifyContent: "center" }}>
+              <RowButton
+                icon={`type-${col.type}`}
+                label={label}
+                disabled={readOnly}
+                onClick={(e) => actions.typeMenu(e.currentTarget, c)}
+              />
+            </div>
+          </div>
+        );
+      })}
+    </div>
+  );
+});
 
 // One row of cells; memoised, so scrolling mounts the rows that come into view and leaves the rest.
 const DataRow = memo(function DataRow({
@@ -197,28 +236,95 @@ const DataRow = memo(function DataRow({
   return (
     <div
       data-testid="test-data-row"
-      style={{ position: "absolute", top: start, height: ROW_HEIGHT, display: "flex", width }}
+      className="data-row"
+      style={{ top: start, width }}
     >
       {columns.map((col, c) => (
-        <div
+        <DataCell
           key={c}
-          onContextMenu={(e) => {
-            if (readOnly) return;
-            e.preventDefault();
-            actions.menu(index, c, e.clientX, e.clientY);
-          }}
-        >
-          <CellEditor
-            cellType="value"
-            value={cells[c] ?? ""}
-            valueType={col.type}
-            width={CELL_WIDTH}
-            readOnly={readOnly}
-            ariaLabel={`Row ${index + 1} ${col.name}`}
-            onUpdate={(value) => actions.setCell(index, c, value)}
-          />
-        </div>
+          row={index}
+          column={c}
+          value={cells[c] ?? ""}
+          type={col.type}
+          name={col.name}
+          readOnly={readOnly}
+          actions={actions}
+        />
       ))}
     </div>
   );
 });
+
+// A plain input until the cell is first focused; then the full cell editor (checks, errors,
+// references) takes its place and the focus, with the same selection.
+function DataCell({
+  row,
+  column,
+  value,
+  type,
+  name,
+  readOnly,
+  actions,
+}: {
+  row: number;
+  column: number;
+  value: string;
+  type: string;
+  name: string;
+  readOnly?: boolean;
+  actions: RowActions;
+}) {
+  const [live, setLive] = useState(false);
+  const host = useRef<HTMLDivElement>(null);
+  const handOff = useRef<HTMLInputElement | null>(null);
+  useLayoutEffect(() => {
+    const before = handOff.current;
+    handOff.current = null;
+    const input = host.current?.querySelector("input");
+    if (!live || !before || !input) return;
+    input.focus();
+    input.setSelectionRange(before.selectionStart, before.selectionEnd, before.selectionDirection ?? undefined);
+  }, [live]);
+  const label = `Row ${row + 1} ${name}`;
+  return (
+    <div
+      ref={host}
+      onContextMenu={(e) => {
+        if (readOnly) return;
+        e.preventDefault();
+        actions.menu(row, column, e.clientX, e.clientY);
+      }}
+    >
+      {live ? (
+        <CellEditor
+          cellType="value"
+          value={value}
+          valueType={type}
+          width={CELL_WIDTH}
+          readOnly={readOnly}
+          ariaLabel={label}
+          onUpdate={(next) => actions.setCell(row, column, next)}
+        />
+      ) : (
+        <div className="data-cell">
+          <input
+            className={isVariableReference(value) ? "data-cell-input reference" : "data-cell-input"}
+            aria-label={label}
+            value={shownValueOf(value)}
+            readOnly={readOnly}
+            // The full editor takes over on focus, before any key can reach this one.
+            onChange={() => setLive(true)}
+            type="text"
+            autoComplete="off"
+            spellCheck={false}
+            onFocus={(e: FocusEvent<HTMLInputElement>) => {
+              if (readOnly) return;
+              handOff.current = e.currentTarget;
+              setLive(true);
+            }}
+          />
+        </div>
+      )}
+    </div>
+  );
+}
