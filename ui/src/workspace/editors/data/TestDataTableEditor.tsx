@@ -234,11 +234,7 @@ const DataRow = memo(function DataRow({
   actions: RowActions;
 }) {
   return (
-    <div
-      data-testid="test-data-row"
-      className="data-row"
-      style={{ top: start, width }}
-    >
+    <div data-testid="test-data-row" className="data-row" style={{ top: start, width }}>
       {columns.map((col, c) => (
         <DataCell
           key={c}
