@@ -1,7 +1,7 @@
 // The feature's conversation with the AI service, one history entry per row (virtualised: a
 // feature may hold hundreds of entries and thousands of tests).
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { type ReactNode, memo, useEffect, useMemo, useRef, useState } from "react";
+import { type ReactNode, memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { type ConversationRow, conversationRows, estimatedRowHeight } from "../../core/ai/conversationRows";
 import { type RecordedTest, featureBaseName, isOpenQuestion } from "../../core/ai/generation";
 import type { FeatureAnswer, FeatureAttachment, FeatureRecord } from "../../core/feature/featureFile";
@@ -506,11 +506,14 @@ export function Conversation(props: ConversationProps) {
   const [cache] = useState(() => new WeakMap<FeatureHistoryEntry, ConversationRow[]>());
   const rows = useMemo(() => conversationRows(history, cache), [history, cache]);
   const scroller = useRef<HTMLDivElement>(null);
+  // Stable while the rows are: a new key function makes the list measure every row again.
+  const estimateSize = useCallback((i: number) => estimatedRowHeight(rows[i]), [rows]);
+  const getItemKey = useCallback((i: number) => rows[i].key, [rows]);
   const virtual = useVirtualizer({
     count: rows.length,
     getScrollElement: () => scroller.current,
-    estimateSize: (i) => estimatedRowHeight(rows[i]),
-    getItemKey: (i) => rows[i].key,
+    estimateSize,
+    getItemKey,
     overscan: 2,
     // Scrolling moves the rows without rendering them again.
     directDomUpdates: true,

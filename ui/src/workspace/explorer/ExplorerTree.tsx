@@ -225,10 +225,15 @@ export function ExplorerTree(props: ExplorerTreeProps) {
         return next;
       });
       if (explorerId && row.depth > 0) {
-        const rec = open
-          ? setExpandPreference(prefRef.current, explorerId, row.node.path)
-          : clearExpandPreference(prefRef.current, explorerId, row.node.path);
-        void updateUserPreference({ ...prefRef.current, ...rec }, false);
+        void updateUserPreference(
+          (latest) => ({
+            ...latest,
+            ...(open
+              ? setExpandPreference(latest, explorerId, row.node.path)
+              : clearExpandPreference(latest, explorerId, row.node.path)),
+          }),
+          false,
+        );
       }
     },
     [expanded, explorerId, updateUserPreference],
@@ -243,7 +248,7 @@ export function ExplorerTree(props: ExplorerTreeProps) {
   };
 
   const refresh = () => setFileTreeVersion((v) => v + 1);
-  const writePrefs = (next: object) => void updateUserPreference({ ...prefRef.current, ...next }, false);
+  const writePrefs = (next: object) => void updateUserPreference((latest) => ({ ...latest, ...next }), false);
   const events = {
     onCreated: (entry: FileEntry) => {
       refresh();

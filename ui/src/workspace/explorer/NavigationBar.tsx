@@ -65,8 +65,6 @@ export default function NavigationBar({ project, beforeProject }: { project: Pro
   const [collapsed, setCollapsed] = useState(firstTime.current);
   const [width, setWidth] = useState(250);
   const [dialog, setDialog] = useState<{ id: string; label: string } | undefined>(undefined);
-  const prefRef = useRef(userPreference);
-  prefRef.current = userPreference;
   const items = navigationItems(project);
   const selected: NavItem | undefined = items.find((i) => i.id === activeNavTab) ?? items[0];
   const pfs = useContext(ProjectFsContext);
@@ -76,12 +74,10 @@ export default function NavigationBar({ project, beforeProject }: { project: Pro
   useEffect(() => {
     if (!firstTime.current) return;
     const t = setTimeout(() => {
-      const bt = prefRef.current.behaviourTracking ?? {
-        firstTime: true,
-        runTooltipShown: false,
-        firstTimeRecording: true,
-      };
-      void updateUserPreference({ ...prefRef.current, behaviourTracking: { ...bt, firstTime: false } }, false);
+      void updateUserPreference((latest) => {
+        const bt = latest.behaviourTracking ?? { firstTime: true, runTooltipShown: false, firstTimeRecording: true };
+        return { ...latest, behaviourTracking: { ...bt, firstTime: false } };
+      }, false);
     }, 2000);
     return () => clearTimeout(t);
   }, [updateUserPreference]);

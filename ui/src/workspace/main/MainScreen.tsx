@@ -71,7 +71,7 @@ export default function MainScreen({ project }: { project: ProjectConfig }) {
       const record: UserPreferences = { ...prefRef.current, ...change.next };
       prefRef.current = record;
       if (record.activeNavTab !== undefined) setNavTabNow(record.activeNavTab);
-      void updateUserPreference(record, false);
+      void updateUserPreference((latest) => ({ ...latest, ...change.next }), false);
     },
     [updateUserPreference],
   );

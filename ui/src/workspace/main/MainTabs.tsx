@@ -175,7 +175,7 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
         setEnvironments(list);
         const fallback = r.data.default ?? list[0]?.name;
         if (!prefRef.current.environment && fallback)
-          void updateUserPreference({ ...prefRef.current, environment: fallback }, false);
+          void updateUserPreference((latest) => ({ ...latest, environment: fallback }), false);
       });
     return () => {
       live = false;
@@ -227,7 +227,7 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
   );
   const openMenu = useCallback((target: HTMLElement, file: FileEntry) => setTabMenu({ target, file }), []);
   const pickEnvironment = useCallback(
-    (name: string) => void updateUserPreference({ ...prefRef.current, environment: name }, false),
+    (name: string) => void updateUserPreference((latest) => ({ ...latest, environment: name }), false),
     [updateUserPreference],
   );
   const reload = useCallback(() => setReloadVersion((v) => v + 1), [setReloadVersion]);

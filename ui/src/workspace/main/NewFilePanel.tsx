@@ -238,7 +238,7 @@ export default function NewFilePanel({ project }: { project: ProjectConfig }) {
             rightLabel="Dark"
             current={userPreference.theme === "light" ? "left" : "right"}
             onToggle={(side) =>
-              void updateUserPreference({ ...userPreference, theme: side === "left" ? "light" : "dark" }, true)
+              void updateUserPreference((latest) => ({ ...latest, theme: side === "left" ? "light" : "dark" }), true)
             }
           />
           <Text variant="small" codeVariant={CodeColor.grey}>

@@ -21,7 +21,7 @@ export function TabOptionsMenu({
   selectedFile: FileEntry;
   onDismiss: () => void;
 }) {
-  const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
+  const { updateUserPreference } = useContext(UserPreferenceContext);
   const box = useRef<HTMLDivElement>(null);
 
   useEffect(() => {
@@ -31,7 +31,7 @@ export function TabOptionsMenu({
   }, [onDismiss]);
 
   const choose = async (action: TabMenuAction) => {
-    await updateUserPreference({ ...userPreference, ...applyTabMenu(userPreference, action, selectedFile) }, false);
+    await updateUserPreference((latest) => ({ ...latest, ...applyTabMenu(latest, action, selectedFile) }), false);
     onDismiss();
   };
 

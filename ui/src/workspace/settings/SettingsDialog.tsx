@@ -22,7 +22,7 @@ function Appearance() {
           rightLabel="Dark"
           current={userPreference.theme === "light" ? "left" : "right"}
           onToggle={(s) =>
-            void updateUserPreference({ ...userPreference, theme: s === "left" ? "light" : "dark" }, true)
+            void updateUserPreference((latest) => ({ ...latest, theme: s === "left" ? "light" : "dark" }), true)
           }
         />
       </Row>
@@ -32,8 +32,8 @@ function Appearance() {
           min={25}
           max={400}
           step={5}
-          onChange={(v) => void updateUserPreference({ ...userPreference, zoomLevel: v }, true)}
-          onReset={() => void updateUserPreference({ ...userPreference, zoomLevel: 100 }, true)}
+          onChange={(v) => void updateUserPreference((latest) => ({ ...latest, zoomLevel: v }), true)}
+          onReset={() => void updateUserPreference((latest) => ({ ...latest, zoomLevel: 100 }), true)}
         />
       </Row>
     </Page>
@@ -185,13 +185,13 @@ function Tracking() {
         testId="share-crash-logs"
         label="Share logs for crashes and failures"
         checked={!userPreference.disableHealthCheck}
-        onToggle={(on) => void updateUserPreference({ ...userPreference, disableHealthCheck: !on }, false)}
+        onToggle={(on) => void updateUserPreference((latest) => ({ ...latest, disableHealthCheck: !on }), false)}
       />
       <ToggleRow
         testId="share-usage-data"
         label="Share usage data to help Kestrion improve the experience"
         checked={!userPreference.disableTrackEvents}
-        onToggle={(on) => void updateUserPreference({ ...userPreference, disableTrackEvents: !on }, false)}
+        onToggle={(on) => void updateUserPreference((latest) => ({ ...latest, disableTrackEvents: !on }), false)}
       />
     </Page>
   );

@@ -27,7 +27,7 @@ export function ThemeQuickSwitch() {
       tooltip={dark ? "Switch to light theme" : "Switch to dark theme"}
       ariaLabel="Switch theme"
       iconProps={{ name: dark ? "Sunny" : "ClearNight", size: 16 }}
-      onClick={() => void updateUserPreference({ ...userPreference, theme: dark ? "light" : "dark" }, true)}
+      onClick={() => void updateUserPreference((latest) => ({ ...latest, theme: dark ? "light" : "dark" }), true)}
       dataTestId="theme-switch"
     />
   );

@@ -209,9 +209,11 @@ export function HttpRequestEditor({
   const suggestions = variables.map((p) => ({ name: "::" + p.name, type: p.type }));
   const choose = (key: string) => {
     setTab(key);
-    const rec = structuredClone(userPreference);
-    setTabPreference(rec, requestKey, key);
-    void updateUserPreference(rec, false);
+    void updateUserPreference((latest) => {
+      const rec = structuredClone(latest);
+      setTabPreference(rec, requestKey, key);
+      return rec;
+    }, false);
   };
   return (
     <div data-testid="http-request-editor" style={{ display: "flex", flexDirection: "column", gap: 6 }}>

@@ -75,16 +75,16 @@ export function FunctionListEditor(props: FunctionListEditorProps) {
   const [fresh, setFresh] = useState<Set<string>>(new Set());
   const latest = useRef(functions);
   latest.current = functions;
-  const prefs = useRef(userPreference);
-  prefs.current = userPreference;
 
   const setEditMode = useCallback((index: number, on: boolean) => setEditModeState((m) => ({ ...m, [index]: on })), []);
   const editCtx = useMemo(() => ({ editMode, setEditMode }), [editMode, setEditMode]);
   const expandedNames = expandedFunctionNames(userPreference, filePath);
   const savePrefs = (edit: (rec: typeof userPreference) => void) => {
-    const rec = structuredClone(prefs.current);
-    edit(rec);
-    void updateUserPreference(rec, false);
+    void updateUserPreference((latest) => {
+      const rec = structuredClone(latest);
+      edit(rec);
+      return rec;
+    }, false);
   };
 
   const kind = source === "api" ? "api" : "function";

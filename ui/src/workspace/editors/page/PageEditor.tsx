@@ -113,9 +113,11 @@ export default function PageEditor({ file }: { file: FileEntry }) {
   const [tab, setTab] = useState<PageTab>(saved === "functions" ? "functions" : "elements");
   const chooseTab = (next: PageTab) => {
     setTab(next);
-    const record = { ...userPreference };
-    setTabPreference(record, file.path, next);
-    void updateUserPreference(record, false);
+    void updateUserPreference((latest) => {
+      const record = { ...latest };
+      setTabPreference(record, file.path, next);
+      return record;
+    }, false);
   };
 
   const saveElements = useCallback(
