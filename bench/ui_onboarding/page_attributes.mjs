@@ -3,21 +3,17 @@
 import { createRequire } from "node:module";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { launchChromium } from "../../tests/e2e/lib/relay.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "../..");
 const requireUi = createRequire(path.join(root, "ui", "package.json"));
 const { rolldown } = await import(requireUi.resolve("rolldown"));
-const { chromium } = requireUi("playwright-core");
 
 const BUDGET_MS = 1000;
 const bundle = await rolldown({ input: path.join(root, "ui/src/core/onboarding.ts") });
 const { output } = await bundle.generate({ format: "iife", name: "Onboarding" });
 
-const browser = await chromium.launch({
-  executablePath: "/usr/bin/chromium",
-  headless: true,
-  args: ["--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage"],
-});
+const browser = await launchChromium();
 try {
   const page = await browser.newPage();
   await page.addScriptTag({ content: output[0].code });
