@@ -11,6 +11,7 @@ import readline from "node:readline";
 import { spawnSync } from "node:child_process";
 import { startCompanionKit } from "../../tests/e2e/lib/companions.mjs";
 import { WebDriver } from "../../tests/e2e/lib/webdriver.mjs";
+import { fakeSettings } from "../../tests/e2e/lib/workbench.mjs";
 import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, startXvfb, stopGroup, waitFor } from "../../tests/e2e/lib/procs.mjs";
 import { LOGIN_PAGE, QZP, bigTest, explorerFiles, jsonBody } from "../lib/projects.mjs";
 
@@ -261,14 +262,7 @@ try {
   Object.assign(iso.env, kit.env);
   writeFileSync(
     iso.env.KESTRION_SETTINGS,
-    JSON.stringify({
-      webServiceBaseUrl: web.base,
-      oauthClientId: CLIENT_ID,
-      oauthClientSecret: CLIENT_SECRET,
-      urlOpener: path.join(repoRoot, "tests/fakes/browser.py"),
-      allowLoopbackHttp: true,
-      packageStoreUrl: kit.store.base,
-    }),
+    JSON.stringify(fakeSettings(web.base, { packageStoreUrl: kit.store.base }, CLIENT_ID, CLIENT_SECRET)),
   );
   driver = await WebDriver.start(iso.env, log);
   for (const [name, run] of [["editor", editorHost], ["explorer", explorer], ["test_case", testCase]]) {

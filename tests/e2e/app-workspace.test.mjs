@@ -11,6 +11,7 @@ import { spawnSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
 import { startCompanionKit } from "./lib/companions.mjs";
 import { WebDriver } from "./lib/webdriver.mjs";
+import { fakeSettings } from "./lib/workbench.mjs";
 import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, startXvfb, stopGroup, waitFor } from "./lib/procs.mjs";
 
 const app = path.join(buildDir, "kestrion");
@@ -88,16 +89,14 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     Object.assign(iso.env, kit.env);
     writeFileSync(
       iso.env.KESTRION_SETTINGS,
-      JSON.stringify({
-        webServiceBaseUrl: web.base,
-        oauthClientId: CLIENT_ID,
-        oauthClientSecret: CLIENT_SECRET,
-        urlOpener: path.join(repoRoot, "tests/fakes/browser.py"),
-        allowLoopbackHttp: true,
-        aiServiceUrl: ai.base.replace("http:", "ws:"),
-        vectorSearchTimeoutSeconds: "5",
-        packageStoreUrl: kit.store.base,
-      }),
+      JSON.stringify(
+        fakeSettings(
+          web.base,
+          { aiServiceUrl: ai.base.replace("http:", "ws:"), vectorSearchTimeoutSeconds: "5", packageStoreUrl: kit.store.base },
+          CLIENT_ID,
+          CLIENT_SECRET,
+        ),
+      ),
     );
     project = path.join(iso.root, "projects", "shop");
     for (const [rel, text] of Object.entries({ "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }), "feature/login.feature.vqmx": FEATURE, "test/Login.web.tc.vqmx": ">>testDataType: \n>>summary: old\n\n--Reload page-- \n", "page/Login.page.vqmx": ">>type: page\n" })) {

@@ -13,6 +13,18 @@ export const hostBinary = path.join(buildDir, "kestrion-host");
 export const distDir = path.join(repoRoot, "ui", "dist-e2e");
 export const CLIENT_ID = "e2e-client";
 export const CLIENT_SECRET = "e2e-secret";
+/** The host's settings pointed at the local web-service fake and the fake browser, plus `extra`. */
+export function fakeSettings(webBase, extra = {}, clientId = CLIENT_ID, clientSecret = CLIENT_SECRET) {
+  return {
+    webServiceBaseUrl: webBase,
+    oauthClientId: clientId,
+    oauthClientSecret: clientSecret,
+    urlOpener: path.join(repoRoot, "tests/fakes/browser.py"),
+    allowLoopbackHttp: true,
+    ...extra,
+  };
+}
+
 export const DEFAULT_PROJECTS = [
   {
     name: "Checkout Flow",
@@ -78,16 +90,9 @@ export async function startWorkbench({
   const settingsFile = path.join(iso.root, "settings.json");
   writeFileSync(
     settingsFile,
-    JSON.stringify({
-      webServiceBaseUrl: web.base,
-      oauthClientId: CLIENT_ID,
-      oauthClientSecret: CLIENT_SECRET,
-      urlOpener: path.join(repoRoot, "tests/fakes/browser.py"),
-      allowLoopbackHttp: true,
-      aiServiceUrl: "ws://127.0.0.1:9",
-      packageStoreUrl: "http://127.0.0.1:9",
-      ...settings,
-    }),
+    JSON.stringify(
+      fakeSettings(web.base, { aiServiceUrl: "ws://127.0.0.1:9", packageStoreUrl: "http://127.0.0.1:9", ...settings }),
+    ),
   );
   const log = [];
   const server = await startUiServer({
