@@ -193,9 +193,7 @@ describe("recorder review", () => {
       file("page/Login.page.vqmx"),
       ">>summary: Login\n\n==user;CSS;#user;Input;[];[];[];;==\n==Email;CSS;#email;Input;[];[Email];[];;==\n==Remember_me;CSS;#remember;Button;[];[Remember_me];[];;==\n",
     );
-    await waitFor(() => recorderLog().filter((e) => e.event === "exit").length === recorderLog().filter((e) => e.event === "start").length, {
-      what: "the picker to stop",
-    });
+    await waitFor(() => wb.kit.running("qzp-recorder").length === 0, { what: "the picker to stop" });
   });
 
   test("Pick and Update element re-picks an element of the page editor into its file", async () => {
@@ -222,8 +220,7 @@ describe("recorder review", () => {
     await page.click("[data-testid=recorder-pick-save]");
     await page.waitForSelector("[data-testid=recorder-dialog]", { state: "detached", timeout: 30000 });
     assert.match(file("page/Login.page.vqmx"), /^==user;CSS;input\[name=user\];Input;\[\];\[\];\[\];;==$/m);
-    const ended = () => recorderLog().filter((e) => e.event === "exit").length;
-    await waitFor(() => ended() === recorderLog().filter((e) => e.event === "start").length, { what: "the picker to stop" });
+    await waitFor(() => wb.kit.running("qzp-recorder").length === 0, { what: "the picker to stop" });
   });
 
   test("a recorder without its browser shows the loading spinner, then the error, until dismissed", async () => {

@@ -200,7 +200,7 @@ describe("recording", () => {
     assert.ok(existsSync(path.join(project, "test/Checkout.web.tc.vqmx")));
     await page.click("[data-testid=recorder-dismiss]");
     await page.waitForSelector("[data-testid=recorder-dialog]", { state: "detached", timeout: 30000 });
-    await waitFor(() => recorderRuns().filter((e) => e.event === "exit").length > before, { what: "the recorder to stop" });
+    await waitFor(() => wb.kit.running("qzp-recorder").length === 0, { what: "the recorder to stop" });
   });
 
   test("Dismiss during the replay of the test's steps stops the replaying runner", async () => {

@@ -6,6 +6,14 @@ import path from "node:path";
 import readline from "node:readline";
 import { repoRoot, startGroup, stopGroup } from "./procs.mjs";
 
+function processLives(pid) {
+  try {
+    return !/^\S+ \(.*\) Z/.test(readFileSync(`/proc/${pid}/stat`, "utf8"));
+  } catch {
+    return false;
+  }
+}
+
 const KIT = path.join(repoRoot, "tests/fakes/companion_kit.py");
 
 export const DEFAULT_VERSIONS = { recorder: "2.0.1", cli: "1.0.5", "qzp-vector-db": "0.9.0", "kestrion-agent": "2.3.4" };
@@ -61,6 +69,15 @@ export async function startCompanionKit(root, serviceBase) {
         .split("\n")
         .filter((l) => l.trim())
         .map((l) => JSON.parse(l));
+    },
+    /**
+     * The runs of a fake that still live. A run killed with SIGKILL writes no "exit" record, so a
+     * run without one counts as ended once its process is gone or a zombie.
+     */
+    running(name, keep = () => true) {
+      const log = kit.fakeLog().filter((e) => e.name === name && keep(e));
+      const exited = new Set(log.filter((e) => e.event === "exit").map((e) => e.pid));
+      return log.filter((e) => e.event === "start" && !exited.has(e.pid) && processLives(e.pid));
     },
     /** The finished runs of the fake as [name, argv, cwd, code]. */
     fakeRuns() {

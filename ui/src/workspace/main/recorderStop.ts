@@ -1,5 +1,6 @@
 // Ending a recording session: what to stop and when. The delayed kill of a mobile session's
 // process tree happens only if that same session is still the last one and its child lives.
+import { recorderCommandText } from "../../core/recording/recorderIo";
 import type { ChildHandle, RecorderValues } from "../contexts";
 
 export interface RecorderStopDeps {
@@ -38,7 +39,8 @@ export async function stopRecorderProcess(
     return;
   }
   if (child) {
-    await child.write("stop_recording\n").catch(() => undefined);
+    const stop = recorderCommandText("stop_recording");
+    if (stop.success) await child.write(stop.data).catch(() => undefined);
     await child.kill().catch(() => undefined);
   }
 }
