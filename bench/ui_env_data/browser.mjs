@@ -203,7 +203,7 @@ try {
   const tableMs = await clickUntil(
     page,
     "[data-testid=explorer-tree-test_data] [data-testid=explorer-row]:has-text('big')",
-    "[data-testid=test-data-table] [data-testid=test-data-row] input",
+    "[data-testid=test-data-table] [data-testid=test-data-row] [role=textbox]",
   );
   console.log(`data table, 2,000 rows x 10 columns: open ${tableMs.toFixed(0)} ms (budget 500)`);
   const frames = await scrollFrames(page, "[data-testid=test-data-table] > div");
