@@ -269,6 +269,11 @@ function offsetIn(root: HTMLElement, node: Node, offset: number, length: number)
   return Math.min(before.toString().length, length);
 }
 
+// A clip costs the browser a paint chunk and property node per cell, most of a scrolled frame's
+// paint: only text that may not fit is clipped. Printable ASCII in a monospace font is 0.6em
+// wide, so 20 characters at 13px take 156 of the cell's 184 pixels.
+const fits = (text: string) => text.length <= 20 && /^[\x20-\x7e]*$/.test(text);
+
 interface Selected {
   start: number;
   end: number;
@@ -375,7 +380,9 @@ function DataCell({
         goLive({ start: 0, end: shown.length, direction: "forward" });
       }}
     >
-      <div className={isVariableReference(value) ? "data-cell-text reference" : "data-cell-text"}>{shown}</div>
+      <div className={`data-cell-text${isVariableReference(value) ? " reference" : ""}${fits(shown) ? "" : " clip"}`}>
+        {shown}
+      </div>
     </div>
   );
 }
