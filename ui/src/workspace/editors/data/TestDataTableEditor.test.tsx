@@ -49,7 +49,7 @@ describe("data table", () => {
       const onDataUpdate = mount();
       const cell = screen.getByLabelText("Row 1 user");
       expect(cell.querySelector("input")).toBeNull();
-      const text = cell.querySelector(".data-cell-text")!.firstChild!;
+      const text = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT).nextNode()!;
       fireEvent.mouseDown(cell, { button: 0 });
       document.getSelection()!.setBaseAndExtent(text, anchor, text, focus);
       fireEvent.mouseUp(document.body, { button: 0 });

@@ -83,14 +83,16 @@ export function TestDataTableEditor({
     });
 
   // Stable for the rows, over the latest table.
-  const latest = useRef({ setCell, renameColumn, readOnly });
-  latest.current = { setCell, renameColumn, readOnly };
+  const latest = useRef({ setCell, renameColumn, addColumn, addRow, readOnly });
+  latest.current = { setCell, renameColumn, addColumn, addRow, readOnly };
   const actions = useMemo<RowActions>(
     () => ({
       setCell: (r, c, value) => latest.current.setCell(r, c, value),
       menu: (r, c, x, y) => !latest.current.readOnly && setMenu({ x, y, row: r, column: c }),
       renameColumn: (c, name) => latest.current.renameColumn(c, name),
       typeMenu: (target, c) => setTypeMenu({ target, column: c }),
+      addColumn: () => latest.current.addColumn(),
+      addRow: () => latest.current.addRow(),
     }),
     [],
   );
@@ -134,12 +136,7 @@ export function TestDataTableEditor({
           ))}
         </div>
       </div>
-      {!readOnly && (
-        <div style={{ display: "flex", gap: 8, marginTop: 8 }}>
-          <Button variant={ButtonVariant.secondary} text="Add Column" onClick={addColumn} />
-          <Button variant={ButtonVariant.secondary} text="Add Row" onClick={addRow} />
-        </div>
-      )}
+      {!readOnly && <TableButtons actions={actions} />}
       {menu && (
         <ContextualMenu
           items={menuItems}
@@ -173,7 +170,19 @@ interface RowActions {
   menu: (row: number, column: number, x: number, y: number) => void;
   renameColumn: (column: number, name: string) => void;
   typeMenu: (target: HTMLElement, column: number) => void;
+  addColumn: () => void;
+  addRow: () => void;
 }
+
+// The list renders the table on every scrolled frame; the buttons under it stay as they are.
+const TableButtons = memo(function TableButtons({ actions }: { actions: RowActions }) {
+  return (
+    <div style={{ display: "flex", gap: 8, marginTop: 8 }}>
+      <Button variant={ButtonVariant.secondary} text="Add Column" onClick={actions.addColumn} />
+      <Button variant={ButtonVariant.secondary} text="Add Row" onClick={actions.addRow} />
+    </div>
+  );
+});
 
 const checkColumnName = (name: string) => {
   const v = validateName(name, "Column header");
@@ -270,7 +279,7 @@ function offsetIn(root: HTMLElement, node: Node, offset: number, length: number)
 }
 
 // A clip costs the browser a paint chunk and property node per cell, most of a scrolled frame's
-// paint: only text that may not fit is clipped. Printable ASCII in a monospace font is 0.6em
+// paint, and an element more: only text that may not fit is clipped. Printable ASCII in a monospace font is 0.6em
 // wide, so 20 characters at 13px take 156 of the cell's 184 pixels.
 const fits = (text: string) => text.length <= 20 && /^[\x20-\x7e]*$/.test(text);
 
@@ -354,7 +363,7 @@ function DataCell({
   return (
     <div
       ref={host}
-      className="data-cell"
+      className={isVariableReference(value) ? "data-cell reference" : "data-cell"}
       role="textbox"
       aria-label={label}
       aria-readonly={readOnly || undefined}
@@ -380,9 +389,7 @@ function DataCell({
         goLive({ start: 0, end: shown.length, direction: "forward" });
       }}
     >
-      <div className={`data-cell-text${isVariableReference(value) ? " reference" : ""}${fits(shown) ? "" : " clip"}`}>
-        {shown}
-      </div>
+      {fits(shown) ? shown : <div className="data-cell-clip">{shown}</div>}
     </div>
   );
 }
