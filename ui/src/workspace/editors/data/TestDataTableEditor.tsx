@@ -278,9 +278,9 @@ function offsetIn(root: HTMLElement, node: Node, offset: number, length: number)
   return Math.min(before.toString().length, length);
 }
 
-// A clip costs the browser a paint chunk and property node per cell, most of a scrolled frame's
-// paint, and an element more: only text that may not fit is clipped. Printable ASCII in a monospace font is 0.6em
-// wide, so 20 characters at 13px take 156 of the cell's 184 pixels.
+// A clip costs the browser an element, a paint chunk and a property node per cell (it was most of
+// a scrolled frame's paint), so only text that may not fit is clipped. Printable ASCII in a
+// monospace font is 0.6em wide: 20 characters at 13px take 156 of the cell's 184 pixels.
 const fits = (text: string) => text.length <= 20 && /^[\x20-\x7e]*$/.test(text);
 
 interface Selected {
