@@ -289,6 +289,7 @@ async function constantsEditor() {
      return null;`,
   );
   const value = `${editor} input[aria-label='Value 1']`;
+  await waitFor(() => js("return !!document.querySelector(arguments[0])", [value]), { what: "the first value" });
   const commits = [];
   const inPage = [];
   const after = [];
