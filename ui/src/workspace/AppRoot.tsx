@@ -1,4 +1,4 @@
-import { type ReactNode, useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { PreferenceUpdate } from "./contexts";
 import { toast } from "sonner";
 import {
@@ -63,6 +63,20 @@ function GlobalMessageBanner({ text, dark }: { text: string; dark: boolean }) {
 
 // A file or folder that is not there is what removal wanted anyway.
 const isMissing = (e: unknown) => errorTextOf(e).includes("(os error 2)");
+
+async function reloadDependencies() {
+  try {
+    const { appDataDir } = await appStores();
+    await removeDir(joinPath(appDataDir, ".dependencies"), { recursive: true });
+  } catch (e) {
+    // Restarting over the old programs would only check them again; say why nothing changed.
+    if (!isMissing(e)) {
+      toast.error(`The companion programs could not be removed: ${errorTextOf(e)}`);
+      return;
+    }
+  }
+  await relaunchApp().catch((e) => toast.error(`The app could not restart: ${errorTextOf(e)}`));
+}
 
 /** The interface's root: the frame state, the start sequence, the menu events and the choice of screen. */
 export function AppRoot() {
@@ -259,20 +273,6 @@ export function AppRoot() {
     return () => window.removeEventListener("keydown", onKey);
   }, [updateUserPreference]);
 
-  const reloadDependencies = async () => {
-    try {
-      const { appDataDir } = await appStores();
-      await removeDir(joinPath(appDataDir, ".dependencies"), { recursive: true });
-    } catch (e) {
-      // Restarting over the old programs would only check them again; say why nothing changed.
-      if (!isMissing(e)) {
-        toast.error(`The companion programs could not be removed: ${errorTextOf(e)}`);
-        return;
-      }
-    }
-    await relaunchApp().catch((e) => toast.error(`The app could not restart: ${errorTextOf(e)}`));
-  };
-
   const {
     session,
     architecture,
@@ -287,61 +287,52 @@ export function AppRoot() {
   } = state;
   const theme = state.userPreference?.theme ?? "dark";
   const screen = screenOf(state);
+  const loadingError = screen.kind === "loading" ? screen.error : undefined;
   // Awaitable, so Reset Dependencies relaunches only after the closed project is written.
-  const closeProject = async () => {
+  const closeProject = useCallback(async () => {
     await updateUserPreference((current) => ({ ...current, lastOpenProject: "" }), true);
-  };
+  }, [updateUserPreference]);
 
-  let body: ReactNode;
-  switch (screen.kind) {
-    case "architecture":
-      body = <ArchitectureWarning systemArch={architecture?.systemArch ?? ""} appArch={architecture?.appArch ?? ""} />;
-      break;
-    case "spinner":
-      body = <LoadingScreen />;
-      break;
-    case "loading":
-      body = (
-        <LoadingScreen
-          error={screen.error}
-          onReload={() => dispatch({ type: "reloadVersion", update: (v) => v + 1 })}
-        />
-      );
-      break;
-    case "dependencies":
-      body = (
-        <LoadingScreen
-          message={setupNotice.message ?? "Checking dependencies..."}
-          error={setupNotice.error}
-          reloadLabel="Reload"
-          onReload={() => void reloadDependencies()}
-        >
-          <slots.CompanionStatusList dependencies={dependencies} />
-        </LoadingScreen>
-      );
-      break;
-    case "signIn":
-      body = (
-        <SignInScreen state={session.state === "forbidden" ? "forbidden" : "logged_out"} message={session.message} />
-      );
-      break;
-    case "project":
-      body = <ProjectSetupScreen />;
-      break;
-    case "welcome":
-      body = <WelcomeScreen />;
-      break;
-  }
+  // The screen and the dialogs are built again only when what they show changes: a preference
+  // change (a tab switch, say) reaches only the readers of the preferences.
+  const body = useMemo(() => {
+    switch (screen.kind) {
+      case "architecture":
+        return <ArchitectureWarning systemArch={architecture?.systemArch ?? ""} appArch={architecture?.appArch ?? ""} />;
+      case "spinner":
+        return <LoadingScreen />;
+      case "loading":
+        return (
+          <LoadingScreen
+            error={loadingError}
+            onReload={() => dispatch({ type: "reloadVersion", update: (v) => v + 1 })}
+          />
+        );
+      case "dependencies":
+        return (
+          <LoadingScreen
+            message={setupNotice.message ?? "Checking dependencies..."}
+            error={setupNotice.error}
+            reloadLabel="Reload"
+            onReload={() => void reloadDependencies()}
+          >
+            <slots.CompanionStatusList dependencies={dependencies} />
+          </LoadingScreen>
+        );
+      case "signIn":
+        return (
+          <SignInScreen state={session.state === "forbidden" ? "forbidden" : "logged_out"} message={session.message} />
+        );
+      case "project":
+        return <ProjectSetupScreen />;
+      case "welcome":
+        return <WelcomeScreen />;
+    }
+  }, [screen.kind, loadingError, architecture, setupNotice, dependencies, session.state, session.message, dispatch]);
 
-  return (
-    <AppProviders
-      state={state}
-      dispatch={dispatch}
-      showGlobalMessage={showGlobalMessage}
-      updateUserPreference={updateUserPreference}
-    >
-      <div key={`qzp_app_${reloadVersion}`} style={{ height: "100%" }}>
-        {body}
+  const dialogs = useMemo(
+    () => (
+      <>
         <slots.ReportIssueDialog
           open={issueDialog.open}
           payload={issueDialog.payload}
@@ -358,6 +349,21 @@ export function AppRoot() {
           onClose={() => dispatch({ type: "debugDialogClosed" })}
         />
         <AboutDialog open={aboutDialog} onClose={() => dispatch({ type: "aboutDialog", open: false })} />
+      </>
+    ),
+    [issueDialog, resetDialog, debugDialog, aboutDialog, closeProject, dispatch],
+  );
+
+  return (
+    <AppProviders
+      state={state}
+      dispatch={dispatch}
+      showGlobalMessage={showGlobalMessage}
+      updateUserPreference={updateUserPreference}
+    >
+      <div key={`qzp_app_${reloadVersion}`} style={{ height: "100%" }}>
+        {body}
+        {dialogs}
         {globalMessage && <GlobalMessageBanner text={globalMessage} dark={theme === "dark"} />}
       </div>
     </AppProviders>

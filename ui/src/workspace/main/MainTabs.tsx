@@ -235,6 +235,8 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
     () => ({ editorPreference: editorPreference ?? {}, setEditorPreference }),
     [editorPreference],
   );
+  // The run panel does not follow the tabs: a switch leaves it alone.
+  const runPanel = useMemo(() => <slots.RunOutputPanel />, []);
   const openFiles = userPreference.openFiles ?? [];
   // The code of each open tab's editor is fetched ahead, so a first switch to a tab never waits for it.
   const openKinds = [...new Set(openFiles.map((f) => f.type))].sort().join(" ");
@@ -296,7 +298,7 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
             </div>
           )}
         </div>
-        <slots.RunOutputPanel />
+        {runPanel}
       </div>
       {quickOpen && <QuickOpenDialog projectPath={project.path} onDismiss={() => setQuickOpen(false)} />}
       {newFile && <NewFileMenu onDismiss={() => setNewFile(false)} />}
