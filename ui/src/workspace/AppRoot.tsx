@@ -13,6 +13,7 @@ import {
 import { errorTextOf } from "../core/commands";
 import { joinPath } from "../core/fileSystem";
 import { DownloadOs, downloadOs } from "../core/fileTypes";
+import { PreferenceWriteQueue } from "../core/preferenceWrites";
 import { type UserPreferences, defaultUserPreferences } from "../core/preferences";
 import { parseArchitecture, zoomAfterKey } from "../core/session";
 import { DocPage, docsUrlOf } from "../core/web/serviceConfig";
@@ -60,6 +61,9 @@ function GlobalMessageBanner({ text, dark }: { text: string; dark: boolean }) {
     </div>
   );
 }
+
+// Long enough for the reads of an editor that a tab switch opened to go first.
+const PREFERENCE_WRITE_DELAY_MS = 250;
 
 // A file or folder that is not there is what removal wanted anyway.
 const isMissing = (e: unknown) => errorTextOf(e).includes("(os error 2)");
@@ -116,11 +120,12 @@ export function AppRoot() {
   // switch and a dismissed tip, say) never undo each other. An update that needs no read-back shows
   // at once: a tab switch must not wait for the disk. Each update builds on the record the updates
   // before it left, even those still queued (closing the project, say), never on an older one.
-  const preferenceWrites = useRef<Promise<void>>(Promise.resolve());
+  // Such an update is written a moment later, after the reads of the editor it opened, and a newer
+  // one of the same project takes its place; any other write sends it first.
   const issuedUpdates = useRef(0);
   const queuedRecord = useRef<UserPreferences | undefined>(undefined);
   const writeUserPreference = useCallback(
-    async (record: UserPreferences, reload: boolean, seq: number) => {
+    async ({ record, reload, seq }: { record: UserPreferences; reload: boolean; seq: number }) => {
       const { preferences } = await appStores();
       const written = await preferences.writeUserPreferences(record, reload);
       const latest = seq === issuedUpdates.current;
@@ -134,18 +139,32 @@ export function AppRoot() {
     },
     [dispatch],
   );
+  const [preferenceWrites] = useState(
+    () =>
+      new PreferenceWriteQueue(writeUserPreference, (send) => {
+        const timer = setTimeout(send, PREFERENCE_WRITE_DELAY_MS);
+        return () => clearTimeout(timer);
+      }),
+  );
+  useEffect(() => {
+    const flush = () => preferenceWrites.flush();
+    window.addEventListener("pagehide", flush);
+    return () => {
+      window.removeEventListener("pagehide", flush);
+      flush();
+    };
+  }, [preferenceWrites]);
   const updateUserPreference = useCallback(
     (update: UserPreferences | PreferenceUpdate, reload: boolean) => {
       const seq = ++issuedUpdates.current;
       const base = queuedRecord.current ?? stateRef.current.userPreference ?? defaultUserPreferences();
       const record = typeof update === "function" ? update(base) : update;
       queuedRecord.current = record;
-      if (!reload) dispatch({ type: "preferencesWritten", record });
-      const next = preferenceWrites.current.then(() => writeUserPreference(record, reload, seq));
-      preferenceWrites.current = next.catch(() => undefined);
-      return next;
+      if (reload) return preferenceWrites.now({ record, reload, seq });
+      dispatch({ type: "preferencesWritten", record });
+      return preferenceWrites.later({ record, reload, seq }, record.lastOpenProject);
     },
-    [dispatch, writeUserPreference],
+    [dispatch, preferenceWrites],
   );
 
   const clearDebugLog = useCallback(async () => {
