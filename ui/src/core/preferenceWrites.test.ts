@@ -29,11 +29,30 @@ describe("PreferenceWriteQueue", () => {
   it.each<[string, Step[], string[]]>([
     ["a held write goes when its moment comes", [["later", "a", "p"], ["timer"]], ["a"]],
     ["a held write waits for its moment", [["later", "a", "p"]], []],
-    ["a newer record of the project replaces the held one", [["later", "a", "p"], ["later", "b", "p"], ["timer"]], ["b"]],
-    ["an immediate write sends the held one first", [["later", "a", "p"], ["now", "x"]], ["a", "x"]],
-    ["a record of another project sends the held one first", [["later", "a", "p"], ["later", "b", "q"], ["timer"]], ["a", "b"]],
+    [
+      "a newer record of the project replaces the held one",
+      [["later", "a", "p"], ["later", "b", "p"], ["timer"]],
+      ["b"],
+    ],
+    [
+      "an immediate write sends the held one first",
+      [
+        ["later", "a", "p"],
+        ["now", "x"],
+      ],
+      ["a", "x"],
+    ],
+    [
+      "a record of another project sends the held one first",
+      [["later", "a", "p"], ["later", "b", "q"], ["timer"]],
+      ["a", "b"],
+    ],
     ["flush sends the held one at once", [["later", "a", "p"], ["flush"]], ["a"]],
-    ["writes keep the order they were asked in", [["now", "x"], ["later", "a", "p"], ["now", "y"], ["later", "b", "p"], ["flush"]], ["x", "a", "y", "b"]],
+    [
+      "writes keep the order they were asked in",
+      [["now", "x"], ["later", "a", "p"], ["now", "y"], ["later", "b", "p"], ["flush"]],
+      ["x", "a", "y", "b"],
+    ],
     ["a cancelled moment sends nothing twice", [["later", "a", "p"], ["now", "x"], ["timer"]], ["a", "x"]],
   ])("%s", async (_, steps, expected) => {
     const { queue, written, timers } = setUp();

@@ -317,7 +317,9 @@ export function AppRoot() {
   const body = useMemo(() => {
     switch (screen.kind) {
       case "architecture":
-        return <ArchitectureWarning systemArch={architecture?.systemArch ?? ""} appArch={architecture?.appArch ?? ""} />;
+        return (
+          <ArchitectureWarning systemArch={architecture?.systemArch ?? ""} appArch={architecture?.appArch ?? ""} />
+        );
       case "spinner":
         return <LoadingScreen />;
       case "loading":

@@ -112,6 +112,25 @@ const ExplorerRow = memo(function ExplorerRow({
         whiteSpace: "nowrap",
       }}
     >
+      <ExplorerRowContent row={row} isRoot={isRoot} actions={actions} handlers={handlers} />
+    </div>
+  );
+});
+
+// What a row shows does not change with the selection: a switch draws again only the frame.
+const ExplorerRowContent = memo(function ExplorerRowContent({
+  row,
+  isRoot,
+  actions,
+  handlers,
+}: {
+  row: TreeRow;
+  isRoot: boolean;
+  actions: boolean;
+  handlers: RowHandlers;
+}) {
+  return (
+    <>
       {row.isDir ? (
         <Icon name={row.expanded ? "ChevronDown" : "ChevronRight"} size={10} color="iconGrey" />
       ) : (
@@ -151,7 +170,7 @@ const ExplorerRow = memo(function ExplorerRow({
           )}
         </span>
       )}
-    </div>
+    </>
   );
 });
 

@@ -159,7 +159,10 @@ export default function MainScreen({ project }: { project: ProjectConfig }) {
   // Built again only when the layout changes: a change of one context reaches only its readers.
   const layout = useMemo(
     () => (
-      <div data-testid="workspace" style={{ height: "100vh", display: "flex", background: palette.mainBg, overflow: "hidden" }}>
+      <div
+        data-testid="workspace"
+        style={{ height: "100vh", display: "flex", background: palette.mainBg, overflow: "hidden" }}
+      >
         <slots.AiAgentProvider>
           <slots.GitProvider>
             {recording ? (
@@ -189,9 +192,7 @@ export default function MainScreen({ project }: { project: ProjectConfig }) {
             <AgentReportContext.Provider value={agentValue}>
               <RunContext.Provider value={run}>
                 <HighlightContext.Provider value={highlightValue}>
-                  <ClipboardContext.Provider value={clipboardValue}>
-                    {layout}
-                  </ClipboardContext.Provider>
+                  <ClipboardContext.Provider value={clipboardValue}>{layout}</ClipboardContext.Provider>
                 </HighlightContext.Provider>
               </RunContext.Provider>
             </AgentReportContext.Provider>

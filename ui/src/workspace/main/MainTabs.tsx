@@ -75,6 +75,21 @@ const Tab = memo(function Tab({
         boxSizing: "border-box",
       }}
     >
+      <TabContent file={file} onClose={onClose} />
+    </div>
+  );
+});
+
+// What a tab shows does not change with its selection: a switch draws again only the frame.
+const TabContent = memo(function TabContent({
+  file,
+  onClose,
+}: {
+  file: FileEntry;
+  onClose: (file: FileEntry) => void;
+}) {
+  return (
+    <>
       <FileTypeIcon type={file.type} />
       <Text variant="small" nowrap style={{ maxWidth: 220, overflow: "hidden", textOverflow: "ellipsis" }}>
         {tabLabel(file)}
@@ -87,7 +102,7 @@ const Tab = memo(function Tab({
         styles={{ root: { width: 20, height: 20 } }}
         onClick={() => onClose(file)}
       />
-    </div>
+    </>
   );
 });
 
