@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { PreferenceWriteQueue } from "./preferenceWrites";
 
 type Step = ["later", string, string] | ["now", string] | ["timer"] | ["flush"];
@@ -73,9 +73,32 @@ describe("PreferenceWriteQueue", () => {
     const second = queue.later("b", "p").then(() => done.push(`b after ${written.join(",")}`));
     await settle();
     expect(done).toEqual([]);
-    timers.shift()?.();
+    timers.splice(0).forEach((t) => t());
     await Promise.all([first, second]);
     expect(done).toEqual(["a after b", "b after b"]);
+  });
+
+  it("switching quicker than the moment still writes, and the newest record last", async () => {
+    vi.useFakeTimers();
+    try {
+      const written: string[] = [];
+      const queue = new PreferenceWriteQueue<string>(
+        async (item) => void written.push(item),
+        (send) => {
+          const t = setTimeout(send, 250);
+          return () => clearTimeout(t);
+        },
+      );
+      for (let i = 1; i <= 20; i++) {
+        void queue.later(`r${i}`, "p");
+        await vi.advanceTimersByTimeAsync(200);
+      }
+      expect(written.length).toBeGreaterThan(0);
+      await vi.advanceTimersByTimeAsync(250);
+      expect(written.at(-1)).toBe("r20");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("a failed write fails only its callers; the next one still goes", async () => {

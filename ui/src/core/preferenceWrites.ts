@@ -1,13 +1,23 @@
+// How many times a held write gives way to a newer one before it is sent anyway.
+const MAX_POSTPONED = 8;
+
 /**
  * The writes of the user preferences, one after another in the order they were asked for. A
  * write that may wait (a tab switch, say) is held for a moment, so the reads of the editor it
- * opens go first; a newer record of the same project replaces it, as it was built on it. Any
- * other write sends the held one first, so an older record never lands after a newer one.
+ * opens go first; a newer record of the same project replaces it, as it was built on it, and
+ * waits its own moment (a few times at most, so quick switching still gets written). Any other
+ * write sends the held one first, so an older record never lands after a newer one.
  */
 export class PreferenceWriteQueue<T> {
   private chain: Promise<void> = Promise.resolve();
   private held:
-    | { item: T; key: string; cancel: () => void; waiters: { resolve: () => void; reject: (e: unknown) => void }[] }
+    | {
+        item: T;
+        key: string;
+        cancel: () => void;
+        postponed: number;
+        waiters: { resolve: () => void; reject: (e: unknown) => void }[];
+      }
     | undefined;
 
   /**
@@ -32,10 +42,21 @@ export class PreferenceWriteQueue<T> {
       if (held && held.key === key) {
         held.item = item;
         held.waiters.push({ resolve, reject });
+        if (held.postponed < MAX_POSTPONED) {
+          held.postponed++;
+          held.cancel();
+          held.cancel = this.schedule(() => this.flush());
+        }
         return;
       }
       this.flush();
-      this.held = { item, key, cancel: this.schedule(() => this.flush()), waiters: [{ resolve, reject }] };
+      this.held = {
+        item,
+        key,
+        cancel: this.schedule(() => this.flush()),
+        postponed: 0,
+        waiters: [{ resolve, reject }],
+      };
     });
   }
 
