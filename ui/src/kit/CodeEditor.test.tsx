@@ -126,6 +126,18 @@ describe("CodeEditor", () => {
     expect(tokens(pre)).toEqual(tokens(whole));
   });
 
+  test("a keystroke inside a JSON token changes that token's text and keeps the elements", () => {
+    const text = Array.from({ length: 200 }, (_, i) => `  "k${i}": "v${i}",`).join("\n");
+    mount({ language: "json", content: text });
+    const token = (value: string) =>
+      [...document.querySelectorAll(".token.string")].find((t) => t.textContent === value) as HTMLElement;
+    const edited = token('"v7"');
+    const other = token('"v8"');
+    fireEvent.change(area(), { target: { value: text.replace('"v7"', '"v7x"') } });
+    expect(edited.isConnected && edited.textContent).toBe('"v7x"');
+    expect(other.isConnected).toBe(true);
+  });
+
   test("coloured blocks of a long text are layers of their own; a short text's block is not", () => {
     const long = Array.from({ length: WHOLE_TEXT_LINES * 2 }, (_, i) => `"k${i}": ${i},`).join("\n");
     const { container, unmount } = mount({ language: "json", content: long });

@@ -1,8 +1,8 @@
 // The coloured layer under the code editor's text area for long texts: the text is cut into
 // blocks of lines and only the blocks on screen (and one either side) are coloured, so a
 // keystroke re-colours one block and the browser lays out one block, whatever the file's size.
-import { memo, useCallback, useEffect, useMemo, useState } from "react";
-import { highlightCode } from "./codeHighlight";
+import { type ReactElement, type ReactNode, memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { type CodeToken, highlightCode, jsonLineTokens } from "./codeHighlight";
 
 // Small blocks keep the coloured markup close to what is on screen: every token painted is work
 // for each frame that shows a keystroke.
@@ -15,8 +15,8 @@ export function splitBlocks(text: string): string[] {
   const blocks: string[] = [];
   let start = 0;
   let count = 0;
-  for (let i = 0; i < text.length; i++) {
-    if (text.charCodeAt(i) !== 10) continue;
+  // The native search is many times faster than a loop over the characters, and this runs on every keystroke.
+  for (let i = text.indexOf("\n"); i !== -1; i = text.indexOf("\n", i + 1)) {
     if (++count === BLOCK_LINES) {
       blocks.push(text.slice(start, i));
       start = i + 1;
@@ -41,10 +41,32 @@ interface BlockProps {
 // drawn again. A short text stays one plain block.
 const blockClass = (layered: boolean) => (layered ? "kcode-block kcode-layer" : "kcode-block");
 
-// JSON has no token over several lines, so its lines are coloured (and replaced) one by one: a
-// keystroke rebuilds one line of markup. Other grammars colour the block whole.
-const Line = memo(function Line({ text, language }: { text: string; language: string }) {
-  return <span dangerouslySetInnerHTML={{ __html: highlightCode(text, language) + "\n" }} />;
+// Prism's own markup, as elements: the same classes, and a no-break space drawn as a space.
+function tokenNodes(tokens: CodeToken | CodeToken[]): ReactNode {
+  if (typeof tokens === "string") return tokens.replace(/\u00a0/g, " ");
+  if (Array.isArray(tokens)) return tokens.map((t, i) => (typeof t === "string" ? tokenNodes(t) : tokenSpan(t, i)));
+  return tokenSpan(tokens, 0);
+}
+
+function tokenSpan(token: Exclude<CodeToken, string>, key: number): ReactElement {
+  const alias = token.alias ? (Array.isArray(token.alias) ? token.alias : [token.alias]) : [];
+  return (
+    <span key={key} className={["token", token.type, ...alias].join(" ")}>
+      {tokenNodes(token.content as CodeToken | CodeToken[])}
+    </span>
+  );
+}
+
+// JSON has no token over several lines, so its lines are coloured one by one. A line is elements,
+// not markup: a keystroke that keeps the line's tokens changes one text node, so the browser makes
+// no new boxes and styles nothing again. Other grammars colour the block whole.
+const Line = memo(function Line({ text }: { text: string }) {
+  return (
+    <span>
+      {tokenNodes(jsonLineTokens(text))}
+      {"\n"}
+    </span>
+  );
 });
 
 // Each block ends in a newline: a block's closing newline draws no line, so a block whose last
@@ -68,7 +90,7 @@ const Block = memo(function Block({ index, text, language, coloured, layered, ob
     return (
       <span ref={ref} className={blockClass(layered)} data-block={index}>
         {text.split("\n").map((line, i) => (
-          <Line key={i} text={line} language={language} />
+          <Line key={i} text={line} />
         ))}
       </span>
     );
@@ -114,16 +136,35 @@ export function CodeEditorLayer({ text, language }: { text: string; language: st
   }, [several]);
 
   const coloured = (i: number) => !several || (i >= near[0] && i <= near[1]);
-  // Keyed by colouring too: a block changes between text and markup only by a new element.
-  return blocks.map((block, i) => (
-    <Block
-      key={(coloured(i) ? "c" : "p") + i}
-      index={i}
-      text={block}
-      language={language}
-      coloured={coloured(i)}
-      layered={several && coloured(i)}
-      observer={observer}
-    />
-  ));
+  // The elements of the last drawing: a block whose props are unchanged keeps its element, so React
+  // passes over it without comparing props, and a keystroke costs one block, not all of them.
+  const drawn = useRef<ReactElement<BlockProps>[]>([]);
+  const elements = blocks.map((block, i) => {
+    const c = coloured(i);
+    const last = drawn.current[i];
+    const p = last?.props;
+    if (
+      p &&
+      p.text === block &&
+      p.coloured === c &&
+      p.layered === (several && c) &&
+      p.language === language &&
+      p.observer === observer
+    )
+      return last;
+    // Keyed by colouring too: a block changes between text and markup only by a new element.
+    return (
+      <Block
+        key={(c ? "c" : "p") + i}
+        index={i}
+        text={block}
+        language={language}
+        coloured={c}
+        layered={several && c}
+        observer={observer}
+      />
+    );
+  });
+  drawn.current = elements;
+  return elements;
 }

@@ -46,6 +46,20 @@ function highlightLines(text: string, grammar: Prism.Grammar, name: string): str
   return out.join("\n");
 }
 
+export type CodeToken = string | Prism.Token;
+const tokenCache = new Map<string, CodeToken[]>();
+
+/** The tokens of one line of JSON, kept by text like the coloured lines above. */
+export function jsonLineTokens(line: string): CodeToken[] {
+  let tokens = tokenCache.get(line);
+  if (tokens === undefined) {
+    tokens = Prism.tokenize(line, Prism.languages.json);
+    if (tokenCache.size >= LINE_CACHE_LIMIT) tokenCache.clear();
+    tokenCache.set(line, tokens);
+  }
+  return tokens;
+}
+
 export function highlightCode(text: string, language: string | undefined): string {
   const name = GRAMMAR_OF[(language ?? "").toLowerCase()];
   const grammar = name ? Prism.languages[name] : undefined;
