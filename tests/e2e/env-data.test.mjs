@@ -228,6 +228,29 @@ describe("environments, constants and test data", () => {
     assert.deepEqual(page.errors, []);
   });
 
+  test("a long constants table in a narrow window keeps its header over its columns", async () => {
+    const constants = Array.from({ length: 80 }, (_, i) => ({ name: `c${i}`, type: "text", value: `v${i}` }));
+    const file = path.join(project, "global-data", "constants", "long.const.vqmx");
+    mkdirSync(path.dirname(file), { recursive: true });
+    writeFileSync(file, json4([{ environments: ["default"], isDefault: true, constants }]));
+    await page.setViewportSize({ width: 800, height: 600 });
+    try {
+      await openNav(page, "environments");
+      await page.click("[data-testid=explorer-row][data-path$='long.const.vqmx']", { timeout: 30000 });
+      const value = page.locator("[data-testid=constants-editor-CONSTANTS] input[aria-label='Value 1']");
+      await value.click({ timeout: 30000 });
+      await value.press("End");
+      const left = (selector) => page.locator(selector).first().evaluate((el) => Math.round(el.getBoundingClientRect().left));
+      const header = await left("[data-testid=constants-editor-CONSTANTS] [data-testid=constants-table] > [role=row]");
+      const row = await left("[data-testid=constants-editor-CONSTANTS] input[aria-label='Name 1']");
+      await value.press("Escape");
+      await page.shot("constants-narrow");
+      assert.ok(Math.abs(header - row) < 12, `the first row starts at ${row}, its header at ${header}`);
+    } finally {
+      await page.setViewportSize({ width: 1280, height: 860 });
+    }
+  });
+
   test("a secret typed, reloaded and revealed", async () => {
     const { project, page } = await openProject();
     writeFileSync(

@@ -104,7 +104,13 @@ export function ConstantsTable({
     />
   );
   return (
-    <div style={{ ...rowControlColors(palette), ...styles }} data-testid="constants-table" role="table">
+    // A long table scrolls its rows in a box of its own: the table is as wide as its header, so
+    // that box never scrolls sideways and the header stays over its columns.
+    <div
+      style={{ ...rowControlColors(palette), ...(virtual ? { minWidth: "max-content" } : {}), ...styles }}
+      data-testid="constants-table"
+      role="table"
+    >
       <div style={rowStyle} role="row">
         <CellEditor
           cellType="header"
@@ -126,7 +132,7 @@ export function ConstantsTable({
         {editNames && <div style={{ width: 32 }} />}
       </div>
       {virtual ? (
-        <div ref={scroller} style={{ maxHeight: "60vh", overflow: "auto" }} data-testid="constants-virtual-list">
+        <div ref={scroller} style={{ maxHeight: "60vh", overflowY: "auto", overflowX: "hidden" }} data-testid="constants-virtual-list">
           {shown ? (
             <VirtualRows count={constants.length} scroller={scroller} row={(i) => rowOf(constants[i], i)} />
           ) : (
