@@ -36,3 +36,20 @@ describe("type cell", () => {
     expect(document.body.textContent?.toLowerCase()).toContain("url");
   });
 });
+
+describe("text cell removed without a blur", () => {
+  it.each([
+    ["typed text is handed over", "v2", ["v2"]],
+    ["an unchanged value writes nothing", "v1", []],
+  ])("%s", (_name, typed, expected) => {
+    const onUpdate = vi.fn();
+    const { unmount } = render(
+      <KitThemeProvider mode="dark">
+        <CellEditor cellType="value" value="v1" ariaLabel="Value 1" onUpdate={onUpdate} />
+      </KitThemeProvider>,
+    );
+    fireEvent.change(screen.getByRole("textbox", { name: "Value 1" }), { target: { value: typed } });
+    unmount();
+    expect(onUpdate.mock.calls.map((c) => c[0])).toEqual(expected);
+  });
+});

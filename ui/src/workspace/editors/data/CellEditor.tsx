@@ -250,6 +250,17 @@ function TextCell({
     onUpdate(text);
   };
 
+  // A cell removed while it holds typed text (scrolled out of a long list, its tab closed by a
+  // shortcut) gets no blur: the text is handed over as a blur would.
+  const pending = useRef({ commit, dirty: false });
+  pending.current = { commit, dirty: !readOnly && text !== (secret ? (revealed ?? "") : shown) };
+  useEffect(
+    () => () => {
+      if (pending.current.dirty) void pending.current.commit();
+    },
+    [],
+  );
+
   const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
     if (e.key === "Enter") {
       e.preventDefault();
