@@ -5,7 +5,7 @@
 //
 // WebKit has no scheduler.postTask: "end of the frame" is a timer posted from the frame's
 // callbacks, so tasks queued before it count too.
-import { mkdirSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import readline from "node:readline";
 import { spawnSync } from "node:child_process";
@@ -13,7 +13,7 @@ import { startCompanionKit } from "../../tests/e2e/lib/companions.mjs";
 import { WebDriver } from "../../tests/e2e/lib/webdriver.mjs";
 import { fakeSettings } from "../../tests/e2e/lib/workbench.mjs";
 import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, startXvfb, stopGroup, waitFor } from "../../tests/e2e/lib/procs.mjs";
-import { LOGIN_PAGE, QZP, bigTest, explorerFiles, jsonBody } from "../lib/projects.mjs";
+import { LOGIN_PAGE, QZP, bigConstants, bigTest, explorerFiles, jsonBody } from "../lib/projects.mjs";
 
 const app = path.join(buildDir, "kestrion");
 const CLIENT_ID = "bench-client";
@@ -114,10 +114,17 @@ async function openApp(project) {
   await waitFor(() => js("return document.readyState === 'complete'"), { what: "the page" });
   // Without a network WebKit says it is offline and the app stops at "No internet!".
   await js("Object.defineProperty(Navigator.prototype, 'onLine', { get: () => true }); window.dispatchEvent(new Event('online')); return null;");
+  // Log In again only after a while: a new sign-in refuses the answer of the one before it, so
+  // clicking on every poll never signs in on a loaded machine.
+  let lastLogIn = 0;
   await waitFor(
-    async () =>
-      (await js("return !!document.querySelector('[data-testid=workspace]')")) ||
-      (await js("const b = [...document.querySelectorAll('button')].find((x) => x.innerText.includes('Log In')); b?.click(); return false;")),
+    async () => {
+      if (await js("return !!document.querySelector('[data-testid=workspace]')")) return true;
+      if (Date.now() - lastLogIn < 10000) return false;
+      const clicked = await js("const b = [...document.querySelectorAll('button')].find((x) => x.innerText.includes('Log In')); b?.click(); return !!b;");
+      if (clicked) lastLogIn = Date.now();
+      return false;
+    },
     { what: "the workspace", timeoutMs: 60000 },
   );
   await waitFor(() => js("return !!document.querySelector('[data-testid=explorer-row]')"), { what: "the explorer", timeoutMs: 120000 });
@@ -254,6 +261,76 @@ async function testCase() {
   await driver.deleteSession();
 }
 
+// The constants editor over 10 groups x 500 constants, reached through the explorer: its opening,
+// then commits of one value timed from the page's Enter keydown to the file on disk holding the new
+// value. The page stamps performance.timeOrigin + now() and this script polls the file on the same
+// epoch clock (WebKit rounds the page's clock to the millisecond).
+async function constantsEditor() {
+  const rel = "global-data/constants/big.const.vqmx";
+  // A test too: the app is taken as open once its test explorer shows a row.
+  const project = writeProject("constants", { "qzp.json": QZP, "test/a.web.tc.vqmx": ">>summary: a\n\n\n--Reload page-- \n", [rel]: bigConstants() });
+  const file = path.join(project, rel);
+  await openApp(project);
+  await waitFor(() => js("const n = document.querySelector('[data-testid=nav-item-environments]'); n?.click(); return !!n;"), { what: "the environments item" });
+  const row = "[data-testid=explorer-row][data-path$='big.const.vqmx']";
+  await waitFor(() => js("return !!document.querySelector(arguments[0])", [row]), { what: "the constants file in the explorer" });
+  const editor = "[data-testid=constants-editor-CONSTANTS]";
+  const openMs = await clickUntil(row, `${editor} [data-testid=constant-group]:nth-child(10) input`);
+  console.log(`real window, constants editor, 10 groups x 500 constants: open ${openMs.toFixed(0)} ms (budget 300)`);
+  // When Enter went down, and when the call carrying the file text was taken for the native side
+  // (the page script's JSON.stringify of the message, just before it is posted).
+  await js(
+    `const now = () => performance.timeOrigin + performance.now();
+     window.__enter = [];
+     window.__posts = [];
+     document.addEventListener("keydown", (e) => e.key === "Enter" && window.__enter.push(now()), true);
+     const stringify = JSON.stringify;
+     JSON.stringify = function (value, ...rest) {
+       if (typeof value?.cmd !== "string" || !(value.contents?.length > 100000)) return stringify.call(this, value, ...rest);
+       const taken = now();
+       const text = stringify.call(this, value, ...rest);
+       window.__posts.push({ taken, posted: now() });
+       return text;
+     };
+     return null;`,
+  );
+  const value = `${editor} input[aria-label='Value 1']`;
+  await waitFor(() => js("return !!document.querySelector(arguments[0])", [value]), { what: "the first value" });
+  const commits = [];
+  const inPage = [];
+  const after = [];
+  const epoch = () => performance.timeOrigin + performance.now();
+  for (let i = 0; i < 12; i++) {
+    await keysTo(value, "\uE009a\uE000");
+    await keysTo(value, `edited${i}`);
+    await keysTo(value, "\uE007");
+    let disk;
+    await waitFor(
+      () => {
+        if (!readFileSync(file, "utf8").includes(`"value": "edited${i}"`)) return false;
+        disk = epoch();
+        return true;
+      },
+      { what: `commit ${i} on disk`, intervalMs: 1 },
+    );
+    const { enter, post } = await js("return { enter: window.__enter.at(-1), post: window.__posts.at(-1) }");
+    commits.push(disk - enter);
+    if (post) {
+      inPage.push(post.taken - enter);
+      after.push(disk - post.posted);
+    }
+    await new Promise((r) => setTimeout(r, 150));
+  }
+  console.log(`real window, constants commit on disk (10 groups x 500): ${stats(commits.slice(2))} (budget 50 ms)`);
+  if (inPage.length > 2) {
+    console.log(`  the page, Enter until the write's message is encoded: ${stats(inPage.slice(2))}`);
+    console.log(`  posted until on disk (WebKit's message to the app, kestrion's parse and write): ${stats(after.slice(2))}`);
+  }
+  await painted();
+  shoot("bench-app-window-constants.png");
+  await driver.deleteSession();
+}
+
 try {
   const started = await startLineFake(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/web_service.py"), "--client-id", CLIENT_ID, "--client-secret", CLIENT_SECRET]);
   web = { child: started.child, base: "http://" + started.line.replace("listening on ", "") };
@@ -271,7 +348,7 @@ try {
     JSON.stringify(fakeSettings(web.base, { packageStoreUrl: kit.store.base }, CLIENT_ID, CLIENT_SECRET)),
   );
   driver = await WebDriver.start(iso.env, log);
-  for (const [name, run] of [["editor", editorHost], ["explorer", explorer], ["test_case", testCase]]) {
+  for (const [name, run] of [["editor", editorHost], ["explorer", explorer], ["test_case", testCase], ["constants", constantsEditor]]) {
     if (only && !only.includes(name)) continue;
     try {
       await run();

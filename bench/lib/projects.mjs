@@ -46,3 +46,14 @@ export function jsonBody(lines = 2000) {
   rows[rows.length - 1] = rows[rows.length - 1].slice(0, -1);
   return ["{", ...rows, "}"].join("\n");
 }
+
+/** A constants file of `groups` groups of `perGroup` text constants c0…, as the editor writes it. */
+export function bigConstants(groups = 10, perGroup = 500) {
+  const constants = Array.from({ length: perGroup }, (_, i) => ({ name: `c${i}`, type: "text", value: `v${i}` }));
+  const list = Array.from({ length: groups }, (_, g) => ({
+    environments: [g === 0 ? "default" : `env${g}`],
+    isDefault: g === 0,
+    constants,
+  }));
+  return JSON.stringify(list, null, 4);
+}

@@ -11,18 +11,13 @@ import { startWorkbench } from "../../tests/e2e/lib/workbench.mjs";
 import { startGroup, stopGroup, waitFor } from "../../tests/e2e/lib/procs.mjs";
 import { hostBinary } from "../../tests/e2e/lib/workbench.mjs";
 import { clickUntil, median, openNav, scrollFrames } from "./timing.mjs";
+import { QZP, bigConstants } from "../lib/projects.mjs";
 
 const json4 = (v) => JSON.stringify(v, null, 4);
 const constants = (n, prefix) => Array.from({ length: n }, (_, i) => ({ name: `${prefix}${i}`, type: "text", value: `v${i}` }));
 const files = {
-  "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
-  "global-data/constants/big.const.vqmx": json4(
-    Array.from({ length: 10 }, (_, g) => ({
-      environments: [g === 0 ? "default" : `env${g}`],
-      isDefault: g === 0,
-      constants: constants(500, "c"),
-    })),
-  ),
+  "qzp.json": QZP,
+  "global-data/constants/big.const.vqmx": bigConstants(),
   "test-data/big.td.vqmx": json4([
     {
       environments: ["default"],
@@ -100,13 +95,17 @@ try {
       }
       return r;
     };
-    document.addEventListener("keydown", (e) => e.key === "Enter" && (window.__enterAt = performance.now()), true);
+    document.addEventListener(
+      "keydown",
+      (e) => e.key === "Enter" && ((window.__enterAt = performance.now()), (window.__enterEpoch = performance.timeOrigin + window.__enterAt)),
+      true,
+    );
     // The opening: when the click came, when the file's read left and when its reply came back.
     window.__reads = [];
     document.addEventListener("click", () => (window.__clickAt = performance.now()), true);
     const sendRead = WebSocket.prototype.send;
     WebSocket.prototype.send = function (data) {
-      if (typeof data === "string" && data.includes("readText") && data.includes("big.const.vqmx"))
+      if (typeof data === "string" && data.length < 100000 && data.includes("readText") && data.includes("big.const.vqmx"))
         window.__reads.push({ asked: performance.now(), data });
       return sendRead.call(this, data);
     };
@@ -145,8 +144,13 @@ try {
     console.log(`  the page, reply received until the editor is drawn: ${opened.drawn.toFixed(0)} ms`);
   }
 
+  // A commit is timed from the page's Enter keydown to the file on disk holding the new value, on
+  // the epoch clock of both the page and this script. The driver's own time before the key reaches
+  // the page (finding the input, its checks, the key's trip) is shown apart.
   const file = path.join(project, "global-data/constants/big.const.vqmx");
+  const epoch = () => performance.timeOrigin + performance.now();
   const commits = [];
+  const driven = [];
   const inPage = [];
   const sending = [];
   let lastWrite;
@@ -154,10 +158,12 @@ try {
     const value = page.locator("input[aria-label='Value 1']").first();
     await value.fill(`edited${i}`);
     await page.evaluate(() => (window.__sends.length = 0));
-    const t0 = performance.now();
+    const t0 = epoch();
     await value.press("Enter");
     await waitFor(() => readFileSync(file, "utf8").includes(`"edited${i}"`), { intervalMs: 2, what: "the commit" });
-    commits.push(performance.now() - t0);
+    const disk = epoch();
+    commits.push(disk - (await page.evaluate(() => window.__enterEpoch)));
+    driven.push(disk - t0);
     const call = await page.evaluate(() => {
       const write = window.__sends.find((s) => s.cmd.includes("writeTextFile") && s.sent !== undefined);
       return write && { page: write.taken - window.__enterAt, sending: write.sent - write.taken, data: write.data };
@@ -168,7 +174,8 @@ try {
       lastWrite = call.data;
     }
   }
-  console.log(`constants commit on disk: median ${median(commits).toFixed(0)} ms of ${commits.length} (budget 50)`);
+  console.log(`constants commit, Enter until on disk: median ${median(commits).toFixed(0)} ms of ${commits.length} (budget 50)`);
+  console.log(`  the same from the driver's press of Enter: median ${median(driven).toFixed(0)} ms`);
   if (inPage.length) {
     console.log(`  the page, Enter until its transport takes the write: median ${median(inPage).toFixed(1)} ms`);
     console.log(`  the test build's transport encoding the call and sending it to the relay: median ${median(sending).toFixed(1)} ms`);
@@ -203,7 +210,7 @@ try {
   const tableMs = await clickUntil(
     page,
     "[data-testid=explorer-tree-test_data] [data-testid=explorer-row]:has-text('big')",
-    "[data-testid=test-data-table] [data-testid=test-data-row] input",
+    "[data-testid=test-data-table] [data-testid=test-data-row] [role=textbox]",
   );
   console.log(`data table, 2,000 rows x 10 columns: open ${tableMs.toFixed(0)} ms (budget 500)`);
   const frames = await scrollFrames(page, "[data-testid=test-data-table] > div");

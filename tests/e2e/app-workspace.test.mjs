@@ -191,6 +191,66 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     assert.equal(sent?.message, "cover the lock-out");
   });
 
+  test("a recording started from the test-case editor shows its steps and their review", async () => {
+    const ev = (e) => ({ out: `[[QZP Event]] ${JSON.stringify(e)}` });
+    const at = 1_700_000_000_000;
+    kit.scenario({
+      rules: [
+        {
+          program: "qzp-recorder",
+          contains: ["browser=chromium"],
+          // The test's steps are replayed first; the recording starts once screenshots are on again.
+          script: [
+            { out: "[[QZP Browser Opened]] {}" },
+            {
+              stdin: [
+                {
+                  match: "^disable_screenshot::false",
+                  script: [
+                    ev({ action: "input", value: "bob", elementType: "input", target: "#user", locatorType: "CSS", name: "user", page: "Login", time: at }),
+                    ev({ action: "click", elementType: "button", target: "#go", locatorType: "CSS", name: "Sign in", page: "Login", time: at + 1000 }),
+                  ],
+                },
+              ],
+              until: "^stop_recording",
+            },
+          ],
+        },
+      ],
+    });
+    await js("document.querySelector('[data-testid=nav-item-test_case]')?.click(); return null;");
+    await waitFor(() => click("[data-testid=explorer-row]", "Login.web.tc"), { what: "the test in the explorer" });
+    await waitFor(() => click("[data-testid=record-steps]"), { what: "the record button", timeoutMs: 40000 });
+    try {
+      await waitFor(() => js("return document.querySelectorAll('[data-testid=recorded-step-text]').length === 2"), { what: "two recorded steps", timeoutMs: 40000 });
+    } finally {
+      await painted().catch(() => {});
+      shootDisplay("app-recorder.png");
+    }
+    await js("document.querySelector('[data-testid=recorder-save-test]').click(); return null;");
+    await waitFor(() => js("return !!document.querySelector('[data-testid=recorder-review]')"), { what: "the review", timeoutMs: 30000 });
+    await painted();
+    shootDisplay("app-recorder-review.png");
+    await waitFor(() => kit.running("qzp-recorder").length === 0, { what: "the recorder to stop" });
+    await js("document.querySelector('[data-testid=recorder-dismiss]').click(); return null;");
+    await waitFor(() => js("return !document.querySelector('[data-testid=recorder-dialog]') && !!document.querySelector('[data-testid=workspace]')"), {
+      what: "the workspace again",
+    });
+  });
+
+  test("the whiteboard opens from the navigation bar and takes a child node", async () => {
+    await js("document.querySelector('[data-testid=nav-item-whiteboard]').click(); return null;");
+    await waitFor(() => js("return document.querySelector('[data-testid=whiteboard-root]')?.innerText.includes('Checkout Flow') ?? false"), {
+      what: "the whiteboard's root",
+      timeoutMs: 40000,
+    });
+    await js(`document.querySelector("[data-testid=whiteboard-root] [title='Add New Child Node']").click(); return null;`);
+    await waitFor(() => js("return !!document.querySelector('[data-testid=whiteboard-node-2]')"), { what: "the child node" });
+    await painted();
+    shootDisplay("app-whiteboard.png");
+    await waitFor(() => existsSync(path.join(project, "database.db")), { what: "the flow database" });
+  });
+
   test("the chat button opens the assistant", async () => {
     await js("document.querySelector('[data-testid=you-saved-dialog] button')?.click(); return null;");
     await waitFor(() => js("return !!document.querySelector('[data-testid=ai-chat-button]')"), { what: "the assistant's chat button" });

@@ -316,6 +316,15 @@ describe("environments, constants and test data", () => {
       what: "one common column",
     });
     assert.deepEqual(await available.locator("[data-testid=data-column]").allTextContents(), ["user"]);
+    // The default table's cells, as a user fills them: a click, typing, Tab to the next, Enter.
+    await page.getByLabel("Row 1 user", { exact: true }).first().click();
+    await page.keyboard.type("ann");
+    await page.keyboard.press("Tab");
+    await page.keyboard.type("pw1");
+    await page.keyboard.press("Enter");
+    await waitFor(() => JSON.stringify(readJson(shared)?.[0].dataConfig.rows) === '[["ann","pw1"]]', {
+      what: "both cells of the default table",
+    });
     await page.click("text=Overide defaults");
     const third = page
       .locator("[data-testid=test-data-editor] input[placeholder='Input text to search for an environment']")

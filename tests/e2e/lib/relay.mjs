@@ -23,6 +23,21 @@ const TYPES = {
   ".wasm": "application/wasm",
 };
 
+// The transport's messages begin {"id":N,"cmd":"…": the name is read from there, so a call of
+// many megabytes is neither decoded nor parsed whole. Other messages are parsed as they are.
+const LEADING_CMD = /^\{"id":\d+,"cmd":("(?:[^"\\]|\\.)*")/;
+
+function commandOf(bytes) {
+  const lead = LEADING_CMD.exec(bytes.subarray(0, 512).toString("utf8"));
+  try {
+    if (lead) return JSON.parse(lead[1]);
+    const message = JSON.parse(String(bytes));
+    return typeof message?.cmd === "string" ? message.cmd : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
 /**
  * Starts the page server and relay. `hostArgv` is the kestrion-host command, `env` its
  * environment. Resolves with {url, hosts (the spawned host processes), close()}.
@@ -83,21 +98,27 @@ export async function startUiServer({ distDir, hostArgv, env, log = [] }) {
         ws.close();
       });
       ws.on("message", (data) => {
-        const text = String(data);
-        let message;
-        try {
-          message = JSON.parse(text);
-        } catch {
-          message = undefined;
-        }
-        if (message?.cmd === "shell|dialog.open") {
-          dialogRequests.push(message.args ?? {});
+        const bytes = Buffer.isBuffer(data) ? data : Buffer.from(data);
+        const cmd = commandOf(bytes);
+        if (cmd === "shell|dialog.open") {
+          let message;
+          try {
+            message = JSON.parse(String(bytes));
+          } catch {
+            message = undefined;
+          }
+          dialogRequests.push(message?.args ?? {});
           const value = dialogAnswers.length > 0 ? dialogAnswers.shift() : null;
-          ws.send(JSON.stringify({ id: message.id, ok: true, value }));
+          ws.send(JSON.stringify({ id: message?.id, ok: true, value }));
           return;
         }
-        const forward = () => host.stdin.write(text.replace(/\n/g, " ") + "\n");
-        if (held.has(message?.cmd)) held.get(message.cmd).push(forward);
+        // The message goes on as it came; only a line break between its tokens would end the line early.
+        const line = bytes.includes(10) ? Buffer.from(String(bytes).replace(/\n/g, " ")) : bytes;
+        const forward = () => {
+          host.stdin.write(line);
+          host.stdin.write("\n");
+        };
+        if (held.has(cmd)) held.get(cmd).push(forward);
         else forward();
       });
       ws.on("close", () => {

@@ -220,4 +220,20 @@ describe("constantsFileText", () => {
     (list[0].constants[0] as unknown as Record<string, string>).extra = "x";
     expect(constantsFileText(list)).toBe(JSON.stringify(list, null, 4));
   });
+
+  test.each<[string, (list: ConstantGroup[]) => void]>([
+    ["a constant pushed onto the same list", (l) => l[0].constants.push(c("c", "3"))],
+    ["two constants swapped in the same list", (l) => l[0].constants.reverse()],
+    ["a constant put in place of another", (l) => (l[0].constants[0] = c("z", "9"))],
+    ["the group's environments changed", (l) => l[0].environments.push("qa")],
+    ["the other group's constants moved to this group", (l) => (l[0].constants = l[1].constants)],
+  ])("after a write, %s is written as it now is", (_, change) => {
+    const list: ConstantGroup[] = [
+      { environments: ["default"], isDefault: true, constants: [c("a", "1"), c("b", "2")] },
+      { environments: ["qa"], isDefault: false, constants: [c("a", "5")] },
+    ];
+    constantsFileText(list);
+    change(list);
+    expect(constantsFileText(list)).toBe(JSON.stringify(list, null, 4));
+  });
 });

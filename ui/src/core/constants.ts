@@ -168,14 +168,24 @@ function groupText(g: ConstantGroup): string {
   const mark = JSON.stringify(CONSTANTS_MARK);
   const at = head.indexOf(mark);
   if (at < 0 || head.indexOf(mark, at + 1) >= 0) return indented(g);
-  const list = g.constants.length === 0 ? "[]" : "[\n" + g.constants.map(constantText).join(",\n") + "\n        ]";
-  return head.slice(0, at) + list + head.slice(at + mark.length);
+  const texts = g.constants.map(constantText);
+  // The joined text is kept too while every constant gives the same text: a commit joins its own group only.
+  const hit = groupTexts.get(g.constants);
+  if (hit && hit.head === head && hit.texts.length === texts.length && hit.texts.every((t, i) => t === texts[i]))
+    return hit.text;
+  const list = texts.length === 0 ? "[]" : "[\n" + texts.join(",\n") + "\n        ]";
+  const text = head.slice(0, at) + list + head.slice(at + mark.length);
+  groupTexts.set(g.constants, { head, texts, text });
+  return text;
 }
+
+const groupTexts = new WeakMap<readonly Constant[], { head: string; texts: string[]; text: string }>();
 
 /**
  * The text of a constants file, the same as `JSON.stringify(groups, null, 4)`. The text of each
- * constant is kept from the last write while the constant is unchanged, so a commit of one cell
- * in a file of many thousand constants serializes that constant only.
+ * constant, and the joined text of each group, is kept from the last write while unchanged, so a
+ * commit of one cell in a file of many thousand constants serializes that constant and joins its
+ * group only.
  */
 export function constantsFileText(groups: readonly ConstantGroup[]): string {
   if (groups.length === 0) return "[]";

@@ -20,7 +20,8 @@ export function exists(path: string): Promise<boolean> {
 /**
  * Calls asked for in one turn of the event loop travel together in one call of the list form of
  * the service (each call is a round trip to the native side), answered one by one. A shell
- * without the list form is asked one by one.
+ * without the list form is asked one by one. They leave once the turn's own work is done, not on
+ * a timer: a timer would wait for the frame being drawn, and the trip would not overlap it.
  */
 function batched<T, R>(
   listService: string,
@@ -60,7 +61,7 @@ function batched<T, R>(
   return (item) => {
     if (!listKnown) return one(item);
     return new Promise<R>((resolve, reject) => {
-      if (pending.length === 0) setTimeout(flush, 0);
+      if (pending.length === 0) queueMicrotask(flush);
       pending.push({ item, resolve, reject });
     });
   };

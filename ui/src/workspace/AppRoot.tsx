@@ -1,4 +1,4 @@
-import { type ReactNode, useCallback, useEffect, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import type { PreferenceUpdate } from "./contexts";
 import { toast } from "sonner";
 import {
@@ -13,6 +13,7 @@ import {
 import { errorTextOf } from "../core/commands";
 import { joinPath } from "../core/fileSystem";
 import { DownloadOs, downloadOs } from "../core/fileTypes";
+import { PreferenceWriteQueue } from "../core/preferenceWrites";
 import { type UserPreferences, defaultUserPreferences } from "../core/preferences";
 import { parseArchitecture, zoomAfterKey } from "../core/session";
 import { DocPage, docsUrlOf } from "../core/web/serviceConfig";
@@ -61,8 +62,25 @@ function GlobalMessageBanner({ text, dark }: { text: string; dark: boolean }) {
   );
 }
 
+// Long enough for the reads of an editor that a tab switch opened to go first.
+const PREFERENCE_WRITE_DELAY_MS = 250;
+
 // A file or folder that is not there is what removal wanted anyway.
 const isMissing = (e: unknown) => errorTextOf(e).includes("(os error 2)");
+
+async function reloadDependencies() {
+  try {
+    const { appDataDir } = await appStores();
+    await removeDir(joinPath(appDataDir, ".dependencies"), { recursive: true });
+  } catch (e) {
+    // Restarting over the old programs would only check them again; say why nothing changed.
+    if (!isMissing(e)) {
+      toast.error(`The companion programs could not be removed: ${errorTextOf(e)}`);
+      return;
+    }
+  }
+  await relaunchApp().catch((e) => toast.error(`The app could not restart: ${errorTextOf(e)}`));
+}
 
 /** The interface's root: the frame state, the start sequence, the menu events and the choice of screen. */
 export function AppRoot() {
@@ -102,11 +120,12 @@ export function AppRoot() {
   // switch and a dismissed tip, say) never undo each other. An update that needs no read-back shows
   // at once: a tab switch must not wait for the disk. Each update builds on the record the updates
   // before it left, even those still queued (closing the project, say), never on an older one.
-  const preferenceWrites = useRef<Promise<void>>(Promise.resolve());
+  // Such an update is written a moment later, after the reads of the editor it opened, and a newer
+  // one of the same project takes its place; any other write sends it first.
   const issuedUpdates = useRef(0);
   const queuedRecord = useRef<UserPreferences | undefined>(undefined);
   const writeUserPreference = useCallback(
-    async (record: UserPreferences, reload: boolean, seq: number) => {
+    async ({ record, reload, seq }: { record: UserPreferences; reload: boolean; seq: number }) => {
       const { preferences } = await appStores();
       const written = await preferences.writeUserPreferences(record, reload);
       const latest = seq === issuedUpdates.current;
@@ -120,18 +139,32 @@ export function AppRoot() {
     },
     [dispatch],
   );
+  const [preferenceWrites] = useState(
+    () =>
+      new PreferenceWriteQueue(writeUserPreference, (send) => {
+        const timer = setTimeout(send, PREFERENCE_WRITE_DELAY_MS);
+        return () => clearTimeout(timer);
+      }),
+  );
+  useEffect(() => {
+    const flush = () => preferenceWrites.flush();
+    window.addEventListener("pagehide", flush);
+    return () => {
+      window.removeEventListener("pagehide", flush);
+      flush();
+    };
+  }, [preferenceWrites]);
   const updateUserPreference = useCallback(
     (update: UserPreferences | PreferenceUpdate, reload: boolean) => {
       const seq = ++issuedUpdates.current;
       const base = queuedRecord.current ?? stateRef.current.userPreference ?? defaultUserPreferences();
       const record = typeof update === "function" ? update(base) : update;
       queuedRecord.current = record;
-      if (!reload) dispatch({ type: "preferencesWritten", record });
-      const next = preferenceWrites.current.then(() => writeUserPreference(record, reload, seq));
-      preferenceWrites.current = next.catch(() => undefined);
-      return next;
+      if (reload) return preferenceWrites.now({ record, reload, seq });
+      dispatch({ type: "preferencesWritten", record });
+      return preferenceWrites.later({ record, reload, seq }, record.lastOpenProject);
     },
-    [dispatch, writeUserPreference],
+    [dispatch, preferenceWrites],
   );
 
   const clearDebugLog = useCallback(async () => {
@@ -259,20 +292,6 @@ export function AppRoot() {
     return () => window.removeEventListener("keydown", onKey);
   }, [updateUserPreference]);
 
-  const reloadDependencies = async () => {
-    try {
-      const { appDataDir } = await appStores();
-      await removeDir(joinPath(appDataDir, ".dependencies"), { recursive: true });
-    } catch (e) {
-      // Restarting over the old programs would only check them again; say why nothing changed.
-      if (!isMissing(e)) {
-        toast.error(`The companion programs could not be removed: ${errorTextOf(e)}`);
-        return;
-      }
-    }
-    await relaunchApp().catch((e) => toast.error(`The app could not restart: ${errorTextOf(e)}`));
-  };
-
   const {
     session,
     architecture,
@@ -287,61 +306,54 @@ export function AppRoot() {
   } = state;
   const theme = state.userPreference?.theme ?? "dark";
   const screen = screenOf(state);
+  const loadingError = screen.kind === "loading" ? screen.error : undefined;
   // Awaitable, so Reset Dependencies relaunches only after the closed project is written.
-  const closeProject = async () => {
+  const closeProject = useCallback(async () => {
     await updateUserPreference((current) => ({ ...current, lastOpenProject: "" }), true);
-  };
+  }, [updateUserPreference]);
 
-  let body: ReactNode;
-  switch (screen.kind) {
-    case "architecture":
-      body = <ArchitectureWarning systemArch={architecture?.systemArch ?? ""} appArch={architecture?.appArch ?? ""} />;
-      break;
-    case "spinner":
-      body = <LoadingScreen />;
-      break;
-    case "loading":
-      body = (
-        <LoadingScreen
-          error={screen.error}
-          onReload={() => dispatch({ type: "reloadVersion", update: (v) => v + 1 })}
-        />
-      );
-      break;
-    case "dependencies":
-      body = (
-        <LoadingScreen
-          message={setupNotice.message ?? "Checking dependencies..."}
-          error={setupNotice.error}
-          reloadLabel="Reload"
-          onReload={() => void reloadDependencies()}
-        >
-          <slots.CompanionStatusList dependencies={dependencies} />
-        </LoadingScreen>
-      );
-      break;
-    case "signIn":
-      body = (
-        <SignInScreen state={session.state === "forbidden" ? "forbidden" : "logged_out"} message={session.message} />
-      );
-      break;
-    case "project":
-      body = <ProjectSetupScreen />;
-      break;
-    case "welcome":
-      body = <WelcomeScreen />;
-      break;
-  }
+  // The screen and the dialogs are built again only when what they show changes: a preference
+  // change (a tab switch, say) reaches only the readers of the preferences.
+  const body = useMemo(() => {
+    switch (screen.kind) {
+      case "architecture":
+        return (
+          <ArchitectureWarning systemArch={architecture?.systemArch ?? ""} appArch={architecture?.appArch ?? ""} />
+        );
+      case "spinner":
+        return <LoadingScreen />;
+      case "loading":
+        return (
+          <LoadingScreen
+            error={loadingError}
+            onReload={() => dispatch({ type: "reloadVersion", update: (v) => v + 1 })}
+          />
+        );
+      case "dependencies":
+        return (
+          <LoadingScreen
+            message={setupNotice.message ?? "Checking dependencies..."}
+            error={setupNotice.error}
+            reloadLabel="Reload"
+            onReload={() => void reloadDependencies()}
+          >
+            <slots.CompanionStatusList dependencies={dependencies} />
+          </LoadingScreen>
+        );
+      case "signIn":
+        return (
+          <SignInScreen state={session.state === "forbidden" ? "forbidden" : "logged_out"} message={session.message} />
+        );
+      case "project":
+        return <ProjectSetupScreen />;
+      case "welcome":
+        return <WelcomeScreen />;
+    }
+  }, [screen.kind, loadingError, architecture, setupNotice, dependencies, session.state, session.message, dispatch]);
 
-  return (
-    <AppProviders
-      state={state}
-      dispatch={dispatch}
-      showGlobalMessage={showGlobalMessage}
-      updateUserPreference={updateUserPreference}
-    >
-      <div key={`qzp_app_${reloadVersion}`} style={{ height: "100%" }}>
-        {body}
+  const dialogs = useMemo(
+    () => (
+      <>
         <slots.ReportIssueDialog
           open={issueDialog.open}
           payload={issueDialog.payload}
@@ -358,6 +370,21 @@ export function AppRoot() {
           onClose={() => dispatch({ type: "debugDialogClosed" })}
         />
         <AboutDialog open={aboutDialog} onClose={() => dispatch({ type: "aboutDialog", open: false })} />
+      </>
+    ),
+    [issueDialog, resetDialog, debugDialog, aboutDialog, closeProject, dispatch],
+  );
+
+  return (
+    <AppProviders
+      state={state}
+      dispatch={dispatch}
+      showGlobalMessage={showGlobalMessage}
+      updateUserPreference={updateUserPreference}
+    >
+      <div key={`qzp_app_${reloadVersion}`} style={{ height: "100%" }}>
+        {body}
+        {dialogs}
         {globalMessage && <GlobalMessageBanner text={globalMessage} dark={theme === "dark"} />}
       </div>
     </AppProviders>

@@ -1,6 +1,6 @@
 // One file tree of the explorer, virtualised: only the rows on screen are mounted.
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { type TreeRow, expandedPathsOf, keepTypedFiles, rowLabel, visibleRows } from "../../core/explorer";
 import { joinPath, lastComponent } from "../../core/fileSystem";
 import { type FileEntry, FileType, FileTypeTable } from "../../core/fileTypes";
@@ -58,6 +58,122 @@ const toEntry = (node: FileNode, type: FileType): FileEntry => ({
   key: node.path,
 });
 
+interface RowHandlers {
+  click: (row: TreeRow) => void;
+  menu: (target: HTMLElement, row: TreeRow) => void;
+  add: (target: HTMLElement, row: TreeRow) => void;
+  refresh: () => void;
+}
+
+// Memoised: a new selection (a tab switch) draws again only the rows whose selection changed.
+const ExplorerRow = memo(function ExplorerRow({
+  row,
+  start,
+  isRoot,
+  isSelected,
+  actions,
+  handlers,
+}: {
+  row: TreeRow;
+  start: number;
+  isRoot: boolean;
+  isSelected: boolean;
+  actions: boolean;
+  handlers: RowHandlers;
+}) {
+  const palette = useTheme();
+  return (
+    <div
+      data-testid="explorer-row"
+      data-path={row.node.path}
+      role="treeitem"
+      aria-expanded={row.isDir ? row.expanded : undefined}
+      aria-selected={isSelected}
+      onClick={() => handlers.click(row)}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        handlers.menu(e.currentTarget, row);
+      }}
+      className="kexplorer-row"
+      style={{
+        position: "absolute",
+        top: 0,
+        left: 0,
+        width: "100%",
+        height: ROW_HEIGHT,
+        transform: `translateY(${start}px)`,
+        display: "flex",
+        alignItems: "center",
+        gap: 6,
+        paddingLeft: 6 + row.depth * 12,
+        boxSizing: "border-box",
+        cursor: "pointer",
+        background: isSelected ? palette.secondaryHover : undefined,
+        whiteSpace: "nowrap",
+      }}
+    >
+      <ExplorerRowContent row={row} isRoot={isRoot} actions={actions} handlers={handlers} />
+    </div>
+  );
+});
+
+// What a row shows does not change with the selection: a switch draws again only the frame.
+const ExplorerRowContent = memo(function ExplorerRowContent({
+  row,
+  isRoot,
+  actions,
+  handlers,
+}: {
+  row: TreeRow;
+  isRoot: boolean;
+  actions: boolean;
+  handlers: RowHandlers;
+}) {
+  return (
+    <>
+      {row.isDir ? (
+        <Icon name={row.expanded ? "ChevronDown" : "ChevronRight"} size={10} color="iconGrey" />
+      ) : (
+        <span style={{ width: 10 }} />
+      )}
+      {row.isDir ? (
+        <Icon name={row.expanded ? "file-folder-open" : "file-folder"} size={14} color="iconActive" />
+      ) : (
+        <FileTypeIcon type={row.type} />
+      )}
+      <Text
+        variant={isRoot ? "smallSemiBold" : "small"}
+        nowrap
+        style={{ overflow: "hidden", textOverflow: "ellipsis", flex: 1 }}
+      >
+        {row.isDir ? row.node.name : rowLabel(row.node.name)}
+      </Text>
+      {actions && (
+        <span className="kexplorer-actions" style={{ display: "flex" }} onClick={(e) => e.stopPropagation()}>
+          <Button
+            variant={ButtonVariant.icon}
+            ariaLabel="Add new"
+            tooltip="Add new"
+            iconProps={{ name: "action-plus", size: 12 }}
+            styles={{ root: { width: 20, height: 20 } }}
+            onClick={(e) => handlers.add((e as unknown as { currentTarget: HTMLElement }).currentTarget, row)}
+          />
+          {isRoot && (
+            <Button
+              variant={ButtonVariant.icon}
+              ariaLabel="Refresh"
+              tooltip="Refresh"
+              iconProps={{ name: "action-refresh", size: 12 }}
+              styles={{ root: { width: 20, height: 20 } }}
+              onClick={handlers.refresh}
+            />
+          )}
+        </span>
+      )}
+    </>
+  );
+});
+
 export function ExplorerTree(props: ExplorerTreeProps) {
   const {
     folderParts,
@@ -72,7 +188,6 @@ export function ExplorerTree(props: ExplorerTreeProps) {
     explorerId,
     testId,
   } = props;
-  const palette = useTheme();
   const pfs = useContext(ProjectFsContext);
   const { fileTreeVersion, setFileTreeVersion } = useContext(FileTreeVersionContext);
   const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
@@ -248,6 +363,21 @@ export function ExplorerTree(props: ExplorerTreeProps) {
   };
 
   const refresh = () => setFileTreeVersion((v) => v + 1);
+  // The rows are memoised: they call the handlers of the newest render through one stable record.
+  const latest = useRef({ click, refresh, setMenu, hideOptions, pfs });
+  latest.current = { click, refresh, setMenu, hideOptions, pfs };
+  const rowHandlers: RowHandlers = useMemo(
+    () => ({
+      click: (row) => latest.current.click(row),
+      menu: (target, row) => {
+        if (!latest.current.hideOptions && latest.current.pfs)
+          latest.current.setMenu({ target, entry: toEntry(row.node, row.type) });
+      },
+      add: (target, row) => latest.current.setMenu({ target, entry: toEntry(row.node, FileType.DIR) }),
+      refresh: () => latest.current.refresh(),
+    }),
+    [],
+  );
   const writePrefs = (next: object) => void updateUserPreference((latest) => ({ ...latest, ...next }), false);
   const events = {
     onCreated: (entry: FileEntry) => {
@@ -315,85 +445,16 @@ export function ExplorerTree(props: ExplorerTreeProps) {
         <div style={{ height: virtual.getTotalSize(), position: "relative", width: "100%" }}>
           {virtual.getVirtualItems().map((item) => {
             const row = rows[item.index];
-            const isRoot = item.index === 0 && singleFile === undefined;
-            const isSelected = row.node.path === selected;
             return (
-              <div
+              <ExplorerRow
                 key={row.node.path}
-                data-testid="explorer-row"
-                data-path={row.node.path}
-                role="treeitem"
-                aria-expanded={row.isDir ? row.expanded : undefined}
-                aria-selected={isSelected}
-                onClick={() => click(row)}
-                onContextMenu={(e) => {
-                  e.preventDefault();
-                  if (hideOptions || !pfs) return;
-                  setMenu({ target: e.currentTarget, entry: toEntry(row.node, row.type) });
-                }}
-                className="kexplorer-row"
-                style={{
-                  position: "absolute",
-                  top: 0,
-                  left: 0,
-                  width: "100%",
-                  height: ROW_HEIGHT,
-                  transform: `translateY(${item.start}px)`,
-                  display: "flex",
-                  alignItems: "center",
-                  gap: 6,
-                  paddingLeft: 6 + row.depth * 12,
-                  boxSizing: "border-box",
-                  cursor: "pointer",
-                  background: isSelected ? palette.secondaryHover : undefined,
-                  whiteSpace: "nowrap",
-                }}
-              >
-                {row.isDir ? (
-                  <Icon name={row.expanded ? "ChevronDown" : "ChevronRight"} size={10} color="iconGrey" />
-                ) : (
-                  <span style={{ width: 10 }} />
-                )}
-                {row.isDir ? (
-                  <Icon name={row.expanded ? "file-folder-open" : "file-folder"} size={14} color="iconActive" />
-                ) : (
-                  <FileTypeIcon type={row.type} />
-                )}
-                <Text
-                  variant={isRoot ? "smallSemiBold" : "small"}
-                  nowrap
-                  style={{ overflow: "hidden", textOverflow: "ellipsis", flex: 1 }}
-                >
-                  {row.isDir ? row.node.name : rowLabel(row.node.name)}
-                </Text>
-                {row.isDir && !hideOptions && !fileTypes.includes(FileType.CSV_IMPORT_CONFIG) && (
-                  <span className="kexplorer-actions" style={{ display: "flex" }} onClick={(e) => e.stopPropagation()}>
-                    <Button
-                      variant={ButtonVariant.icon}
-                      ariaLabel="Add new"
-                      tooltip="Add new"
-                      iconProps={{ name: "action-plus", size: 12 }}
-                      styles={{ root: { width: 20, height: 20 } }}
-                      onClick={(e) =>
-                        setMenu({
-                          target: (e as unknown as { currentTarget: HTMLElement }).currentTarget,
-                          entry: toEntry(row.node, FileType.DIR),
-                        })
-                      }
-                    />
-                    {isRoot && (
-                      <Button
-                        variant={ButtonVariant.icon}
-                        ariaLabel="Refresh"
-                        tooltip="Refresh"
-                        iconProps={{ name: "action-refresh", size: 12 }}
-                        styles={{ root: { width: 20, height: 20 } }}
-                        onClick={refresh}
-                      />
-                    )}
-                  </span>
-                )}
-              </div>
+                row={row}
+                start={item.start}
+                isRoot={item.index === 0 && singleFile === undefined}
+                isSelected={row.node.path === selected}
+                actions={row.isDir && !hideOptions && !fileTypes.includes(FileType.CSV_IMPORT_CONFIG)}
+                handlers={rowHandlers}
+              />
             );
           })}
         </div>

@@ -1,5 +1,5 @@
 // The bar of navigation items and the explorer panel of the selected one.
-import { lazy, Suspense, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { lazy, memo, Suspense, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { navigationItems } from "../../core/explorer";
 import { FileType, FileTypeTable } from "../../core/fileTypes";
 import { type NavItem, NavigationFooterItems, type ProjectConfig } from "../../core/project";
@@ -56,20 +56,13 @@ function NavButton({
   );
 }
 
+/**
+ * Reads the preferences only for the first-time mark; the bar below is memoised, so a change of
+ * the preferences (a tab switch, say) does not draw it again.
+ */
 export default function NavigationBar({ project, beforeProject }: { project: ProjectConfig; beforeProject?: boolean }) {
-  const palette = useTheme();
-  const { activeNavTab, setActiveNavTab } = useContext(NavTabContext);
   const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
-  const { onFileOpen } = useContext(FileOpenContext);
   const firstTime = useRef(userPreference.behaviourTracking?.firstTime === true);
-  const [collapsed, setCollapsed] = useState(firstTime.current);
-  const [width, setWidth] = useState(250);
-  const [dialog, setDialog] = useState<{ id: string; label: string } | undefined>(undefined);
-  const items = navigationItems(project);
-  const selected: NavItem | undefined = items.find((i) => i.id === activeNavTab) ?? items[0];
-  const pfs = useContext(ProjectFsContext);
-  const treeCache = useMemo(() => (pfs ? new ExplorerTreeCache(pfs, watch) : undefined), [pfs]);
-  useEffect(() => () => treeCache?.dispose(), [treeCache]);
 
   useEffect(() => {
     if (!firstTime.current) return;
@@ -81,6 +74,30 @@ export default function NavigationBar({ project, beforeProject }: { project: Pro
     }, 2000);
     return () => clearTimeout(t);
   }, [updateUserPreference]);
+
+  return <NavigationBarBody project={project} beforeProject={beforeProject} startCollapsed={firstTime.current} />;
+}
+
+const NavigationBarBody = memo(function NavigationBarBody({
+  project,
+  beforeProject,
+  startCollapsed,
+}: {
+  project: ProjectConfig;
+  beforeProject?: boolean;
+  startCollapsed: boolean;
+}) {
+  const palette = useTheme();
+  const { activeNavTab, setActiveNavTab } = useContext(NavTabContext);
+  const { onFileOpen } = useContext(FileOpenContext);
+  const [collapsed, setCollapsed] = useState(startCollapsed);
+  const [width, setWidth] = useState(250);
+  const [dialog, setDialog] = useState<{ id: string; label: string } | undefined>(undefined);
+  const items = navigationItems(project);
+  const selected: NavItem | undefined = items.find((i) => i.id === activeNavTab) ?? items[0];
+  const pfs = useContext(ProjectFsContext);
+  const treeCache = useMemo(() => (pfs ? new ExplorerTreeCache(pfs, watch) : undefined), [pfs]);
+  useEffect(() => () => treeCache?.dispose(), [treeCache]);
 
   const pick = (item: NavItem) => {
     if (item.id === selected?.id) return setCollapsed((c) => !c);
@@ -201,4 +218,4 @@ export default function NavigationBar({ project, beforeProject }: { project: Pro
       </Suspense>
     </div>
   );
-}
+});

@@ -155,37 +155,44 @@ export default function MainScreen({ project }: { project: ProjectConfig }) {
     [recorder, dismissRecorder],
   );
 
-  if (!pfs) return <LoadingScreen message="Opening workspace..." />;
   const recording = recorder.recorderMode !== undefined && FULL_SCREEN_RECORDER_MODES.includes(recorder.recorderMode);
+  // Built again only when the layout changes: a change of one context reaches only its readers.
+  const layout = useMemo(
+    () => (
+      <div
+        data-testid="workspace"
+        style={{ height: "100vh", display: "flex", background: palette.mainBg, overflow: "hidden" }}
+      >
+        <slots.AiAgentProvider>
+          <slots.GitProvider>
+            {recording ? (
+              <slots.RecorderDialog />
+            ) : (
+              <Suspense fallback={<LoadingScreen message="Opening workspace..." />}>
+                <NavigationBar project={project} />
+                <MainTabs project={project} />
+              </Suspense>
+            )}
+          </slots.GitProvider>
+        </slots.AiAgentProvider>
+        {project.mode !== "agent" && <slots.AiAssistantPanel />}
+      </div>
+    ),
+    [palette, project, recording],
+  );
+  const recorderSession = useMemo(() => <slots.RecorderSession />, []);
+
+  if (!pfs) return <LoadingScreen message="Opening workspace..." />;
   return (
     <ProjectFsContext.Provider value={pfs}>
       <NavTabContext.Provider value={navTab}>
         <FileOpenContext.Provider value={fileOpen}>
           <RecorderContext.Provider value={recorderValue}>
-            <slots.RecorderSession />
+            {recorderSession}
             <AgentReportContext.Provider value={agentValue}>
               <RunContext.Provider value={run}>
                 <HighlightContext.Provider value={highlightValue}>
-                  <ClipboardContext.Provider value={clipboardValue}>
-                    <div
-                      data-testid="workspace"
-                      style={{ height: "100vh", display: "flex", background: palette.mainBg, overflow: "hidden" }}
-                    >
-                      <slots.AiAgentProvider>
-                        <slots.GitProvider>
-                          {recording ? (
-                            <slots.RecorderDialog />
-                          ) : (
-                            <Suspense fallback={<LoadingScreen message="Opening workspace..." />}>
-                              <NavigationBar project={project} />
-                              <MainTabs project={project} />
-                            </Suspense>
-                          )}
-                        </slots.GitProvider>
-                      </slots.AiAgentProvider>
-                      {project.mode !== "agent" && <slots.AiAssistantPanel />}
-                    </div>
-                  </ClipboardContext.Provider>
+                  <ClipboardContext.Provider value={clipboardValue}>{layout}</ClipboardContext.Provider>
                 </HighlightContext.Provider>
               </RunContext.Provider>
             </AgentReportContext.Provider>

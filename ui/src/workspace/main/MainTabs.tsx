@@ -75,6 +75,21 @@ const Tab = memo(function Tab({
         boxSizing: "border-box",
       }}
     >
+      <TabContent file={file} onClose={onClose} />
+    </div>
+  );
+});
+
+// What a tab shows does not change with its selection: a switch draws again only the frame.
+const TabContent = memo(function TabContent({
+  file,
+  onClose,
+}: {
+  file: FileEntry;
+  onClose: (file: FileEntry) => void;
+}) {
+  return (
+    <>
       <FileTypeIcon type={file.type} />
       <Text variant="small" nowrap style={{ maxWidth: 220, overflow: "hidden", textOverflow: "ellipsis" }}>
         {tabLabel(file)}
@@ -87,7 +102,7 @@ const Tab = memo(function Tab({
         styles={{ root: { width: 20, height: 20 } }}
         onClick={() => onClose(file)}
       />
-    </div>
+    </>
   );
 });
 
@@ -235,6 +250,8 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
     () => ({ editorPreference: editorPreference ?? {}, setEditorPreference }),
     [editorPreference],
   );
+  // The run panel does not follow the tabs: a switch leaves it alone.
+  const runPanel = useMemo(() => <slots.RunOutputPanel />, []);
   const openFiles = userPreference.openFiles ?? [];
   // The code of each open tab's editor is fetched ahead, so a first switch to a tab never waits for it.
   const openKinds = [...new Set(openFiles.map((f) => f.type))].sort().join(" ");
@@ -296,7 +313,7 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
             </div>
           )}
         </div>
-        <slots.RunOutputPanel />
+        {runPanel}
       </div>
       {quickOpen && <QuickOpenDialog projectPath={project.path} onDismiss={() => setQuickOpen(false)} />}
       {newFile && <NewFileMenu onDismiss={() => setNewFile(false)} />}

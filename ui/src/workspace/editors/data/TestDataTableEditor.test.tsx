@@ -38,21 +38,54 @@ function mount(readOnly?: boolean) {
 }
 
 describe("data table", () => {
-  it("edits a cell through the full editor, which takes the focus and selection of the plain cell", async () => {
-    const onDataUpdate = mount();
-    const plain = screen.getByLabelText("Row 1 user") as HTMLInputElement;
-    plain.setSelectionRange(0, 3);
-    fireEvent.focus(plain);
+  // A click's selection in the drawn text: [anchor, focus] -> what the editor's input holds.
+  it.each([
+    { anchor: 2, focus: 2, want: [2, 2, "forward"] },
+    { anchor: 0, focus: 3, want: [0, 3, "forward"] },
+    { anchor: 3, focus: 1, want: [1, 3, "backward"] },
+  ])(
+    "a click selecting $anchor to $focus hands the cell to the full editor with that selection",
+    async ({ anchor, focus, want }) => {
+      const onDataUpdate = mount();
+      const cell = screen.getByLabelText("Row 1 user");
+      expect(cell.querySelector("input")).toBeNull();
+      const text = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT).nextNode()!;
+      fireEvent.mouseDown(cell, { button: 0 });
+      document.getSelection()!.setBaseAndExtent(text, anchor, text, focus);
+      fireEvent.mouseUp(document.body, { button: 0 });
+      const live = await waitFor(() => {
+        const input = screen.getByLabelText("Row 1 user") as HTMLInputElement;
+        expect(input.tagName).toBe("INPUT");
+        expect(document.activeElement).toBe(input);
+        return input;
+      });
+      expect([live.selectionStart, live.selectionEnd, live.selectionDirection]).toEqual(want);
+      fireEvent.change(live, { target: { value: "bob" } });
+      fireEvent.keyDown(live, { key: "Enter" });
+      expect(onDataUpdate).toHaveBeenLastCalledWith({ ...table, rows: [["bob", "31"], table.rows[1]] });
+    },
+  );
+
+  it("focus from the keyboard selects the whole value, as Tab into an input does", async () => {
+    mount();
+    fireEvent.focus(screen.getByLabelText("Row 1 user"));
     const live = await waitFor(() => {
       const input = screen.getByLabelText("Row 1 user") as HTMLInputElement;
-      expect(input).not.toBe(plain);
       expect(document.activeElement).toBe(input);
       return input;
     });
     expect([live.selectionStart, live.selectionEnd]).toEqual([0, 3]);
-    fireEvent.change(live, { target: { value: "bob" } });
-    fireEvent.keyDown(live, { key: "Enter" });
-    expect(onDataUpdate).toHaveBeenLastCalledWith({ ...table, rows: [["bob", "31"], table.rows[1]] });
+  });
+
+  it("a right click leaves the cell drawn and its menu deletes the row", async () => {
+    const onDataUpdate = mount();
+    const cell = screen.getByLabelText("Row 1 user");
+    fireEvent.mouseDown(cell, { button: 2 });
+    fireEvent.mouseUp(document.body, { button: 2 });
+    fireEvent.contextMenu(cell);
+    fireEvent.click(await screen.findByText("Delete row"));
+    expect(screen.getAllByLabelText(/^Row \d user$/).every((c) => c.tagName !== "INPUT")).toBe(true);
+    expect(onDataUpdate).toHaveBeenLastCalledWith({ ...table, rows: [table.rows[1]] });
   });
 
   it("keeps the column's check: a number column refuses text", async () => {
@@ -71,7 +104,7 @@ describe("data table", () => {
 
   it("shows a reference by its name and changes a column's type from the header", async () => {
     const onDataUpdate = mount();
-    expect((screen.getByLabelText("Row 2 user") as HTMLInputElement).value).toBe("who");
+    expect(screen.getByLabelText("Row 2 user").textContent).toBe("who");
     fireEvent.click(screen.getByRole("button", { name: "type: Text" }));
     fireEvent.click(await screen.findByText("Url"));
     expect(onDataUpdate).toHaveBeenLastCalledWith({
@@ -82,10 +115,13 @@ describe("data table", () => {
 
   it("read-only cells stay plain and the type button is off", () => {
     mount(true);
-    const plain = screen.getByLabelText("Row 1 user") as HTMLInputElement;
+    const plain = screen.getByLabelText("Row 1 user");
+    expect(plain.getAttribute("aria-readonly")).toBe("true");
     fireEvent.focus(plain);
-    expect(plain.readOnly).toBe(true);
+    fireEvent.mouseDown(plain, { button: 0 });
+    fireEvent.mouseUp(document.body, { button: 0 });
     expect(screen.getByLabelText("Row 1 user")).toBe(plain);
+    expect(plain.querySelector("input")).toBeNull();
     expect((screen.getByRole("button", { name: "type: Text" }) as HTMLButtonElement).disabled).toBe(true);
   });
 });

@@ -1,7 +1,16 @@
 // A data table: named, typed columns and rows of cells, virtualised so large tables stay quick.
 import { ContextualMenu, type IContextualMenuItem } from "@fluentui/react";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { type CSSProperties, type FocusEvent, memo, useLayoutEffect, useMemo, useRef, useState } from "react";
+import {
+  type CSSProperties,
+  type MouseEvent,
+  memo,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
 import { isVariableReference, shownValueOf } from "../../../core/cellChecks";
 import { validateName } from "../../../core/stepChecks";
 import {
@@ -74,14 +83,16 @@ export function TestDataTableEditor({
     });
 
   // Stable for the rows, over the latest table.
-  const latest = useRef({ setCell, renameColumn, readOnly });
-  latest.current = { setCell, renameColumn, readOnly };
+  const latest = useRef({ setCell, renameColumn, addColumn, addRow, readOnly });
+  latest.current = { setCell, renameColumn, addColumn, addRow, readOnly };
   const actions = useMemo<RowActions>(
     () => ({
       setCell: (r, c, value) => latest.current.setCell(r, c, value),
       menu: (r, c, x, y) => !latest.current.readOnly && setMenu({ x, y, row: r, column: c }),
       renameColumn: (c, name) => latest.current.renameColumn(c, name),
       typeMenu: (target, c) => setTypeMenu({ target, column: c }),
+      addColumn: () => latest.current.addColumn(),
+      addRow: () => latest.current.addRow(),
     }),
     [],
   );
@@ -125,12 +136,7 @@ export function TestDataTableEditor({
           ))}
         </div>
       </div>
-      {!readOnly && (
-        <div style={{ display: "flex", gap: 8, marginTop: 8 }}>
-          <Button variant={ButtonVariant.secondary} text="Add Column" onClick={addColumn} />
-          <Button variant={ButtonVariant.secondary} text="Add Row" onClick={addRow} />
-        </div>
-      )}
+      {!readOnly && <TableButtons actions={actions} />}
       {menu && (
         <ContextualMenu
           items={menuItems}
@@ -164,7 +170,19 @@ interface RowActions {
   menu: (row: number, column: number, x: number, y: number) => void;
   renameColumn: (column: number, name: string) => void;
   typeMenu: (target: HTMLElement, column: number) => void;
+  addColumn: () => void;
+  addRow: () => void;
 }
+
+// The list renders the table on every scrolled frame; the buttons under it stay as they are.
+const TableButtons = memo(function TableButtons({ actions }: { actions: RowActions }) {
+  return (
+    <div style={{ display: "flex", gap: 8, marginTop: 8 }}>
+      <Button variant={ButtonVariant.secondary} text="Add Column" onClick={actions.addColumn} />
+      <Button variant={ButtonVariant.secondary} text="Add Row" onClick={actions.addRow} />
+    </div>
+  );
+});
 
 const checkColumnName = (name: string) => {
   const v = validateName(name, "Column header");
@@ -251,8 +269,41 @@ const DataRow = memo(function DataRow({
   );
 });
 
-// A plain input until the cell is first focused; then the full cell editor (checks, errors,
-// references) takes its place and the focus, with the same selection.
+/** Where a selection point falls in `root`'s text: inside it by characters, else before or after it. */
+function offsetIn(root: HTMLElement, node: Node, offset: number, length: number): number {
+  if (!root.contains(node)) return root.compareDocumentPosition(node) & Node.DOCUMENT_POSITION_PRECEDING ? 0 : length;
+  const before = document.createRange();
+  before.setStart(root, 0);
+  before.setEnd(node, offset);
+  return Math.min(before.toString().length, length);
+}
+
+// A clip costs the browser an element, a paint chunk and a property node per cell (it was most of
+// a scrolled frame's paint), so only text that may not fit is clipped. Printable ASCII in a
+// monospace font is 0.6em wide: 20 characters at 13px take 156 of the cell's 184 pixels.
+const fits = (text: string) => text.length <= 20 && /^[\x20-\x7e]*$/.test(text);
+
+interface Selected {
+  start: number;
+  end: number;
+  direction: "forward" | "backward";
+}
+
+/** The part of the page's selection that lies in `root`, as an input would hold it. */
+function selectionIn(root: HTMLElement, length: number): Selected {
+  const s = document.getSelection();
+  if (!s || !s.anchorNode || !s.focusNode) return { start: length, end: length, direction: "forward" };
+  const anchor = offsetIn(root, s.anchorNode, s.anchorOffset, length);
+  const focus = offsetIn(root, s.focusNode, s.focusOffset, length);
+  return anchor <= focus
+    ? { start: anchor, end: focus, direction: "forward" }
+    : { start: focus, end: anchor, direction: "backward" };
+}
+
+// Idle cells are text drawn as the editor draws it: scrolling mounts some 65 cells a frame, and
+// an input costs the browser several times a text's style, layout and paint. The cell editor
+// (checks, errors, references) takes the cell's place when it is clicked or focused, with the
+// caret or selection the click made, or all of its text when Tab brought the focus, as in an input.
 function DataCell({
   row,
   column,
@@ -272,26 +323,27 @@ function DataCell({
 }) {
   const [live, setLive] = useState(false);
   const host = useRef<HTMLDivElement>(null);
-  const handOff = useRef<HTMLInputElement | null>(null);
+  const handOff = useRef<Selected | null>(null);
+  // The release of a press that began on the idle cell; the selection is known only then.
+  const release = useRef<(() => void) | null>(null);
+  useEffect(() => () => release.current?.(), []);
   useLayoutEffect(() => {
-    const before = handOff.current;
+    const selected = handOff.current;
     handOff.current = null;
     const input = host.current?.querySelector("input");
-    if (!live || !before || !input) return;
+    if (!live || !selected || !input) return;
     input.focus();
-    input.setSelectionRange(before.selectionStart, before.selectionEnd, before.selectionDirection ?? undefined);
+    input.setSelectionRange(selected.start, selected.end, selected.direction);
   }, [live]);
   const label = `Row ${row + 1} ${name}`;
-  return (
-    <div
-      ref={host}
-      onContextMenu={(e) => {
-        if (readOnly) return;
-        e.preventDefault();
-        actions.menu(row, column, e.clientX, e.clientY);
-      }}
-    >
-      {live ? (
+  const onContextMenu = (e: MouseEvent) => {
+    if (readOnly) return;
+    e.preventDefault();
+    actions.menu(row, column, e.clientX, e.clientY);
+  };
+  if (live)
+    return (
+      <div ref={host} onContextMenu={onContextMenu}>
         <CellEditor
           cellType="value"
           value={value}
@@ -301,26 +353,43 @@ function DataCell({
           ariaLabel={label}
           onUpdate={(next) => actions.setCell(row, column, next)}
         />
-      ) : (
-        <div className="data-cell">
-          <input
-            className={isVariableReference(value) ? "data-cell-input reference" : "data-cell-input"}
-            aria-label={label}
-            value={shownValueOf(value)}
-            readOnly={readOnly}
-            // The full editor takes over on focus, before any key can reach this one.
-            onChange={() => setLive(true)}
-            type="text"
-            autoComplete="off"
-            spellCheck={false}
-            onFocus={(e: FocusEvent<HTMLInputElement>) => {
-              if (readOnly) return;
-              handOff.current = e.currentTarget;
-              setLive(true);
-            }}
-          />
-        </div>
-      )}
+      </div>
+    );
+  const shown = shownValueOf(value);
+  const goLive = (selected: Selected) => {
+    handOff.current = selected;
+    setLive(true);
+  };
+  return (
+    <div
+      ref={host}
+      className={isVariableReference(value) ? "data-cell reference" : "data-cell"}
+      role="textbox"
+      aria-label={label}
+      aria-readonly={readOnly || undefined}
+      tabIndex={0}
+      onContextMenu={onContextMenu}
+      onMouseDown={(e) => {
+        if (readOnly || release.current) return;
+        // Other buttons leave the cell as it is (the context menu opens over it).
+        if (e.button !== 0) {
+          e.preventDefault();
+          return;
+        }
+        const up = () => {
+          document.removeEventListener("mouseup", up, true);
+          release.current = null;
+          if (host.current) goLive(selectionIn(host.current, shown.length));
+        };
+        release.current = () => document.removeEventListener("mouseup", up, true);
+        document.addEventListener("mouseup", up, true);
+      }}
+      onFocus={() => {
+        if (readOnly || release.current) return;
+        goLive({ start: 0, end: shown.length, direction: "forward" });
+      }}
+    >
+      {fits(shown) ? shown : <div className="data-cell-clip">{shown}</div>}
     </div>
   );
 }
