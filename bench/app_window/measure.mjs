@@ -167,10 +167,15 @@ async function editorHost() {
      ta.focus();
      ta.setSelectionRange(at + 6, at + 6);
      window.__keys = [];
+     window.__edits = [];
+     let t0 = 0;
+     // When the text area's input event comes, the browser has made its own edit: the part of a
+     // keystroke that is the text area's, before the page's handlers and the colouring run.
+     document.addEventListener("input", () => window.__edits.push(performance.now() - t0), true);
      document.addEventListener("keydown", () => {
-       const t0 = performance.now();
+       const start = (t0 = performance.now());
        // The edit is in the next frame; the timer runs once that frame is painted.
-       requestAnimationFrame(() => setTimeout(() => window.__keys.push(performance.now() - t0)));
+       requestAnimationFrame(() => setTimeout(() => window.__keys.push(performance.now() - start)));
      }, true);
      return null;`,
     [area],
@@ -186,6 +191,7 @@ async function editorHost() {
   console.log(
     `real window, keystroke to coloured paint, 2,000-line JSON: ${stats(await js("return window.__keys"))} (budget 16 ms median, 50 ms worst)${typed ? "" : "; the text did not change"}`,
   );
+  console.log(`  of it, keydown to the text area's input event (the browser's own edit): ${stats(await js("return window.__edits"))}`);
   await painted();
   shoot("bench-app-window-json.png");
   await driver.deleteSession();
