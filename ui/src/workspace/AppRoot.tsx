@@ -146,11 +146,17 @@ export function AppRoot() {
         return () => clearTimeout(timer);
       }),
   );
+  // A held write goes at once when the window may be about to close: the pointer leaves it (for
+  // the close button), it loses the focus, or the page goes away.
   useEffect(() => {
     const flush = () => preferenceWrites.flush();
     window.addEventListener("pagehide", flush);
+    window.addEventListener("blur", flush);
+    document.documentElement.addEventListener("mouseleave", flush);
     return () => {
       window.removeEventListener("pagehide", flush);
+      window.removeEventListener("blur", flush);
+      document.documentElement.removeEventListener("mouseleave", flush);
       flush();
     };
   }, [preferenceWrites]);
