@@ -129,8 +129,15 @@ export function GitProvider({ children }: { children: ReactNode }) {
         : { ...m, repoPath, lastModified: new Date().toLocaleString() },
     );
   }, [project.path, service]);
-  // The preferences change whenever a project is opened or its session is written.
-  useEffect(() => void findRepo(), [findRepo, userPreference]);
+  // The preferences change whenever a project is opened or its session is written (each tab
+  // switch): only a new repository path is news there. A new `lastModified` would reload the
+  // whole status on every switch; the panel's watch and Reload use `findRepo` for that.
+  useEffect(() => {
+    void (async () => {
+      const repoPath = project.path ? await service.findGitRepo(project.path) : "";
+      setMeta((m) => (m.repoPath === repoPath ? m : { ...m, repoPath, lastModified: new Date().toLocaleString() }));
+    })();
+  }, [project.path, service, userPreference]);
 
   const authenticateGit = useCallback(async (): Promise<boolean> => {
     const repoPath = metaRef.current.repoPath;

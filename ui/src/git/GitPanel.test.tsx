@@ -1,6 +1,8 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, test } from "vitest";
+import { defaultUserPreferences } from "../core/preferences";
+import { UserPreferenceContext } from "../workspace/contexts";
 import GitPanel from "./GitPanel";
 import { GitHarness, baseAnswers, fakePort, reply } from "./testHarness";
 
@@ -29,6 +31,29 @@ describe("GitPanel", { timeout: 30000 }, () => {
     port.answers.find_git_repo = "/r/.git/";
     fireEvent.click(screen.getByText("Reload"));
     await screen.findByText("Staged Files");
+  });
+
+  test("a preference change (a tab switch) looks the repository up again but reloads no status", async () => {
+    const port = fakePort(baseAnswers());
+    const tree = (theme: "dark" | "light") => (
+      <UserPreferenceContext.Provider
+        value={{ userPreference: { ...defaultUserPreferences(), theme }, updateUserPreference: async () => undefined }}
+      >
+        <GitHarness port={port}>
+          <GitPanel />
+        </GitHarness>
+      </UserPreferenceContext.Provider>
+    );
+    const { rerender } = render(tree("dark"));
+    await screen.findByText("Staged Files");
+    await waitFor(() => expect(callsOf(port, "get_repo_status").length).toBeGreaterThan(0));
+    await act(() => new Promise((r) => setTimeout(r, 100)));
+    const statuses = callsOf(port, "get_repo_status").length;
+    const lookups = callsOf(port, "find_git_repo").length;
+    rerender(tree("light"));
+    await waitFor(() => expect(callsOf(port, "find_git_repo").length).toBeGreaterThan(lookups));
+    await act(() => new Promise((r) => setTimeout(r, 50)));
+    expect(callsOf(port, "get_repo_status").length).toBe(statuses);
   });
 
   test("groups from the status, a staged-and-modified file in both", async () => {
