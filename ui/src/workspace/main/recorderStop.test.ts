@@ -39,7 +39,10 @@ describe("stopRecorderProcess", () => {
       [true, ["remove /p/cmd.txt"]],
     ] as const) {
       const h = harness();
-      await stopRecorderProcess({ testType: "mobile", recorderChild: h.child, mobileData: { commandFile: "/p/cmd.txt" } }, h.deps);
+      await stopRecorderProcess(
+        { testType: "mobile", recorderChild: h.child, mobileData: { commandFile: "/p/cmd.txt" } },
+        h.deps,
+      );
       expect(h.calls).toEqual(["remove /p/cmd.txt"]);
       expect(h.scheduled.map((s) => s.ms)).toEqual([MOBILE_KILL_DELAY_MS]);
       if (laterSession) h.nextSession();

@@ -132,7 +132,11 @@ export function ConstantsTable({
         {editNames && <div style={{ width: 32 }} />}
       </div>
       {virtual ? (
-        <div ref={scroller} style={{ maxHeight: "60vh", overflowY: "auto", overflowX: "hidden" }} data-testid="constants-virtual-list">
+        <div
+          ref={scroller}
+          style={{ maxHeight: "60vh", overflowY: "auto", overflowX: "hidden" }}
+          data-testid="constants-virtual-list"
+        >
           {shown ? (
             <VirtualRows count={constants.length} scroller={scroller} row={(i) => rowOf(constants[i], i)} />
           ) : (
