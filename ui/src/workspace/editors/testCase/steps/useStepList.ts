@@ -24,6 +24,8 @@ import type { Step } from "../../../../core/steps";
 import { useClipboard } from "../../../contexts";
 import { useStepListServices } from "./services";
 
+const SUGGESTION_READ_DELAY_MS = 150;
+
 export interface StepListOptions {
   steps: Step[];
   testType: string;
@@ -55,15 +57,19 @@ export function useStepList(o: StepListOptions) {
     }
   }, [o.steps]);
 
-  // Read once per list; a failed read leaves the suggestions empty.
+  // Read once per list; a failed read leaves the suggestions empty. The read (every page, API
+  // and query file) waits a moment, so the reads that draw the editor are not queued behind it.
   useEffect(() => {
     let live = true;
-    services
-      .loadPageData(o.testType, o.currentPage)
-      .then((d) => live && setPageData(d))
-      .catch((e) => console.error("Could not read the page data for suggestions", e));
+    const timer = setTimeout(() => {
+      services
+        .loadPageData(o.testType, o.currentPage)
+        .then((d) => live && setPageData(d))
+        .catch((e) => console.error("Could not read the page data for suggestions", e));
+    }, SUGGESTION_READ_DELAY_MS);
     return () => {
       live = false;
+      clearTimeout(timer);
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
