@@ -1,7 +1,7 @@
 // The coloured layer under the code editor's text area for long texts: the text is cut into
 // blocks of lines and only the blocks on screen (and one either side) are coloured, so a
 // keystroke re-colours one block and the browser lays out one block, whatever the file's size.
-import { type ReactElement, type ReactNode, memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { type ReactElement, type ReactNode, memo, useCallback, useEffect, useMemo, useState } from "react";
 import { type CodeToken, highlightCode, jsonLineTokens } from "./codeHighlight";
 
 // Small blocks keep the coloured markup close to what is on screen: every token painted is work
@@ -136,35 +136,16 @@ export function CodeEditorLayer({ text, language }: { text: string; language: st
   }, [several]);
 
   const coloured = (i: number) => !several || (i >= near[0] && i <= near[1]);
-  // The elements of the last drawing: a block whose props are unchanged keeps its element, so React
-  // passes over it without comparing props, and a keystroke costs one block, not all of them.
-  const drawn = useRef<ReactElement<BlockProps>[]>([]);
-  const elements = blocks.map((block, i) => {
-    const c = coloured(i);
-    const last = drawn.current[i];
-    const p = last?.props;
-    if (
-      p &&
-      p.text === block &&
-      p.coloured === c &&
-      p.layered === (several && c) &&
-      p.language === language &&
-      p.observer === observer
-    )
-      return last;
-    // Keyed by colouring too: a block changes between text and markup only by a new element.
-    return (
-      <Block
-        key={(c ? "c" : "p") + i}
-        index={i}
-        text={block}
-        language={language}
-        coloured={c}
-        layered={several && c}
-        observer={observer}
-      />
-    );
-  });
-  drawn.current = elements;
-  return elements;
+  // Keyed by colouring too: a block changes between text and markup only by a new element.
+  return blocks.map((block, i) => (
+    <Block
+      key={(coloured(i) ? "c" : "p") + i}
+      index={i}
+      text={block}
+      language={language}
+      coloured={coloured(i)}
+      layered={several && coloured(i)}
+      observer={observer}
+    />
+  ));
 }
