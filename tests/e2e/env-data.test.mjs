@@ -238,14 +238,25 @@ describe("environments, constants and test data", () => {
       await openNav(page, "environments");
       await page.click("[data-testid=explorer-row][data-path$='long.const.vqmx']", { timeout: 30000 });
       const value = page.locator("[data-testid=constants-editor-CONSTANTS] input[aria-label='Value 1']");
+      const left = (selector) => page.locator(selector).first().evaluate((el) => Math.round(el.getBoundingClientRect().left));
       await value.click({ timeout: 30000 });
       await value.press("End");
-      const left = (selector) => page.locator(selector).first().evaluate((el) => Math.round(el.getBoundingClientRect().left));
-      const header = await left("[data-testid=constants-editor-CONSTANTS] [data-testid=constants-table] > [role=row]");
+      const header = await left("[data-testid=constants-editor-CONSTANTS] [role=columnheader]");
       const row = await left("[data-testid=constants-editor-CONSTANTS] input[aria-label='Name 1']");
       await value.press("Escape");
       await page.shot("constants-narrow");
       assert.ok(Math.abs(header - row) < 12, `the first row starts at ${row}, its header at ${header}`);
+      const right = (selector) => page.locator(selector).first().evaluate((el) => Math.round(el.getBoundingClientRect().right));
+      const table = await right("[data-testid=constants-editor-CONSTANTS] [data-testid=constants-table]");
+      const card = await right("[data-testid=constants-editor-CONSTANTS] [data-testid=constant-group]");
+      assert.ok(table <= card, `the table ends at ${table}, past its card at ${card}`);
+      // Scrolled down, the header stays on top of the rows.
+      const list = page.locator("[data-testid=constants-editor-CONSTANTS] [data-testid=constants-virtual-list]");
+      await list.evaluate((el) => el.scrollBy(0, 600));
+      await waitFor(() => page.locator("input[aria-label='Name 30']").count(), { what: "the rows further down" });
+      const tops = await list.evaluate((el) => [el.getBoundingClientRect().top, el.querySelector("[role=columnheader]").getBoundingClientRect().top]);
+      assert.ok(Math.abs(tops[0] - tops[1]) < 2, `the header sits at ${tops[1]}, the list at ${tops[0]}`);
+      await page.shot("constants-narrow-scrolled");
     } finally {
       await page.setViewportSize({ width: 1280, height: 860 });
     }

@@ -103,40 +103,35 @@ export function ConstantsTable({
       highlighted={!disableHighlight && highlight !== "" && c.name === highlight}
     />
   );
+  const header = (sticky: boolean) => (
+    <div style={sticky ? { ...rowStyle, ...stickyHeader, background: palette.mainBg } : rowStyle} role="row">
+      <CellEditor
+        cellType="header"
+        value={labels.key ?? "Name"}
+        width={keyWidth}
+        firstRow
+        firstColumn
+        onUpdate={noop}
+      />
+      {!type && <CellEditor cellType="header" value="Type" width={typeWidth} firstRow onUpdate={noop} />}
+      <CellEditor
+        cellType="header"
+        value={labels.value ?? "Value"}
+        width={valueWidth}
+        firstRow
+        onUpdate={noop}
+        styles={{ flex: 1 }}
+      />
+      {editNames && <div style={{ width: 32 }} />}
+    </div>
+  );
   return (
-    // A long table scrolls its rows in a box of its own: the table is as wide as its header, so
-    // that box never scrolls sideways and the header stays over its columns.
-    <div
-      style={{ ...rowControlColors(palette), ...(virtual ? { minWidth: "max-content" } : {}), ...styles }}
-      data-testid="constants-table"
-      role="table"
-    >
-      <div style={rowStyle} role="row">
-        <CellEditor
-          cellType="header"
-          value={labels.key ?? "Name"}
-          width={keyWidth}
-          firstRow
-          firstColumn
-          onUpdate={noop}
-        />
-        {!type && <CellEditor cellType="header" value="Type" width={typeWidth} firstRow onUpdate={noop} />}
-        <CellEditor
-          cellType="header"
-          value={labels.value ?? "Value"}
-          width={valueWidth}
-          firstRow
-          onUpdate={noop}
-          styles={{ flex: 1 }}
-        />
-        {editNames && <div style={{ width: 32 }} />}
-      </div>
+    <div style={{ ...rowControlColors(palette), ...styles }} data-testid="constants-table" role="table">
       {virtual ? (
-        <div
-          ref={scroller}
-          style={{ maxHeight: "60vh", overflowY: "auto", overflowX: "hidden" }}
-          data-testid="constants-virtual-list"
-        >
+        // A long table scrolls in a box of its own, its header inside it: sideways the header
+        // moves with its columns, downwards it stays on top.
+        <div ref={scroller} style={{ maxHeight: "60vh", overflow: "auto" }} data-testid="constants-virtual-list">
+          {header(true)}
           {shown ? (
             <VirtualRows count={constants.length} scroller={scroller} row={(i) => rowOf(constants[i], i)} />
           ) : (
@@ -144,7 +139,10 @@ export function ConstantsTable({
           )}
         </div>
       ) : (
-        constants.map((c, i) => rowOf(c, i))
+        <>
+          {header(false)}
+          {constants.map((c, i) => rowOf(c, i))}
+        </>
       )}
       {editNames && (
         <div style={{ marginTop: 6 }}>
@@ -227,6 +225,8 @@ function contentKeyOf(list: NonNullable<ConstantsTableProps["valueSuggestions"]>
 
 const noop = () => undefined;
 const rowStyle: CSSProperties = { display: "flex", alignItems: "stretch" };
+// As wide as its cells, so its background covers the rows under it when scrolled sideways too.
+const stickyHeader: CSSProperties = { position: "sticky", top: 0, zIndex: 1, width: "max-content", minWidth: "100%" };
 /** Past this many rows only the visible ones are mounted. */
 const VIRTUAL_THRESHOLD = 50;
 const ROW_HEIGHT = 30;
