@@ -356,9 +356,11 @@ describe("lines the log reads back", () => {
     const lines = await log.readLines();
     expect(lines).toEqual(["first", long, "日本語 ✓", ...odd.slice(0, 3), "spaced", odd[4], "", "last"]);
     const report = await log.collect("{}", "p-1");
-    expect(decryptLogLine(await log.collectEncrypted("{}", "p-1"), PASS)).toBe(report);
+    const shared = await log.collectEncrypted("{}", "p-1");
+    expect(decryptLogLine(shared, PASS)).toBe(report);
+    expect(python("decrypt", PASS, [shared])).toEqual([report]);
     expect(report.endsWith(lines!.join("\n") + "\n")).toBe(true);
-  });
+  }, 30_000);
 });
 
 describe("appends while a write is under way", () => {
