@@ -1,4 +1,5 @@
-import { spawnSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
+import { existsSync } from "node:fs";
 import path from "node:path";
 import { cbc } from "@noble/ciphers/aes.js";
 import { md5 } from "@noble/hashes/legacy.js";
@@ -427,3 +428,23 @@ describe("appends while a write is under way", () => {
     expect(await log.readLines()).toEqual(["one", "two"]);
   });
 });
+
+test.skipIf(!existsSync("/usr/bin/openssl"))(
+  "lines and a shared report decrypt with the openssl command",
+  async () => {
+    const { encryptTextParts } = await import("./debugLog");
+    const openssl = (input: string) =>
+      execFileSync(
+        "/usr/bin/openssl",
+        ["enc", "-d", "-aes-256-cbc", "-md", "md5", "-a", "-A", "-pass", `pass:${PASS}`],
+        {
+          input,
+          maxBuffer: 1 << 26,
+        },
+      ).toString("utf-8");
+    for (const text of ["hello", "ünï ✓", "x".repeat(1000)]) expect(openssl(encryptLogLine(text, PASS))).toBe(text);
+    const parts = Array.from({ length: 20_000 }, (_, i) => `line ${i} ✓\n`);
+    expect(openssl(await encryptTextParts(parts, PASS, async () => undefined))).toBe(parts.join(""));
+  },
+  30_000,
+);
