@@ -6,10 +6,13 @@ import { FileType, type ProjectAutomationType } from "../../../core/fileTypes";
 import { emptyProjectConfig } from "../../../core/project";
 import { PROJECT, fixtureProject } from "../../../core/testing/fixtureProject";
 import { registerKitIcons } from "../../../kit";
-import { FileErrorContext, ProjectContext, ProjectFsContext } from "../../contexts";
+import type { PageFunction } from "../../../core/page";
+import { type UserPreferences, defaultUserPreferences } from "../../../core/preferences";
+import { FileErrorContext, ProjectContext, ProjectFsContext, UserPreferenceContext } from "../../contexts";
 import ApiAuthEditor from "../apis/AuthEditor";
 import ApiCollectionEditor from "../apis/ApiCollectionEditor";
 import CustomFunctionsEditor from "./CustomFunctionsEditor";
+import { FunctionPanel } from "./FunctionPanel";
 import HooksEditor from "./HooksEditor";
 
 afterEach(cleanup);
@@ -145,5 +148,54 @@ describe("a failed write restores and reports", { timeout: 30000 }, () => {
     fireEvent.click(web.querySelector("input") as HTMLInputElement);
     expect(await screen.findByText("Select at least one test type")).toBeTruthy();
     expect(fs.text(HOOK)).toBe(text);
+  });
+});
+
+describe("a function with an implementation per system", { timeout: 30000 }, () => {
+  const PAGE = `${PROJECT}/page/Login.mpage.vqmx`;
+  const fn: PageFunction = {
+    name: "login",
+    params: [],
+    steps: [],
+    mobileOs: "android",
+    secondary: { name: "login", params: [], steps: [], mobileOs: "ios" },
+  };
+  const panel = (prefs: UserPreferences, update: (r: unknown, reload: boolean) => Promise<void>) => (
+    <UserPreferenceContext.Provider value={{ userPreference: prefs, updateUserPreference: update }}>
+      <FunctionPanel
+        pageFunction={fn}
+        functionKey={`${PAGE}#0`}
+        functionIndex={0}
+        alwaysExpand
+        commitFunction={async () => true}
+        currentPagePath={PAGE}
+        source="page"
+        testType="mobile"
+      />
+    </UserPreferenceContext.Provider>
+  );
+  const selected = () => screen.getAllByRole("tab").find((t) => t.getAttribute("aria-selected") === "true");
+
+  it.each<[string, Record<string, unknown>, string]>([
+    ["starts on Android", {}, "Android"],
+    ["starts on the stored system", { [`${PAGE}-login`]: "ios" }, "iOS"],
+    ["keeps other functions' choices apart", { [`${PAGE}-logout`]: "ios" }, "Android"],
+  ])("%s", async (_, tabPreferences, shown) => {
+    mount(
+      {},
+      panel({ ...defaultUserPreferences(), tabPreferences }, async () => undefined),
+    );
+    await waitFor(() => expect(selected()?.textContent).toContain(shown));
+  });
+
+  it("stores the chosen system under the file and the function", async () => {
+    let prefs = defaultUserPreferences();
+    const update = vi.fn(async (r: unknown) => {
+      prefs = typeof r === "function" ? (r as (p: UserPreferences) => UserPreferences)(prefs) : (r as UserPreferences);
+    });
+    mount({}, panel(prefs, update));
+    fireEvent.click(await screen.findByRole("tab", { name: /iOS/ }));
+    await waitFor(() => expect(prefs.tabPreferences?.[`${PAGE}-login`]).toBe("ios"));
+    expect(selected()?.textContent).toContain("iOS");
   });
 });
