@@ -68,10 +68,12 @@ function FunctionRow({
   onClick,
   onToggle,
   options,
+  mobile,
 }: {
   fn: ListFunction;
   source: FunctionSource;
   sourceType?: string;
+  mobile?: boolean;
   expanded: boolean;
   onClick: () => void;
   onToggle: () => void;
@@ -120,7 +122,7 @@ function FunctionRow({
               {custom}
             </span>
           )}
-          {page.mobileOs !== undefined && (
+          {(mobile || page.mobileOs !== undefined) && (
             <Icon
               name={page.secondary ? "action-split" : "action-join"}
               tooltip={
@@ -359,6 +361,7 @@ export function FunctionPanel(props: FunctionPanelProps) {
           source={source}
           sourceType={sourceType}
           expanded={expanded}
+          mobile={sourceType === "page" && testType === "mobile"}
           options={options}
           onToggle={() => !alwaysExpand && setExpanded(!expanded)}
           onClick={() => {

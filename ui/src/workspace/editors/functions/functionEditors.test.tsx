@@ -13,6 +13,7 @@ import ApiAuthEditor from "../apis/AuthEditor";
 import ApiCollectionEditor from "../apis/ApiCollectionEditor";
 import CustomFunctionsEditor from "./CustomFunctionsEditor";
 import { FunctionPanel } from "./FunctionPanel";
+import PageFunctionList from "./PageFunctionList";
 import HooksEditor from "./HooksEditor";
 
 afterEach(cleanup);
@@ -197,5 +198,49 @@ describe("a function with an implementation per system", { timeout: 30000 }, () 
     fireEvent.click(await screen.findByRole("tab", { name: /iOS/ }));
     await waitFor(() => expect(prefs.tabPreferences?.[`${PAGE}-login`]).toBe("ios"));
     expect(selected()?.textContent).toContain("iOS");
+  });
+});
+
+describe("the functions of a mobile page", { timeout: 30000 }, () => {
+  const MPAGE = `${PROJECT}/page/Shop/Cart.mpage.vqmx`;
+  const list = (functions: PageFunction[], onSave: (f: PageFunction[]) => void) => (
+    <PageFunctionList
+      functions={functions}
+      filePath={MPAGE}
+      onSave={onSave}
+      elements={[]}
+      source="page"
+      availableOs={["android", "ios"]}
+    />
+  );
+  const combined: PageFunction = { name: "buy", params: [], steps: [] };
+
+  it("a common implementation splits into android and an ios copy through the confirm", async () => {
+    const onSave = vi.fn((_: PageFunction[]) => true);
+    mount({}, list([combined], onSave));
+    // A function without steps opens expanded: a click on its header edits it.
+    fireEvent.click(await screen.findByText("buy"));
+    expect(await screen.findByText("Implementation for OS:")).toBeTruthy();
+    fireEvent.click(screen.getByText("Common Implementation"));
+    fireEvent.click(await screen.findByRole("option", { name: "OS Specific Implementation" }));
+    expect(await screen.findByText("This will split the function implementation for Android and iOS")).toBeTruthy();
+    expect(onSave).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole("button", { name: "Confirm" }));
+    await waitFor(() => expect(onSave).toHaveBeenCalled());
+    const [saved] = onSave.mock.calls[0][0];
+    expect(saved.mobileOs).toBe("android");
+    expect(saved.secondary).toEqual(expect.objectContaining({ name: "buy", mobileOs: "ios", steps: [] }));
+  });
+
+  it("a web page's functions have no implementation choice", async () => {
+    const page = `${PROJECT}/page/Login.page.vqmx`;
+    mount(
+      {},
+      <PageFunctionList functions={[combined]} filePath={page} onSave={() => true} elements={[]} source="page" />,
+    );
+    // A function without steps opens expanded: a click on its header edits it.
+    fireEvent.click(await screen.findByText("buy"));
+    expect(await screen.findByPlaceholderText("Function name")).toBeTruthy();
+    expect(screen.queryByText("Implementation for OS:")).toBeNull();
   });
 });
