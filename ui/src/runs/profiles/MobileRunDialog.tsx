@@ -162,11 +162,17 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
 
   const updateCache = async (update: Partial<AppPathCache>) => {
     if (!pfs) return;
-    const next = { ...cache, ...update };
-    setCache(next);
+    const old = cache;
+    setCache({ ...cache, ...update });
     const r = await AppPathCacheStore.update(pfs, project.id, update);
-    if (r.success) props.onCacheUpdate?.(r.data);
-    else setError(r.error);
+    if (r.success) {
+      setCache(r.data);
+      props.onCacheUpdate?.(r.data);
+    } else {
+      // The choice did not reach the disk: show what the run would really use.
+      setCache(old);
+      setError(`Error writing to file! ${r.error}`);
+    }
   };
 
   const md = shown ? mobileDevicesOf(shown) : undefined;
@@ -274,7 +280,7 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
                 os={os}
                 deviceCloud={md?.deviceCloud}
                 cache={cache}
-                appName={props.app}
+                appName={props.app ?? (recorderMode ? app : undefined)}
                 onChoose={(appName, version) => void updateCache(chooseCloudAppVersion(cache, os, appName, version))}
               />
             ) : (
