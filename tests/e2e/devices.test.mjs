@@ -28,9 +28,11 @@ const FILES = {
   "test-suite/smoke.suite.vqmx": json4({ testType: "web" }),
   "run-profile/nightly.profile.vqmx": json4({ testType: "web", runLocation: "LOCAL" }),
   "environment/environment.env.vqmx": json4({
+    // The run dialog's figure is taken on 200 profiles and 50 environments.
     environments: [
       { name: "staging", isLocal: false, appScripts: false },
       { name: "qa", isLocal: false, appScripts: false },
+      ...Array.from({ length: 48 }, (_, i) => ({ name: `env${i}`, isLocal: false, appScripts: false })),
     ],
     default: "staging",
   }),
@@ -43,6 +45,8 @@ const FILES = {
   }),
   "project-preferences/mobile-app.preference.vqmx": json4({ os: ["android", "ios"] }),
 };
+for (let i = 0; i < 199; i++)
+  FILES[`run-profile/team/p${i}.profile.vqmx`] = json4({ testType: i % 3 ? "web" : "mobile", parallelism: i % 10 });
 
 const DEPS_MARK = "[[QZP-Mobile-Dependencies]] ";
 const fullDeps = (emulators, devices = []) => ({
@@ -154,7 +158,8 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
   test("configure and run from a suite: the run gets the edited profile, which becomes my default", async () => {
     await clickRow("smoke.suite");
     await page.waitForSelector("[data-testid=suite-editor]", { timeout: 30000 });
-    // Figures only: the time from the click to the form, first and warm.
+    // Figures only (budget 200 ms): the time from the click to the form, first and warm, on 200
+    // profiles and 50 environments.
     for (let i = 0; i < 3; i++) {
       const clicked = Date.now();
       await page.click("[data-testid=configure-and-run]");
@@ -614,6 +619,45 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
     await bs.locator(".ms-MessageBar >> text=/500/").waitFor({ timeout: 30000 });
     assert.equal(await bs.locator("[data-testid=cloud-app-row]").count(), 0);
     await page.shot("device-cloud-failure");
+  });
+  test("open saved profile among 200 shared ones: a mobile profile is refused for a web suite, a web one is taken", async () => {
+    await openNav("test_profiles");
+    await clickRow("smoke.suite");
+    await page.waitForSelector("[data-testid=suite-editor]", { timeout: 30000 });
+    await page.click("[data-testid=configure-and-run]");
+    const dialog = "[data-testid=mobile-run-dialog]";
+    await page.waitForSelector(`${dialog} [data-testid=run-profile-form]`, { timeout: 30000 });
+    const pick = async (...rows) => {
+      await page.locator(dialog).getByText("open saved profile", { exact: true }).click();
+      const picker = page.locator("[data-testid=file-select-dialog]");
+      await picker.waitFor({ timeout: 30000 });
+      await picker.getByText("Shared Profiles:").waitFor();
+      for (const row of rows) {
+        const shared = picker.locator("[data-testid=file-tree-picker]").last();
+        await waitFor(
+          () =>
+            shared
+              .getByText(row, { exact: true })
+              .first()
+              .click({ timeout: 3000 })
+              .then(() => true, () => false),
+          { what: `the picker row ${row}` },
+        );
+      }
+      await picker.getByRole("button", { name: "Select", exact: true }).click();
+      await picker.waitFor({ state: "detached" });
+    };
+    // The tree opens expanded: p0 is a mobile profile, p1 a web one (both in team/).
+    await pick("p0.profile");
+    await page.waitForSelector(`${dialog} >> text=Selected profile is not configured for web tests!`);
+    await page.shot("saved-profile-refused");
+    await pick("p1.profile");
+    await page.waitForSelector(`${dialog} [data-testid=run-dialog-profile] >> text=p1`);
+    assert.equal(await page.locator(`${dialog} >> text=Selected profile is not configured`).count(), 0);
+    // The picked profile's parallel runs are in the form.
+    assert.equal(await page.locator(`${dialog} [data-testid=profile-parallel-count] input`).inputValue(), "1");
+    await page.click(`${dialog} [aria-label=Close]`);
+    await page.waitForSelector(dialog, { state: "detached" });
   });
 });
 
