@@ -160,14 +160,32 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
     await page.waitForSelector("[data-testid=suite-editor]", { timeout: 30000 });
     // Figures only (budget 200 ms): the time from the click to the form, first and warm, on 200
     // profiles and 50 environments.
-    for (let i = 0; i < 3; i++) {
-      const clicked = Date.now();
-      await page.click("[data-testid=configure-and-run]");
-      await page.waitForSelector("[data-testid=mobile-run-dialog]", { timeout: 30000 });
-      const frame = Date.now() - clicked;
-      await page.waitForSelector("[data-testid=mobile-run-dialog] [data-testid=run-profile-form]", { timeout: 30000 });
-      console.log(`# configure-and-run: dialog ${frame} ms, form ${Date.now() - clicked} ms after the click`);
-      if (i < 2) {
+    // Timed in the page, from the click event to the first frame that shows the dialog and the form.
+    const timeOpen = () =>
+      page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const button = document.querySelector("[data-testid=configure-and-run]");
+            let clicked = 0;
+            let frame = 0;
+            const seen = () => {
+              if (!frame && document.querySelector("[data-testid=mobile-run-dialog]")) frame = performance.now() - clicked;
+              if (document.querySelector("[data-testid=mobile-run-dialog] [data-testid=run-profile-form]"))
+                return resolve({ frame, form: performance.now() - clicked });
+              requestAnimationFrame(seen);
+            };
+            button.addEventListener("click", () => ((clicked = performance.now()), requestAnimationFrame(seen)), {
+              capture: true,
+              once: true,
+            });
+            button.click();
+          }),
+      );
+    await page.waitForSelector("[data-testid=configure-and-run]:not([disabled])", { timeout: 30000 });
+    for (let i = 0; i < 5; i++) {
+      const { frame, form } = await timeOpen();
+      console.log(`# configure-and-run: dialog ${Math.round(frame)} ms, form ${Math.round(form)} ms after the click`);
+      if (i < 4) {
         await page.click("[data-testid=mobile-run-dialog] [aria-label=Close]");
         await page.waitForSelector("[data-testid=mobile-run-dialog]", { state: "detached" });
       }
