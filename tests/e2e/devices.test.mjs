@@ -461,6 +461,17 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
     await shows("No Emulators available");
     const deleted = runnerStarts("delete-emulator").at(-1).argv;
     assert.deepEqual(deleted.slice(deleted.indexOf("delete-emulator")), ["delete-emulator", "--os", "android", "--name", "run_emu"]);
+
+    // Options > Reset Mobile Libraries cleans every system, then checks again.
+    const checks = runnerStarts("check").length;
+    await page.locator(managerDialog).getByRole("button", { name: "Options", exact: true }).click();
+    await page.locator(managerDialog).getByRole("button", { name: "Reset Mobile Libraries", exact: true }).click();
+    await page.waitForSelector("text=All downloaded dependencies will be reset. You will need to download all the dependencies again to use Mobile Automation");
+    await page.locator(".ms-Dialog-main, [role=dialog]").getByRole("button", { name: "Reset", exact: true }).last().click();
+    await waitFor(() => runnerStarts("clean").length === 1 && runnerStarts("check").length > checks, { what: "the reset and the check after it" });
+    const clean = runnerStarts("clean")[0].argv;
+    assert.deepEqual(clean.slice(clean.indexOf("setup-mobile")), ["setup-mobile", "--action", "clean", "--os", "all"]);
+    await shows("No Emulators available");
     await page.click(`${managerDialog} [aria-label=Close]`);
   });
 
