@@ -39,7 +39,9 @@ function show(failCache: boolean) {
     appDataDir: "/data",
     commands: commandsOver(async (cmd) => {
       if (cmd === "get_apps_from_device_cloud")
-        return { data: JSON.stringify({ result: { files: [{ file: "shop__v__2.1.apk" }, { file: "shop__v__3.apk" }] } }) };
+        return {
+          data: JSON.stringify({ result: { files: [{ file: "shop__v__2.1.apk" }, { file: "shop__v__3.apk" }] } }),
+        };
       if (cmd === "get_devices_from_device_cloud") return { data: JSON.stringify({ result: { models: [] } }) };
       return null;
     }),
@@ -54,12 +56,7 @@ function show(failCache: boolean) {
           <UserPreferenceContext.Provider
             value={{ userPreference: defaultUserPreferences(), updateUserPreference: async () => undefined }}
           >
-            <MobileRunDialog
-              testType="mobile"
-              app="shop"
-              onDismiss={() => undefined}
-              onRun={(...a) => runs.push(a)}
-            />
+            <MobileRunDialog testType="mobile" app="shop" onDismiss={() => undefined} onRun={(...a) => runs.push(a)} />
           </UserPreferenceContext.Provider>
         </ProjectContext.Provider>
       </ProjectFsContext.Provider>
@@ -79,7 +76,9 @@ test("a chosen cloud version is kept in the app path cache and lets the device-c
   const { fs, runs } = show(false);
   await pickVersion("2.1");
   await waitFor(async () =>
-    expect(JSON.parse(await fs.readTextFile(CACHE))).toEqual({ androidAppVersions: [{ appName: "shop", version: "2.1" }] }),
+    expect(JSON.parse(await fs.readTextFile(CACHE))).toEqual({
+      androidAppVersions: [{ appName: "shop", version: "2.1" }],
+    }),
   );
   await waitFor(() => expect(runButton().disabled).toBe(false));
   fireEvent.click(runButton());
