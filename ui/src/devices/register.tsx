@@ -1,7 +1,7 @@
 // Fills the profile, mobile-app and device slots; every screen loads on first use.
 import { type ComponentProps, type ComponentType, Suspense, lazy, useEffect, useState } from "react";
 import type { FileEntry } from "../core/fileTypes";
-import { Spinner } from "../kit";
+import { MessageBar, Spinner } from "../kit";
 import { type Slots, fillSlots } from "../workspace/slots";
 
 const RunProfileEditor = lazy(() => import("../runs/profiles/RunProfileEditor"));
@@ -25,17 +25,19 @@ function loadedOnUse<P extends object>(load: () => Promise<{ default: ComponentT
     ));
   function OnUse(props: P) {
     const [Screen, setScreen] = useState<ComponentType<P> | undefined>(() => loaded);
+    const [error, setError] = useState("");
     useEffect(() => {
       if (Screen) return;
       let live = true;
       preload().then(
         (s) => live && setScreen(() => s),
-        () => undefined,
+        (e: unknown) => live && setError(e instanceof Error ? e.message : String(e)),
       );
       return () => {
         live = false;
       };
     }, [Screen]);
+    if (error) return <MessageBar type="error">{`The screen could not be loaded: ${error}`}</MessageBar>;
     return Screen ? <Screen {...props} /> : null;
   }
   return { Component: OnUse, preload };
