@@ -254,7 +254,7 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
           {
             program: "qzp",
             contains: ["setup-mobile", "setup"],
-            script: [setup("[[10:00:00]] Java::[BEGIN]"), setup("[[10:00:01]] Java::[END]"), { out: DEPS_MARK + "{}" }],
+            script: [setup("[[10:00:00]] Java::[BEGIN]"), setup("[[10:00:01]] Java::[END]"), { sleep: 1.5 }, { out: DEPS_MARK + "{}" }],
           },
           check(fullDeps(emulators, [phone])),
         ],
