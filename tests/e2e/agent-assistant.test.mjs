@@ -466,6 +466,8 @@ describe("agent runs and the AI assistant", () => {
     await view.locator("[data-testid=agent-save]").click();
     await page.waitForSelector("[data-testid=recorder-review]", { timeout: 30000 });
     await page.shot("agent-save-review");
+    const assistant = "[data-testid=ai-assistant-panel], [data-testid=ai-chat-button]";
+    assert.equal(await page.locator(assistant).count(), 0, "no assistant while the recorder is open");
     await page.click("[data-testid=recorder-save]");
     // The literals are offered as constants first: skip each offer.
     await page.click("[data-testid=environment-dialog] >> text=Skip", { timeout: 30000 });
@@ -562,6 +564,11 @@ describe("an agent project's start panel", () => {
     );
     await view.getByText("Test Steps:").waitFor({ timeout: 30000 });
     await page.shot("agent-start-panel-run");
+    assert.equal(
+      await page.locator("[data-testid=ai-assistant-panel], [data-testid=ai-chat-button]").count(),
+      0,
+      "an agent project has no assistant",
+    );
     await view.locator("[data-testid=agent-stop]").click();
     await waitFor(
       async () => (await view.locator("[data-testid=agent-test-item]").first().getAttribute("data-status")) !== "in_progress",
