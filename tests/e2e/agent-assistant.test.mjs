@@ -499,6 +499,44 @@ describe("agent runs and the AI assistant", () => {
       .getByText(`Function Suggestions Error for ${base} : The function index is empty`)
       .waitFor({ timeout: 30000 });
     await page.shot("agent-save-index-error");
+
+    // Saved again: a fresh offer in its place; an analysis stopped keeps none of its late result.
+    wb.kit.scenario({
+      rules: [
+        {
+          program: "qzp-vector-db",
+          contains: ["search"],
+          script: [{ sleep: 3 }, { out: "[[RESULT]] " + JSON.stringify({ status: 0, data: JSON.stringify(SUGGESTIONS) }) }],
+        },
+      ],
+    });
+    await panel.locator("[data-testid=agent-results]").click();
+    await view.locator("[data-testid=agent-test-item]", { hasText: done.file.name }).click();
+    await view.locator("[data-testid=agent-save]").click();
+    await page.waitForSelector("[data-testid=recorder-review]", { timeout: 30000 });
+    await page.click("[data-testid=recorder-save]");
+    await page.click("[data-testid=environment-dialog] >> text=Skip", { timeout: 30000 });
+    for (let i = 0; i < 3 && (await page.locator("[data-testid=recorder-dialog]").count()) > 0; i++)
+      await page.click("[data-testid=constants-skip]", { timeout: 5000 }).catch(() => undefined);
+    await page.waitForSelector("[data-testid=recorder-dialog]", { state: "detached", timeout: 30000 });
+    if (!(await panel.isVisible())) await page.click("[data-testid=ai-chat-button]");
+    await offer.waitFor({ timeout: 30000 });
+    assert.equal(await panel.getByText(/Function Suggestions Error for/).count(), 0, "the offer took the error's place");
+    const searches = () => wb.kit.fakeLog().filter((e) => e.name === "qzp-vector-db" && e.argv.includes("search"));
+    const before = searches().filter((e) => e.event === "exit").length;
+    await offer.getByText("yes", { exact: true }).click();
+    await panel.getByText(`Analysing script for ${base}`).waitFor({ timeout: 30000 });
+    await panel.getByText("This may take few minutes.").waitFor();
+    await page.shot("agent-save-analysing");
+    await panel.getByText("Stop Analysing").click();
+    await panel.getByText(`Analysing stopped for script ${base}`).waitFor();
+    await waitFor(() => searches().filter((e) => e.event === "exit").length > before, {
+      timeoutMs: 30000,
+      what: "the search to end",
+    });
+    await page.waitForTimeout(500);
+    assert.equal(await panel.getByText(`Analysing stopped for script ${base}`).count(), 1);
+    assert.equal(await panel.getByText(`Found 2 reusable functions for test: ${base}`).count(), 0);
     assert.deepEqual(page.errors, []);
   });
 });
