@@ -218,4 +218,24 @@ describe("AgentController", () => {
       expect(data.aiTests.t1.status).toBe("failed");
     });
   });
+
+  it("a test the user stopped stays cancelled when the agent reports it afterwards", async () => {
+    const r = rig();
+    await r.c.onStartSuperAutomation(
+      "https://shop.test",
+      ["/p/a.tc.vqmx", "/p/b.tc.vqmx", "/p/c.tc.vqmx"],
+      undefined,
+      undefined,
+      "2",
+    );
+    await r.settle();
+    r.c.stopAiAgent("t1", "cancelled");
+    await r.settle();
+    expect(statuses(r.c).map((s) => s[1])).toEqual(["cancelled", "in_progress", "in_progress"]);
+    r.cb().onTestError("t1", "Stopped by the user");
+    r.cb().onTestComplete("a.tc", "completed", { event: "scenario_ended", recorderOutput: "" });
+    await r.settle();
+    expect(statuses(r.c).map((s) => s[1])).toEqual(["cancelled", "in_progress", "in_progress"]);
+    expect(r.c.getState().aiTests.t1.currentIndex).toBe(0);
+  });
 });
