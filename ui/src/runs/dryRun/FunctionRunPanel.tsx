@@ -33,6 +33,9 @@ export default function FunctionRunPanel({ type, fn, filePath }: FunctionRunPane
   const [running, setRunning] = useState(false);
   const [result, setResult] = useState<DryRunResult | undefined>();
   const live = useRef(true);
+  // Each run and each close takes a new number; an answer for an older one is dropped, so a run
+  // still going when the dialog was closed never shows its result in the next one.
+  const turn = useRef(0);
   useEffect(
     () => () => {
       live.current = false;
@@ -41,8 +44,9 @@ export default function FunctionRunPanel({ type, fn, filePath }: FunctionRunPane
   );
 
   const run = async (vals: Record<string, string>) => {
+    const mine = ++turn.current;
     const e = await env();
-    if (!e) return;
+    if (!e || mine !== turn.current) return;
     analytics.trackEvent("run_test_clicked", { testType: type });
     setRunning(true);
     setResult(undefined);
@@ -58,7 +62,7 @@ export default function FunctionRunPanel({ type, fn, filePath }: FunctionRunPane
         debug: e.debug,
       },
     );
-    if (!live.current) return;
+    if (!live.current || mine !== turn.current) return;
     setRunning(false);
     setResult(r);
   };
@@ -72,6 +76,7 @@ export default function FunctionRunPanel({ type, fn, filePath }: FunctionRunPane
   };
 
   const close = () => {
+    turn.current++;
     setOpen(false);
     setValues({});
     setResult(undefined);
