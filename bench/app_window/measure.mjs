@@ -337,6 +337,8 @@ async function dryRun() {
   const api = { method: "GET", baseUrl: "https://api.test", path: "/customers", responses: [], argumnets: [] };
   const project = writeProject("dry-run", {
     "qzp.json": QZP,
+    // The app is taken as open once its test-case explorer shows a row.
+    "test/Ping.web.tc.vqmx": ">>summary: ping\n",
     "api/shop.api.vqmx": `>>summary: shop\n\n^^customers()\n${JSON.stringify(api, null, 4)}\n^^\n`,
   });
   const row = (i) => ({ id: i, name: `Customer ${i}`, tags: ["a", "b"] });
@@ -361,7 +363,7 @@ async function dryRun() {
   await waitFor(() => js("return !!document.querySelector('[data-testid=api-test-button]')"), { what: "the Test button" });
   const exits = () => kit.fakeLog().filter((e) => e.name === "qzp" && e.event === "exit" && e.argv.includes("dry-run"));
   const shown = [];
-  for (let i = 0; i < 3; i++) {
+  for (let i = 0; i < 5; i++) {
     const before = exits().length;
     const at = await driver.executeAsync(
       `const done = arguments[0];
@@ -380,7 +382,9 @@ async function dryRun() {
     await js("document.querySelector('[data-testid=function-run-dialog] button[aria-label=Close]').click(); return null;");
     await waitFor(() => js("return !document.querySelector('[data-testid=function-run-dialog]')"), { what: "the dialog closed" });
   }
-  console.log(`real window, ${(body.length / 1e6).toFixed(2)} MB JSON body shown after the runner's end: ${stats(shown)} (budget 1000 ms)`);
+  console.log(
+    `real window, ${(body.length / 1e6).toFixed(2)} MB JSON body shown after the runner's end: ${stats(shown)} [${shown.map((x) => x.toFixed(0)).join(", ")}] (budget 1000 ms)`,
+  );
   await driver.deleteSession();
 }
 
