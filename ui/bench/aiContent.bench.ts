@@ -175,13 +175,4 @@ describe(`history of 2,000 entries, ${historyKb} KB (budget < 100 ms)`, () => {
     const read = await historyOps.getFeatureHistory(HISTORY_FEATURE);
     if (!("history" in read.data) || read.data.history.length < 2000) throw new Error("not read");
   });
-  // No budget of its own: every request and answer of a generation is one such step.
-  bench(
-    "one entry appended (read, add, write)",
-    async () => {
-      const r = await historyOps.setFeatureHistory(HISTORY_FEATURE, "GENERATION_MESSAGE", { message: "more" });
-      if (!r.success) throw new Error(r.error);
-    },
-    { iterations: 5, warmupIterations: 1, time: 0 },
-  );
 });
