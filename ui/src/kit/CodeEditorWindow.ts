@@ -4,7 +4,7 @@
 // over the coloured layer that shows the whole text.
 
 /** Blocks either side of what is needed that the text area holds too. */
-export const WINDOW_MARGIN = 5;
+export const WINDOW_MARGIN = 3;
 /** The window moves once what is needed comes this close to its edge. */
 export const WINDOW_EDGE = 2;
 /** A window larger than needed by more than this is cut back. */
