@@ -161,6 +161,11 @@ async function editorHost() {
   );
   const area = "[data-testid=request-body-editor] textarea";
   await waitFor(() => js("return document.querySelectorAll('[data-testid=request-body-editor] .token').length > 200"), { what: "the coloured body" });
+  // Scrolled to the line first: a long text's text area holds only the lines near the screen.
+  await js(
+    `[...document.querySelectorAll("[data-testid=request-body-editor] [data-block]")].find((b) => b.textContent.includes('"item 1000"')).scrollIntoView({ block: "center" }); return null;`,
+  );
+  await waitFor(() => js("return document.querySelector(arguments[0]).value.includes('\"item 1000\"')", [area]), { what: "line 1000 in the text area" });
   await js(
     `const ta = document.querySelector(arguments[0]);
      const at = ta.value.indexOf('"item 1000"');
@@ -191,7 +196,8 @@ async function editorHost() {
   console.log(
     `real window, keystroke to coloured paint, 2,000-line JSON: ${stats(await js("return window.__keys"))} (budget 16 ms median, 50 ms worst)${typed ? "" : "; the text did not change"}`,
   );
-  console.log(`  of it, keydown to the text area's input event (the browser's own edit): ${stats(await js("return window.__edits"))}`);
+  const held = await js("return document.querySelector(arguments[0]).value.split('\\n').length", [area]);
+  console.log(`  of it, keydown to the text area's input event (the browser's own edit): ${stats(await js("return window.__edits"))}; ${held} lines in the text area`);
   await painted();
   shoot("bench-app-window-json.png");
   await driver.deleteSession();

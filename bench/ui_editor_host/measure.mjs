@@ -95,6 +95,17 @@ try {
       document.querySelectorAll("[data-testid=code-editor-page] .token")
         .length > 1000,
   );
+  // Scrolled to the line first: a long text's text area holds only the lines near the screen.
+  await page.evaluate(() =>
+    [...document.querySelectorAll("[data-testid=code-editor-page] [data-block]")]
+      .find((b) => b.textContent.includes('"item 1000"'))
+      .scrollIntoView({ block: "center" }),
+  );
+  await page.waitForFunction(() =>
+    document
+      .querySelector("[data-testid=code-editor-page] textarea")
+      .value.includes('"item 1000"'),
+  );
   await page.evaluate(() => {
     const ta = document.querySelector(
       "[data-testid=code-editor-page] textarea",
@@ -122,8 +133,13 @@ try {
   await page.waitForFunction(() => window.__keys.length >= 30);
   const keys = await page.evaluate(() => window.__keys);
   const changes = await page.evaluate(() => window.__codeEditor.changes);
+  const held = await page.evaluate(
+    () =>
+      document.querySelector("[data-testid=code-editor-page] textarea").value
+        .split("\n").length,
+  );
   console.log(
-    `keystroke to coloured paint, 2,000-line JSON: ${stats(keys)} (budget 16 ms median, 50 ms worst); ${changes} changes`,
+    `keystroke to coloured paint, 2,000-line JSON: ${stats(keys)} (budget 16 ms median, 50 ms worst); ${changes} changes, ${held} lines in the text area`,
   );
   await page.screenshot({
     path: path.join(artifactsDir, "bench-editor-host-json.png"),

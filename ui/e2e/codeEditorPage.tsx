@@ -1,5 +1,6 @@
-// A page of the end-to-end build with one code editor over a long JSON body (?lines=n), for
-// timing keystrokes to the coloured paint.
+// A page of the end-to-end build with one code editor over a long JSON body (?lines=n, every
+// tenth line long with ?wide=1), for timing keystrokes to the coloured paint and for the editor's
+// own end-to-end checks (the last text handed over, a second text area to paste into).
 import "../src/fabricConfig";
 import { createRoot } from "react-dom/client";
 import { CodeEditor, KitThemeProvider, registerKitIcons } from "../src/kit";
@@ -7,26 +8,36 @@ import "../src/workspace/app.css";
 
 declare global {
   interface Window {
-    __codeEditor?: { changes: number };
+    __codeEditor?: { changes: number; text?: string };
   }
 }
 
-function jsonBody(lines: number): string {
+function jsonBody(lines: number, wide: boolean): string {
   const rows: string[] = [];
+  const note = (i: number) => (wide && i % 10 === 5 ? `, "note": "${"a long note ".repeat(30)}${i}"` : "");
   for (let i = 0; rows.length < lines - 2; i++)
-    rows.push(`  "key${i}": { "id": ${i}, "name": "item ${i}", "tags": ["a", "b"], "active": ${i % 2 === 0} },`);
+    rows.push(`  "key${i}": { "id": ${i}, "name": "item ${i}", "tags": ["a", "b"], "active": ${i % 2 === 0}${note(i)} },`);
   rows[rows.length - 1] = rows[rows.length - 1].slice(0, -1);
   return ["{", ...rows, "}"].join("\n");
 }
 
 registerKitIcons();
-const lines = Number(new URLSearchParams(location.search).get("lines") ?? 2000);
-const state = { changes: 0 };
+const params = new URLSearchParams(location.search);
+const lines = Number(params.get("lines") ?? 2000);
+const state: { changes: number; text?: string } = { changes: 0 };
 window.__codeEditor = state;
 createRoot(document.getElementById("root") as HTMLElement).render(
   <KitThemeProvider mode="dark">
     <div data-testid="code-editor-page" style={{ height: "100vh", overflow: "auto", background: "#1e1e1e" }}>
-      <CodeEditor content={jsonBody(lines)} language="json" onChange={() => void state.changes++} />
+      <CodeEditor
+        content={jsonBody(lines, params.has("wide"))}
+        language="json"
+        onChange={(text) => {
+          state.changes++;
+          state.text = text;
+        }}
+      />
+      {params.has("paste") && <textarea data-testid="paste-target" />}
     </div>
   </KitThemeProvider>,
 );

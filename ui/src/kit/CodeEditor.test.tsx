@@ -62,6 +62,18 @@ describe("CodeEditor", () => {
     expect(area().getAttribute("placeholder")).toBe(placeholder);
   });
 
+  test("Ctrl+Z and Ctrl+Shift+Z undo and redo the whole text, each handed over", () => {
+    const onChange = vi.fn();
+    mount({ onChange });
+    fireEvent.change(area(), { target: { value: "abc!" } });
+    fireEvent.keyDown(area(), { key: "z", keyCode: 90, ctrlKey: true });
+    expect(onChange.mock.calls.at(-1)?.[0]).toBe("abc");
+    expect(area().value).toBe("abc");
+    fireEvent.keyDown(area(), { key: "Z", keyCode: 90, ctrlKey: true, shiftKey: true });
+    expect(onChange.mock.calls.at(-1)?.[0]).toBe("abc!");
+    expect(onChange).toHaveBeenCalledTimes(3);
+  });
+
   test("a click sends the usage event", () => {
     const events: string[] = [];
     setKitUsageSink((name) => events.push(name));

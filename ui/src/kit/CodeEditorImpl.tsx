@@ -1,6 +1,19 @@
-import { type CSSProperties, type KeyboardEvent, type SyntheticEvent, useEffect, useRef, useState } from "react";
+import {
+  type CSSProperties,
+  type KeyboardEvent,
+  type SyntheticEvent,
+  useEffect,
+  useLayoutEffect,
+  useMemo,
+  useReducer,
+  useRef,
+  useState,
+} from "react";
+import { flushSync } from "react-dom";
 import EditorModule from "react-simple-code-editor";
-import { CodeEditorLayer } from "./CodeEditorLayer";
+import { EditHistory, type EditRecord } from "./CodeEditorHistory";
+import { CodeEditorLayer, splitBlocks } from "./CodeEditorLayer";
+import { WINDOW_EDGE, blockAt, blockStarts, neededBlocks, planWindow, spanning } from "./CodeEditorWindow";
 import { PLACEHOLDERS } from "./codeHighlight";
 import "./codeEditor.css";
 import { useTheme, useThemeMode } from "./theme";
@@ -10,6 +23,10 @@ import { trackKitEvent } from "./usage";
 // The package is CommonJS: the production bundler hands over its whole exports object as the
 // default import, the test runner the component itself.
 const Editor = (EditorModule as unknown as { default?: typeof EditorModule }).default ?? EditorModule;
+
+const PADDING = 15;
+// Without an observer nothing says what is on screen: the text area holds the whole text.
+const CAN_WINDOW = typeof IntersectionObserver !== "undefined";
 
 export interface CodeEditorProps {
   content: string;
@@ -24,6 +41,11 @@ export interface CodeEditorProps {
   /** Overrides the preference's colour mode. */
   theme?: "dark" | "light";
 }
+
+type Selection = { start: number; end: number; dir: "forward" | "backward" | "none" };
+
+const isKey = (e: KeyboardEvent, letter: string) =>
+  e.key.toLowerCase() === letter || e.keyCode === letter.toUpperCase().charCodeAt(0);
 
 export default function CodeEditorImpl({
   content,
@@ -47,6 +69,47 @@ export default function CodeEditorImpl({
   const live = useRef({ text, onUpdateContent });
   live.current = { text, onUpdateContent };
 
+  const blocks = useMemo(() => splitBlocks(text), [text]);
+  const starts = useMemo(() => blockStarts(blocks), [blocks]);
+  const count = blocks.length;
+  // The blocks on screen (one either side), as the coloured layer sees them.
+  const [view, setView] = useState<[number, number]>([0, 1]);
+  const seen = useRef(view);
+  // The blocks the text area holds, for a long text.
+  const [win, setWin] = useState<[number, number]>(() => planWindow(count, [0, 1], null));
+  const [, recheck] = useReducer((n: number) => n + 1, 0);
+  const w: [number, number] = [Math.min(win[0], count - 1), Math.min(win[1], count - 1)];
+  const windowed = CAN_WINDOW && count > 1 && (w[0] > 0 || w[1] < count - 1);
+  const offset = windowed ? starts[w[0]] : 0;
+  const shown = windowed ? text.slice(offset, starts[w[1] + 1] - 1) : text;
+
+  const box = useRef<HTMLDivElement>(null);
+  // The selection in the whole text; the text area's own is this less `offset`.
+  const sel = useRef<Selection>({ start: 0, end: 0, dir: "none" });
+  // What the text area holds since the last commit; handlers bound by an earlier render read it too.
+  const committed = useRef({ text, offset, shown });
+  // A window made for a key (select all, to the start or end, back to a caret left far off) stays
+  // until the screen moves or the mouse goes down: the key's own scrolling is reported later.
+  const hold = useRef(false);
+  const pressed = useRef(false);
+  const placed = useRef("");
+  const history = useRef<EditHistory | null>(null);
+  history.current ??= new EditHistory({ value: content, selectionStart: 0, selectionEnd: 0 });
+
+  const area = () => box.current?.querySelector("textarea") ?? null;
+  const selBlocks = (): [number, number] => [blockAt(starts, sel.current.start), blockAt(starts, sel.current.end)];
+  // While the selection is outside what the text area holds (scrolled far off), the text area's
+  // own selection is a stand-in put there by the layout below; it is not read back until the user
+  // or a script moves it.
+  const standIn = useRef<[number, number] | null>(null);
+  const readSelection = (ta: HTMLTextAreaElement, force = false) => {
+    const { offset: at } = committed.current;
+    const kept = standIn.current;
+    if (!force && kept && ta.selectionStart === kept[0] && ta.selectionEnd === kept[1]) return;
+    standIn.current = null;
+    sel.current = { start: ta.selectionStart + at, end: ta.selectionEnd + at, dir: ta.selectionDirection ?? "none" };
+  };
+
   useEffect(
     () => () => {
       const { text: last, onUpdateContent: update } = live.current;
@@ -58,12 +121,131 @@ export default function CodeEditorImpl({
     [],
   );
 
+  // After every render: the window follows the screen and the selection, then the text area is
+  // placed over its blocks. A new window renders again; planning it twice gives the same one.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  useLayoutEffect(() => {
+    const ta = area();
+    if (!ta) return;
+    const before = committed.current;
+    // The text area kept its text: its selection is the one to keep (a script may have set it).
+    if (before.offset === offset && before.shown === shown) readSelection(ta);
+    if (CAN_WINDOW && count > 1 && !pressed.current) {
+      const needed = neededBlocks(view, selBlocks(), hold.current);
+      const next = planWindow(count, needed, w, hold.current);
+      if (next[0] !== w[0] || next[1] !== w[1]) {
+        setWin(next);
+        return;
+      }
+    }
+    committed.current = { text, offset, shown };
+    // Over its blocks of the coloured layer, which has the whole text's height.
+    let place = "";
+    const pre = ta.previousElementSibling;
+    const first = pre?.children[w[0]];
+    const last = pre?.children[w[1]];
+    if (windowed && first && last && ta.parentElement) {
+      const top = first.getBoundingClientRect().top - ta.parentElement.getBoundingClientRect().top;
+      place = `${top}px ${last.getBoundingClientRect().bottom - top - ta.parentElement.getBoundingClientRect().top}px`;
+    }
+    if (place !== placed.current) {
+      placed.current = place;
+      const [top, height] = place ? place.split(" ") : ["0px", "100%"];
+      ta.style.top = top;
+      ta.style.height = height;
+      ta.style.paddingTop = place ? "0px" : `${PADDING}px`;
+      ta.style.paddingBottom = place ? "0px" : `${PADDING}px`;
+    }
+    const { start, end, dir } = sel.current;
+    const from = Math.max(0, Math.min(start - offset, shown.length));
+    const to = Math.max(from, Math.min(end - offset, shown.length));
+    if (ta.selectionStart !== from || ta.selectionEnd !== to) ta.setSelectionRange(from, to, dir);
+    standIn.current = start < offset || end > offset + shown.length ? [from, to] : null;
+  });
+
+  const take = (next: string, event: SyntheticEvent | undefined) => {
+    setText(next);
+    onChange?.(next, event);
+  };
+
+  const restore = (record: EditRecord | undefined, event: SyntheticEvent) => {
+    if (!record) return;
+    sel.current = { start: record.selectionStart, end: record.selectionEnd, dir: "none" };
+    if (record.value === committed.current.text) recheck();
+    else take(record.value, event);
+  };
+
+  const keyDown = (e: KeyboardEvent<HTMLElement>) => {
+    onKeyDown?.(e);
+    if (e.defaultPrevented) return;
+    const ta = e.currentTarget as unknown as HTMLTextAreaElement;
+    readSelection(ta);
+    const edits = history.current as EditHistory;
+    edits.keepSelection(sel.current.start, sel.current.end);
+    const mod = (e.ctrlKey || e.metaKey) && !e.altKey;
+    if (mod && isKey(e, "z")) {
+      // The package's own undo keeps only what the text area held.
+      e.preventDefault();
+      if (!readOnly) restore(e.shiftKey ? edits.redo() : edits.undo(), e);
+      return;
+    }
+    if (!windowed) return;
+    const [lo, hi] = selBlocks();
+    if (mod && !e.shiftKey && isKey(e, "a")) {
+      e.preventDefault();
+      hold.current = true;
+      sel.current = { start: 0, end: text.length, dir: "none" };
+      flushSync(() => setWin([0, count - 1]));
+      return;
+    }
+    if (mod && (e.key === "Home" || e.key === "End")) {
+      // The text area holds everything from the selection to that end while the key moves the caret.
+      hold.current = true;
+      const edge: [number, number] = e.key === "Home" ? [0, 0] : [count - 1, count - 1];
+      flushSync(() => setWin(spanning(planWindow(count, neededBlocks(view, [lo, hi], true), null), edge)));
+      return;
+    }
+    if (sel.current.start < offset || sel.current.end > offset + shown.length) {
+      // The caret was left far off by scrolling: the key goes to it.
+      hold.current = true;
+      flushSync(() => setWin(planWindow(count, [lo, hi], null)));
+      return;
+    }
+    // A caret near the window's edge: move the window before the key moves the caret.
+    if ((w[0] > 0 && lo - w[0] < WINDOW_EDGE) || (w[1] < count - 1 && w[1] - hi < WINDOW_EDGE))
+      flushSync(() => setWin(planWindow(count, neededBlocks(view, [lo, hi], true), null)));
+  };
+
+  const settled = (target: EventTarget, force = false) => {
+    if (!(target instanceof HTMLTextAreaElement)) return;
+    readSelection(target, force);
+    if (CAN_WINDOW && count > 1) recheck();
+  };
+
   return (
     <div
+      ref={box}
       className={`kcode kcode-${mode === "light" ? "light" : "dark"}`}
       data-testid="code-editor"
       onInputCapture={(e) => (lastEvent.current = e)}
       onKeyDownCapture={(e) => (lastEvent.current = e)}
+      onKeyUpCapture={(e) => {
+        if (!["Control", "Shift", "Alt", "Meta"].includes(e.key)) settled(e.target);
+      }}
+      onSelectCapture={(e) => {
+        if (e.target instanceof HTMLTextAreaElement) readSelection(e.target, pressed.current);
+      }}
+      onMouseDownCapture={(e) => {
+        if (!(e.target instanceof HTMLTextAreaElement)) return;
+        // While a mouse selects, the text area keeps its text; the window follows once it is up.
+        pressed.current = true;
+        hold.current = false;
+        const up = () => {
+          pressed.current = false;
+          settled(e.target, true);
+        };
+        document.addEventListener("mouseup", up, { once: true, capture: true });
+      }}
       style={{
         width: "95%",
         border: `0.5px solid ${palette.lineGrey}`,
@@ -73,18 +255,38 @@ export default function CodeEditorImpl({
       }}
     >
       <Editor
-        value={text}
+        value={shown}
         onValueChange={(next) => {
-          if (next === text) return;
-          setText(next);
-          onChange?.(next, lastEvent.current);
+          // The package may call this from a handler of an earlier render, after the window moved.
+          const now = committed.current;
+          const whole = now.text.slice(0, now.offset) + next + now.text.slice(now.offset + now.shown.length);
+          if (whole === now.text) return;
+          // The text area holds the user's edit now, whatever React sets next.
+          committed.current = { text: whole, offset: now.offset, shown: next };
+          const ta = area();
+          if (ta) readSelection(ta, true);
+          history.current?.record({ value: whole, selectionStart: sel.current.start, selectionEnd: sel.current.end });
+          take(whole, lastEvent.current);
         }}
-        highlight={(code) => <CodeEditorLayer text={code} language={language} />}
-        padding={15}
+        highlight={() => (
+          <CodeEditorLayer
+            text={text}
+            blocks={blocks}
+            language={language}
+            onNear={(next) => {
+              const prev = seen.current;
+              if (prev[0] === next[0] && prev[1] === next[1]) return;
+              seen.current = next;
+              hold.current = false;
+              setView(next);
+            }}
+          />
+        )}
+        padding={PADDING}
         readOnly={readOnly}
         autoFocus={autoFocus}
         placeholder={placeHolder ?? PLACEHOLDERS[language]}
-        onKeyDown={onKeyDown}
+        onKeyDown={keyDown}
         onClick={() => trackKitEvent("interacting_with_code_editor")}
         onBlur={() => {
           handed.current = text;

@@ -1,7 +1,7 @@
 // The coloured layer under the code editor's text area for long texts: the text is cut into
 // blocks of lines and only the blocks on screen (and one either side) are coloured, so a
 // keystroke re-colours one block and the browser lays out one block, whatever the file's size.
-import { type ReactElement, type ReactNode, memo, useCallback, useEffect, useMemo, useState } from "react";
+import { type ReactElement, type ReactNode, memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { type CodeToken, highlightCode, jsonLineTokens } from "./codeHighlight";
 
 // Small blocks keep the coloured markup close to what is on screen: every token painted is work
@@ -104,8 +104,20 @@ const Block = memo(function Block({ index, text, language, coloured, layered, ob
   );
 });
 
-export function CodeEditorLayer({ text, language }: { text: string; language: string }) {
-  const blocks = useMemo(() => splitBlocks(text), [text]);
+export function CodeEditorLayer({
+  text,
+  language,
+  blocks: given,
+  onNear,
+}: {
+  text: string;
+  language: string;
+  /** `splitBlocks(text)`, when the caller has it already. */
+  blocks?: string[];
+  /** The range of blocks on screen, one either side. */
+  onNear?: (range: [number, number]) => void;
+}) {
+  const blocks = useMemo(() => given ?? splitBlocks(text), [given, text]);
   const [observer, setObserver] = useState<IntersectionObserver>();
   // The range of blocks coloured; everything while the browser cannot say what is on screen.
   const [near, setNear] = useState<[number, number]>(() =>
@@ -114,6 +126,8 @@ export function CodeEditorLayer({ text, language }: { text: string; language: st
 
   // One block is coloured whole: no observer to make or feed.
   const several = blocks.length > 1;
+  const nearSink = useRef(onNear);
+  nearSink.current = onNear;
   useEffect(() => {
     if (!several || typeof IntersectionObserver === "undefined") return;
     const shown = new Set<number>();
@@ -127,6 +141,7 @@ export function CodeEditorLayer({ text, language }: { text: string; language: st
       const lo = Math.min(...shown) - 1;
       const hi = Math.max(...shown) + 1;
       setNear((prev) => (prev[0] === lo && prev[1] === hi ? prev : [lo, hi]));
+      nearSink.current?.([lo, hi]);
     });
     setObserver(io);
     return () => {
