@@ -19,8 +19,15 @@ import { projectFileAllowed, testFileOfNode } from "../core/runner/runFiles";
 import { Button, ButtonVariant, Icon, Link, Spinner, SpinnerSize, useTheme } from "../kit";
 import { writeText } from "../platform/clipboard";
 import { openPath, openUrl } from "../platform/opener";
-import { FileOpenContext, NotificationContext, ProjectContext, useRunState } from "../workspace/contexts";
-import { analytics } from "../workspace/slots";
+import { setTabPreference } from "../core/preferences";
+import {
+  FileOpenContext,
+  HighlightContext,
+  NotificationContext,
+  ProjectContext,
+  UserPreferenceContext,
+  useRunState,
+} from "../workspace/contexts";
 import { RunOutputView } from "./RunOutputView";
 import { RunViewer } from "./RunViewer";
 import {
@@ -89,6 +96,8 @@ export default function RunPanel() {
   const project = useContext(ProjectContext);
   const { onFileOpen } = useContext(FileOpenContext);
   const { notify } = useContext(NotificationContext);
+  const { setHighlight } = useContext(HighlightContext);
+  const { updateUserPreference } = useContext(UserPreferenceContext);
   const { env, run: latest } = useRunEnv();
   useEffect(() => setActiveRunEnv(env), [env]);
   const [viewing, setViewing] = useState<RunLink | undefined>(undefined);
@@ -117,7 +126,6 @@ export default function RunPanel() {
     run.setShowLogs(false);
   };
   const stop = async () => {
-    analytics.trackEvent("run_stop_clicked");
     const e = await env();
     if (e) await stopRun(e, latest);
   };
@@ -132,9 +140,18 @@ export default function RunPanel() {
     },
     [onFileOpen, project.path],
   );
-  const openBreakpointFile = () => {
-    const first = breakpoints[0] as { filePath?: unknown } | undefined;
-    if (typeof first?.filePath === "string") openFile(first.filePath);
+  // A breakpoint in a page function opens its page on the functions tab with the function highlighted.
+  const openBreakpointFile = async () => {
+    const first = breakpoints[0] as { filePath?: unknown; fnKey?: unknown } | undefined;
+    const path = first?.filePath;
+    if (typeof path !== "string" || !projectFileAllowed(path, project.path)) return;
+    const fnKey = typeof first?.fnKey === "string" ? first.fnKey : "";
+    if (fnKey) {
+      // The page editor opens on the tab stored for its file: stored before it opens.
+      await updateUserPreference((p) => ({ ...p, ...setTabPreference({ ...p }, path, "functions") }), false);
+      setHighlight(fnKey);
+    }
+    openFile(path);
   };
 
   const actions = useMemo(
@@ -284,9 +301,10 @@ export default function RunPanel() {
               </span>
               <Button
                 text="Open File"
+                dataTestId="breakpoint-open-file"
                 variant={ButtonVariant.secondary}
                 styles={buttonStyles}
-                onClick={openBreakpointFile}
+                onClick={() => void openBreakpointFile()}
               />
               <Button
                 text="Stop Test"
