@@ -70,6 +70,7 @@ function HeaderButton({
         fontSize: 11,
         fontWeight: 600,
         borderRadius: 3,
+        whiteSpace: "nowrap",
         cursor: "pointer",
         color: danger || primary ? "#fff" : palette.neutralPrimary,
         background,
@@ -236,7 +237,11 @@ export default function RunPanel() {
           userSelect: "none",
         }}
       >
-        <span data-testid="run-panel-title" style={{ fontWeight: 600 }}>
+        <span
+          data-testid="run-panel-title"
+          title={header}
+          style={{ fontWeight: 600, whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis", minWidth: 0 }}
+        >
           {header}
         </span>
         {run.isRunning && <Spinner size={SpinnerSize.xSmall} />}
@@ -255,7 +260,7 @@ export default function RunPanel() {
           </span>
         )}
         <span style={{ flex: 1 }} />
-        <div style={{ display: "flex", gap: 6 }} onClick={(e) => e.stopPropagation()}>
+        <div style={{ display: "flex", gap: 6, flex: "0 0 auto" }} onClick={(e) => e.stopPropagation()}>
           {run.isRunning && paused && (
             <HeaderButton text="Resume" testId="run-resume" primary onClick={() => void resume()} />
           )}

@@ -101,6 +101,47 @@ describe("handleRunOutput", () => {
     expect(names(run.logs as RunNode[])).toEqual([["a.web > T", "[FAIL]"]]);
   });
 
+  test("debug mode sends the run's lines to the debug log at its end; the usage event names the browser", async () => {
+    const profile = "/proj/run-profile/nightly.profile.vqmx";
+    const { env, run, spawned } = setup({
+      [profile]: JSON.stringify({
+        testType: "web",
+        desktopOsProfiles: [{ os: "LOCAL", browserProfiles: [{ browser: "FIREFOX" }] }],
+      }),
+    });
+    const logged: string[][] = [];
+    const events: [string, unknown][] = [];
+    env.debug = true;
+    env.appendDebugLog = async (lines) => void logged.push([...lines]);
+    env.trackEvent = (name, properties) => void events.push([name, properties]);
+    await handleRunOutput(env, () => run, { testType: "web", profileFile: profile });
+    expect(events).toEqual([["run_test_clicked", { testType: "web", browser: "FIREFOX" }]]);
+    const args = spawned[0].args;
+    expect(args.slice(args.indexOf("--debug"), args.indexOf("--debug") + 3)).toEqual(["--debug", "true", "run"]);
+    spawned[0].handlers.onStdout("[[10:00:00]] a.web > T::[START]");
+    spawned[0].handlers.onStderr("a warning");
+    expect(logged).toEqual([]);
+    spawned[0].handlers.onClose();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(logged).toEqual([["[[10:00:00]] a.web > T::[START]", "a warning"]]);
+  });
+
+  test("a profile without browsers reports Chromium; without debug mode nothing is logged", async () => {
+    const profile = "/proj/run-profile/api.profile.vqmx";
+    const { env, run, spawned } = setup({ [profile]: "{}" });
+    const logged: string[][] = [];
+    const events: [string, unknown][] = [];
+    env.appendDebugLog = async (lines) => void logged.push([...lines]);
+    env.trackEvent = (name, properties) => void events.push([name, properties]);
+    await handleRunOutput(env, () => run, { testType: "api", profileFile: profile });
+    expect(events).toEqual([["run_test_clicked", { testType: "api", browser: "Chromium" }]]);
+    expect(spawned[0].args.includes("--debug")).toBe(false);
+    spawned[0].handlers.onStdout("[[10:00:00]] a.api > T::[START]");
+    spawned[0].handlers.onClose();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(logged).toEqual([]);
+  });
+
   test("a runner that cannot start ends the run with its error", async () => {
     const { env, run } = setup({}, "qzp not found at /app/.dependencies/qzp");
     await handleRunOutput(env, () => run, { testType: "web" });
