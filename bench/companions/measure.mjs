@@ -26,7 +26,7 @@ async function startWebService() {
 // Runs in the page: frame gaps, changes of the status list, and when the setup starts and ends.
 function probe() {
   const t0 = performance.now();
-  const state = { frames: [], changes: [], setupStart: 0, setupEnd: 0 };
+  const state = { frames: [], changes: [], downloading: [], setupStart: 0, setupEnd: 0 };
   window.__bench = state;
   let last = t0;
   const frame = (t) => {
@@ -41,6 +41,7 @@ function probe() {
     if (list) {
       if (!state.setupStart && /Setting up|Updating/.test(document.body.innerText)) state.setupStart = now;
       state.changes.push(now);
+      if (list.querySelector("[data-testid=companion-percentage]")) state.downloading.push(now);
     } else if (state.setupStart && !state.setupEnd && !document.querySelector("[data-testid=companion-status-list]")) {
       state.setupEnd = now;
     }
@@ -84,7 +85,16 @@ async function install(browser, server, web, kit, cdpHeap) {
     const b = window.__bench;
     const during = b.changes.filter((t) => t >= b.setupStart && t <= b.setupEnd);
     const gaps = during.slice(1).map((t, i) => t - during[i]);
-    return { seconds: (b.setupEnd - b.setupStart) / 1000, changes: during.length, maxChangeGap: Math.max(0, ...gaps), maxFrameGap: Math.max(...b.frames.slice(5)) };
+    // Changes while a percentage shows: how often the live figure moves during downloads.
+    const dl = b.downloading.filter((t) => t >= b.setupStart && t <= b.setupEnd);
+    const dlGaps = dl.slice(1).map((t, i) => t - dl[i]);
+    return {
+      seconds: (b.setupEnd - b.setupStart) / 1000,
+      changes: during.length,
+      maxChangeGap: Math.max(0, ...gaps),
+      maxDownloadGap: Math.max(0, ...dlGaps),
+      maxFrameGap: Math.max(...b.frames.slice(5)),
+    };
   });
   cdpHeap.push(peak);
   await context.close();
@@ -115,7 +125,7 @@ async function scenario(sizeBytes, mode, duration) {
   }
 }
 
-const fmt = (r) => `${r.seconds.toFixed(2)} s, ${r.changes} list changes, longest gap between changes ${(r.maxChangeGap / 1000).toFixed(2)} s, longest frame ${r.maxFrameGap.toFixed(0)} ms, heap peak ${r.heapPeakMB.toFixed(1)} MB`;
+const fmt = (r) => `${r.seconds.toFixed(2)} s, ${r.changes} list changes, longest gap between changes ${(r.maxChangeGap / 1000).toFixed(2)} s (${(r.maxDownloadGap / 1000).toFixed(2)} s while a percentage shows), longest frame ${r.maxFrameGap.toFixed(0)} ms, heap peak ${r.heapPeakMB.toFixed(1)} MB`;
 
 const full = await scenario(SIZE, "normal");
 console.log(`four ${SIZE / MB} MB archives at full speed: ${fmt(full.all)}`);

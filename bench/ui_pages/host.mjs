@@ -61,7 +61,36 @@ try {
     const files = { "page/Login.page.vqmx": ">>summary: login\n\n\n\n^^login()\n\t--Reload page-- \n\n^^\n" };
     for (let i = 0; i < 5000; i++)
       files[`test/t${Math.floor(i / 500)}/t${i}.web.tc.vqmx`] = test(i % 5 === 0 ? ["__Login > login__", "--Reload page--"] : ["--Reload page--"]);
+    const api = (i) =>
+      `#call ${i}\n^^api${i}(id:text)\n` +
+      JSON.stringify(
+        {
+          method: "POST",
+          baseUrl: "::baseUrl",
+          path: `/items/\${id}/${i}`,
+          request: {
+            queryParams: [{ name: "q", value: "::id", type: "text" }],
+            headers: [{ name: "X-Trace", value: `t${i}`, type: "text" }],
+            body: { type: "json", data: '{\n  "a": 1\n}' },
+            auth: { authType: "Bearer Token", bearerToken: "::token" },
+          },
+          responses: [],
+          argumnets: [],
+          api_docs: {},
+          valid_body: {},
+        },
+        null,
+        4,
+      ) +
+      "\n^^\n";
+    files["api/Big.api.vqmx"] = ">>summary: big\n\n\n" + Array.from({ length: 500 }, (_, i) => api(i)).join("\n");
     put(dir, files);
+    for (let run = 0; run < 3; run++) {
+      const r = await call("readWriteApis", path.join(dir, "api/Big.api.vqmx"));
+      if (r.apis !== 500) throw new Error(`read ${r.apis} APIs`);
+      report("read a 500-API collection", { ...r, ms: r.readMs }, 100);
+      report("write a 500-API collection", { ...r, ms: r.writeMs }, 100);
+    }
     report(
       "rename a page function called from 1,000 of 5,000 tests",
       await call("renameFunction", dir, path.join(dir, "page/Login.page.vqmx"), "Login > login", "Login > signIn"),

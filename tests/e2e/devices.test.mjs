@@ -2,7 +2,7 @@
 // in Chromium against kestrion-host on a real project: the fake runner plays the device side
 // (its scenario per step), device_clouds.py --stateful plays BrowserStack and pCloudy.
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { stopGroup, waitFor } from "./lib/procs.mjs";
@@ -24,12 +24,15 @@ const FILES = {
   "test/Login.web.tc.vqmx": ">>summary: Log in\n",
   "test/shop/Buy.mobile.tc.vqmx": ">>summary: Buy\n>>mobileApp: shop\n",
   "test/Browse.mobile.tc.vqmx": ">>summary: Browse\n>>mobileApp: shopper\n",
+  "test/Checkout.mobile.tc.vqmx": ">>summary: Checkout\n>>mobileApp: shop\n\n--Click-- {{Cart > Pay}}\n",
   "test-suite/smoke.suite.vqmx": json4({ testType: "web" }),
   "run-profile/nightly.profile.vqmx": json4({ testType: "web", runLocation: "LOCAL" }),
   "environment/environment.env.vqmx": json4({
+    // The run dialog's figure is taken on 200 profiles and 50 environments.
     environments: [
       { name: "staging", isLocal: false, appScripts: false },
       { name: "qa", isLocal: false, appScripts: false },
+      ...Array.from({ length: 48 }, (_, i) => ({ name: `env${i}`, isLocal: false, appScripts: false })),
     ],
     default: "staging",
   }),
@@ -42,6 +45,8 @@ const FILES = {
   }),
   "project-preferences/mobile-app.preference.vqmx": json4({ os: ["android", "ios"] }),
 };
+for (let i = 0; i < 199; i++)
+  FILES[`run-profile/team/p${i}.profile.vqmx`] = json4({ testType: i % 3 ? "web" : "mobile", parallelism: i % 10 });
 
 const DEPS_MARK = "[[QZP-Mobile-Dependencies]] ";
 const fullDeps = (emulators, devices = []) => ({
@@ -153,15 +158,34 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
   test("configure and run from a suite: the run gets the edited profile, which becomes my default", async () => {
     await clickRow("smoke.suite");
     await page.waitForSelector("[data-testid=suite-editor]", { timeout: 30000 });
-    // Figures only: the time from the click to the form, first and warm.
-    for (let i = 0; i < 3; i++) {
-      const clicked = Date.now();
-      await page.click("[data-testid=configure-and-run]");
-      await page.waitForSelector("[data-testid=mobile-run-dialog]", { timeout: 30000 });
-      const frame = Date.now() - clicked;
-      await page.waitForSelector("[data-testid=mobile-run-dialog] [data-testid=run-profile-form]", { timeout: 30000 });
-      console.log(`# configure-and-run: dialog ${frame} ms, form ${Date.now() - clicked} ms after the click`);
-      if (i < 2) {
+    // Figures only (budget 200 ms): the time from the click to the form, first and warm, on 200
+    // profiles and 50 environments.
+    // Timed in the page, from the click event to the first frame that shows the dialog and the form.
+    const timeOpen = () =>
+      page.evaluate(
+        () =>
+          new Promise((resolve) => {
+            const button = document.querySelector("[data-testid=configure-and-run]");
+            let clicked = 0;
+            let frame = 0;
+            const seen = () => {
+              if (!frame && document.querySelector("[data-testid=mobile-run-dialog]")) frame = performance.now() - clicked;
+              if (document.querySelector("[data-testid=mobile-run-dialog] [data-testid=run-profile-form]"))
+                return resolve({ frame, form: performance.now() - clicked });
+              requestAnimationFrame(seen);
+            };
+            button.addEventListener("click", () => ((clicked = performance.now()), requestAnimationFrame(seen)), {
+              capture: true,
+              once: true,
+            });
+            button.click();
+          }),
+      );
+    await page.waitForSelector("[data-testid=configure-and-run]:not([disabled])", { timeout: 30000 });
+    for (let i = 0; i < 5; i++) {
+      const { frame, form } = await timeOpen();
+      console.log(`# configure-and-run: dialog ${Math.round(frame)} ms, form ${Math.round(form)} ms after the click`);
+      if (i < 4) {
         await page.click("[data-testid=mobile-run-dialog] [aria-label=Close]");
         await page.waitForSelector("[data-testid=mobile-run-dialog]", { state: "detached" });
       }
@@ -230,7 +254,7 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
           {
             program: "qzp",
             contains: ["setup-mobile", "setup"],
-            script: [setup("[[10:00:00]] Java::[BEGIN]"), setup("[[10:00:01]] Java::[END]"), { out: DEPS_MARK + "{}" }],
+            script: [setup("[[10:00:00]] Java::[BEGIN]"), setup("[[10:00:01]] Java::[END]"), { sleep: 1.5 }, { out: DEPS_MARK + "{}" }],
           },
           check(fullDeps(emulators, [phone])),
         ],
@@ -373,6 +397,296 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
     for (const clear of ["alice", "bs-s3cret-key", "bob@shop.test", "pc-api-key-9"]) assert.ok(!text.includes(clear), clear);
     const saved = JSON.parse(text);
     assert.deepEqual(saved.map((c) => [c.name, c.type, c.config.dataCenter]), [["bs", "BrowserStack", undefined], ["pc", "PCloudy", "India"]]);
+  });
+  test("Device Manager in each state the runner reports: missing tools, an update, no platforms, running devices", async () => {
+    const refresh = async () => {
+      await page.click(`${managerDialog} [data-testid=device-manager-refresh]`);
+      await page.waitForSelector(`${managerDialog} [data-testid=device-manager-refresh]`, { timeout: 30000 });
+    };
+    const shows = (text) => page.waitForSelector(`${managerDialog} >> text=${text}`, { timeout: 30000 });
+    const base = { appium: true, java: true, appium_drivers: { android: true, ios: false } };
+    const only = (deps, extra = []) => wb.kit.scenario({ rules: [...extra, check(deps)] });
+
+    // Appium is there but Java is not: the Android tools count as missing.
+    only({ ...base, java: false, android: { sdk: { sdkmanager: "ok", android: [34] } } });
+    await openDeviceManager();
+    await shows("Not Installed");
+    await shows("Install Android Libraries to access devices and emulators");
+    assert.equal(await page.locator(`${managerDialog} >> text=Attached Devices:`).count(), 0);
+
+    // The SDK manager wants an update: the update dialog has its own preset and button.
+    only({ ...base, android: { sdk: { sdkmanager: "update", android: [34] }, emulators: [], devices: [] } });
+    await refresh();
+    await shows("Needs Update");
+    await shows("Android Library update is required");
+    await page
+      .locator(`${managerDialog} [data-testid=android-panel]`)
+      .getByRole("button", { name: "Update", exact: true })
+      .click();
+    const install = "[data-testid=mobile-install-dialog]";
+    await page.waitForSelector(`${install} >> text=Update Android Dependencies`);
+    await page.waitForSelector(`${install} >> text=Update Mobile Automation Libraries`);
+    assert.equal(await page.locator("[data-testid=mobile-install-confirm]").innerText(), "Update");
+    await page.locator(install).getByRole("button", { name: "Dimiss", exact: true }).click();
+    await page.waitForSelector(install, { state: "detached" });
+
+    // Tools without a platform: emulators cannot be managed yet; iOS needs macOS.
+    only({ ...base, android: { sdk: { sdkmanager: "ok", android: [] }, emulators: [], devices: [] } });
+    await refresh();
+    await shows("Install at least one Android Platform version to manage emulators");
+    await shows("No connected devices / running emulators");
+    await shows("No Emulators available");
+    await page.shot("device-manager-no-platforms");
+    await page.locator(`${managerDialog} [role=tab]`, { hasText: "iOS" }).click();
+    await shows("iOS devices and emulators are available in macOS only!");
+    await page.locator(`${managerDialog} [role=tab]`, { hasText: "Android" }).click();
+
+    // A running emulator attached and authorised; removing it warns that it is running.
+    const running = { name: "run_emu", sdk_version: 34, device_name: "pixel_8", running: true };
+    const attached = { name: "emulator-5554", id: "emulator-5554", emulator: true, authorised: true, sdk_version: 34 };
+    only({ ...base, android: { sdk: { sdkmanager: "ok", android: [34] }, emulators: [running], devices: [attached] } });
+    await refresh();
+    const device = page.locator(`${managerDialog} [data-testid=device-table-row]`);
+    await device.waitFor({ timeout: 30000 });
+    assert.match(await device.innerText(), /emulator-5554[\s\S]*14\s+Emulator\s+Connected/);
+    const row = page.locator(`${managerDialog} [data-testid=emulator-table-row]`, { hasText: "run_emu" });
+    assert.match(await row.innerText(), /run_emu\s+Pixel 8\s+14\s+Running/);
+    await page.shot("device-manager-running");
+    only({ ...base, android: { sdk: { sdkmanager: "ok", android: [34] }, emulators: [], devices: [] } }, [
+      { program: "qzp", contains: ["delete-emulator"], script: [] },
+    ]);
+    await row.getByRole("button", { name: "remove", exact: true }).click();
+    await page.waitForSelector("text=The Emulator is running, any active tests using the emulator might be impacted!");
+    await page.locator(".ms-Dialog-main, [role=dialog]").getByRole("button", { name: "Remove", exact: true }).last().click();
+    await shows("No Emulators available");
+    const deleted = runnerStarts("delete-emulator").at(-1).argv;
+    assert.deepEqual(deleted.slice(deleted.indexOf("delete-emulator")), ["delete-emulator", "--os", "android", "--name", "run_emu"]);
+
+    // Options > Reset Mobile Libraries cleans every system, then checks again.
+    const checks = runnerStarts("check").length;
+    await page.locator(managerDialog).getByRole("button", { name: "Options", exact: true }).click();
+    await page.locator(managerDialog).getByRole("button", { name: "Reset Mobile Libraries", exact: true }).click();
+    await page.waitForSelector("text=All downloaded dependencies will be reset. You will need to download all the dependencies again to use Mobile Automation");
+    await page.locator(".ms-Dialog-main, [role=dialog]").getByRole("button", { name: "Reset", exact: true }).last().click();
+    await waitFor(() => runnerStarts("clean").length === 1 && runnerStarts("check").length > checks, { what: "the reset and the check after it" });
+    const clean = runnerStarts("clean")[0].argv;
+    assert.deepEqual(clean.slice(clean.indexOf("setup-mobile")), ["setup-mobile", "--action", "clean", "--os", "all"]);
+    await shows("No Emulators available");
+    await page.click(`${managerDialog} [aria-label=Close]`);
+  });
+
+  test("Diagnose Web test libraries: the commands the system lacks, then all set", async () => {
+    const webCheck = (out) => wb.kit.scenario({ rules: [{ program: "qzp", contains: ["setup-web", "check"], script: [{ out }] }] });
+    webCheck("[[QZP-Web-Check]] sudo apt-get install -y libnss3 libgbm1");
+    await page.click("[data-testid=nav-item-settings]");
+    await page.click('[data-testid="category-Test Execution"]');
+    const dialog = "[data-testid=web-libraries-dialog]";
+    await page.click("[data-testid=diagnose] >> text=Diagnose Web test libraries");
+    await page.waitForSelector(`${dialog} >> text=Run the below command(s) in your Terminal`, { timeout: 30000 });
+    await page.waitForSelector(`${dialog} >> text=sudo apt-get install -y libnss3 libgbm1`);
+    await page.shot("web-libraries");
+    await page.click(`${dialog} [aria-label=Close]`);
+    await page.waitForSelector(dialog, { state: "detached" });
+    webCheck("[[QZP-Web-Check]]");
+    await page.click("[data-testid=diagnose] >> text=Diagnose Web test libraries");
+    await page.waitForSelector(`${dialog} >> text=All set! All necessary libraries are present.`, { timeout: 30000 });
+    assert.equal(runnerStarts("setup-web").length, 2);
+    await page.click(`${dialog} [aria-label=Close]`);
+    await page.keyboard.press("Escape");
+    await page.waitForSelector("[data-testid=nav-dialog-settings]", { state: "detached" }).catch(() => undefined);
+  });
+
+  test("mobile app details read from the builds: the manifest's package and launchers, the bundle id", async () => {
+    const apkDir = path.join(wb.iso.root, "builds", "apk");
+    const iosDir = path.join(wb.iso.root, "builds", "ipa");
+    mkdirSync(apkDir, { recursive: true });
+    mkdirSync(iosDir, { recursive: true });
+    writeFileSync(path.join(apkDir, "shop.apk"), "PK apk");
+    writeFileSync(path.join(iosDir, "Shop.app"), "app bundle");
+    const manifest = [
+      '<?xml version="1.0" encoding="utf-8"?>',
+      '<manifest xmlns:android="http://schemas.android.com/apk/res/android" package="com.shop.app">',
+      '  <application android:label="Shop &amp; Go">',
+      '    <!-- <activity android:name=".Hidden"> -->',
+      '    <activity android:name=".SplashActivity">',
+      "      <intent-filter>",
+      '        <action android:name="android.intent.action.MAIN" />',
+      '        <category android:name="android.intent.category.LAUNCHER" />',
+      "      </intent-filter>",
+      "    </activity>",
+      '    <activity android:name=".SettingsActivity" />',
+      '    <activity android:name="com.shop.app.HomeActivity"><intent-filter>',
+      '      <category android:name="android.intent.category.LAUNCHER"/></intent-filter></activity>',
+      "  </application>",
+      "</manifest>",
+    ].join("\n");
+    wb.kit.scenario({
+      rules: [
+        { program: "qzp", contains: ["get-app-details", "android"], script: [{ out: "[[QZP-Mobile-App-Details]] " + manifest }] },
+        { program: "qzp", contains: ["get-app-details", "ios"], script: [{ out: "[[QZP-Mobile-App-Details]]  com.shop.ios \n" }] },
+      ],
+    });
+    await openNav("environments");
+    await page.click("[data-testid=nav-section-mobile_apps]");
+    await page.waitForSelector("[data-testid=mobile-apps-editor] [data-testid=mobile-app-card]", { timeout: 30000 });
+    const cacheFile = path.join(appData(), "app-cache/p-1/app-paths-cache.apps.vqmx");
+    dialogAnswers.push(apkDir);
+    await page.click("[data-testid=build-folder-android] >> text=Set Path");
+    await page.waitForSelector(`[data-testid=build-folder-android] >> text="${apkDir}"`);
+    dialogAnswers.push(iosDir);
+    await page.click("[data-testid=build-folder-ios] >> text=Set Path");
+    await page.waitForSelector(`[data-testid=build-folder-ios] >> text="${iosDir}"`);
+    assert.deepEqual(JSON.parse(readFileSync(cacheFile, "utf8")), { apkPath: apkDir, iosAppPath: iosDir });
+
+    const appDialog = "[data-testid=mobile-app-dialog]";
+    await page
+      .locator("[data-testid=mobile-app-card]", { hasText: "store" })
+      .getByRole("button", { name: "Edit", exact: true })
+      .click();
+    await page.locator(appDialog).getByRole("button", { name: "fetch", exact: true }).click();
+    await page.waitForSelector(`${appDialog} >> text=com.shop.app`, { timeout: 30000 });
+    const fetchedAndroid = runnerStarts("get-app-details").at(-1).argv;
+    assert.deepEqual(fetchedAndroid.slice(fetchedAndroid.indexOf("get-app-details")), [
+      "get-app-details",
+      "--file-path",
+      path.join(apkDir, "shop.apk"),
+      "--os",
+      "android",
+    ]);
+    // The launchers are offered, the first chosen; the commented-out and plain activities are not.
+    await page.locator(`${appDialog} [role=combobox]`).click();
+    const offered = await page.locator("[role=option]").allInnerTexts();
+    assert.deepEqual(offered.map((t) => t.trim()), [".SplashActivity", "com.shop.app.HomeActivity"]);
+    await page.keyboard.press("Escape");
+
+    await page.locator(`${appDialog} [data-testid=os-multi-select]`).getByText("iOS", { exact: true }).click();
+    await page.locator(`${appDialog} [role=tab]`, { hasText: "iOS" }).click();
+    await page.fill(`${appDialog} [data-testid=app-file] input`, "Shop.app");
+    await page.locator(appDialog).getByRole("button", { name: "fetch", exact: true }).click();
+    await page.waitForSelector(`${appDialog} >> text=com.shop.ios`, { timeout: 30000 });
+    await page.shot("mobile-app-dialog");
+    await page.click("[data-testid=save-mobile-app]");
+    const appsFile = path.join(project, "environment/mobile-apps.apps.vqmx");
+    await waitFor(() => JSON.parse(readFileSync(appsFile, "utf8")).apps[0].ios?.bundleId === "com.shop.ios", {
+      what: "the fetched ids saved",
+    });
+    assert.deepEqual(JSON.parse(readFileSync(appsFile, "utf8")).apps[0], {
+      name: "store",
+      platforms: ["android", "ios"],
+      android: { apkFileName: "shop.apk", package: "com.shop.app", activity: ".SplashActivity" },
+      ios: { appFileName: "Shop.app", bundleId: "com.shop.ios" },
+    });
+  });
+
+  test("a mobile test configured and run on a device cloud: the cloud device and the uploaded app version", async () => {
+    await openNav("test_case");
+    await clickRow("Checkout");
+    await page.waitForSelector("[data-testid=configure-and-run]:not([disabled])", { timeout: 30000 });
+    await page.click("[data-testid=configure-and-run]");
+    const dialog = "[data-testid=mobile-run-dialog]";
+    await page.waitForSelector(`${dialog} [data-testid=mobile-devices]`, { timeout: 30000 });
+    await page.waitForSelector(`${dialog} [data-testid=run-dialog-profile] >> text=*unsaved`);
+    // Without a device cloud the local build folder is enough.
+    await waitFor(() => page.locator(`${dialog} [data-testid=run-dialog-run]`).isEnabled(), { what: "a local run allowed" });
+    await page.locator(`${dialog} [data-testid=mobile-devices]`).getByText("Device Cloud", { exact: true }).click();
+    await page.locator(`${dialog} [data-testid=device-cloud-slots] [role=combobox]`).click();
+    await page.getByRole("option", { name: "pc", exact: true }).click();
+    // pCloudy's Android models, filtered as the user types.
+    await page.fill(`${dialog} [data-testid=cloud-device-picker] input`, "galaxy");
+    await page.locator(`${dialog} [data-testid=cloud-device-picker] [role=option]`, { hasText: "Samsung Galaxy S21" }).click();
+    const temp = path.join(appData(), "run-profile/p-1/temp-mobile.profile.vqmx");
+    await waitFor(() => JSON.parse(readFileSync(temp, "utf8")).mobileDevices?.devices?.[0]?.id === "Samsung_GalaxyS21", {
+      what: "the cloud device in the temporary profile",
+    });
+    // A cloud app version is still to be chosen: the test's app (renamed to store) lists pCloudy's.
+    const picker = `${dialog} [data-testid=cloud-app-picker]`;
+    await page.waitForSelector(`${picker} >> text=store:`, { timeout: 30000 });
+    assert.equal(await page.locator(`${dialog} [data-testid=run-dialog-run]`).isDisabled(), true);
+    await page.locator(`${picker} [role=combobox]`).click();
+    await page.getByRole("option", { name: "2.1", exact: true }).click();
+    const cacheFile = path.join(appData(), "app-cache/p-1/app-paths-cache.apps.vqmx");
+    await waitFor(
+      () => JSON.stringify(JSON.parse(readFileSync(cacheFile, "utf8")).androidAppVersions) === JSON.stringify([{ appName: "store", version: "2.1" }]),
+      { what: "the version in the app path cache" },
+    );
+    await waitFor(() => page.locator(`${dialog} [data-testid=run-dialog-run]`).isEnabled(), { what: "the run enabled" });
+    await page.shot("run-dialog-mobile-cloud");
+    const runs = runnerStarts("run").length;
+    await page.click(`${dialog} [data-testid=run-dialog-run]`);
+    await page.waitForSelector("[data-testid=env-down-message]", { timeout: 30000 });
+    await page.click("[data-testid=env-down-run]");
+    await waitFor(() => runnerStarts("run").length > runs, { what: "the mobile run" });
+    const argv = runnerStarts("run").at(-1).argv;
+    assert.ok(argv[argv.indexOf("--test") + 1].endsWith("Checkout.mobile.tc.vqmx"));
+    assert.equal(argv[argv.indexOf("--run-profile") + 1], temp);
+    assert.equal(argv[argv.indexOf("--mobile-cloud-app-versions") + 1], "store:2.1");
+    const saved = JSON.parse(readFileSync(temp, "utf8"));
+    assert.equal(saved.testType, "mobile");
+    assert.equal(saved.mobileOs, "android");
+    assert.equal(saved.mobileDevices.type, "DEVICE_CLOUD");
+    assert.equal(saved.mobileDevices.deviceCloud, "pc");
+  });
+
+  test("device clouds: a pCloudy app deleted, a failed BrowserStack upload shown in the card", async () => {
+    await openNav("environments");
+    await page.click("[data-testid=nav-section-device_cloud]");
+    const pc = page.locator("[data-testid=device-cloud-connection]").nth(1);
+    await pc.locator("[data-testid=cloud-app-row]").waitFor({ timeout: 30000 });
+    const file = (await pc.locator("[data-testid=cloud-app-row] td").nth(2).innerText()).trim();
+    await pc.locator("[data-testid=cloud-app-row]").getByRole("button", { name: "Remove app" }).click();
+    await page.waitForSelector(`text=Are you sure you want to remove the app ${file} from cloud? Changes can't be undone!`);
+    await page.locator(".ms-Dialog-main, [role=dialog]").getByRole("button", { name: "Remove", exact: true }).last().click();
+    await pc.locator("text=No apps uploaded yet.").waitFor({ timeout: 30000 });
+    const removed = (await cloud.control("/__log")).filter((e) => e.path === "/api/delete_file").at(-1);
+    assert.ok(removed, "pCloudy was asked to delete the file");
+    assert.ok(JSON.stringify(removed).includes(file), "the delete names the file");
+
+    await cloud.control("/__script", { "POST /app-automate/upload": { status: 500, body: "{}" } });
+    const bs = page.locator("[data-testid=device-cloud-connection]").nth(0);
+    dialogAnswers.push(path.join(wb.iso.root, "shop-release.apk"));
+    await bs.locator("[data-testid=upload-android]").click();
+    await bs.locator(".ms-MessageBar >> text=/500/").waitFor({ timeout: 30000 });
+    assert.equal(await bs.locator("[data-testid=cloud-app-row]").count(), 0);
+    await page.shot("device-cloud-failure");
+  });
+  test("open saved profile among 200 shared ones: a mobile profile is refused for a web suite, a web one is taken", async () => {
+    await openNav("test_profiles");
+    await clickRow("smoke.suite");
+    await page.waitForSelector("[data-testid=suite-editor]", { timeout: 30000 });
+    await page.click("[data-testid=configure-and-run]");
+    const dialog = "[data-testid=mobile-run-dialog]";
+    await page.waitForSelector(`${dialog} [data-testid=run-profile-form]`, { timeout: 30000 });
+    const pick = async (...rows) => {
+      await page.locator(dialog).getByText("open saved profile", { exact: true }).click();
+      const picker = page.locator("[data-testid=file-select-dialog]");
+      await picker.waitFor({ timeout: 30000 });
+      await picker.getByText("Shared Profiles:").waitFor();
+      for (const row of rows) {
+        const shared = picker.locator("[data-testid=file-tree-picker]").last();
+        await waitFor(
+          () =>
+            shared
+              .getByText(row, { exact: true })
+              .first()
+              .click({ timeout: 3000 })
+              .then(() => true, () => false),
+          { what: `the picker row ${row}` },
+        );
+      }
+      await picker.getByRole("button", { name: "Select", exact: true }).click();
+      await picker.waitFor({ state: "detached" });
+    };
+    // The tree opens expanded: p0 is a mobile profile, p1 a web one (both in team/).
+    await pick("p0.profile");
+    await page.waitForSelector(`${dialog} >> text=Selected profile is not configured for web tests!`);
+    await page.shot("saved-profile-refused");
+    await pick("p1.profile");
+    await page.waitForSelector(`${dialog} [data-testid=run-dialog-profile] >> text=p1`);
+    assert.equal(await page.locator(`${dialog} >> text=Selected profile is not configured`).count(), 0);
+    // The picked profile's parallel runs are in the form.
+    assert.equal(await page.locator(`${dialog} [data-testid=profile-parallel-count] input`).inputValue(), "1");
+    await page.click(`${dialog} [aria-label=Close]`);
+    await page.waitForSelector(dialog, { state: "detached" });
   });
 });
 

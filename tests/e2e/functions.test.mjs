@@ -1,6 +1,6 @@
 // Custom functions, hooks and API collections in Chromium against kestrion-host on a real project
 // opened from the welcome screen: a custom function made in its editor, called from a test and a
-// hook, then renamed (the callers' bytes checked); an API with Basic auth (masked, then revealed)
+// hook through their step lists, then renamed (the callers' bytes checked); an API with Basic auth (masked, then revealed)
 // and a form body; a hooks file's test types changed through the reset confirm; a page function
 // renamed in the page editor moves its nodes in the project's database.db.
 import assert from "node:assert/strict";
@@ -25,6 +25,7 @@ const FILES = {
   "test/Login.web.tc.vqmx": ">>type: web_test\n",
   "custom-functions/functions/utils.fn.vqmx": ">>summary: helpers\n",
   "custom-functions/hooks/web.hook.vqmx": WEB_HOOK,
+  "custom-functions/hooks/calls.hook.vqmx": ">>testTypes: web, api\n>>forAllTests: false",
   "api/users.api.vqmx": ">>type: apis\n",
   "page/Login.page.vqmx": ">>summary: Login\n\n==user;CSS;#user;Input;[];[];[];;==\n\n\n^^login()\n\t--Click on-- {{user}} \n\n^^\n",
   "test/Checkout.web.tc.vqmx": ">>summary: checkout\n\n__Login > login__ \n__Login > login2__ \n",
@@ -47,17 +48,6 @@ const callerTest = (name) =>
     `__Web::utils > ${name}__ [[Di]] `,
     "",
   ].join("\n");
-const callerHook = (name) =>
-  [
-    ">>testTypes: web, api",
-    ">>forAllTests: false",
-    "^^beforeEach()",
-    `\t__Common::utils > ${name}__ [[Eve]] `,
-    "",
-    "^^",
-    "",
-  ].join("\n");
-
 describe("functions, hooks and API collections", () => {
   let wb;
   let project;
@@ -125,16 +115,34 @@ describe("functions, hooks and API collections", () => {
     await page.waitForSelector(`${editor} [data-testid=step-list-footer]`);
     await page.shot("custom-function");
 
+    // Called from a test and from a hook through their step lists, as a user adds a step.
+    const callThrough = async (container, argument, rel) => {
+      await page.click(`${container} >> text=+ Add Step`);
+      await page.fill(`${container} input[aria-label='Add step']`, "greet");
+      await page.click("[role=option] >> text=utils > greet");
+      await page.fill(`${container} input[aria-label=who]`, argument);
+      await page.press(`${container} input[aria-label=who]`, "Enter");
+      await waitForFile(rel, (t) => t.includes(`__Common::utils > greet__ [[${argument}]] `), `the call in ${rel}`);
+    };
+    await openFromExplorer("test_case", "Login.web.tc");
+    await callThrough("[data-testid=test-case-editor]", "Ann", "test/Login.web.tc.vqmx");
+    await page.shot("custom-function-called");
+    await openFromExplorer("library_functions", "calls.hook");
+    const hooks = "[data-testid=hooks-editor]";
+    await page.click(`${hooks} >> text=+ Add beforeEach`);
+    await callThrough(hooks, "Eve", "custom-functions/hooks/calls.hook.vqmx");
+    const renamedCall = (rel) => read(rel).split("__Common::utils > greet__").join("__Common::utils > welcome__");
+    const called = {
+      "test/Login.web.tc.vqmx": renamedCall("test/Login.web.tc.vqmx"),
+      "custom-functions/hooks/calls.hook.vqmx": renamedCall("custom-functions/hooks/calls.hook.vqmx"),
+    };
+    // Look-alike names beside the calls must stay.
     writeFileSync(file("test/Greet.web.tc.vqmx"), callerTest("greet"));
-    writeFileSync(
-      file("custom-functions/hooks/calls.hook.vqmx"),
-      callerHook("greet"),
-    );
     const untouched = {
-      "test/Login.web.tc.vqmx": read("test/Login.web.tc.vqmx"),
       "custom-functions/hooks/web.hook.vqmx": WEB_HOOK,
     };
 
+    await page.click("[data-testid=file-tab] >> text=utils.fn");
     await page.click(`${editor} [data-testid=function-row] >> text=greet`);
     await fillAndEnter(
       `${editor} input[placeholder='Function name']`,
@@ -151,11 +159,8 @@ describe("functions, hooks and API collections", () => {
         ),
       "the test's calls renamed",
     );
-    await waitForFile(
-      "custom-functions/hooks/calls.hook.vqmx",
-      (t) => t === callerHook("welcome"),
-      "the hook's call renamed",
-    );
+    for (const [rel, text] of Object.entries(called))
+      await waitForFile(rel, (t) => t === text, `the call in ${rel} renamed`);
     const fn = read("custom-functions/functions/utils.fn.vqmx");
     assert.match(fn, /\^\^Common::welcome\(who:text\) -> text\n/);
     assert.doesNotMatch(fn, /greet/);

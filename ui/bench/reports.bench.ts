@@ -21,7 +21,9 @@ const files: DebugLogFiles = {
       () => true,
       () => false,
     ),
-  readTextFile: (p) => fsp.readFile(p, "utf-8"),
+  // One flat string, as the host's reply is (node's text read joins its chunks into a rope that the
+  // first search then flattens in one long step, a cost the app does not have).
+  readTextFile: async (p) => (await fsp.readFile(p)).toString("utf-8"),
   appendTextFile: (p, t) => fsp.appendFile(p, t),
   mkdir: (p) => fsp.mkdir(p, { recursive: true }).then(() => undefined),
   remove: (p) => fsp.rm(p),

@@ -3,6 +3,7 @@
 // tests, CSV import) over real project folders. `window.__bench` answers timings in ms.
 import "../src/fabricConfig";
 import { type Root, createRoot } from "react-dom/client";
+import { readApiCollectionFile, writeApiCollection } from "../src/core/apiCollection";
 import { headerMapping, importCsvTestCases, loadCsv } from "../src/core/csvImport";
 import { FileType } from "../src/core/fileTypes";
 import { renameFunctionReferences } from "../src/core/functionList";
@@ -96,6 +97,33 @@ async function renameFunction(project: string, pagePath: string, from: string, t
   return { ms: performance.now() - t0, failed: r.data.failed.length };
 }
 
+/** Reads a collection file through the host, then writes it back: each timed. */
+async function readWriteApis(path: string) {
+  const { pfs } = await appStores();
+  const entry = { name: path.slice(path.lastIndexOf("/") + 1), path, type: FileType.APIS };
+  const t0 = performance.now();
+  const read = await readApiCollectionFile(pfs, entry);
+  if (!read.success) throw new Error(read.error);
+  const t1 = performance.now();
+  const written = await writeApiCollection(pfs, read.data, entry);
+  if (!written.success) throw new Error(`write failed: ${written.errorCode}`);
+  const t2 = performance.now();
+  // The host's plain read and write of the same text, for comparison.
+  const text = await pfs.fs.readTextFile(path);
+  const t3 = performance.now();
+  await pfs.fs.writeTextFile(path, text);
+  const t4 = performance.now();
+  return {
+    ms: t2 - t0,
+    readMs: t1 - t0,
+    writeMs: t2 - t1,
+    plainReadMs: t3 - t2,
+    plainWriteMs: t4 - t3,
+    kb: Math.round(text.length / 1024),
+    apis: read.data.apis.length,
+  };
+}
+
 async function listSuiteTests(project: string, suite: Suite) {
   const { pfs } = await appStores();
   const t0 = performance.now();
@@ -114,6 +142,12 @@ async function importCsv(project: string, text: string) {
 
 installNativeTransport();
 registerKitIcons();
-window.__bench = { openPage, filter, renameElement, renameFunction, listSuiteTests, importCsv } as NonNullable<
-  Window["__bench"]
->;
+window.__bench = {
+  openPage,
+  filter,
+  renameElement,
+  renameFunction,
+  readWriteApis,
+  listSuiteTests,
+  importCsv,
+} as NonNullable<Window["__bench"]>;

@@ -1,6 +1,8 @@
 import { describe, expect, it } from "vitest";
 import {
   type HooksFile,
+  advancedShownValue,
+  advancedStoredValue,
   listOptionalHooks,
   parseHooksText,
   readCustomFunctionsFile,
@@ -11,6 +13,7 @@ import {
 } from "./customFunctions";
 import { FileType } from "./fileTypes";
 import { ProjectStepLookup } from "./page";
+import type { AdvancedParam } from "./steps";
 import { PROJECT, fixtureProject } from "./testing/fixtureProject";
 
 const FN_FILE = [
@@ -165,5 +168,32 @@ describe("hooks files", () => {
     expect(await listOptionalHooks(fs, PROJECT, "web")).toEqual(["login", "shop > cart"]);
     expect(await listOptionalHooks(fs, PROJECT, "mobile")).toEqual(["phone", "shop > cart"]);
     expect(await listOptionalHooks(fixtureProject().fs, PROJECT, "web")).toEqual([]);
+  });
+});
+
+describe("advanced function data", () => {
+  const field = (type: string, arrayType?: string) => ({ name: "f", type, arrayType }) as AdvancedParam;
+  it.each<[string, AdvancedParam, string, unknown]>([
+    ["text array", field("array", "text"), "[[log]],[[warn]]", ["log", "warn"]],
+    ["number array items become numbers", field("array", "number"), "[[1]], [[2.5]],[[::n::]]", [1, 2.5, "::n::"]],
+    ["element array", field("array", "element"), "{{a}},{{b}}", ["a", "b"]],
+    ["leading commas and spaces dropped", field("array", "text"), ",, [[a]]", ["a"]],
+    ["a number", field("number"), "42", 42],
+    ["a variable stays text", field("number"), "::n::", "::n::"],
+    ["not a number stays text", field("number"), "4x", "4x"],
+    ["boolean in any case", field("boolean"), "TRUE", true],
+    ["anything else is false", field("boolean"), "yes", false],
+    ["text as typed", field("text"), " a b ", " a b "],
+  ])("%s", (_, f, text, stored) => {
+    expect(advancedStoredValue(f, text)).toEqual(stored);
+  });
+  it.each<[AdvancedParam, unknown, string]>([
+    [field("array", "text"), ["log", "warn"], "[[log]],[[warn]]"],
+    [field("array", "element"), ["a"], "{{a}}"],
+    [field("number"), 3, "3"],
+    [field("text"), undefined, ""],
+  ])("shows %j %j as %j", (f, value, shown) => {
+    expect(advancedShownValue(f, value)).toBe(shown);
+    if (value !== undefined) expect(advancedStoredValue(f, shown)).toEqual(value);
   });
 });

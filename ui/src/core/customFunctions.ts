@@ -5,6 +5,7 @@ import type { FileEntry } from "./fileTypes";
 import { type PageFunction, ProjectStepLookup, parsePage, serializeFunction, serializePage } from "./page";
 import { FILE_NOT_PRESENT, type ProjectFs, type WriteResult } from "./projectFs";
 import type { Result } from "./result";
+import type { AdvancedParam } from "./steps";
 import type { StepLookup } from "./testCase";
 
 export const FUNCTIONS_FOLDER = ["custom-functions", "functions"] as const;
@@ -161,6 +162,41 @@ export async function listOptionalHooks(fs: FileSystem, projectDir: string, test
   } catch {
     return [];
   }
+}
+
+// ---------------------------------------------------------------- advanced function data
+
+const ITEM_START: Record<string, string> = { text: "[[", number: "[[", element: "{{", variable: "::" };
+const ITEM_END: Record<string, string> = { text: "]]", number: "]]", element: "}}", variable: "::" };
+
+/** What a datum's field shows: array items wrapped in their type's keys and joined with ",". */
+export function advancedShownValue(field: AdvancedParam, value: unknown): string {
+  if (value === undefined || value === null) return "";
+  if (Array.isArray(value)) {
+    const t = field.arrayType ?? "text";
+    return value.map((v) => (ITEM_START[t] ?? "[[") + String(v) + (ITEM_END[t] ?? "]]")).join(",");
+  }
+  return String(value);
+}
+
+function scalarValue(type: string, text: string): unknown {
+  if (type === "number" && !text.startsWith("::") && text.trim() !== "" && Number.isFinite(Number(text)))
+    return Number(text);
+  if (type === "boolean") return text.trim().toLowerCase() === "true";
+  return text;
+}
+
+/** The stored value of a field's text: arrays cut at their end keys, each item converted like a single value. */
+export function advancedStoredValue(field: AdvancedParam, text: string): unknown {
+  if (field.type !== "array") return scalarValue(field.type, text);
+  const t = field.arrayType ?? "text";
+  const start = ITEM_START[t] ?? "[[";
+  return text
+    .split(ITEM_END[t] ?? "]]")
+    .map((item) => item.replace(/^[,\s]+/, ""))
+    .map((item) => (item.startsWith(start) ? item.slice(start.length) : item))
+    .filter((item) => item !== "")
+    .map((item) => scalarValue(t, item));
 }
 
 export { FILE_NOT_PRESENT };

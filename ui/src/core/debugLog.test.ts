@@ -1,4 +1,5 @@
-import { spawnSync } from "node:child_process";
+import { execFileSync, spawnSync } from "node:child_process";
+import { existsSync } from "node:fs";
 import path from "node:path";
 import { cbc } from "@noble/ciphers/aes.js";
 import { md5 } from "@noble/hashes/legacy.js";
@@ -303,3 +304,147 @@ test("parts sealed a piece at a time decrypt to their joined text", async () => 
   const line = await encryptTextParts(parts, PASS, async () => undefined, 64);
   expect(decryptLogLine(line, PASS)).toBe(parts.join(""));
 });
+
+describe("lines the log reads back", () => {
+  const salt = Uint8Array.of(9, 8, 7, 6, 5, 4, 3, 2);
+  /** An "enc" line around raw plain bytes (not necessarily UTF-8). */
+  const sealBytes = (plain: Uint8Array, passphrase = PASS) => {
+    const { key, iv } = evpBytesToKey(new TextEncoder().encode(passphrase), salt);
+    const raw = new Uint8Array([...new TextEncoder().encode("Salted__"), ...salt, ...cbc(key, iv).encrypt(plain)]);
+    return btoa(String.fromCharCode(...raw));
+  };
+
+  test.each([
+    ["ascii", [0x61, 0x62]],
+    ["two-byte", [0xc3, 0xa9]],
+    ["overlong two-byte", [0xc0, 0xaf]],
+    ["three-byte", [0xe2, 0x9c, 0x93]],
+    ["overlong three-byte", [0xe0, 0x80, 0xaf]],
+    ["surrogate", [0xed, 0xa0, 0x80]],
+    ["last before surrogates", [0xed, 0x9f, 0xbf]],
+    ["four-byte", [0xf0, 0x9f, 0x98, 0x80]],
+    ["above U+10FFFF", [0xf4, 0x90, 0x80, 0x80]],
+    ["cut short", [0x61, 0xe2, 0x9c]],
+    ["lone continuation", [0x80]],
+    ["byte-order mark", [0xef, 0xbb, 0xbf, 0x61]],
+  ])("decrypted bytes count as text exactly as a strict UTF-8 decoder takes them: %s", (_, bytes) => {
+    const plain = Uint8Array.from(bytes);
+    const line = sealBytes(plain);
+    let expected = line;
+    try {
+      expected = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true }).decode(plain);
+    } catch {
+      // not text: the line stays as it is
+    }
+    expect(decryptLogLine(line, PASS)).toBe(expected);
+  });
+
+  test("the shared report holds what the plain one does, odd lines included", async () => {
+    const { fs, files } = memoryFiles();
+    const log = makeLog(files);
+    const long = "ü".repeat(40_000) + "😀".repeat(20_000);
+    await log.append(["first", long, "日本語 ✓"]);
+    const path = "/data/kestrion/.debug-logs";
+    const odd = [
+      "not base64 at all !",
+      sealBytes(new TextEncoder().encode("from another key"), "000000000000"),
+      sealBytes(Uint8Array.of(0xff, 0xfe)),
+      "  " + encryptLogLine("spaced", PASS) + "  ",
+      "x".repeat(70_000) + "😀",
+    ];
+    fs.put(path, fs.text(path)! + odd.join("\n") + "\n\n");
+    await log.append(["last"]);
+    const lines = await log.readLines();
+    expect(lines).toEqual(["first", long, "日本語 ✓", ...odd.slice(0, 3), "spaced", odd[4], "", "last"]);
+    const report = await log.collect("{}", "p-1");
+    const shared = await log.collectEncrypted("{}", "p-1");
+    expect(decryptLogLine(shared, PASS)).toBe(report);
+    expect(python("decrypt", PASS, [shared])).toEqual([report]);
+    expect(report.endsWith(lines!.join("\n") + "\n")).toBe(true);
+  }, 30_000);
+});
+
+describe("appends while a write is under way", () => {
+  function slowFiles() {
+    const { fs, files, appends } = memoryFiles();
+    let release: () => void = () => undefined;
+    let held = true;
+    const gate = new Promise<void>((r) => (release = r));
+    const slow: DebugLogFiles = {
+      ...files,
+      appendTextFile: async (p, t) => {
+        if (held) {
+          held = false;
+          await gate;
+        }
+        return files.appendTextFile(p, t);
+      },
+    };
+    return { fs, files: slow, appends, release: () => release() };
+  }
+
+  test("go out together in the next write, in order", async () => {
+    const { files, appends, release } = slowFiles();
+    const log = makeLog(files);
+    const first = log.append(["a"]);
+    await new Promise((r) => setTimeout(r, 5));
+    const rest = [log.append(["b1", "b2"]), log.append(["c"]), log.append(["d"])];
+    release();
+    expect(await Promise.all([first, ...rest])).toEqual(Array(4).fill({ success: true }));
+    expect(appends).toHaveLength(2);
+    expect(await log.readLines()).toEqual(["a", "b1", "b2", "c", "d"]);
+  });
+
+  test("never jump over a clear asked for before them", async () => {
+    const { files, release } = slowFiles();
+    const log = makeLog(files);
+    const first = log.append(["before"]);
+    await new Promise((r) => setTimeout(r, 5));
+    const queued = log.append(["queued before the clear"]);
+    const cleared = log.clear();
+    const after = log.append(["after"]);
+    release();
+    await Promise.all([first, queued, cleared, after]);
+    expect(await log.readLines()).toEqual(["after"]);
+  });
+
+  test("a folder that went away is made again", async () => {
+    const { fs, files } = memoryFiles();
+    let made = 0;
+    const log = makeLog({
+      ...files,
+      mkdir: async (p) => {
+        made++;
+        return files.mkdir(p);
+      },
+      appendTextFile: async (p, t) => {
+        if (made < 2 && (await fs.exists("/data/kestrion/.debug-logs"))) throw new Error("No such file or directory");
+        return files.appendTextFile(p, t);
+      },
+    });
+    await log.append(["one"]);
+    expect(await log.append(["two"])).toEqual({ success: true });
+    expect(made).toBe(2);
+    expect(await log.readLines()).toEqual(["one", "two"]);
+  });
+});
+
+test.skipIf(!existsSync("/usr/bin/openssl"))(
+  "lines and a shared report decrypt with the openssl command",
+  async () => {
+    const { encryptTextParts } = await import("./debugLog");
+    const openssl = (input: string) =>
+      execFileSync(
+        "/usr/bin/openssl",
+        ["enc", "-d", "-aes-256-cbc", "-md", "md5", "-a", "-A", "-pass", `pass:${PASS}`],
+        {
+          input,
+          maxBuffer: 1 << 26,
+        },
+      ).toString("utf-8");
+    for (const text of ["hello", "ünï ✓", "x".repeat(1000)]) expect(openssl(encryptLogLine(text, PASS))).toBe(text);
+    const parts = Array.from({ length: 20_000 }, (_, i) => `line ${i} ✓\n`);
+    expect(openssl(await encryptTextParts(parts, PASS, async () => undefined))).toBe(parts.join(""));
+  },
+  30_000,
+);

@@ -7,6 +7,7 @@ import {
   RunProfiles,
   defaultRunProfile,
   readRunProfile,
+  readStartingProfile,
   saveAsDefaultRunProfile,
   saveRunProfile,
   tempRunProfile,
@@ -118,5 +119,36 @@ describe("the user's default and the project id", () => {
     expect((await defaultRunProfile(pfs, "/proj", id, "web")).success).toBe(false);
     expect((await tempRunProfile(pfs, {}, id, "web")).success).toBe(false);
     expect((await saveAsDefaultRunProfile(pfs, "/p.profile.vqmx", id, "web")).success).toBe(false);
+  });
+});
+
+describe("the run dialog's starting profile", () => {
+  const mine = "/app/run-profile/p1/default-mobile.profile.vqmx";
+  const shared = "/proj/run-profile/default-mobile.profile.vqmx";
+  test.each([
+    {
+      what: "the user's default wins",
+      files: { [mine]: '{"retryCount":2}', [shared]: "{}" },
+      want: { name: "default", profile: { retryCount: 2, runLocation: "LOCAL" } },
+    },
+    {
+      what: "then the project's",
+      files: { [shared]: '{"headless":true}' },
+      want: { name: "project default", profile: { headless: true, runLocation: "LOCAL" } },
+    },
+    { what: "none: a fresh one", files: {}, want: { name: "*unsaved" } },
+    {
+      what: "an unreadable user default is not passed over",
+      files: { [mine]: "{oops", [shared]: "{}" },
+      want: { name: "default", error: expect.any(String) },
+    },
+  ])("$what", async ({ files, want }) => {
+    const { pfs } = setup(files);
+    expect(await readStartingProfile(pfs, "/proj", "p1", "mobile")).toEqual(want);
+  });
+  test("a project id that is no plain folder name is refused", async () => {
+    expect((await readStartingProfile(setup().pfs, "/proj", "../x", "web")).error).toBe(
+      "The project id cannot name a folder",
+    );
   });
 });

@@ -57,9 +57,14 @@ export interface RunProfileFile {
 export async function readRunProfile(pfs: ProjectFs, path: string): Promise<Result<RunProfile>> {
   const read = await pfs.readText(path);
   if (!read.success) return { success: false, error: read.error === FILE_NOT_PRESENT ? FILE_NOT_PRESENT : read.error };
+  return runProfileOf(read.data);
+}
+
+/** A profile file's text as a profile: empty text is an empty (local) profile. */
+export function runProfileOf(text: string): Result<RunProfile> {
   let profile: RunProfile;
   try {
-    const parsed: unknown = read.data.trim() === "" ? {} : JSON.parse(read.data);
+    const parsed: unknown = text.trim() === "" ? {} : JSON.parse(text);
     if (parsed === null || typeof parsed !== "object" || Array.isArray(parsed))
       return { success: false, error: READ_PROFILE_ERROR };
     profile = parsed as RunProfile;
@@ -126,4 +131,45 @@ export async function saveAsDefaultRunProfile(
   return w.success
     ? { success: true, data: target }
     : { success: false, error: w.error !== undefined ? errorText(w.error) : w.errorCode };
+}
+
+/**
+ * The profile the configure-and-run dialog starts from: the user's default, else the project's,
+ * else none (`name` "*unsaved"). Both files and whether they exist are asked for at once, so a
+ * missing default costs no second round trip to the native side. Nothing is written. The reads
+ * skip the per-path write queue: the dialog that writes the user's default waits for that write
+ * before it closes, so none is pending when it opens again.
+ */
+export async function readStartingProfile(
+  pfs: ProjectFs,
+  projectDir: string,
+  projectId: string,
+  testType: string,
+): Promise<{ name: string; profile?: RunProfile; error?: string }> {
+  if (!isPathSegment(projectId)) return { name: "*unsaved", error: INVALID_PROJECT_ID };
+  const paths = [
+    RunProfiles.userDefault(pfs.env.appDataDir, projectId, testType),
+    RunProfiles.projectDefault(projectDir, testType),
+  ];
+  const names = ["default", "project default"];
+  const [texts, present] = await Promise.all([
+    Promise.all(
+      paths.map((p) =>
+        pfs.fs.readTextFile(p).then(
+          (t) => ({ text: t }),
+          (e: unknown) => ({ error: e }),
+        ),
+      ),
+    ),
+    Promise.all(paths.map((p) => pfs.exists(p))),
+  ]);
+  for (let i = 0; i < paths.length; i++) {
+    const t = texts[i];
+    if ("text" in t) {
+      const r = runProfileOf(t.text);
+      return r.success ? { name: names[i], profile: r.data } : { name: names[i], error: r.error };
+    }
+    if (present[i]) return { name: names[i], error: errorText(t.error) || READ_PROFILE_ERROR };
+  }
+  return { name: "*unsaved" };
 }

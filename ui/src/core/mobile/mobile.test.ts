@@ -119,6 +119,22 @@ describe("runner answers", () => {
     expect(await checkMobileDependencies(portOf(out), "android")).toEqual(want);
   });
 
+  test.each([
+    { debug: true, logged: [["[[APPIUM_FREE_PORTS]] oops", "lsof: not found"]] },
+    { debug: false, logged: [] },
+  ])("debug mode $debug: both output streams of an answer, unreadable or not, go to the debug log", async (c) => {
+    const logged: (readonly string[])[] = [];
+    const port: MobileRunnerPort = {
+      execute: async () => ok({ code: 1, stdout: "[[APPIUM_FREE_PORTS]] oops", stderr: "lsof: not found" }),
+      stream: async () => ok({ code: 0, stdout: "", stderr: "" }),
+      start: async () => ok(undefined),
+      debug: c.debug,
+      appendDebugLog: (texts) => logged.push(texts),
+    };
+    expect(await checkMobilePorts(port)).toEqual(fail("Error checking mobile ports"));
+    expect(logged).toEqual(c.logged);
+  });
+
   test("the check passes its scope", async () => {
     const calls: unknown[][] = [];
     await checkMobileDependencies(portOf("", 0, calls), "none");

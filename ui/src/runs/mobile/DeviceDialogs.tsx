@@ -276,7 +276,9 @@ export function MobileInstallDialog({
                   );
                 })}
                 <span>
-                  <Text variant="small">By continuing, I agree to accept </Text>
+                  <Text variant="small" style={{ whiteSpace: "pre" }}>
+                    {"By continuing, I agree to accept   "}
+                  </Text>
                   <Link
                     onClick={() =>
                       void import("../../platform/opener").then((o) =>
@@ -312,7 +314,7 @@ export function MobileInstallDialog({
           onCancel={() => setResetting(false)}
           onConfirm={() => {
             setResetting(false);
-            void cleanMobileDependencies(runner, "android").then(onDone);
+            void cleanMobileDependencies(runner, "android").then((r) => (r.success ? onDone() : setError(r.error)));
           }}
         />
       )}

@@ -17,8 +17,8 @@ registerKitIcons();
 
 const base: MobileDependencies = { appium: true, java: true, appium_drivers: { android: true, ios: true } };
 
-function show(host: string, os: string[], deps: MobileDependencies) {
-  setHostFacts(async () => ({ platform: host, arch: "arm64" }));
+function show(host: string, os: string[], deps: MobileDependencies, arch = "arm64") {
+  setHostFacts(async () => ({ platform: host, arch }));
   const { pfs } = fixtureProject({
     [`${PROJECT}/project-preferences/mobile-app.preference.vqmx`]: JSON.stringify({ os }),
   });
@@ -28,8 +28,14 @@ function show(host: string, os: string[], deps: MobileDependencies) {
       calls.push([name, options]);
       return ok({ code: 0, stdout: `[[QZP-Mobile-Dependencies]] ${JSON.stringify(deps)}`, stderr: "" });
     },
-    stream: async () => ok({ code: 0, stdout: "", stderr: "" }),
-    start: async () => ok(undefined),
+    stream: async (name, options) => {
+      calls.push([name, options]);
+      return ok({ code: 0, stdout: "", stderr: "" });
+    },
+    start: async (name, options) => {
+      calls.push([name, options]);
+      return ok(undefined);
+    },
     debug: false,
     appendDebugLog: () => undefined,
   };
@@ -111,4 +117,58 @@ test("elsewhere the check is of Android only and iOS says so", async () => {
   expect(screen.getByTestId("emulator-table-row").textContent).toMatch(/pixel_a.*Pixel 7.*14.*Stopped/);
   fireEvent.click(screen.getByRole("tab", { name: /iOS/ }));
   await waitFor(() => expect(screen.getByText("iOS devices and emulators are available in macOS only!")).toBeTruthy());
+});
+
+test("macOS: simulators are started by id and created from the preference's defaults; WebDriverAgent opens", async () => {
+  const calls = show(
+    "darwin",
+    ["android", "ios"],
+    {
+      ...base,
+      android: { sdk: { sdkmanager: "ok", android: [34] } },
+      ios: {
+        xcode: { xcode: true, license: true },
+        runtimes: [{ id: "r18", name: "iOS 18.1", version: "18.1" }],
+        models: [{ id: "m16", name: "iPhone 16 Pro" }],
+        devices: [{ name: "sim_two", id: "S-2", simulator: true, os_version: "18.1", running: false }],
+      },
+    },
+    "x86_64",
+  );
+  await screen.findByTestId("android-panel");
+  expect(
+    screen.getByText("Android emulators might not work properly on x86_64 MacOS systems", { exact: false }),
+  ).toBeTruthy();
+  fireEvent.click(screen.getByRole("tab", { name: /iOS/ }));
+  await screen.findByTestId("ios-panel");
+
+  fireEvent.click(screen.getByRole("button", { name: "Start" }));
+  await waitFor(() => expect(calls).toContainEqual(["start-emulator", { os: "ios", name: "S-2" }]));
+
+  await screen.findByTestId("ios-panel");
+  fireEvent.click(screen.getByRole("button", { name: "+ Add Simulator" }));
+  const dialog = await screen.findByTestId("add-emulator-dialog");
+  const name = dialog.querySelector("input") as HTMLInputElement;
+  fireEvent.change(name, { target: { value: "sim_two" } });
+  fireEvent.click(screen.getByRole("button", { name: "Add Simulator" }));
+  await screen.findByText("Simulator with name sim_two exists!");
+  fireEvent.change(name, { target: { value: "sim_three" } });
+  fireEvent.click(screen.getByRole("button", { name: "Add Simulator" }));
+  await waitFor(() =>
+    expect(calls).toContainEqual([
+      "setup-mobile-setup",
+      {
+        os: "ios",
+        dependencies:
+          "simulator:com.apple.CoreSimulator.SimRuntime.iOS-18-1:com.apple.CoreSimulator.SimDeviceType.iPhone-16-Pro:sim_three",
+      },
+    ]),
+  );
+
+  await waitFor(() => expect(screen.queryByTestId("add-emulator-dialog")).toBeNull());
+  fireEvent.click(await screen.findByRole("tab", { name: /iOS/ }));
+  fireEvent.click(await screen.findByRole("button", { name: "Setup WebDriverAgent for iOS real device automation" }));
+  await screen.findByText("Setup WebDriverAgent for iOS device automation");
+  fireEvent.click(screen.getByRole("button", { name: "Open" }));
+  await waitFor(() => expect(calls).toContainEqual(["open-appium-wda-project", {}]));
 });

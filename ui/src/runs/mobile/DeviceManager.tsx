@@ -30,6 +30,7 @@ import {
   Text,
   useTheme,
 } from "../../kit";
+import { DocPage, docsUrlOf } from "../../core/web/serviceConfig";
 import { type HostFacts, hostFacts } from "../../devices/host";
 import { readMobilePreference } from "../../devices/projectData";
 import { useMobileRunner } from "../../devices/runnerPort";
@@ -46,6 +47,9 @@ type Dialog =
   | { kind: "remove"; os: string; emulator: AndroidEmulator | IosDevice };
 
 const PLATFORM_WORDS: Record<string, string> = { win32: "Windows", linux: "Linux", darwin: "MacOS" };
+
+const openOutside = (url: string) =>
+  void import("../../platform/opener").then((o) => o.openUrl(url)).catch(() => undefined);
 
 export function DependencyStatusRow({
   label,
@@ -265,7 +269,10 @@ export default function DeviceManager() {
           onCancel={() => setDialog(undefined)}
           onConfirm={() => {
             setDialog(undefined);
-            void cleanMobileDependencies(runner, "all").then(() => reload());
+            void cleanMobileDependencies(runner, "all").then((r) => {
+              if (!r.success) setError(r.error);
+              void reload();
+            });
           }}
         />
       )}
@@ -352,6 +359,8 @@ function AndroidPanel(p: {
                 "3. Check 'Always allow' and tap 'OK' in 'Allow USB Debugging' popup that appears",
                 "4. Turn On 'Disable permission monitoring' under Developer Settings -> Apps Section. You might want to restart your phone for this settings to take effect.",
               ]}
+              link={docsUrlOf(DocPage.ANDROID_CONNECT_DEVICE)}
+              onOpenLink={openOutside}
             />
           </span>
           {devices.length > 0 ? (
@@ -462,6 +471,9 @@ function IosPanel(p: {
                 {l}
               </Text>
             ))}
+            <span>
+              <Link onClick={() => openOutside(docsUrlOf(DocPage.IOS_INSTALL_RUNTIMES))}>Learn more</Link>
+            </span>
           </div>
         </>
       ) : (
@@ -478,7 +490,11 @@ function IosPanel(p: {
         <>
           <span style={{ display: "inline-flex", gap: 6, alignItems: "center" }}>
             <Text variant="mediumSemiBold">Attached Devices:</Text>
-            <InfoTooltip messages={["To use connected device, Click Trust the computer on your iOS device"]} />
+            <InfoTooltip
+              messages={["To use connected device, Click Trust the computer on your iOS device"]}
+              link={docsUrlOf(DocPage.IOS_CONNECT_DEVICE)}
+              onOpenLink={openOutside}
+            />
           </span>
           {devices.some((d) => d.running) ? (
             <DeviceTable os="ios" devices={devices.filter((d) => d.running)} />

@@ -2,7 +2,7 @@
 import { useEffect, useState } from "react";
 import { checkMobilePorts, checkWebLibraries, freeMobilePorts } from "../../core/mobile/runner";
 import { splitMobilePorts } from "../../core/mobile/vocabulary";
-import { Button, ButtonVariant, CodeEditor, ConfirmDialog, MessageBar, Spinner, Text } from "../../kit";
+import { Button, ButtonVariant, CodeEditor, ConfirmDialog, MessageBar, Spinner, Text, useTheme } from "../../kit";
 import { useMobileRunner } from "../../devices/runnerPort";
 import { DialogFrame } from "../../workspace/main/DialogFrame";
 
@@ -10,6 +10,7 @@ type Check<T> = { kind: "checking" } | { kind: "error"; text: string } | { kind:
 
 export function WebLibrariesDialog({ onDismiss }: { onDismiss: () => void }) {
   const runner = useMobileRunner();
+  const palette = useTheme();
   const [state, setState] = useState<Check<string>>({ kind: "checking" });
   useEffect(() => {
     if (!runner) return;
@@ -40,7 +41,10 @@ export function WebLibrariesDialog({ onDismiss }: { onDismiss: () => void }) {
               Run the below command(s) in your Terminal / Command Prompt to setup all required system libraries for web
               app automation:
             </Text>
-            <div style={{ height: 180 }}>
+            <div
+              data-testid="web-libraries-commands"
+              style={{ height: 180, border: `1px solid ${palette.lineGrey}`, borderRadius: 6, overflow: "hidden" }}
+            >
               <CodeEditor content={state.value} language="shell" readOnly />
             </div>
           </>

@@ -3,7 +3,6 @@
 import { useContext, useEffect, useRef, useState } from "react";
 import { defaultEnvironmentOf, readEnvironmentFile } from "../../core/constants";
 import { isPathSegment } from "../../core/debugLog";
-import { FILE_NOT_PRESENT } from "../../core/projectFs";
 import type { FileEntry } from "../../core/fileTypes";
 import { type AppPathCache, AppPathCacheStore, buildFolderOf, chooseCloudAppVersion } from "../../core/mobile/apps";
 import { DeviceSelection, mobileDevicesOf, profileChange, withAllowedMobileOs } from "../../core/runProfileForm";
@@ -14,6 +13,7 @@ import {
   INVALID_PROJECT_ID,
   RunProfiles,
   readRunProfile,
+  readStartingProfile,
   saveAsDefaultRunProfile,
   tempRunProfile,
 } from "../../core/runProfiles";
@@ -83,20 +83,12 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
     void (async () => {
       if (!isPathSegment(project.id)) return setFatal(`Error accessing Kestrion folder - ${INVALID_PROJECT_ID}`);
       // The user's and the project's defaults are read at once; the first present one wins.
-      const [mine, shared] = await Promise.all([
-        readRunProfile(pfs, RunProfiles.userDefault(pfs.env.appDataDir, project.id, testType)),
-        readRunProfile(pfs, RunProfiles.projectDefault(project.path, testType)),
-      ]);
-      const present = (r: typeof mine) => r.success || r.error !== FILE_NOT_PRESENT;
-      const [name, read] = present(mine)
-        ? ["default", mine]
-        : present(shared)
-          ? ["project default", shared]
-          : ["*unsaved", { success: true as const, data: { testType, runLocation: ExecutionLocation.LOCAL } }];
-      const p: RunProfile = { ...(read.success ? read.data : {}), testType };
-      setFile({ name, path: RunProfiles.temp(pfs.env.appDataDir, project.id, testType) });
+      const start = await readStartingProfile(pfs, project.path, project.id, testType);
+      const fresh = start.error === undefined ? { runLocation: ExecutionLocation.LOCAL } : {};
+      const p: RunProfile = { ...(start.profile ?? fresh), testType };
+      setFile({ name: start.name, path: RunProfiles.temp(pfs.env.appDataDir, project.id, testType) });
       setProfile(p);
-      if (!read.success) setError(read.error);
+      if (start.error !== undefined) setError(start.error);
       writes.current = writes.current.then(async () => {
         const temp = await tempRunProfile(pfs, p, project.id, testType);
         if (!temp.success) setFatal(`Error accessing Kestrion folder - ${temp.error}`);
@@ -162,11 +154,17 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
 
   const updateCache = async (update: Partial<AppPathCache>) => {
     if (!pfs) return;
-    const next = { ...cache, ...update };
-    setCache(next);
+    const old = cache;
+    setCache({ ...cache, ...update });
     const r = await AppPathCacheStore.update(pfs, project.id, update);
-    if (r.success) props.onCacheUpdate?.(r.data);
-    else setError(r.error);
+    if (r.success) {
+      setCache(r.data);
+      props.onCacheUpdate?.(r.data);
+    } else {
+      // The choice did not reach the disk: show what the run would really use.
+      setCache(old);
+      setError(`Error writing to file! ${r.error}`);
+    }
   };
 
   const md = shown ? mobileDevicesOf(shown) : undefined;
@@ -274,7 +272,7 @@ export default function MobileRunDialog(props: MobileRunDialogProps) {
                 os={os}
                 deviceCloud={md?.deviceCloud}
                 cache={cache}
-                appName={props.app}
+                appName={props.app ?? (recorderMode ? app : undefined)}
                 onChoose={(appName, version) => void updateCache(chooseCloudAppVersion(cache, os, appName, version))}
               />
             ) : (

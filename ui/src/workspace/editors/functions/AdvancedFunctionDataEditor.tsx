@@ -1,40 +1,10 @@
 // The body of an advanced custom function: the template's text block or one field per datum.
 import { useEffect, useState } from "react";
-import type { AdvancedParam, AdvancedTemplate } from "../../../core/steps";
+import { advancedShownValue as shownValue, advancedStoredValue as storedValue } from "../../../core/customFunctions";
+import type { AdvancedTemplate } from "../../../core/steps";
 import { CodeEditor, Link, Text, TextInput } from "../../../kit";
 
 type Data = string | Record<string, unknown> | undefined;
-
-const START: Record<string, string> = { text: "[[", number: "[[", element: "{{", variable: "::" };
-const END: Record<string, string> = { text: "]]", number: "]]", element: "}}", variable: "::" };
-
-/** What the field shows: arrays as their items in the item type's keys, joined with ",". */
-export function shownValue(field: AdvancedParam, value: unknown): string {
-  if (value === undefined || value === null) return "";
-  if (Array.isArray(value)) {
-    const t = field.arrayType ?? "text";
-    return value.map((v) => (START[t] ?? "[[") + String(v) + (END[t] ?? "]]")).join(",");
-  }
-  return String(value);
-}
-
-/** The stored value of a field's text. */
-export function storedValue(field: AdvancedParam, text: string): unknown {
-  if (field.type === "array") {
-    const t = field.arrayType ?? "text";
-    const end = END[t] ?? "]]";
-    const start = START[t] ?? "[[";
-    return text
-      .split(end)
-      .map((item) => item.replace(/^[,\s]+/, ""))
-      .map((item) => (item.startsWith(start) ? item.slice(start.length) : item))
-      .filter((item) => item !== "");
-  }
-  if (field.type === "number" && !text.startsWith("::") && text.trim() !== "" && Number.isFinite(Number(text)))
-    return Number(text);
-  if (field.type === "boolean") return text.trim().toLowerCase() === "true";
-  return text;
-}
 
 export function AdvancedFunctionDataEditor({
   advancedFn,

@@ -5,9 +5,10 @@ import type { ApiFunction } from "../../../core/apiCollection";
 import { advancedTemplateByKey } from "../../../core/catalogue";
 import { type FunctionSource, type ListFunction, preparePageFunctionForSave } from "../../../core/functionList";
 import type { PageFunction } from "../../../core/page";
+import { setTabPreference, tabPreferenceOf } from "../../../core/preferences";
 import type { Step } from "../../../core/steps";
 import { Button, ButtonVariant, Icon, InlineConfirm, MessageBar, OsTabs, Text, useTheme } from "../../../kit";
-import { useHighlight } from "../../contexts";
+import { UserPreferenceContext, useHighlight } from "../../contexts";
 import { StepListEditor } from "../testCase/steps";
 import { AdvancedFunctionDataEditor } from "./AdvancedFunctionDataEditor";
 import { type DisableFeatures, type FunctionParam, FunctionHeaderEditor, headerHasError } from "./FunctionHeaderEditor";
@@ -67,10 +68,12 @@ function FunctionRow({
   onClick,
   onToggle,
   options,
+  mobile,
 }: {
   fn: ListFunction;
   source: FunctionSource;
   sourceType?: string;
+  mobile?: boolean;
   expanded: boolean;
   onClick: () => void;
   onToggle: () => void;
@@ -119,7 +122,7 @@ function FunctionRow({
               {custom}
             </span>
           )}
-          {page.mobileOs !== undefined && (
+          {(mobile || page.mobileOs !== undefined) && (
             <Icon
               name={page.secondary ? "action-split" : "action-join"}
               tooltip={
@@ -181,7 +184,19 @@ export function FunctionPanel(props: FunctionPanelProps) {
   const [draft, setDraft] = useState<ListFunction>(fn);
   const [confirmDelete, setConfirmDelete] = useState(false);
   const [checkingUsages, setCheckingUsages] = useState(false);
-  const [osTab, setOsTab] = useState("android");
+  // The shown system of a function with two implementations is remembered per file and function.
+  const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
+  const osTabKey = `${currentPagePath}-${fn.name}`;
+  const storedOsTab = tabPreferenceOf(userPreference, osTabKey);
+  const [osTab, setOsTabState] = useState(typeof storedOsTab === "string" ? storedOsTab : "android");
+  const setOsTab = (tab: string) => {
+    setOsTabState(tab);
+    void updateUserPreference((latest) => {
+      const rec = structuredClone(latest);
+      setTabPreference(rec, osTabKey, tab);
+      return rec;
+    }, false);
+  };
   const ref = useRef<HTMLDivElement>(null);
   const label = source === "api" ? "API" : "Function";
   const editing = expanded && (editMode[functionIndex] === true || fn.name === "");
@@ -346,6 +361,7 @@ export function FunctionPanel(props: FunctionPanelProps) {
           source={source}
           sourceType={sourceType}
           expanded={expanded}
+          mobile={sourceType === "page" && testType === "mobile"}
           options={options}
           onToggle={() => !alwaysExpand && setExpanded(!expanded)}
           onClick={() => {

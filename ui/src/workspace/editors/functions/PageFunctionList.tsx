@@ -1,6 +1,7 @@
 // The function list of a page's "Functions" tab: the shared list with source "page" over the
 // project's step services (loaded with the page editor's Functions tab only).
-import type { PageElement, PageFunction } from "../../../core/page";
+import { fileTypeOfPath } from "../../../core/fileTypes";
+import { type PageElement, type PageFunction, pageTestTypeOf } from "../../../core/page";
 import { StepListServicesContext } from "../testCase/steps";
 import { useStepServices } from "./CustomFunctionsEditor";
 import { FunctionListEditor, type FunctionListEditorProps } from "./FunctionListEditor";
@@ -14,6 +15,8 @@ export default function PageFunctionList(props: {
   availableOs?: string[];
 }) {
   const services = useStepServices();
+  // A mobile page's functions take mobile steps and may have one implementation per system.
+  const testType = pageTestTypeOf(fileTypeOfPath(props.filePath));
   const list = (
     <FunctionListEditor
       functions={props.functions}
@@ -23,6 +26,7 @@ export default function PageFunctionList(props: {
       source={props.source}
       sourceType={props.source === "page" ? "page" : undefined}
       availableOs={props.availableOs}
+      testTypeOf={() => testType}
     />
   );
   return services ? <StepListServicesContext.Provider value={services}>{list}</StepListServicesContext.Provider> : list;

@@ -1,0 +1,246 @@
+// @vitest-environment jsdom
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import type { ReactNode } from "react";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { FileType, type ProjectAutomationType } from "../../../core/fileTypes";
+import { emptyProjectConfig } from "../../../core/project";
+import { PROJECT, fixtureProject } from "../../../core/testing/fixtureProject";
+import { registerKitIcons } from "../../../kit";
+import type { PageFunction } from "../../../core/page";
+import { type UserPreferences, defaultUserPreferences } from "../../../core/preferences";
+import { FileErrorContext, ProjectContext, ProjectFsContext, UserPreferenceContext } from "../../contexts";
+import ApiAuthEditor from "../apis/AuthEditor";
+import ApiCollectionEditor from "../apis/ApiCollectionEditor";
+import CustomFunctionsEditor from "./CustomFunctionsEditor";
+import { FunctionPanel } from "./FunctionPanel";
+import PageFunctionList from "./PageFunctionList";
+import HooksEditor from "./HooksEditor";
+
+afterEach(cleanup);
+registerKitIcons();
+
+const FN = `${PROJECT}/custom-functions/functions/shared.fn.vqmx`;
+const HOOK = `${PROJECT}/custom-functions/hooks/web.hook.vqmx`;
+const API = `${PROJECT}/api/users.api.vqmx`;
+const AUTH = `${PROJECT}/api-auth/admin.auth.vqmx`;
+
+const EDITORS: Record<string, { path: string; editor: () => ReactNode }> = {
+  "custom functions": {
+    path: FN,
+    editor: () => <CustomFunctionsEditor file={{ name: "shared.fn.vqmx", path: FN, type: FileType.FUNCTION }} />,
+  },
+  hooks: {
+    path: HOOK,
+    editor: () => <HooksEditor file={{ name: "web.hook.vqmx", path: HOOK, type: FileType.HOOKS }} />,
+  },
+  "API collection": {
+    path: API,
+    editor: () => <ApiCollectionEditor file={{ name: "users.api.vqmx", path: API, type: FileType.APIS }} />,
+  },
+  "API authorisation": {
+    path: AUTH,
+    editor: () => <ApiAuthEditor file={{ name: "admin.auth.vqmx", path: AUTH, type: FileType.API_AUTH }} />,
+  },
+};
+
+function mount(
+  files: Record<string, string>,
+  editor: ReactNode,
+  fail: { read?: string; write?: string } = {},
+  automationTypes: ProjectAutomationType[] = ["web", "api"],
+) {
+  const project = fixtureProject(files);
+  const { fs } = project;
+  const read = fs.readTextFile.bind(fs);
+  const write = fs.writeTextFile.bind(fs);
+  fs.readTextFile = async (p: string) => (p === fail.read ? Promise.reject(new Error("permission denied")) : read(p));
+  fs.writeTextFile = async (p: string, text: string) =>
+    p === fail.write ? Promise.reject(new Error("disk full")) : write(p, text);
+  const setFileError = vi.fn();
+  render(
+    <ProjectContext.Provider value={{ ...emptyProjectConfig(), path: PROJECT, id: "p1", automationTypes }}>
+      <ProjectFsContext.Provider value={project.pfs}>
+        <FileErrorContext.Provider value={{ fileError: undefined, setFileError }}>{editor}</FileErrorContext.Provider>
+      </ProjectFsContext.Provider>
+    </ProjectContext.Provider>,
+  );
+  return { fs, setFileError };
+}
+
+describe("a file that exists but cannot be read or parsed", { timeout: 30000 }, () => {
+  const VALID: Record<string, string> = {
+    [FN]: ">>summary: helpers\n",
+    [HOOK]: ">>testTypes: web\n>>forAllTests: true",
+    [API]: "",
+    [AUTH]: "{}",
+  };
+  it.each(Object.keys(EDITORS))("%s: an unreadable file shows its error and is not written", async (name) => {
+    const { path, editor } = EDITORS[name];
+    const { fs } = mount({ [path]: VALID[path] }, editor(), { read: path });
+    expect((await screen.findByTestId("editor-read-error")).textContent).toContain("permission denied");
+    expect(fs.text(path)).toBe(VALID[path]);
+  });
+
+  it.each([
+    ["API collection", "^^getUser(id)\n{}\n^^\n"],
+    ["API collection", '^^getUser()\n{"method": \n^^\n'],
+    ["API collection", '^^getUser()\n{"method": "GET"}\n'],
+    ["API authorisation", '{"authType": "Basic Auth",'],
+  ])("%s: %j does not parse, shows its error and stays as it is", async (name, text) => {
+    const { path, editor } = EDITORS[name];
+    const { fs } = mount({ [path]: text }, editor());
+    expect(await screen.findByTestId("editor-read-error")).toBeTruthy();
+    expect(fs.text(path)).toBe(text);
+  });
+});
+
+describe("a failed write restores and reports", { timeout: 30000 }, () => {
+  it("a hook added while the disk refuses the write goes away again and the failure is reported", async () => {
+    const text = ">>testTypes: web\n>>forAllTests: true";
+    const { fs, setFileError } = mount({ [HOOK]: text }, EDITORS.hooks.editor(), { write: HOOK });
+    fireEvent.click(await screen.findByText("+ Add beforeAll"));
+    await waitFor(() => expect(setFileError).toHaveBeenCalledWith(expect.objectContaining({ filePath: HOOK })));
+    await waitFor(() => expect(screen.getByText("+ Add beforeAll")).toBeTruthy());
+    expect(fs.text(HOOK)).toBe(text);
+  });
+
+  it("a hook added when the disk takes it is written in its place", async () => {
+    const { fs } = mount({ [HOOK]: ">>testTypes: web\n>>forAllTests: true" }, EDITORS.hooks.editor());
+    fireEvent.click(await screen.findByText("+ Add afterAll"));
+    await waitFor(() => expect(fs.text(HOOK)).toBe(">>testTypes: web\n>>forAllTests: true\n^^afterAll()\n\n^^\n"));
+    expect(screen.queryByText("+ Add afterAll")).toBeNull();
+  });
+
+  it.each([
+    ["refuses the write: the kind goes back to None and the failure is reported", true],
+    ["takes the write: the starting record of the kind is stored", false],
+  ])("choosing Basic Auth while the disk %s", async (_, refuse) => {
+    const { fs, setFileError } = mount({ [AUTH]: "{}" }, EDITORS["API authorisation"].editor(), {
+      write: refuse ? AUTH : undefined,
+    });
+    fireEvent.click((await screen.findByTestId("auth-type")).querySelector(".ms-Dropdown") as HTMLElement);
+    fireEvent.click(await screen.findByRole("option", { name: "Basic Auth" }));
+    if (refuse) {
+      await waitFor(() => expect(setFileError).toHaveBeenCalledWith(expect.objectContaining({ filePath: AUTH })));
+      await waitFor(() => expect(screen.getByTestId("auth-type").textContent).toContain("None"));
+      expect(screen.queryByTestId("auth-password")).toBeNull();
+      expect(fs.text(AUTH)).toBe("{}");
+    } else {
+      await waitFor(() =>
+        expect(JSON.parse(fs.text(AUTH) ?? "")).toEqual({ authType: "Basic Auth", userName: "", password: "" }),
+      );
+      expect(setFileError).not.toHaveBeenCalled();
+    }
+  });
+
+  it("a hooks file without test types takes the project's and writes nothing on opening", async () => {
+    const text = ">>testTypes: \n>>forAllTests: false";
+    const { fs } = mount({ [HOOK]: text }, EDITORS.hooks.editor(), {}, ["web", "mobile"]);
+    const web = await screen.findByTestId("hooks-type-web");
+    expect((web.querySelector("input") as HTMLInputElement).checked).toBe(true);
+    expect((screen.getByTestId("hooks-type-mobile").querySelector("input") as HTMLInputElement).checked).toBe(true);
+    expect(fs.text(HOOK)).toBe(text);
+  });
+
+  it("removing the last test type is refused with its message", async () => {
+    const text = ">>testTypes: web\n>>forAllTests: true";
+    const { fs } = mount({ [HOOK]: text }, EDITORS.hooks.editor());
+    const web = await screen.findByTestId("hooks-type-web");
+    fireEvent.click(web.querySelector("input") as HTMLInputElement);
+    expect(await screen.findByText("Select at least one test type")).toBeTruthy();
+    expect(fs.text(HOOK)).toBe(text);
+  });
+});
+
+describe("a function with an implementation per system", { timeout: 30000 }, () => {
+  const PAGE = `${PROJECT}/page/Login.mpage.vqmx`;
+  const fn: PageFunction = {
+    name: "login",
+    params: [],
+    steps: [],
+    mobileOs: "android",
+    secondary: { name: "login", params: [], steps: [], mobileOs: "ios" },
+  };
+  const panel = (prefs: UserPreferences, update: (r: unknown, reload: boolean) => Promise<void>) => (
+    <UserPreferenceContext.Provider value={{ userPreference: prefs, updateUserPreference: update }}>
+      <FunctionPanel
+        pageFunction={fn}
+        functionKey={`${PAGE}#0`}
+        functionIndex={0}
+        alwaysExpand
+        commitFunction={async () => true}
+        currentPagePath={PAGE}
+        source="page"
+        testType="mobile"
+      />
+    </UserPreferenceContext.Provider>
+  );
+  const selected = () => screen.getAllByRole("tab").find((t) => t.getAttribute("aria-selected") === "true");
+
+  it.each<[string, Record<string, unknown>, string]>([
+    ["starts on Android", {}, "Android"],
+    ["starts on the stored system", { [`${PAGE}-login`]: "ios" }, "iOS"],
+    ["keeps other functions' choices apart", { [`${PAGE}-logout`]: "ios" }, "Android"],
+  ])("%s", async (_, tabPreferences, shown) => {
+    mount(
+      {},
+      panel({ ...defaultUserPreferences(), tabPreferences }, async () => undefined),
+    );
+    await waitFor(() => expect(selected()?.textContent).toContain(shown));
+  });
+
+  it("stores the chosen system under the file and the function", async () => {
+    let prefs = defaultUserPreferences();
+    const update = vi.fn(async (r: unknown) => {
+      prefs = typeof r === "function" ? (r as (p: UserPreferences) => UserPreferences)(prefs) : (r as UserPreferences);
+    });
+    mount({}, panel(prefs, update));
+    fireEvent.click(await screen.findByRole("tab", { name: /iOS/ }));
+    await waitFor(() => expect(prefs.tabPreferences?.[`${PAGE}-login`]).toBe("ios"));
+    expect(selected()?.textContent).toContain("iOS");
+  });
+});
+
+describe("the functions of a mobile page", { timeout: 30000 }, () => {
+  const MPAGE = `${PROJECT}/page/Shop/Cart.mpage.vqmx`;
+  const list = (functions: PageFunction[], onSave: (f: PageFunction[]) => void) => (
+    <PageFunctionList
+      functions={functions}
+      filePath={MPAGE}
+      onSave={onSave}
+      elements={[]}
+      source="page"
+      availableOs={["android", "ios"]}
+    />
+  );
+  const combined: PageFunction = { name: "buy", params: [], steps: [] };
+
+  it("a common implementation splits into android and an ios copy through the confirm", async () => {
+    const onSave = vi.fn((_: PageFunction[]) => true);
+    mount({}, list([combined], onSave));
+    // A function without steps opens expanded: a click on its header edits it.
+    fireEvent.click(await screen.findByText("buy"));
+    expect(await screen.findByText("Implementation for OS:")).toBeTruthy();
+    fireEvent.click(screen.getByText("Common Implementation"));
+    fireEvent.click(await screen.findByRole("option", { name: "OS Specific Implementation" }));
+    expect(await screen.findByText("This will split the function implementation for Android and iOS")).toBeTruthy();
+    expect(onSave).not.toHaveBeenCalled();
+    fireEvent.click(screen.getByRole("button", { name: "Confirm" }));
+    await waitFor(() => expect(onSave).toHaveBeenCalled());
+    const [saved] = onSave.mock.calls[0][0];
+    expect(saved.mobileOs).toBe("android");
+    expect(saved.secondary).toEqual(expect.objectContaining({ name: "buy", mobileOs: "ios", steps: [] }));
+  });
+
+  it("a web page's functions have no implementation choice", async () => {
+    const page = `${PROJECT}/page/Login.page.vqmx`;
+    mount(
+      {},
+      <PageFunctionList functions={[combined]} filePath={page} onSave={() => true} elements={[]} source="page" />,
+    );
+    // A function without steps opens expanded: a click on its header edits it.
+    fireEvent.click(await screen.findByText("buy"));
+    expect(await screen.findByPlaceholderText("Function name")).toBeTruthy();
+    expect(screen.queryByText("Implementation for OS:")).toBeNull();
+  });
+});
