@@ -311,9 +311,9 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
 
     // 100,000 lines in the real window: figures only, never asserted.
     kit.scenario({ rules: [{ program: "qzp", contains: ["run"], script: [{ tree: { tests: 1000, steps: 49, name: "Checkout" } }] }] });
-    await js(`window.__frames = { long: 0, max: 0, commits: 0 };
+    await js(`window.__frames = { long: 0, max: 0, at: [], t0: performance.now() };
       let last = performance.now();
-      const tick = (t) => { const d = t - last; last = t; if (d > 100) window.__frames.long += 1; window.__frames.max = Math.max(window.__frames.max, d); window.__frames.raf = requestAnimationFrame(tick); };
+      const tick = (t) => { const d = t - last; last = t; if (d > 100) { window.__frames.long += 1; window.__frames.at.push([Math.round(t - window.__frames.t0), Math.round(d)]); } window.__frames.max = Math.max(window.__frames.max, d); window.__frames.raf = requestAnimationFrame(tick); };
       window.__frames.raf = requestAnimationFrame(tick); return null;`);
     const finished = () => kit.fakeRuns().filter((r) => r[0] === "qzp" && r[1].includes("run")).length;
     const before = finished();
@@ -331,7 +331,7 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     await waitFor(() => js("return !!document.querySelector('[data-testid=run-empty]')"), { what: "the cleared panel" });
     console.log(
       `# real window, 100,000 lines: runner done ${printed - started} ms after RUN, tree complete ${done - printed} ms after that; ` +
-        `panel DOM ${dom} nodes; frames over 100 ms: ${frames.long}, longest ${Math.round(frames.max)} ms`,
+        `panel DOM ${dom} nodes; frames over 100 ms: ${frames.long}, longest ${Math.round(frames.max)} ms; long frames [ms after the start, length]: ${JSON.stringify(frames.at)}; tree complete ${done - started} ms after the start`,
     );
     assert.ok(dom < 1000, `the panel holds ${dom} DOM nodes`);
   });
