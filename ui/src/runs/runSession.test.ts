@@ -142,6 +142,33 @@ describe("handleRunOutput", () => {
     expect(logged).toEqual([]);
   });
 
+  test("read in slices, every line is in the tree before the close ends the run", async () => {
+    const { env, run, spawned } = setup();
+    const tasks: (() => void)[] = [];
+    env.nextTask = (fn) => void tasks.push(fn);
+    await handleRunOutput(env, () => run, { testType: "web" });
+    const h = spawned[0].handlers;
+    h.onStdout("[[10:00:00]] [TOTAL-TESTS] 300");
+    for (let i = 0; i < 300; i++) {
+      h.onStdout(`[[10:00:00]] t${i}::[START]`);
+      h.onStdout(`[[10:00:01]] t${i}::[PASS]`);
+    }
+    h.onClose();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(run.isRunning).toBe(true);
+    let slices = 0;
+    while (tasks.length > 0) {
+      tasks.shift()!();
+      slices += 1;
+    }
+    await new Promise((r) => setTimeout(r, 0));
+    // The test clock moves 1 ms per reading, so each slice ends at its first look at the time.
+    expect(slices).toBeGreaterThan(1);
+    expect(run.isRunning).toBe(false);
+    expect(run.testCounts).toEqual({ total: 300, completed: 300, passed: 300 });
+    expect((run.logs as RunNode[]).length).toBe(300);
+  });
+
   test("a runner that cannot start ends the run with its error", async () => {
     const { env, run } = setup({}, "qzp not found at /app/.dependencies/qzp");
     await handleRunOutput(env, () => run, { testType: "web" });
