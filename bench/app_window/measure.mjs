@@ -331,6 +331,63 @@ async function constantsEditor() {
   await driver.deleteSession();
 }
 
+// "Test" on an API whose dry run answers with 1 MB of pretty-printed JSON: from the fake
+// runner's exit (its log's clock) to the frame showing the coloured body, in the page's clock.
+async function dryRun() {
+  const api = { method: "GET", baseUrl: "https://api.test", path: "/customers", responses: [], argumnets: [] };
+  const project = writeProject("dry-run", {
+    "qzp.json": QZP,
+    // The app is taken as open once its test-case explorer shows a row.
+    "test/Ping.web.tc.vqmx": ">>summary: ping\n",
+    "api/shop.api.vqmx": `>>summary: shop\n\n^^customers()\n${JSON.stringify(api, null, 4)}\n^^\n`,
+  });
+  const row = (i) => ({ id: i, name: `Customer ${i}`, tags: ["a", "b"] });
+  const rows = Array.from({ length: 8800 }, (_, i) => row(i));
+  const body = JSON.stringify({ rows }, null, 2);
+  const T = "[[10:00:00]] ";
+  kit.scenario({
+    rules: [
+      {
+        program: "qzp",
+        contains: ["dry-run"],
+        script: [
+          { out: `${T}[API_STATUS] 200` },
+          { out: `${T}[API_BODY] ${body.split("\n").join("[QZP_NEW_LINE]")}` },
+        ],
+      },
+    ],
+  });
+  await openApp(project);
+  await waitFor(() => js("const n = document.querySelector('[data-testid=nav-item-api]'); n?.click(); return !!n;"), { what: "the APIs item" });
+  await waitFor(() => clickRow("[data-testid=explorer-panel]", "shop.api"), { what: "the API file in the explorer" });
+  await waitFor(() => js("return !!document.querySelector('[data-testid=api-test-button]')"), { what: "the Test button" });
+  const exits = () => kit.fakeLog().filter((e) => e.name === "qzp" && e.event === "exit" && e.argv.includes("dry-run"));
+  const shown = [];
+  for (let i = 0; i < 5; i++) {
+    const before = exits().length;
+    const at = await driver.executeAsync(
+      `const done = arguments[0];
+       document.querySelector("[data-testid=api-test-button]").click();
+       const poll = () => {
+         if (document.querySelector("[data-testid=api-response-large-body] .token.property"))
+           return requestAnimationFrame(() => setTimeout(() => done(performance.timeOrigin + performance.now())));
+         requestAnimationFrame(poll);
+       };
+       poll();`,
+    );
+    await waitFor(() => exits().length > before, { what: "the runner's exit logged" });
+    shown.push(at - exits()[before].time * 1000);
+    await painted();
+    if (i === 0) shoot("bench-app-window-dry-run.png");
+    await js("document.querySelector('[data-testid=function-run-dialog] button[aria-label=Close]').click(); return null;");
+    await waitFor(() => js("return !document.querySelector('[data-testid=function-run-dialog]')"), { what: "the dialog closed" });
+  }
+  console.log(
+    `real window, ${(body.length / 1e6).toFixed(2)} MB JSON body shown after the runner's end: ${stats(shown)} [${shown.map((x) => x.toFixed(0)).join(", ")}] (budget 1000 ms)`,
+  );
+  await driver.deleteSession();
+}
+
 try {
   const started = await startLineFake(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/web_service.py"), "--client-id", CLIENT_ID, "--client-secret", CLIENT_SECRET]);
   web = { child: started.child, base: "http://" + started.line.replace("listening on ", "") };
@@ -348,7 +405,7 @@ try {
     JSON.stringify(fakeSettings(web.base, { packageStoreUrl: kit.store.base }, CLIENT_ID, CLIENT_SECRET)),
   );
   driver = await WebDriver.start(iso.env, log);
-  for (const [name, run] of [["editor", editorHost], ["explorer", explorer], ["test_case", testCase], ["constants", constantsEditor]]) {
+  for (const [name, run] of [["editor", editorHost], ["explorer", explorer], ["test_case", testCase], ["constants", constantsEditor], ["dry_run", dryRun]]) {
     if (only && !only.includes(name)) continue;
     try {
       await run();

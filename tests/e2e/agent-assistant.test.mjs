@@ -59,6 +59,20 @@ const RECORDER = {
           windowId: 2,
         }),
     },
+    // Four more clicks: a saved recording of more than three steps brings the reuse offer.
+    ...["Cart", "Pay", "Receipt", "Home"].map((name) => ({
+      out:
+        "[[QZP Event]] " +
+        JSON.stringify({
+          action: "click",
+          target: `button.${name.toLowerCase()}`,
+          locatorType: "CSS",
+          name,
+          elementType: "button",
+          page: "Shop",
+          windowId: 2,
+        }),
+    })),
     { out: "[[QZP Video Path]] /tmp/agent-video.webm" },
     { sleep: 600 },
   ],
@@ -438,6 +452,93 @@ describe("agent runs and the AI assistant", () => {
     await page.shot("chat-used");
     assert.deepEqual(page.errors, []);
   });
+
+  test("a finished agent test saved from the chat's results: its steps written, the offer, an index error", async () => {
+    const panel = page.locator("[data-testid=ai-assistant-panel]");
+    if (!(await panel.isVisible())) await page.click("[data-testid=ai-chat-button]");
+    const history = path.join(appData, ".ai-chat", "p-1", "ai-chat.history.json");
+    const run = JSON.parse(readFileSync(history, "utf8")).data.find((m) => m.type === "tavik_ai");
+    const done = Object.values(run.data.aiTests).find((t) => t.status === "completed");
+    await panel.locator("[data-testid=agent-results]").click();
+    const view = page.locator("[data-testid=agent-run-view]");
+    await view.locator("[data-testid=agent-test-item]", { hasText: done.file.name }).click();
+    await view.getByText("Automated test case.").waitFor();
+    await view.locator("[data-testid=agent-save]").click();
+    await page.waitForSelector("[data-testid=recorder-review]", { timeout: 30000 });
+    await page.shot("agent-save-review");
+    const assistant = "[data-testid=ai-assistant-panel], [data-testid=ai-chat-button]";
+    assert.equal(await page.locator(assistant).count(), 0, "no assistant while the recorder is open");
+    await page.click("[data-testid=recorder-save]");
+    // The literals are offered as constants first: skip each offer.
+    await page.click("[data-testid=environment-dialog] >> text=Skip", { timeout: 30000 });
+    for (let i = 0; i < 3 && (await page.locator("[data-testid=recorder-dialog]").count()) > 0; i++)
+      await page.click("[data-testid=constants-skip]", { timeout: 5000 }).catch(() => undefined);
+    await page.waitForSelector("[data-testid=recorder-dialog]", { state: "detached", timeout: 30000 });
+    const saved = readFileSync(done.file.path, "utf8");
+    for (const name of ["Buy", "Cart", "Receipt", "Home"]) assert.match(saved, new RegExp(`Shop > ${name}`), saved);
+    assert.match(saved, /\^\^detailed_steps\n.+ --> .+\n\^\^/, "the detailed steps kept");
+
+    // The saved recording brings the reuse offer for that test; the index answers an error.
+    const base = done.file.name.replace(/\.tc\.vqmx$/, "");
+    const offer = panel.locator("[data-testid=ai-chat-message]", {
+      hasText: `You have successfully automated for ${base}.`,
+    });
+    await offer.waitFor({ timeout: 30000 });
+    await page.shot("agent-save-offer");
+    wb.kit.scenario({
+      rules: [
+        {
+          program: "qzp-vector-db",
+          contains: ["search"],
+          script: [{ out: "[[RESULT]] " + JSON.stringify({ status: -1, message: "The function index is empty" }) }],
+        },
+      ],
+    });
+    await offer.getByText("yes", { exact: true }).click();
+    await panel
+      .getByText(`Function Suggestions Error for ${base} : The function index is empty`)
+      .waitFor({ timeout: 30000 });
+    await page.shot("agent-save-index-error");
+
+    // Saved again: a fresh offer in its place; an analysis stopped keeps none of its late result.
+    wb.kit.scenario({
+      rules: [
+        {
+          program: "qzp-vector-db",
+          contains: ["search"],
+          script: [{ sleep: 3 }, { out: "[[RESULT]] " + JSON.stringify({ status: 0, data: JSON.stringify(SUGGESTIONS) }) }],
+        },
+      ],
+    });
+    await panel.locator("[data-testid=agent-results]").click();
+    await view.locator("[data-testid=agent-test-item]", { hasText: done.file.name }).click();
+    await view.locator("[data-testid=agent-save]").click();
+    await page.waitForSelector("[data-testid=recorder-review]", { timeout: 30000 });
+    await page.click("[data-testid=recorder-save]");
+    await page.click("[data-testid=environment-dialog] >> text=Skip", { timeout: 30000 });
+    for (let i = 0; i < 3 && (await page.locator("[data-testid=recorder-dialog]").count()) > 0; i++)
+      await page.click("[data-testid=constants-skip]", { timeout: 5000 }).catch(() => undefined);
+    await page.waitForSelector("[data-testid=recorder-dialog]", { state: "detached", timeout: 30000 });
+    if (!(await panel.isVisible())) await page.click("[data-testid=ai-chat-button]");
+    await offer.waitFor({ timeout: 30000 });
+    assert.equal(await panel.getByText(/Function Suggestions Error for/).count(), 0, "the offer took the error's place");
+    const searches = () => wb.kit.fakeLog().filter((e) => e.name === "qzp-vector-db" && e.argv.includes("search"));
+    const before = searches().filter((e) => e.event === "exit").length;
+    await offer.getByText("yes", { exact: true }).click();
+    await panel.getByText(`Analysing script for ${base}`).waitFor({ timeout: 30000 });
+    await panel.getByText("This may take few minutes.").waitFor();
+    await page.shot("agent-save-analysing");
+    await panel.getByText("Stop Analysing").click();
+    await panel.getByText(`Analysing stopped for script ${base}`).waitFor();
+    await waitFor(() => searches().filter((e) => e.event === "exit").length > before, {
+      timeoutMs: 30000,
+      what: "the search to end",
+    });
+    await page.waitForTimeout(500);
+    assert.equal(await panel.getByText(`Analysing stopped for script ${base}`).count(), 1);
+    assert.equal(await panel.getByText(`Found 2 reusable functions for test: ${base}`).count(), 0);
+    assert.deepEqual(page.errors, []);
+  });
 });
 
 describe("an agent project's start panel", () => {
@@ -501,6 +602,11 @@ describe("an agent project's start panel", () => {
     );
     await view.getByText("Test Steps:").waitFor({ timeout: 30000 });
     await page.shot("agent-start-panel-run");
+    assert.equal(
+      await page.locator("[data-testid=ai-assistant-panel], [data-testid=ai-chat-button]").count(),
+      0,
+      "an agent project has no assistant",
+    );
     await view.locator("[data-testid=agent-stop]").click();
     await waitFor(
       async () => (await view.locator("[data-testid=agent-test-item]").first().getAttribute("data-status")) !== "in_progress",

@@ -3,7 +3,7 @@
 // database editors' "Test Connection" and query execution read back from the fake's argv log,
 // and agent sessions driven over standard input (one stopped, one force-stopped).
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { waitFor } from "./lib/procs.mjs";
@@ -31,6 +31,16 @@ const FILES = {
     api("ping", "") +
     api("health", "") +
     api("getUser", "id:number"),
+  "global-data/ids.const.vqmx": JSON.stringify([
+    {
+      environments: ["default"],
+      isDefault: true,
+      constants: [
+        { name: "USER_ID", type: "number", value: "7" },
+        { name: "GREETING", type: "text", value: "hi" },
+      ],
+    },
+  ]),
   "db-config/shop/orders.db.vqmx": "",
   "data-store/orders.db.query.vqmx": JSON.stringify({
     query: "select * from orders where id = @id or id = @id2",
@@ -99,6 +109,15 @@ describe("dry runs, database checks and agent sessions", () => {
 
   test("Test on an API runs at once and shows the response; the dry-run folder is gone", async () => {
     wb.kit.scenario(dryRunRule([{ read_arg: "--test" }, ...RESPONSE]));
+    await page.evaluate(() => {
+      const a = window.__kestrionTest.analytics;
+      const track = a.trackEvent;
+      window.__tracked = [];
+      a.trackEvent = (name, props) => {
+        window.__tracked.push([name, props]);
+        return track.call(a, name, props);
+      };
+    });
     await page.click("[data-testid=nav-item-api]");
     await page.click("[data-testid=explorer-row] >> text=users.api");
     await page.waitForSelector("[data-testid=api-collection-editor]", {
@@ -141,6 +160,10 @@ describe("dry runs, database checks and agent sessions", () => {
     await waitFor(() => !existsSync(dryRunDir()), {
       what: "the dry-run folder removed",
     });
+    assert.deepEqual(
+      await page.evaluate(() => window.__tracked.filter(([n]) => n === "run_test_clicked")),
+      [["run_test_clicked", { testType: "api" }]],
+    );
     await closeDialogs();
     assert.deepEqual(page.errors, []);
   });
@@ -162,6 +185,12 @@ describe("dry runs, database checks and agent sessions", () => {
       what: "the empty field focused",
     });
     await page.shot("api-parameters");
+    // The project's number constants are offered for the number parameter, the text one is not.
+    await dialog().locator(".ms-ComboBox button").first().click();
+    await page.locator("[role=option] >> text=::ids.USER_ID").waitFor();
+    assert.equal(await page.locator("[role=option] >> text=::ids.GREETING").count(), 0);
+    await page.shot("api-parameter-constants");
+    await page.keyboard.press("Escape");
     await field.fill("42");
     await dialog().locator("[data-testid=function-run-test]").click();
     await dialog()
@@ -232,6 +261,61 @@ describe("dry runs, database checks and agent sessions", () => {
     await waitFor(() => !existsSync(dryRunDir()), {
       what: "the dry-run folder removed",
     });
+    await closeDialogs();
+    assert.deepEqual(page.errors, []);
+  });
+
+  test("HTML, plain-text and empty bodies: the body tab comes first only when there is a body", async () => {
+    const tabs = () => dialog().locator("[role=tab]").allInnerTexts();
+    for (const [body, shown, first] of [
+      ["<!DOCTYPE html>[QZP_NEW_LINE]<p>hi</p>", "<!DOCTYPE html>\n<p>hi</p>", "Response Body"],
+      ["two[QZP_NEW_LINE]lines", "two\nlines", "Response Body"],
+      ["", "", "Response Headers"],
+    ]) {
+      wb.kit.scenario(dryRunRule([{ out: `${T}[API_STATUS] 204` }, { out: `${T}[API_BODY] ${body}` }]));
+      await (await testButton("ping")).click();
+      await dialog().locator("text=Status = 204").waitFor({ timeout: 30000 });
+      assert.equal((await tabs())[0].trim(), first);
+      assert.equal(
+        (await dialog().locator("[role=tab][aria-selected=true]").innerText()).trim(),
+        first,
+      );
+      if (first === "Response Body")
+        assert.equal(await dialog().locator("[data-testid=api-response-body] textarea").inputValue(), shown);
+      else await page.shot("api-empty-body");
+      await closeDialogs();
+    }
+    assert.deepEqual(page.errors, []);
+  });
+
+  test("a run still going when its dialog is closed never shows its answer in the next one", async () => {
+    const release = path.join(path.dirname(wb.kit.scenarioPath), "release-dry-run");
+    wb.kit.scenario(
+      dryRunRule([{ wait_file: release, timeout: 60 }, ...RESPONSE]),
+    );
+    const runsBefore = dryRuns().length;
+    await (await testButton("ping")).click();
+    await dialog().locator("text=Executing function...").waitFor({ timeout: 30000 });
+    await waitFor(() => dryRuns().length > runsBefore, { what: "the first run started" });
+    await closeDialogs();
+    wb.kit.scenario(
+      dryRunRule([
+        { out: `${T}[API_URL] https://api.test/second` },
+        { out: `${T}[API_STATUS] 201` },
+      ]),
+    );
+    await page.evaluate(() => {
+      window.__statuses = new Set();
+      new MutationObserver(() => {
+        for (const d of document.querySelectorAll("[data-testid=function-run-dialog]"))
+          for (const m of d.textContent.matchAll(/Status = (\d+)/g)) window.__statuses.add(m[1]);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    await (await testButton("ping")).click();
+    await dialog().locator("text=Executing function...").waitFor();
+    writeFileSync(release, "");
+    await dialog().locator("text=Status = 201").waitFor({ timeout: 30000 });
+    assert.deepEqual(await page.evaluate(() => [...window.__statuses]), ["201"]);
     await closeDialogs();
     assert.deepEqual(page.errors, []);
   });

@@ -8,9 +8,11 @@ import { type FunctionSuggestion, applyAll, initialReuseState } from "../src/cor
 import type { KestrionStepResultRow } from "../src/core/commands";
 import type { Step } from "../src/core/steps";
 import { ExecutionLogs, type Poll } from "../src/ai/agent/AiAgentRunView";
-import { KitThemeProvider } from "../src/kit";
+import { KitThemeProvider, registerKitIcons } from "../src/kit";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;
+// As the app does at start: an icon missing from the registry is queued for a warning on every draw.
+registerKitIcons();
 
 // Every poll answers fresh objects, as the command reply does; one more step each time.
 const rowsAt = (poll: number): KestrionStepResultRow[] =>

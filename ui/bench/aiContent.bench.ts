@@ -9,6 +9,7 @@ import {
   parseFeature,
   serializeFeature,
 } from "../src/core/feature/featureFile";
+import { featureHistory } from "../src/core/feature/history";
 import { MemoryFileSystem } from "../src/core/memoryFileSystem";
 import { ProjectFs } from "../src/core/projectFs";
 import { documentReaders, pdfTextWith } from "../src/ai/documentReaders";
@@ -120,5 +121,58 @@ describe("feature with 200 attachments (budget < 50 ms)", () => {
     const read = parseFeature(manyText);
     if (!read.success || read.data.attachments.length !== 200) throw new Error("not read");
     serializeFeature(read.data);
+  });
+});
+
+// A long conversation: requests, answers with ten tests each, and messages.
+const HISTORY_FEATURE = "/p/feature/long.feature.vqmx";
+const historyEntries = Array.from({ length: 2000 }, (_, e) => {
+  const at = new Date(Date.UTC(2026, 0, 1) + e * 60_000).toISOString();
+  const user = { id: 7, email: "ann@example.test", name: "Ann" };
+  if (e % 3 === 0)
+    return {
+      timestamp: at,
+      action: "REQUEST",
+      user,
+      data: { attachments: [{ type: "message", payload: { message: `Request ${e}: cover the refund path too` } }] },
+    };
+  if (e % 3 === 1)
+    return {
+      timestamp: at,
+      action: "RESPONSE",
+      user,
+      data: {
+        generationId: `g${e}`,
+        requestId: `r${e}`,
+        numTestCases: 10,
+        status: "success",
+        aiResponse: {
+          duration: 1200,
+          questions: [`Question ${e}?`],
+          testCases: Array.from({ length: 10 }, (_, t) => ({
+            test: { summary: `Checks case ${e}.${t}`, label: `Case ${e}_${t}`, priority: t % 4, type: "web" },
+            index: t,
+            filePath: `/p/test/long/Case_${e}_${t}.web.tc.vqmx`,
+          })),
+        },
+      },
+    };
+  return { timestamp: at, action: "GENERATION_MESSAGE", user, data: { generationId: `g${e}`, message: `Note ${e}` } };
+});
+const historyFs = new MemoryFileSystem({
+  "/p/feature/long.history.json": JSON.stringify({ history: historyEntries }, null, 4),
+});
+const historyOps = featureHistory({
+  pfs: new ProjectFs({ fs: historyFs, appDataDir: "/app", commands: commandsOver(async () => null) }),
+  user: () => ({ id: 7, email: "ann@example.test", name: "Ann" }),
+  now: () => new Date(),
+  changed: () => undefined,
+});
+const historyKb = Math.round((historyFs.text("/p/feature/long.history.json") ?? "").length / 1024);
+
+describe(`history of 2,000 entries, ${historyKb} KB (budget < 100 ms)`, () => {
+  bench("loaded", async () => {
+    const read = await historyOps.getFeatureHistory(HISTORY_FEATURE);
+    if (!("history" in read.data) || read.data.history.length < 2000) throw new Error("not read");
   });
 });

@@ -1,14 +1,17 @@
 // Budgets: a 1 MB JSON body parsed, pretty-printed and its lines in view coloured < 1 s after
-// the runner's end (the browser figure is printed by the end-to-end suite);
+// the runner's end (the whole way in Chromium: bench/ui_dry_run/browser.mjs; in the real window:
+// bench/app_window, APP_BENCH_ONLY=dry_run);
 // 10,000 agent event lines handled < 200 ms.
-import { bench, describe } from "vitest";
-import { type AgentSession, handleAgentStdout } from "../src/core/runner/agentSession";
+import { afterAll, bench, describe } from "vitest";
+import { type AgentSpawnHandlers, startAgentSession } from "../src/core/runner/agentSession";
 import { jsonLineTokens, parseApiResponse } from "../src/core/runner/dryRun";
 
-const rows = [];
-for (let i = 0, size = 0; size < 1_000_000; i++, size += JSON.stringify(rows.at(-1)).length + 1)
-  rows.push({ id: i, name: `Customer ${i}`, email: `c${i}@shop.test`, tags: ["a", "b"], note: "line one\nline two" });
-const body = JSON.stringify({ rows }).split("\n").join("[QZP_NEW_LINE]");
+// A server's pretty-printed body of 1 MB: its line feeds travel as the token.
+const row = (i: number) => ({ id: i, name: `Customer ${i}`, email: `c${i}@shop.test`, tags: ["a", "b"], note: "a\nb" });
+const sizeOf = (n: number) => JSON.stringify({ rows: Array.from({ length: n }, (_, i) => row(i + 10000)) }, null, 2).length;
+const rows = Array.from({ length: Math.floor(1_000_000 / (sizeOf(2) - sizeOf(1))) }, (_, i) => row(i));
+const pretty = JSON.stringify({ rows }, null, 2);
+const body = pretty.split("\n").join("[QZP_NEW_LINE]");
 const stdout = [
   "[[10:00:00]] [API_URL] https://api.test/customers",
   "[[10:00:00]] [API_STATUS] 200",
@@ -23,22 +26,41 @@ for (let i = 0; i < 2500; i++) {
   events.push(`[[kestrion-agent-event]] {"event":"scenario_ended","scenario_id":"t${i}","label":"t${i}"}`);
   events.push(`[[kestrion-agent-event]] {"event":"scenario_failed","label":"t${i}","error":"Element not found"}`);
 }
-const session = (): AgentSession => ({
-  child: undefined,
-  testSessionId: "s",
-  url: "u",
-  workers: 1,
-  projectId: "p",
-  callbacks: { onTestComplete: () => undefined, onTestError: () => undefined, onLog: () => undefined },
-  redact: (t) => t,
-  deps: {
-    readAccessToken: async () => "t",
-    spawnAgent: async () => ({ success: false, error: "" }),
-    postAiLog: async () => undefined,
-  },
+// The session as started, its output read through the handlers the agent's lines arrive at.
+async function session(): Promise<AgentSpawnHandlers> {
+  let handlers: AgentSpawnHandlers | undefined;
+  const started = await startAgentSession(
+    {
+      readAccessToken: async () => "token-of-the-user",
+      spawnAgent: async (_args, h) => {
+        handlers = h;
+        return { success: true, data: { write: async () => undefined, kill: async () => undefined } };
+      },
+      postAiLog: async () => undefined,
+    },
+    {
+      url: "u",
+      workers: 1,
+      testSessionId: "s",
+      projectId: "p",
+      callbacks: { onTestComplete: () => undefined, onTestError: () => undefined, onLog: () => undefined },
+    },
+  );
+  if (!started.success || !handlers) throw new Error("the session did not start");
+  return handlers;
+}
+
+const times = { body: [] as number[], agent: [] as number[] };
+const stats = (xs: number[]) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return `median ${s[Math.floor(s.length / 2)].toFixed(1)} ms, worst ${s.at(-1)!.toFixed(1)} ms over ${s.length}`;
+};
+afterAll(() => {
+  console.log(`dry-run body parsed, pretty-printed, lines in view coloured: ${stats(times.body)} (budget 1000 ms)`);
+  console.log(`10,000 agent lines through the session: ${stats(times.agent)} (budget 200 ms)`);
 });
 
-describe(`dry-run response (${(stdout.length / 1e6).toFixed(2)} MB) and agent lines (${events.length})`, () => {
+describe(`dry-run response (body ${(pretty.length / 1e6).toFixed(2)} MB, ${(stdout.length / 1e6).toFixed(2)} MB of output) and agent lines (${events.length})`, () => {
   bench(
     "1 MB JSON body parsed, pretty-printed and coloured",
     () => {
@@ -47,17 +69,17 @@ describe(`dry-run response (${(stdout.length / 1e6).toFixed(2)} MB) and agent li
       // What the view does: split into lines and colour the ones in view (a screenful plus overscan).
       const lines = r.body.split("\n");
       for (const line of lines.slice(0, 80)) jsonLineTokens(line);
-      console.log(`dry-run body: ${(performance.now() - t0).toFixed(0)} ms (budget 1000 ms)`);
+      times.body.push(performance.now() - t0);
     },
     { iterations: 3 },
   );
   bench(
     "10,000 agent event lines",
-    () => {
-      const s = session();
+    async () => {
+      const s = await session();
       const t0 = performance.now();
-      for (const line of events) handleAgentStdout(s, line);
-      console.log(`agent lines: ${(performance.now() - t0).toFixed(1)} ms (budget 200 ms)`);
+      for (const line of events) s.onStdout(line);
+      times.agent.push(performance.now() - t0);
     },
     { iterations: 5 },
   );

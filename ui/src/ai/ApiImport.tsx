@@ -2,8 +2,8 @@
 // with the progress of every step.
 import { Modal } from "@fluentui/react";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useContext, useEffect, useRef, useState } from "react";
-import { readImportInput } from "../core/ai/apiImport";
+import { memo, useContext, useEffect, useRef, useState } from "react";
+import { type ImportEntry, readImportInput } from "../core/ai/apiImport";
 import {
   Button,
   ButtonVariant,
@@ -63,6 +63,64 @@ function SectionHeader({
   );
 }
 
+/** One entry; entries already shown keep their objects, so only new or changed ones draw again. */
+const EntryRow = memo(function EntryRow({
+  entry,
+  index,
+  start,
+  measure,
+  line,
+}: {
+  entry: ImportEntry;
+  index: number;
+  start: number;
+  measure: (el: HTMLDivElement | null) => void;
+  line: string;
+}) {
+  return (
+    <div
+      ref={measure}
+      data-index={index}
+      data-testid="api-import-entry"
+      data-status={entry.status}
+      style={{
+        position: "absolute",
+        top: 0,
+        left: 0,
+        right: 0,
+        transform: `translateY(${start}px)`,
+        display: "flex",
+        gap: 10,
+        alignItems: "flex-start",
+        padding: "7px 8px",
+        borderBottom: `1px solid ${line}`,
+      }}
+    >
+      <div style={{ width: 18, paddingTop: 1, flexShrink: 0 }}>
+        {entry.status === "processing" ? (
+          <Spinner size={SpinnerSize.small} />
+        ) : entry.status === "report" ? (
+          <Icon name="Info" color="themePrimary" size={14} />
+        ) : entry.status === "error" ? (
+          <Icon name="ErrorBadge" color="red" size={14} />
+        ) : (
+          <Icon name="Completed" color="green" size={14} />
+        )}
+      </div>
+      <div style={{ flex: 1, minWidth: 0, whiteSpace: "pre-wrap", wordBreak: "break-word" }}>
+        <Text variant="small" codeVariant={entry.status === "error" ? "codeRed" : undefined}>
+          {entry.message}
+        </Text>
+        {entry.link && (
+          <div style={{ marginTop: 4 }}>
+            <Link onClick={() => void openUrl(entry.link!).catch(() => undefined)}>Learn more</Link>
+          </div>
+        )}
+      </div>
+    </div>
+  );
+});
+
 function ProgressList() {
   const palette = useTheme();
   const { history } = useContext(ApiImportContext);
@@ -74,6 +132,12 @@ function ProgressList() {
     estimateSize: () => 34,
     overscan: 8,
   });
+  // The list follows the newest entry, as a log does, until the user scrolls up to read.
+  const following = useRef(true);
+  useEffect(() => {
+    const el = scroller.current;
+    if (following.current && el) el.scrollTop = el.scrollHeight;
+  }, [entries.length]);
   if (entries.length === 0)
     return (
       <div style={{ padding: 24, textAlign: "center" }}>
@@ -83,52 +147,27 @@ function ProgressList() {
       </div>
     );
   return (
-    <div ref={scroller} data-testid="api-import-progress" style={{ flex: 1, minHeight: 0, overflow: "auto" }}>
+    <div
+      ref={scroller}
+      data-testid="api-import-progress"
+      onScroll={(e) => {
+        const el = e.currentTarget;
+        following.current = el.scrollTop + el.clientHeight >= el.scrollHeight - 40;
+      }}
+      style={{ flex: 1, minHeight: 0, overflow: "auto" }}
+    >
       <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
         {virtual.getVirtualItems().map((row) => {
           const [key, entry] = entries[row.index];
           return (
-            <div
+            <EntryRow
               key={key}
-              ref={virtual.measureElement}
-              data-index={row.index}
-              data-testid="api-import-entry"
-              data-status={entry.status}
-              style={{
-                position: "absolute",
-                top: 0,
-                left: 0,
-                right: 0,
-                transform: `translateY(${row.start}px)`,
-                display: "flex",
-                gap: 10,
-                alignItems: "flex-start",
-                padding: "7px 8px",
-                borderBottom: `1px solid ${palette.lineGrey}`,
-              }}
-            >
-              <div style={{ width: 18, paddingTop: 1, flexShrink: 0 }}>
-                {entry.status === "processing" ? (
-                  <Spinner size={SpinnerSize.small} />
-                ) : entry.status === "report" ? (
-                  <Icon name="Info" color="themePrimary" size={14} />
-                ) : entry.status === "error" ? (
-                  <Icon name="ErrorBadge" color="red" size={14} />
-                ) : (
-                  <Icon name="Completed" color="green" size={14} />
-                )}
-              </div>
-              <div style={{ flex: 1, minWidth: 0, whiteSpace: "pre-wrap", wordBreak: "break-word" }}>
-                <Text variant="small" codeVariant={entry.status === "error" ? "codeRed" : undefined}>
-                  {entry.message}
-                </Text>
-                {entry.link && (
-                  <div style={{ marginTop: 4 }}>
-                    <Link onClick={() => void openUrl(entry.link!).catch(() => undefined)}>Learn more</Link>
-                  </div>
-                )}
-              </div>
-            </div>
+              entry={entry}
+              index={row.index}
+              start={row.start}
+              measure={virtual.measureElement}
+              line={palette.lineGrey}
+            />
           );
         })}
       </div>
@@ -219,7 +258,13 @@ export default function ApiImport({
     >
       <div
         data-testid="api-import"
-        style={{ display: "flex", flexDirection: "column", height: "100%", padding: "12px 20px 16px" }}
+        style={{
+          display: "flex",
+          flexDirection: "column",
+          height: "100%",
+          boxSizing: "border-box",
+          padding: "12px 20px 16px",
+        }}
       >
         <div style={{ display: "flex", alignItems: "center", justifyContent: "space-between", paddingBottom: 6 }}>
           <div style={{ display: "flex", alignItems: "center", gap: 8 }}>

@@ -1,12 +1,15 @@
 // The shared state of the AI import of APIs: it outlives the dialog, so an import goes on while
 // the dialog is closed and shows its progress when it opens again.
-import { type ReactNode, useCallback, useContext, useMemo, useRef, useState } from "react";
-import { type ImportEntry, type ImportStatus, importApis, interruptionEntry } from "../core/ai/apiImport";
+import { type ReactNode, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { EntryBatcher, type ImportEntry, type ImportStatus, importApis, interruptionEntry } from "../core/ai/apiImport";
 import { DocPage, docsUrlOf } from "../core/web/serviceConfig";
 import { type ApiImportContextValue, ApiImportContext, FileTreeVersionContext } from "../workspace/contexts";
 import { appStores } from "../workspace/services";
 import { type ApiCollection, apiFromImport, writeApiCollection } from "../core/apiCollection";
 import { aiClient } from "./services";
+
+// Entries reach the screen at most this often; each shown change draws the dialog and the explorer.
+const ENTRY_INTERVAL_MS = 100;
 
 export default function ApiImportProvider({ children }: { children: ReactNode }) {
   const { setFileTreeVersion } = useContext(FileTreeVersionContext);
@@ -16,23 +19,45 @@ export default function ApiImportProvider({ children }: { children: ReactNode })
   const [FailedAPIs, setFailedAPIs] = useState<string[]>([]);
   // Each import has its own stop flag, so a stopped one never writes into the next.
   const run = useRef<{ stopped: boolean } | undefined>(undefined);
+  const batcher = useMemo(
+    () =>
+      new EntryBatcher(
+        // A key already listed keeps its place; new keys follow in the order they came.
+        (entries) => setHistory((h) => ({ ...h, ...entries })),
+        ENTRY_INTERVAL_MS,
+        {
+          now: () => Date.now(),
+          setTimer: (run, ms) => setTimeout(run, ms),
+          clearTimer: (t) => clearTimeout(t as number),
+        },
+      ),
+    [],
+  );
+  useEffect(() => () => void batcher.take(), [batcher]);
 
   const startImport = useCallback<ApiImportContextValue["startImport"]>(
     async ({ projectPath, projectId, input, onClearInput, onFinished }) => {
       const me = { stopped: false };
       run.current = me;
+      batcher.take();
       setHistory({});
       setGenerationStatus("processing");
       const { pfs } = await appStores();
       await importApis(
         { projectPath, projectId, input },
         {
-          setEntry: (key, entry) => !me.stopped && setHistory((h) => ({ ...h, [key]: entry })),
-          setStatus: (s) => !me.stopped && setGenerationStatus(s),
+          setEntry: (key, entry) => !me.stopped && batcher.add(key, entry),
+          setStatus: (s) => {
+            if (me.stopped) return;
+            // The status and the entries that led to it show together.
+            batcher.flush();
+            setGenerationStatus(s);
+          },
           setFailedApis: (names) => !me.stopped && setFailedAPIs(names),
           clearInput: () => onClearInput?.(),
           stopped: () => me.stopped,
           finished: () => {
+            batcher.flush();
             setFileTreeVersion((v) => v + 1);
             onFinished?.();
           },
@@ -51,7 +76,7 @@ export default function ApiImportProvider({ children }: { children: ReactNode })
       );
       if (run.current === me) run.current = undefined;
     },
-    [setFileTreeVersion],
+    [setFileTreeVersion, batcher],
   );
 
   const stopImport = useCallback(() => {
@@ -59,13 +84,15 @@ export default function ApiImportProvider({ children }: { children: ReactNode })
     run.current.stopped = true;
     run.current = undefined;
     setGenerationStatus("userinteruption");
+    const waiting = batcher.take();
     // The step in flight will not finish: its spinner stops with the import.
     setHistory((h) => {
       const next: Record<string, ImportEntry> = {};
-      for (const [k, e] of Object.entries(h)) next[k] = e.status === "processing" ? { ...e, status: "error" } : e;
+      for (const [k, e] of Object.entries({ ...h, ...waiting }))
+        next[k] = e.status === "processing" ? { ...e, status: "error" } : e;
       return { ...next, [`user-interruption-${Date.now()}`]: interruptionEntry() };
     });
-  }, []);
+  }, [batcher]);
 
   const value = useMemo<ApiImportContextValue>(
     () => ({

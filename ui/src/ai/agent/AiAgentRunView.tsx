@@ -88,7 +88,8 @@ export function useSaveAgentRecording() {
     rec.setRecordedResult(t.recorderOutput as never);
     rec.setTestType("web");
     rec.setSource({ test: { name: t.file.name, path: t.file.path, type: fileTypeOfPath(t.file.path) } });
-    rec.setRecorderType("ai" as never);
+    // The dialog writes recorded steps into the test only for a steps recording; an agent's is one.
+    rec.setRecorderType("steps");
     rec.setRecorderMode("show_steps");
   };
 }

@@ -328,7 +328,8 @@ export class AgentController {
     return {
       onTestComplete: (id, status, data) => {
         const t = findAgentTest(this.state.aiTests, id);
-        if (!t) return;
+        // A test the user stopped stays stopped, whatever the agent reports for it afterwards.
+        if (!t || t.status === AgentTestStatus.CANCELLED) return;
         this.releaseTest(t.id);
         const output = data?.recorderOutput;
         this.setTest(t.id, (x) => ({
@@ -341,7 +342,7 @@ export class AgentController {
       },
       onTestError: (id, error) => {
         const t = findAgentTest(this.state.aiTests, id);
-        if (!t) return;
+        if (!t || t.status === AgentTestStatus.CANCELLED) return;
         this.releaseTest(t.id);
         this.setTest(t.id, () => ({ status: AgentTestStatus.FAILED, error }));
         if (!this.finishIfDone()) this.schedule();

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import {
+  EntryBatcher,
   type ApiImportDeps,
   type CollectionWrite,
   type ImportEntry,
@@ -265,5 +266,60 @@ describe("readImportInput", () => {
     ["   ", { value: "   ", valid: false }],
   ])("%s", (text, expected) => {
     expect(readImportInput(text)).toEqual(expected);
+  });
+});
+
+describe("EntryBatcher", () => {
+  function setup() {
+    let now = 0;
+    const timers: { at: number; run: () => void }[] = [];
+    const shown: string[][] = [];
+    const b = new EntryBatcher((e) => shown.push(Object.entries(e).map(([k, v]) => `${k}=${v.message}`)), 100, {
+      now: () => now,
+      setTimer: (run, ms) => {
+        const t = { at: now + ms, run };
+        timers.push(t);
+        return t;
+      },
+      clearTimer: (t) => timers.splice(timers.indexOf(t as (typeof timers)[number]), 1),
+    });
+    const advance = (ms: number) => {
+      now += ms;
+      for (const t of timers.filter((x) => x.at <= now)) {
+        timers.splice(timers.indexOf(t), 1);
+        t.run();
+      }
+    };
+    return { b, shown, advance, timers };
+  }
+  const e = (message: string) => ({ status: "processing" as const, message });
+
+  it("shows the first entry at once, then what came within the interval together, a changed key in place", () => {
+    const s = setup();
+    s.b.add("a", e("1"));
+    s.advance(0);
+    s.b.add("b", e("2"));
+    s.b.add("c", e("3"));
+    s.b.add("b", e("2 done"));
+    s.advance(50);
+    expect(s.shown).toEqual([["a=1"]]);
+    s.advance(50);
+    expect(s.shown).toEqual([["a=1"], ["b=2 done", "c=3"]]);
+    s.advance(500);
+    s.b.add("d", e("4"));
+    s.advance(0);
+    expect(s.shown.at(-1)).toEqual(["d=4"]);
+  });
+
+  it("flush shows at once; take hands the waiting entries over and shows nothing", () => {
+    const s = setup();
+    s.b.add("a", e("1"));
+    s.b.flush();
+    s.b.add("b", e("2"));
+    expect(s.b.take()).toEqual({ b: e("2") });
+    expect(s.timers).toEqual([]);
+    s.advance(1000);
+    expect(s.shown).toEqual([["a=1"]]);
+    expect(s.b.take()).toBeNull();
   });
 });

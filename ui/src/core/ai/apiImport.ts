@@ -270,3 +270,47 @@ export function readImportInput(text: string): { value: unknown; valid: boolean 
     return { value: text, valid: false };
   }
 }
+
+/**
+ * Entries on their way to the screen, shown at most every `intervalMs`: a fast service answers
+ * hundreds of APIs a second, and each shown change draws the dialog again. The first entry after
+ * a quiet spell goes at once.
+ */
+export class EntryBatcher {
+  private pending: Record<string, ImportEntry> | null = null;
+  private timer: unknown;
+  private lastShown = -Infinity;
+
+  constructor(
+    private readonly show: (entries: Record<string, ImportEntry>) => void,
+    private readonly intervalMs: number,
+    private readonly clock: {
+      now: () => number;
+      setTimer: (run: () => void, ms: number) => unknown;
+      clearTimer: (timer: unknown) => void;
+    },
+  ) {}
+
+  add(key: string, entry: ImportEntry): void {
+    this.pending = { ...this.pending, [key]: entry };
+    if (this.timer !== undefined) return;
+    const wait = Math.max(0, this.lastShown + this.intervalMs - this.clock.now());
+    this.timer = this.clock.setTimer(() => this.flush(), wait);
+  }
+
+  /** Shows what waits now. */
+  flush(): void {
+    const entries = this.take();
+    this.lastShown = this.clock.now();
+    if (entries) this.show(entries);
+  }
+
+  /** Hands over what waits without showing it (a stop or a new import). */
+  take(): Record<string, ImportEntry> | null {
+    if (this.timer !== undefined) this.clock.clearTimer(this.timer);
+    this.timer = undefined;
+    const entries = this.pending;
+    this.pending = null;
+    return entries;
+  }
+}

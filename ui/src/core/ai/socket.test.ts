@@ -172,6 +172,27 @@ describe("aiSocketAsk", () => {
     ]);
     expect(await s.client.aiSocketAsk(AiSocketPath.API_PROCESSING, [{}])).toEqual({ success: true, data: [1] });
   });
+  it("completes on the first answer, not on the close that follows it", async () => {
+    // A service slow to finish the closing handshake must not hold up the next request.
+    let closeAsked = false;
+    const client = new AiClient({
+      baseUrl: () => "ws://127.0.0.1:9",
+      accessToken: async () => "tok",
+      connect: (_url: string, events: AiSocketEvents) => {
+        queueMicrotask(() => events.onOpen());
+        return {
+          send: (text: string) => {
+            if (text.includes("last_chunk")) queueMicrotask(() => events.onMessage('{"success":true,"data":[1]}'));
+          },
+          close: () => {
+            closeAsked = true;
+          },
+        };
+      },
+    });
+    expect(await client.aiSocketAsk(AiSocketPath.API_IMPORT, [{}])).toEqual({ success: true, data: [1] });
+    expect(closeAsked).toBe(true);
+  });
   it("completes with the failure once when nothing arrives", async () => {
     const s = scriptedClient([{ kind: "error" }, { kind: "close" }]);
     expect(await s.client.aiSocketAsk(AiSocketPath.API_PROCESSING, [{}])).toEqual(failure);

@@ -97,17 +97,16 @@ export class AiClient {
     onAnswer: (answer: AiAnswer | AiConnectionFailureRecord) => void,
     onOpen?: (socket: AiSocket) => void,
   ): Promise<void> {
-    let token: string | undefined;
-    try {
-      token = await this.env.accessToken();
-    } catch {
-      token = undefined;
-    }
     const url = aiSocketUrl(this.env.baseUrl(), path);
     if (!url) {
       onAnswer(AiConnectionFailure());
       return;
     }
+    // The token is read while the connection opens; it is sent first once both are there.
+    const tokenRead = this.env.accessToken().then(
+      (token) => token,
+      () => undefined,
+    );
     await new Promise<void>((resolve) => {
       let received = false;
       let failed = false;
@@ -128,14 +127,17 @@ export class AiClient {
       const events: AiSocketEvents = {
         onOpen: () => {
           if (socket) onOpen?.(socket);
-          const auth = token ? { token } : {};
-          try {
-            socket?.send(JSON.stringify(auth));
-            chunks.forEach((data, i) => socket?.send(JSON.stringify({ last_chunk: i === chunks.length - 1, data })));
-          } catch {
-            fail();
-            close();
-          }
+          void tokenRead.then((token) => {
+            if (closed) return;
+            const auth = token ? { token } : {};
+            try {
+              socket?.send(JSON.stringify(auth));
+              chunks.forEach((data, i) => socket?.send(JSON.stringify({ last_chunk: i === chunks.length - 1, data })));
+            } catch {
+              fail();
+              close();
+            }
+          });
         },
         onMessage: (text) => {
           received = true;
@@ -164,23 +166,28 @@ export class AiClient {
     });
   }
 
-  /** The first answer of a request (a real one or the connection failure); later ones are dropped. */
+  /**
+   * The first answer of a request (a real one or the connection failure); later ones are dropped.
+   * It completes on that answer: the connection's closing handshake goes on without the caller.
+   */
   async aiSocketAsk(path: AiSocketPath | string, chunks: readonly unknown[]): Promise<AiAnswer> {
-    let first: AiAnswer | undefined;
     let socket: AiSocket | undefined;
-    await this.aiSocketRequest(
-      path,
-      chunks,
-      (answer) => {
-        if (first !== undefined) return;
-        first = answer as AiAnswer;
-        // Nothing after the first answer is read, so the connection need not stay open.
-        socket?.close();
-      },
-      (s) => {
-        socket = s;
-      },
-    );
-    return first ?? (AiConnectionFailure() as unknown as AiAnswer);
+    return new Promise<AiAnswer>((resolve) => {
+      let first: AiAnswer | undefined;
+      void this.aiSocketRequest(
+        path,
+        chunks,
+        (answer) => {
+          if (first !== undefined) return;
+          first = answer as AiAnswer;
+          resolve(first);
+          // Nothing after the first answer is read, so the connection need not stay open.
+          socket?.close();
+        },
+        (s) => {
+          socket = s;
+        },
+      ).then(() => resolve(first ?? (AiConnectionFailure() as unknown as AiAnswer)));
+    });
   }
 }

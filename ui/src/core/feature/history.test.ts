@@ -11,13 +11,15 @@ function setup(files: Record<string, string> = {}, user: unknown = { id: 7, emai
   const fs = new MemoryFileSystem({ "/p/feature/.keep": "", ...files });
   const pfs = new ProjectFs({ fs, appDataDir: "/app", commands: commandsOver(async () => null) });
   let events = 0;
+  const failures: string[] = [];
   const ops = featureHistory({
     pfs,
     user: () => user,
     now: () => new Date("2026-01-02T03:04:05.000Z"),
     changed: () => void events++,
+    failed: (path, error) => void failures.push(`${path}: ${error}`),
   });
-  return { fs, ops, events: () => events, json: () => JSON.parse(fs.text(H) ?? "null") };
+  return { fs, ops, events: () => events, failures, json: () => JSON.parse(fs.text(H) ?? "null") };
 }
 
 const entry = (action: string, data: Record<string, unknown>) => ({ timestamp: "t", action, user: "offline", data });
@@ -80,6 +82,7 @@ describe("featureHistory", () => {
     expect(s.json().history.map((e: { data: { message: string } }) => e.data.message)).toEqual(
       Array.from({ length: 25 }, (_, i) => `m${i}`),
     );
+    expect(s.failures).toEqual([]);
   });
 
   it.each(["{not json", '{"other": 1}'])("never replaces a history file that does not parse: %s", async (text) => {
@@ -87,6 +90,8 @@ describe("featureHistory", () => {
     const r = await s.ops.setFeatureHistory(F, FeatureHistoryAction.REQUEST, {});
     expect(r.success).toBe(false);
     expect(s.fs.text(H)).toBe(text);
+    expect(s.failures).toHaveLength(1);
+    expect(s.failures[0]).toMatch(new RegExp(`^${F}: The history file `));
     expect(await s.ops.getFeatureHistory(F)).toEqual({ data: [], aiQuestions: [] });
     expect(s.events()).toBe(0);
   });

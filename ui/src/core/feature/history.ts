@@ -121,6 +121,8 @@ export interface FeatureHistoryEnv {
   now: () => Date;
   /** Called after every change, so views reload. */
   changed: () => void;
+  /** Told of every change that could not be written, so the user learns of it. */
+  failed?: (featurePath: string, error: string) => void;
 }
 
 export function featureHistory(env: FeatureHistoryEnv): FeatureHistoryOps {
@@ -136,9 +138,12 @@ export function featureHistory(env: FeatureHistoryEnv): FeatureHistoryOps {
       }
       return edit(parsed.data) ? JSON.stringify(parsed.data, null, 4) : undefined;
     });
-    if (!result.success) return fail(result.error);
-    if (problem !== undefined) return fail(problem);
-    if (result.changed) env.changed();
+    const error = result.success ? problem : result.error;
+    if (error !== undefined) {
+      env.failed?.(featurePath, error);
+      return fail(error);
+    }
+    if (result.success && result.changed) env.changed();
     return ok(null);
   };
   const userRecord = () => {

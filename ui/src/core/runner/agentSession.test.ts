@@ -240,6 +240,16 @@ describe("agent commands", () => {
     expect(h.written).toEqual([]);
   });
 
+  it.each([
+    ["a line feed", "t\nforce-stop"],
+    ["a carriage return", "t\rstop"],
+  ])("submit refuses an id holding %s", async (_n, id) => {
+    const h = await harness();
+    const s = h.started.success ? h.started.data : undefined!;
+    expect(await submitAgentTest(s, id, [], 1)).toEqual({ success: false, error: "testId may not hold a line break" });
+    expect(h.written).toEqual([]);
+  });
+
   it("write failures are reported; force stop still kills and never fails", async () => {
     const h = await harness({ writeFails: true });
     const s = h.started.success ? h.started.data : undefined!;

@@ -1,6 +1,7 @@
 import { describe, expect, it } from "vitest";
 import type { DbQuery } from "../dbConfig";
 import { ProjectStepLookup } from "../page";
+import { RunProfiles } from "../runProfiles";
 import { parseTestCase, serializeTestCase } from "../testCase";
 import { APP_DATA, PROJECT, fixtureProject } from "../testing/fixtureProject";
 import {
@@ -121,6 +122,41 @@ describe("apiDryRunSteps", () => {
     expect(serializeTestCase(tc)).toBe(text);
   });
 
+  it("writes the whole test file: the writer's header, then the steps", () => {
+    const text = apiDryRunTestText(
+      apiDryRunSteps("Auth > getUser", [
+        { type: "number", value: "42" },
+        { type: "text", value: "::ids.USER_ID" },
+      ]),
+    );
+    expect(text).toBe(
+      [
+        ">>testDataType: ",
+        ">>summary: ",
+        ">>tags: ",
+        ">>feature: ",
+        ">>ticketUrl: ",
+        ">>testCaseId: ",
+        ">>importSource: ",
+        ">>priority: ",
+        ">>aiRequestId: ",
+        "",
+        "",
+        "::apiResponse = --Call API-- {{Auth > getUser}} (([[42]], ::ids.USER_ID::)) ",
+        "::url = --Get url of http response-- ::apiResponse:: ",
+        "--Print log-- [[[API_URL] ${url}]] ",
+        "::status = --Get status code of http response-- ::apiResponse:: ",
+        "--Print log-- [[[API_STATUS] ${status}]] ",
+        "::headers = --Get Headers of http response-- ::apiResponse:: ",
+        "--Print log-- [[[API_HEADERS] ${JSON.stringify(headers || {})}]] ",
+        "::bodyText = --Get body text of http response-- ::apiResponse:: ",
+        '--Print log-- [[[API_BODY] ${(bodyText || "").split("\\n").join("[QZP_NEW_LINE]")}]] ',
+        "",
+        "",
+      ].join("\n"),
+    );
+  });
+
   it("an API without parameters has no argument list", () => {
     const text = apiDryRunTestText(apiDryRunSteps("A > ping", []));
     expect(text).toContain("::apiResponse = --Call API-- {{A > ping}} \n");
@@ -188,6 +224,26 @@ describe("runApiRequest", () => {
     expect(seen[0].args).toContain("--run-profile");
     expect(seen[0].file).toContain("{{Auth > getUser}} (([[7]]))");
     expect(await fs.exists(dryRunFolder(APP_DATA))).toBe(false);
+  });
+
+  it("names the user's default profile of API tests when there is one", async () => {
+    const { env, fs, seen } = setup(async () => ({ code: 0, stdout: "", stderr: "" }));
+    const profile = RunProfiles.userDefault(APP_DATA, "p1", "api");
+    await fs.mkdir(profile.slice(0, profile.lastIndexOf("/")));
+    await fs.writeTextFile(profile, "{}");
+    await runApiRequest(env, req);
+    expect(seen[0].args[seen[0].args.indexOf("--run-profile") + 1]).toBe(profile);
+  });
+
+  it.each([
+    [false, [], false],
+    [true, [["out line", "err line"]], true],
+  ])("debug %s: the runner's streams in the debug log", async (debug, logged, flag) => {
+    const { env, seen } = setup(async () => ({ code: 0, stdout: "out line", stderr: "err line" }));
+    const texts: (readonly string[])[] = [];
+    await runApiRequest({ ...env, appendDebugLog: (t) => void texts.push(t) }, { ...req, debug });
+    expect(texts).toEqual(logged);
+    expect(seen[0].args.join(" ").includes("--debug true")).toBe(flag);
   });
 
   it("runs one at a time in order of request", async () => {

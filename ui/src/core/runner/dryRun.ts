@@ -122,10 +122,9 @@ export function dryRunResultOf(run: { code: number | null; stdout: string; stder
 
 const isHtml = (body: string) => /^\s*(<!doctype html>|<html[\s>])/i.test(body);
 
-/** The response the marker lines of a dry run describe. */
-export function parseApiResponse(stdout: string): ApiResponse {
-  const out: ApiResponse = { url: "", status: "", headers: {}, body: "", bodyType: "plaintext" };
-  let body = "";
+/** The marker lines of a dry run, the body's line feeds restored but the body not yet formatted. */
+export function readApiResponse(stdout: string): Omit<ApiResponse, "bodyType"> {
+  const out = { url: "", status: "", headers: {} as Record<string, unknown>, body: "" };
   for (const raw of stdout.split("\n")) {
     if (raw.trim() === "") continue;
     const stamp = raw.indexOf("]]");
@@ -141,20 +140,27 @@ export function parseApiResponse(stdout: string): ApiResponse {
         out.headers = {};
       }
     } else if (rest.startsWith(ApiResponseMarkers.BODY))
-      body = value(ApiResponseMarkers.BODY).split(NEW_LINE_TOKEN).join("\n");
+      out.body = value(ApiResponseMarkers.BODY).split(NEW_LINE_TOKEN).join("\n");
   }
+  return out;
+}
+
+/** A body as shown: JSON pretty-printed with 4-space indentation, else HTML or plain text. */
+export function formatApiBody(body: string): { body: string; bodyType: ApiBodyType } {
   if (body.trim() !== "") {
     try {
-      out.body = JSON.stringify(JSON.parse(body), null, 4);
-      out.bodyType = "json";
-      return out;
+      return { body: JSON.stringify(JSON.parse(body), null, 4), bodyType: "json" };
     } catch {
       // Not JSON: HTML or plain text below.
     }
   }
-  out.body = body;
-  out.bodyType = isHtml(body) ? "html" : "plaintext";
-  return out;
+  return { body, bodyType: isHtml(body) ? "html" : "plaintext" };
+}
+
+/** The response the marker lines of a dry run describe. */
+export function parseApiResponse(stdout: string): ApiResponse {
+  const read = readApiResponse(stdout);
+  return { ...read, ...formatApiBody(read.body) };
 }
 
 /** The header table's rows; values that are not text are shown as JSON. */
@@ -241,10 +247,11 @@ export function runApiRequest(env: DryRunEnv, req: ApiRequest): Promise<DryRunRe
     } catch (e) {
       return { status: "fail", data: "", error: messageOf(e) || ERROR_RUNNING_API };
     } finally {
+      // Straight to the removal: the folder was made above, and a look first would cost a round trip.
       try {
-        if (await env.pfs.fs.exists(folder)) await env.pfs.fs.removeDir(folder);
+        await env.pfs.fs.removeDir(folder);
       } catch {
-        // Nothing more to do; the next run replaces the file.
+        // Gone already, or nothing more to do; the next run replaces the file.
       }
     }
   });

@@ -3,7 +3,13 @@
 import { ComboBox, type IComboBox, Modal } from "@fluentui/react";
 import { useContext, useEffect, useMemo, useRef, useState } from "react";
 import type { ApiFunction } from "../../core/apiCollection";
-import { type DryRunResult, parseApiResponse, runApiRequest } from "../../core/runner/dryRun";
+import {
+  type ApiResponse,
+  type DryRunResult,
+  formatApiBody,
+  readApiResponse,
+  runApiRequest,
+} from "../../core/runner/dryRun";
 import { Button, ButtonVariant, Spinner, Text, useTheme } from "../../kit";
 import { UserPreferenceContext, useProject } from "../../workspace/contexts";
 import { useProjectConstants } from "../../workspace/editors/env";
@@ -20,6 +26,9 @@ export interface FunctionRunPanelProps {
 }
 
 const initialValues = (fn: ApiFunction) => Object.fromEntries(fn.params.map((p) => [p.name, p.defaultValue ?? ""]));
+// Lets the dialog draw and take input between the steps of reading a large answer.
+const yieldToPage = () => new Promise<void>((resolve) => setTimeout(resolve, 0));
+
 const complete = (fn: ApiFunction, values: Record<string, string>) =>
   fn.params.every((p) => (values[p.name] ?? "").trim() !== "");
 
@@ -31,8 +40,11 @@ export default function FunctionRunPanel({ type, fn, filePath }: FunctionRunPane
   const [open, setOpen] = useState(false);
   const [values, setValues] = useState<Record<string, string>>({});
   const [running, setRunning] = useState(false);
-  const [result, setResult] = useState<DryRunResult | undefined>();
+  const [result, setResult] = useState<{ run: DryRunResult; response: ApiResponse } | undefined>();
   const live = useRef(true);
+  // Each run and each close takes a new number; an answer for an older one is dropped, so a run
+  // still going when the dialog was closed never shows its result in the next one.
+  const turn = useRef(0);
   useEffect(
     () => () => {
       live.current = false;
@@ -41,8 +53,9 @@ export default function FunctionRunPanel({ type, fn, filePath }: FunctionRunPane
   );
 
   const run = async (vals: Record<string, string>) => {
+    const mine = ++turn.current;
     const e = await env();
-    if (!e) return;
+    if (!e || mine !== turn.current) return;
     analytics.trackEvent("run_test_clicked", { testType: type });
     setRunning(true);
     setResult(undefined);
@@ -58,9 +71,18 @@ export default function FunctionRunPanel({ type, fn, filePath }: FunctionRunPane
         debug: e.debug,
       },
     );
-    if (!live.current) return;
+    const stale = () => !live.current || mine !== turn.current;
+    if (stale()) return;
+    // A body of megabytes: its lines restored, then formatted, each a task of its own.
+    await yieldToPage();
+    const read = readApiResponse(r.data);
+    await yieldToPage();
+    if (stale()) return;
+    const response = { ...read, ...formatApiBody(read.body) };
+    await yieldToPage();
+    if (stale()) return;
     setRunning(false);
-    setResult(r);
+    setResult({ run: r, response });
   };
 
   const start = () => {
@@ -72,6 +94,7 @@ export default function FunctionRunPanel({ type, fn, filePath }: FunctionRunPane
   };
 
   const close = () => {
+    turn.current++;
     setOpen(false);
     setValues({});
     setResult(undefined);
@@ -116,7 +139,7 @@ export default function FunctionRunPanel({ type, fn, filePath }: FunctionRunPane
                 <Text>Executing function...</Text>
               </div>
             )}
-            {result && <RunResult result={result} type={type} />}
+            {result && <RunResult result={result.run} response={type === "api" ? result.response : undefined} />}
           </div>
         </Modal>
       )}
@@ -192,8 +215,7 @@ function ParamField({
   );
 }
 
-function RunResult({ result, type }: { result: DryRunResult; type: "api" }) {
-  const response = useMemo(() => (type === "api" ? parseApiResponse(result.data) : undefined), [result.data, type]);
+function RunResult({ result, response }: { result: DryRunResult; response: ApiResponse | undefined }) {
   // A run that ended before the response was printed has nothing to show but its error.
   const answered =
     response !== undefined &&

@@ -6,6 +6,7 @@ import { type ApiBodyType, jsonLineTokens } from "../../core/runner/dryRun";
 import { CODE_FONT, useIsDark, useTheme } from "../../kit";
 
 const LINE_HEIGHT = 20;
+const HEIGHT = 360;
 
 export function LargeBodyView({ body, bodyType }: { body: string; bodyType: ApiBodyType }) {
   const palette = useTheme();
@@ -17,6 +18,8 @@ export function LargeBodyView({ body, bodyType }: { body: string; bodyType: ApiB
     getScrollElement: () => scroller.current,
     estimateSize: () => LINE_HEIGHT,
     overscan: 20,
+    // The first draw already holds the lines in view, before the box has been measured.
+    initialRect: { width: 700, height: HEIGHT },
   });
   return (
     <div
@@ -24,7 +27,7 @@ export function LargeBodyView({ body, bodyType }: { body: string; bodyType: ApiB
       className={`kcode kcode-${dark ? "dark" : "light"}`}
       data-testid="api-response-large-body"
       style={{
-        height: 360,
+        height: HEIGHT,
         overflow: "auto",
         border: `0.5px solid ${palette.lineGrey}`,
         borderRadius: 4,

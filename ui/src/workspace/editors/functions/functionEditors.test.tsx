@@ -77,7 +77,9 @@ describe("a file that exists but cannot be read or parsed", { timeout: 30000 }, 
   it.each(Object.keys(EDITORS))("%s: an unreadable file shows its error and is not written", async (name) => {
     const { path, editor } = EDITORS[name];
     const { fs } = mount({ [path]: VALID[path] }, editor(), { read: path });
-    expect((await screen.findByTestId("editor-read-error")).textContent).toContain("permission denied");
+    // The message bar draws its text a moment after the bar itself.
+    const bar = await screen.findByTestId("editor-read-error");
+    await waitFor(() => expect(bar.textContent).toContain("permission denied"));
     expect(fs.text(path)).toBe(VALID[path]);
   });
 
