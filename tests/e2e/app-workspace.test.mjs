@@ -259,4 +259,80 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     await painted();
     shootDisplay("app-ai-assistant.png");
   });
+  test("a run from the test-case editor streams its tree into the run panel; 100,000 lines (figures printed)", async () => {
+    const T = "Login.web > Signs in";
+    kit.scenario({
+      rules: [
+        {
+          program: "qzp",
+          contains: ["run"],
+          script: [
+            { out: "[[10:00:00]] [TOTAL-TESTS] 2" },
+            { out: `[[10:00:00.000]] ${T}::[START]` },
+            { out: `[[10:00:00.100]] ${T}::Open page::[BEGIN]` },
+            { out: `[[10:00:01.350]] ${T}::Open page::[END]` },
+            { out: `[[10:00:01.400]] ${T}::\u001b[32mType the user\u001b[0m::[BEGIN]` },
+            { wait_file: "go-on", timeout: 60 },
+            { out: `[[10:00:02.000]] ${T}::\u001b[32mType the user\u001b[0m::[END]` },
+            { out: `[[10:00:02.100]] ${T}::[PASS]` },
+            { out: "[[10:00:03.000]] Login.web > Is locked::[START]" },
+            { out: "[[10:00:03.500]] Login.web > Is locked::[WARN] slow page" },
+            { out: "[[10:00:04.000]] Login.web > Is locked::[FAIL]" },
+          ],
+        },
+      ],
+    });
+    const title = () => js("return document.querySelector('[data-testid=run-panel-title]')?.innerText ?? ''");
+    await js("document.querySelector('[data-testid=you-saved-dialog] button')?.click(); document.querySelector('[data-testid=ai-assistant-panel] [aria-label=Close]')?.click(); return null;");
+    await waitFor(() => click("[data-testid=file-tab]", "Login.web.tc"), { what: "the test's tab" });
+    await waitFor(() => js("const b = document.querySelector('[data-testid=test-case-header] [data-testid=run-button]'); return !!b && !b.disabled;"), {
+      what: "the RUN button",
+      timeoutMs: 40000,
+    });
+    await js("document.querySelector('[data-testid=test-case-header] [data-testid=run-button]').click(); return null;");
+    try {
+      await waitFor(async () => /^Running tests \(1\/2\)|^Running tests \(0\/2\)/.test(await title()) && (await js("return document.body.innerText.includes('Type the user')")), {
+        what: "the running tree",
+        timeoutMs: 40000,
+      });
+    } finally {
+      await painted().catch(() => {});
+      shootDisplay("app-run-running.png");
+    }
+    writeFileSync(path.join(iso.env.XDG_DATA_HOME, "dev.kestrion.workbench", ".dependencies", "go-on"), "");
+    try {
+      await waitFor(async () => /^Total tests run: 2 \(1 passed, 1 failed\)/.test(await title()), { what: "the finished run", timeoutMs: 40000 });
+    } finally {
+      await painted().catch(() => {});
+      shootDisplay("app-run-finished.png");
+    }
+    const durations = await js("return [...document.querySelectorAll('[data-testid=run-node-duration]')].map((e) => e.innerText)");
+    assert.ok(durations.includes("1.25s"), `durations: ${durations}`);
+
+    // 100,000 lines in the real window: figures only, never asserted.
+    kit.scenario({ rules: [{ program: "qzp", contains: ["run"], script: [{ tree: { tests: 1000, steps: 49, name: "Checkout" } }] }] });
+    await js(`window.__frames = { long: 0, max: 0, at: [], t0: performance.now() };
+      let last = performance.now();
+      const tick = (t) => { const d = t - last; last = t; if (d > 100) { window.__frames.long += 1; window.__frames.at.push([Math.round(t - window.__frames.t0), Math.round(d)]); } window.__frames.max = Math.max(window.__frames.max, d); window.__frames.raf = requestAnimationFrame(tick); };
+      window.__frames.raf = requestAnimationFrame(tick); return null;`);
+    const finished = () => kit.fakeRuns().filter((r) => r[0] === "qzp" && r[1].includes("run")).length;
+    const before = finished();
+    const started = Date.now();
+    await js("document.querySelector('[data-testid=test-case-header] [data-testid=run-button]').click(); return null;");
+    await waitFor(() => finished() > before, { what: "the fake runner finished", timeoutMs: 120000 });
+    const printed = Date.now();
+    await waitFor(async () => /^Total tests run: 1000 \(1000 passed, 0 failed\)/.test(await title()), { what: "the long run's end", timeoutMs: 120000, intervalMs: 50 });
+    const done = Date.now();
+    const dom = await js("return document.querySelectorAll('[data-testid=run-panel] *').length");
+    const frames = await js("cancelAnimationFrame(window.__frames.raf); return window.__frames;");
+    await painted();
+    shootDisplay("app-run-long.png");
+    await js("document.querySelector('[data-testid=run-clear]').click(); return null;");
+    await waitFor(() => js("return !!document.querySelector('[data-testid=run-empty]')"), { what: "the cleared panel" });
+    console.log(
+      `# real window, 100,000 lines: runner done ${printed - started} ms after RUN, tree complete ${done - printed} ms after that; ` +
+        `panel DOM ${dom} nodes; frames over 100 ms: ${frames.long}, longest ${Math.round(frames.max)} ms; long frames [ms after the start, length]: ${JSON.stringify(frames.at)}; tree complete ${done - started} ms after the start`,
+    );
+    assert.ok(dom < 1000, `the panel holds ${dom} DOM nodes`);
+  });
 });

@@ -3,12 +3,13 @@
 // locator and autoheal lines and link markers to files it wrote. Also: Stop on a long run, a
 // breakpoint and Resume, and 100,000 lines (figures printed, never asserted).
 import assert from "node:assert/strict";
-import { existsSync, readFileSync } from "node:fs";
+import { existsSync, readFileSync, writeFileSync } from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { deflateSync } from "node:zlib";
 import { after, before, describe, test } from "node:test";
 import { waitFor } from "./lib/procs.mjs";
-import { startWorkbench } from "./lib/workbench.mjs";
+import { DEFAULT_PROJECTS, startWorkbench } from "./lib/workbench.mjs";
 
 /** A solid-colour PNG of w×h pixels, base64. */
 function png(w, h, [r, g, b]) {
@@ -106,6 +107,55 @@ function suiteScript() {
   ];
 }
 
+// The system opener is the fake browser, which logs what it was given.
+const OPENER_LOG = path.join(os.tmpdir(), `runs-opener-${process.pid}.log`);
+const opened = () =>
+  existsSync(OPENER_LOG)
+    ? readFileSync(OPENER_LOG, "utf8")
+        .split("\n")
+        .filter(Boolean)
+        .map((l) => JSON.parse(l).url)
+    : [];
+
+/** Every link kind, to files the fake wrote beside it. */
+function linksScript() {
+  const compare = JSON.stringify({
+    expected: "{cwd}/cmp/expected.png",
+    actual: "{cwd}/cmp/actual.png",
+    diff: "{cwd}/cmp/diff.png",
+    caller: "login.web.tc.vqmx",
+    imageName: "Home page@1.png",
+  });
+  return [
+    { write: "cmp/expected.png", base64: png(60, 40, [20, 180, 60]) },
+    { write: "cmp/actual.png", base64: png(60, 40, [200, 40, 40]) },
+    { write: "cmp/diff.png", base64: png(60, 40, [240, 240, 0]) },
+    {
+      write: "a11y/report.html",
+      text: "<html><body><h1>Accessibility</h1></body></html>",
+    },
+    { write: "video/run.webm", text: "not really a video" },
+    { write: "fix/locator-fix.json", text: "{}" },
+    out("[[10:00:00]] [TOTAL-TESTS] 1"),
+    out("[[10:00:00]] login.web > Looks right::[START]"),
+    out(`[[10:00:01]] [visual-comparison-failure] ${compare}`),
+    out(
+      `[[10:00:01]] [a11y-report] ${JSON.stringify({ reportPath: "{cwd}/a11y/report.html", index: 2 })}`,
+    ),
+    out(
+      `[[10:00:01]] [video] ${JSON.stringify({ videoPath: "{cwd}/video/run.webm", label: "checkout" })}`,
+    ),
+    out("[locator-fix] {cwd}/fix/locator-fix.json"),
+    out(
+      "[[10:00:01]] [Compilation Error] Unknown step in {arg:1}/test/login.web.tc.vqmx",
+    ),
+    out(
+      `[[10:00:01]] [external-link] ${JSON.stringify({ message: "A local file", url: "file:///etc/passwd" })}`,
+    ),
+    out("[[10:00:02]] login.web > Looks right::[FAIL]"),
+  ];
+}
+
 describe("runs: RUN from a test case, the run panel, stop, breakpoints, long output", () => {
   let wb;
   let page;
@@ -117,6 +167,38 @@ describe("runs: RUN from a test case, the run panel, stop, breakpoints, long out
       timeoutMs,
       what: `run panel title ${re}`,
     });
+  const openNav = async (id) => {
+    const button = page.locator(`[data-testid=nav-item-${id}]`);
+    const shown = async () =>
+      (await button.getAttribute("aria-pressed")) === "true" &&
+      (await page.locator("[data-testid=explorer-panel]").isVisible());
+    if (!(await shown())) await button.click();
+    await waitFor(shown, { what: `the ${id} explorer` });
+  };
+  // The explorer redraws its trees once they are read: a click may land on a row being replaced.
+  const clickRow = (name) =>
+    waitFor(
+      () =>
+        page
+          .locator("[data-testid=explorer-row]", { hasText: name })
+          .first()
+          .click({ timeout: 3000 })
+          .then(
+            () => true,
+            () => false,
+          ),
+      { what: `the row ${name}` },
+    );
+  const backToTest = async () => {
+    await openNav("test_case");
+    await clickRow("login.web.tc");
+    await page.waitForSelector(
+      "[data-testid=test-case-header] [data-testid=run-button]",
+      { timeout: 30000 },
+    );
+  };
+  const deps = async () =>
+    path.join(await page.service("path.appDataDir"), ".dependencies");
   const runStarts = () =>
     wb.kit
       .fakeLog()
@@ -126,12 +208,20 @@ describe("runs: RUN from a test case, the run panel, stop, breakpoints, long out
       );
 
   before(async () => {
-    wb = await startWorkbench({ name: "runs" });
+    wb = await startWorkbench({
+      name: "runs",
+      hostEnv: { FAKE_BROWSER_LOG: OPENER_LOG },
+    });
     project = wb.project("shop", {
       "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
       "test/login.web.tc.vqmx": ">>summary: Login\n\n--Open page-- {{Login}}\n",
+      "test-suite/smoke.suite.vqmx": JSON.stringify(
+        { testType: "web" },
+        null,
+        4,
+      ),
       "page/Login.page.vqmx":
-        ">>summary: Login\n\n==user name;CSS;#user;Input;[];[];[];;==\n",
+        ">>summary: Login\n\n==user name;CSS;#user;Input;[];[];[];;==\n\n\n^^signIn()\n\t--Click on-- {{user name}} \n\n^^\n",
     });
     page = await wb.openPage({ viewport: { width: 1280, height: 800 } });
     await wb.signInAndOpen(page, project, {
@@ -236,6 +326,126 @@ describe("runs: RUN from a test case, the run panel, stop, breakpoints, long out
     const links = await page.locator("[data-testid=run-link]").allInnerTexts();
     assert.ok(links.includes("Show HTML report."), `links: ${links}`);
     assert.ok(links.includes("Open run dashboard"), `links: ${links}`);
+    // The report's folder and the web address go to the system opener.
+    await page.click("[data-testid=run-link] >> text=Show HTML report.");
+    await page.click("[data-testid=run-link] >> text=Open run dashboard");
+    await waitFor(() => opened().includes("http://127.0.0.1:9/runs/1"), {
+      what: "the dashboard opened",
+    });
+    const reportDir = opened().find((u) => u.endsWith("/report"));
+    assert.ok(
+      reportDir && existsSync(path.join(reportDir, "index.html")),
+      `opened: ${opened()}`,
+    );
+  });
+
+  test("each link kind: visual comparison with accept, accessibility report, video, locator fix, compilation error", async () => {
+    wb.kit.scenario(RUN_RULE(linksScript()));
+    await page.click("[data-testid=run-button]");
+    await waitTitle(/^Total tests run: 1 \(0 passed, 1 failed\)/);
+    assert.equal(
+      await page.locator("[data-testid=run-mark]").getAttribute("data-mark"),
+      "failed",
+    );
+    const links = await page
+      .locator("[data-testid=run-link]")
+      .allTextContents();
+    assert.deepEqual(links, [
+      "View visual compare snapshots.",
+      "View accessibility report  - accessibility-report-2",
+      "View Video Recording - checkout",
+      "Show locator fix file.",
+    ]);
+    // A non-web address stays plain text.
+    await page.waitForSelector(
+      "[data-testid=run-node] >> text=file:///etc/passwd",
+    );
+    const compile = await page
+      .locator("[data-testid=compile-error-link]")
+      .innerText();
+    assert.equal(compile, path.join(project, "test/login.web.tc.vqmx"));
+    await page.waitForSelector(
+      "[data-testid=run-node] >> text=Compilation error!! Unknown step in",
+    );
+
+    await page.click(
+      "[data-testid=run-link] >> text=View visual compare snapshots.",
+    );
+    await page.waitForSelector(
+      "[data-testid=run-viewer][data-action=visualCompare] >> text=Expected snapshot",
+    );
+    await page.shot("viewer-visual-compare");
+    await page.click("[data-testid=accept-base-image]");
+    await page.waitForSelector(
+      "[data-testid=visual-compare] >> text=Base image updated successfully.",
+    );
+    await page.waitForSelector(
+      "[data-testid=visual-compare] >> text=New Base Image",
+    );
+    const base = path.join(project, "test/snapshots/login.web/Homepage1.png");
+    await waitFor(() => existsSync(base), { what: "the accepted base image" });
+    assert.deepEqual(
+      readFileSync(base),
+      readFileSync(path.join(await deps(), "cmp/actual.png")),
+    );
+    await page.click("[data-testid=viewer-close]");
+
+    await page.click(
+      "[data-testid=run-link] >> text=View accessibility report",
+    );
+    const frame = page.locator(
+      "[data-testid=run-viewer][data-action=html] [data-testid=viewer-html]",
+    );
+    await frame.waitFor();
+    assert.equal(await frame.getAttribute("sandbox"), "");
+    await page.shot("viewer-accessibility");
+    await page.click("[data-testid=viewer-close]");
+
+    await page.click(
+      "[data-testid=run-link] >> text=View Video Recording - checkout",
+    );
+    await page.waitForSelector(
+      "[data-testid=run-viewer][data-action=video] [data-testid=viewer-video]",
+    );
+    await page.click("[data-testid=run-viewer] >> text=Open Video");
+    await waitFor(() => opened().some((u) => u.endsWith("/video/run.webm")), {
+      what: "the video opened",
+    });
+    await page.click("[data-testid=viewer-close]");
+
+    await page.click("[data-testid=run-link] >> text=Show locator fix file.");
+    await waitFor(() => opened().some((u) => u.endsWith("/fix")), {
+      what: "the locator fix folder opened",
+    });
+  });
+
+  test("RUN from a suite gives the runner the suite", async () => {
+    wb.kit.scenario(RUN_RULE([out("[[10:00:00]] [TOTAL-TESTS] 0")]));
+    await openNav("test_profiles");
+    await clickRow("smoke.suite");
+    await page.waitForSelector(
+      "[data-testid=suite-editor] [data-testid=run-button]",
+      { timeout: 30000 },
+    );
+    const before = runStarts().length;
+    await page.click("[data-testid=suite-editor] [data-testid=run-button]");
+    await waitFor(() => runStarts().length > before, { what: "the suite run" });
+    const argv = runStarts().at(-1).argv;
+    assert.equal(
+      argv[argv.indexOf("--suite") + 1],
+      path.join(project, "test-suite/smoke.suite.vqmx"),
+    );
+    assert.equal(argv.includes("--test"), false);
+    await waitFor(
+      async () =>
+        !(await page
+          .locator("[data-testid=suite-editor] [data-testid=run-button]")
+          .isDisabled()),
+      {
+        what: "the suite run ended",
+      },
+    );
+    await backToTest();
   });
 
   test("Stop ends a long run: the runner's tree is killed and the run shows it", async () => {
@@ -277,14 +487,18 @@ describe("runs: RUN from a test case, the run panel, stop, breakpoints, long out
   });
 
   test("a breakpoint pauses the run until Resume deletes its file", async () => {
-    const testFile = path.join(project, "test/login.web.tc.vqmx");
+    const pageFile = path.join(project, "page/Login.page.vqmx");
     wb.kit.scenario(
       RUN_RULE([
         out("[[10:00:00]] [TOTAL-TESTS] 1"),
         out("[[10:00:00]] login.web > Pauses::[START]"),
         {
           write: "bp/bp-1.json",
-          text: JSON.stringify({ filePath: testFile, line: 3 }),
+          text: JSON.stringify({
+            filePath: pageFile,
+            fnKey: "signIn",
+            index: 1,
+          }),
         },
         out("[[10:00:01]] [WAIT_FOR_BREAKPOINT] {cwd}/bp/bp-1.json"),
         { wait_gone: "bp/bp-1.json", timeout: 120 },
@@ -295,8 +509,162 @@ describe("runs: RUN from a test case, the run panel, stop, breakpoints, long out
     await waitTitle(/^Execution paused at breakpoint\./);
     await page.waitForSelector("[data-testid=breakpoint-bar]");
     await page.shot("breakpoint");
+    // A breakpoint in a page function opens the page on its functions.
+    await page.click("[data-testid=breakpoint-open-file]");
+    await page.waitForSelector("[data-testid=page-functions] >> text=signIn", {
+      timeout: 30000,
+    });
+    assert.ok(
+      existsSync(path.join(await deps(), "bp/bp-1.json")),
+      "paused until Resume",
+    );
     await page.click("[data-testid=breakpoint-resume]");
     await waitTitle(/^Total tests run: 1 \(1 passed, 0 failed\)/);
+    await backToTest();
+  });
+
+  test("an agent run: its score, one silent report server, and the detailed analysis link", async () => {
+    const agentProject = wb.project("agentshop", {
+      "qzp.json": JSON.stringify({
+        id: "p-2",
+        name: "Agent Shop",
+        mode: "agent",
+      }),
+      "test/buy.web.tc.vqmx":
+        ">>summary: Buy\n\n^^detailed_steps\nOpen the shop --> The shop shows\nBuy a hat\n^^\n",
+    });
+    wb.kit.scenario({
+      rules: [
+        {
+          program: "qzp",
+          contains: ["open-agent-report", "--silent-mode"],
+          script: [{ sleep: 60 }],
+        },
+        {
+          program: "qzp",
+          contains: ["open-agent-report"],
+          script: [
+            out("Serving the report"),
+            { sleep: 0.5 },
+            out("[agent-report] http://127.0.0.1:9/report"),
+          ],
+        },
+        {
+          program: "qzp",
+          contains: ["agent-run"],
+          script: [
+            out("[agent-session-id] sess-42"),
+            out("[[10:00:00]] [TOTAL-TESTS] 1"),
+            out("[[10:00:00]] buy.web > Buys a hat::[START]"),
+            out("[[10:00:03]] buy.web > Buys a hat::[PASS]"),
+            out("[agent-score] 85"),
+            out("[[10:00:03]] [open-report] sess-42"),
+          ],
+        },
+      ],
+    });
+    // The account's record of a project says it is an agent project.
+    await wb.web.control("/__script", {
+      projects: [
+        ...DEFAULT_PROJECTS,
+        {
+          name: "Agent Shop",
+          project_uniq_id: "p-2",
+          automation_types: { web: true },
+          setup_complete: true,
+          mode: "agent",
+        },
+      ],
+    });
+    const agentPage = await wb.openPage({ shotPrefix: "runs-agent" });
+    try {
+      // The account is signed in already: a new window opens the last project.
+      const userFile = path.join(
+        await page.service("path.appDataDir"),
+        ".preferences/user.preference",
+      );
+      const user = JSON.parse(readFileSync(userFile, "utf8"));
+      writeFileSync(
+        userFile,
+        JSON.stringify({
+          ...user,
+          lastOpenProject: agentProject,
+          projects: [agentProject, ...(user.projects ?? [])],
+        }),
+      );
+      await agentPage.goto(wb.server.url);
+      await agentPage.waitForSelector("[data-testid=workspace]", {
+        timeout: 30000,
+      });
+      await agentPage.click("[data-testid=explorer-row] >> text=buy.web.tc");
+      const button = agentPage.locator(
+        "[data-testid=test-case-header] [data-testid=run-button]",
+      );
+      await button.waitFor({ timeout: 30000 });
+      assert.equal(await button.innerText(), "Run with Agent");
+      const started = (what) =>
+        wb.kit
+          .fakeLog()
+          .filter(
+            (e) =>
+              e.event === "start" && e.name === "qzp" && e.argv.includes(what),
+          );
+      const silent = () =>
+        started("open-agent-report").filter((e) =>
+          e.argv.includes("--silent-mode"),
+        );
+      for (let run = 0; run < 2; run++) {
+        const before = started("agent-run").length;
+        await button.click();
+        await waitFor(() => started("agent-run").length > before, {
+          what: "the agent run",
+        });
+        await agentPage.waitForSelector(
+          "[data-testid=run-panel-title] >> text=Total tests run: 1",
+          { timeout: 60000 },
+        );
+      }
+      // The report server started with the first run serves the second too.
+      assert.equal(silent().length, 1);
+      assert.equal(
+        silent()[0].argv[silent()[0].argv.indexOf("--silent-mode") + 1],
+        "true",
+      );
+      assert.equal(
+        await agentPage.locator("[data-testid=run-panel-title]").innerText(),
+        "Total tests run: 1",
+      );
+      const score = agentPage.locator("[data-testid=run-score]");
+      assert.equal(await score.innerText(), "Score: 85/100");
+      assert.equal(
+        await score.evaluate((e) => getComputedStyle(e).color),
+        "rgb(201, 164, 0)",
+      );
+      await agentPage.click(
+        "[data-testid=run-link] >> text=Generate detailed analysis",
+      );
+      await agentPage.waitForSelector(
+        "[data-testid=run-link] >> text=Open detailed analysis.",
+        { timeout: 30000 },
+      );
+      const report = started("open-agent-report").find(
+        (e) => !e.argv.includes("--silent-mode"),
+      );
+      assert.equal(
+        report.argv[report.argv.indexOf("--test-session-id") + 1],
+        "sess-42",
+      );
+      await agentPage.shot("report-link");
+      await agentPage.click(
+        "[data-testid=run-link] >> text=Open detailed analysis.",
+      );
+      await waitFor(
+        () => opened().includes("http://127.0.0.1:9/report/sess-42"),
+        { what: "the report opened" },
+      );
+    } finally {
+      await agentPage.context().close();
+    }
   });
 
   test("100,000 lines: the tree completes and the panel stays small (figures printed)", async () => {

@@ -32,7 +32,8 @@ def fetch(url):
             status, body = res.status, res.read().decode("utf-8", "replace")
     except urllib.error.HTTPError as e:
         status, body = e.code, e.read().decode("utf-8", "replace")
-    except OSError as e:
+    except (OSError, ValueError) as e:
+        # A folder or file handed to the opener is no address: logged all the same.
         status, body = 0, str(e)
     return status, body
 

@@ -262,14 +262,18 @@ export function RunOutputView({
     if (el && count > 0) el.scrollTop = count * ROW_HEIGHT;
   }, [rows, count, expandVersion]);
 
+  const items = virtual.getVirtualItems();
+  const first = items[0]?.index ?? 0;
   return (
     <div ref={scrollRef} data-testid="run-output" style={{ height: "100%", overflow: "auto", contain: "strict" }}>
       <div style={{ height: virtual.getTotalSize(), position: "relative", width: "100%" }}>
-        {virtual.getVirtualItems().map((item) => {
+        {items.map((item) => {
           const node = rows.nodes[item.index];
           return (
             <div
-              key={item.index}
+              // Keyed by place in the window: a list that follows its end shows new rows at every
+              // update, and a place keeps its row mounted (icons and spinners included).
+              key={item.index - first}
               style={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${item.start}px)` }}
             >
               <RunRow

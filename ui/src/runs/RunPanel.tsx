@@ -19,8 +19,15 @@ import { projectFileAllowed, testFileOfNode } from "../core/runner/runFiles";
 import { Button, ButtonVariant, Icon, Link, Spinner, SpinnerSize, useTheme } from "../kit";
 import { writeText } from "../platform/clipboard";
 import { openPath, openUrl } from "../platform/opener";
-import { FileOpenContext, NotificationContext, ProjectContext, useRunState } from "../workspace/contexts";
-import { analytics } from "../workspace/slots";
+import { setTabPreference } from "../core/preferences";
+import {
+  FileOpenContext,
+  HighlightContext,
+  NotificationContext,
+  ProjectContext,
+  UserPreferenceContext,
+  useRunState,
+} from "../workspace/contexts";
 import { RunOutputView } from "./RunOutputView";
 import { RunViewer } from "./RunViewer";
 import {
@@ -63,6 +70,7 @@ function HeaderButton({
         fontSize: 11,
         fontWeight: 600,
         borderRadius: 3,
+        whiteSpace: "nowrap",
         cursor: "pointer",
         color: danger || primary ? "#fff" : palette.neutralPrimary,
         background,
@@ -89,6 +97,8 @@ export default function RunPanel() {
   const project = useContext(ProjectContext);
   const { onFileOpen } = useContext(FileOpenContext);
   const { notify } = useContext(NotificationContext);
+  const { setHighlight } = useContext(HighlightContext);
+  const { updateUserPreference } = useContext(UserPreferenceContext);
   const { env, run: latest } = useRunEnv();
   useEffect(() => setActiveRunEnv(env), [env]);
   const [viewing, setViewing] = useState<RunLink | undefined>(undefined);
@@ -117,7 +127,6 @@ export default function RunPanel() {
     run.setShowLogs(false);
   };
   const stop = async () => {
-    analytics.trackEvent("run_stop_clicked");
     const e = await env();
     if (e) await stopRun(e, latest);
   };
@@ -132,9 +141,18 @@ export default function RunPanel() {
     },
     [onFileOpen, project.path],
   );
-  const openBreakpointFile = () => {
-    const first = breakpoints[0] as { filePath?: unknown } | undefined;
-    if (typeof first?.filePath === "string") openFile(first.filePath);
+  // A breakpoint in a page function opens its page on the functions tab with the function highlighted.
+  const openBreakpointFile = async () => {
+    const first = breakpoints[0] as { filePath?: unknown; fnKey?: unknown } | undefined;
+    const path = first?.filePath;
+    if (typeof path !== "string" || !projectFileAllowed(path, project.path)) return;
+    const fnKey = typeof first?.fnKey === "string" ? first.fnKey : "";
+    if (fnKey) {
+      // The page editor opens on the tab stored for its file: stored before it opens.
+      await updateUserPreference((p) => ({ ...p, ...setTabPreference({ ...p }, path, "functions") }), false);
+      setHighlight(fnKey);
+    }
+    openFile(path);
   };
 
   const actions = useMemo(
@@ -219,7 +237,11 @@ export default function RunPanel() {
           userSelect: "none",
         }}
       >
-        <span data-testid="run-panel-title" style={{ fontWeight: 600 }}>
+        <span
+          data-testid="run-panel-title"
+          title={header}
+          style={{ fontWeight: 600, whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis", minWidth: 0 }}
+        >
           {header}
         </span>
         {run.isRunning && <Spinner size={SpinnerSize.xSmall} />}
@@ -238,7 +260,7 @@ export default function RunPanel() {
           </span>
         )}
         <span style={{ flex: 1 }} />
-        <div style={{ display: "flex", gap: 6 }} onClick={(e) => e.stopPropagation()}>
+        <div style={{ display: "flex", gap: 6, flex: "0 0 auto" }} onClick={(e) => e.stopPropagation()}>
           {run.isRunning && paused && (
             <HeaderButton text="Resume" testId="run-resume" primary onClick={() => void resume()} />
           )}
@@ -284,9 +306,10 @@ export default function RunPanel() {
               </span>
               <Button
                 text="Open File"
+                dataTestId="breakpoint-open-file"
                 variant={ButtonVariant.secondary}
                 styles={buttonStyles}
-                onClick={openBreakpointFile}
+                onClick={() => void openBreakpointFile()}
               />
               <Button
                 text="Stop Test"

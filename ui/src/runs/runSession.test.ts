@@ -101,6 +101,74 @@ describe("handleRunOutput", () => {
     expect(names(run.logs as RunNode[])).toEqual([["a.web > T", "[FAIL]"]]);
   });
 
+  test("debug mode sends the run's lines to the debug log at its end; the usage event names the browser", async () => {
+    const profile = "/proj/run-profile/nightly.profile.vqmx";
+    const { env, run, spawned } = setup({
+      [profile]: JSON.stringify({
+        testType: "web",
+        desktopOsProfiles: [{ os: "LOCAL", browserProfiles: [{ browser: "FIREFOX" }] }],
+      }),
+    });
+    const logged: string[][] = [];
+    const events: [string, unknown][] = [];
+    env.debug = true;
+    env.appendDebugLog = async (lines) => void logged.push([...lines]);
+    env.trackEvent = (name, properties) => void events.push([name, properties]);
+    await handleRunOutput(env, () => run, { testType: "web", profileFile: profile });
+    expect(events).toEqual([["run_test_clicked", { testType: "web", browser: "FIREFOX" }]]);
+    const args = spawned[0].args;
+    expect(args.slice(args.indexOf("--debug"), args.indexOf("--debug") + 3)).toEqual(["--debug", "true", "run"]);
+    spawned[0].handlers.onStdout("[[10:00:00]] a.web > T::[START]");
+    spawned[0].handlers.onStderr("a warning");
+    expect(logged).toEqual([]);
+    spawned[0].handlers.onClose();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(logged).toEqual([["[[10:00:00]] a.web > T::[START]", "a warning"]]);
+  });
+
+  test("a profile without browsers reports Chromium; without debug mode nothing is logged", async () => {
+    const profile = "/proj/run-profile/api.profile.vqmx";
+    const { env, run, spawned } = setup({ [profile]: "{}" });
+    const logged: string[][] = [];
+    const events: [string, unknown][] = [];
+    env.appendDebugLog = async (lines) => void logged.push([...lines]);
+    env.trackEvent = (name, properties) => void events.push([name, properties]);
+    await handleRunOutput(env, () => run, { testType: "api", profileFile: profile });
+    expect(events).toEqual([["run_test_clicked", { testType: "api", browser: "Chromium" }]]);
+    expect(spawned[0].args.includes("--debug")).toBe(false);
+    spawned[0].handlers.onStdout("[[10:00:00]] a.api > T::[START]");
+    spawned[0].handlers.onClose();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(logged).toEqual([]);
+  });
+
+  test("read in slices, every line is in the tree before the close ends the run", async () => {
+    const { env, run, spawned } = setup();
+    const tasks: (() => void)[] = [];
+    env.nextTask = (fn) => void tasks.push(fn);
+    await handleRunOutput(env, () => run, { testType: "web" });
+    const h = spawned[0].handlers;
+    h.onStdout("[[10:00:00]] [TOTAL-TESTS] 300");
+    for (let i = 0; i < 300; i++) {
+      h.onStdout(`[[10:00:00]] t${i}::[START]`);
+      h.onStdout(`[[10:00:01]] t${i}::[PASS]`);
+    }
+    h.onClose();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(run.isRunning).toBe(true);
+    let slices = 0;
+    while (tasks.length > 0) {
+      tasks.shift()!();
+      slices += 1;
+    }
+    await new Promise((r) => setTimeout(r, 0));
+    // The test clock moves 1 ms per reading, so each slice ends at its first look at the time.
+    expect(slices).toBeGreaterThan(1);
+    expect(run.isRunning).toBe(false);
+    expect(run.testCounts).toEqual({ total: 300, completed: 300, passed: 300 });
+    expect((run.logs as RunNode[]).length).toBe(300);
+  });
+
   test("a runner that cannot start ends the run with its error", async () => {
     const { env, run } = setup({}, "qzp not found at /app/.dependencies/qzp");
     await handleRunOutput(env, () => run, { testType: "web" });

@@ -43,6 +43,11 @@ export interface RunEnv {
   trackEvent: (name: string, properties?: Record<string, unknown>) => void;
   /** Runs `fn` before the next paint (requestAnimationFrame in the app). */
   nextFrame: (fn: () => void) => void;
+  /**
+   * Runs `fn` as a task of its own. Given, a flood of output is read in short slices between
+   * paints; without it every line is read as it arrives.
+   */
+  nextTask?: (fn: () => void) => void;
   now: () => number;
 }
 
@@ -77,7 +82,15 @@ interface Session {
   lastFrame: number;
   contextAt: number;
   closed: boolean;
+  /** Lines waiting to be read (standard error ones marked), and how far the reading got. */
+  pending: { text: string; stderr: boolean }[];
+  read: number;
+  reading: boolean;
+  closeWaiting: boolean;
 }
+
+// A read slice is kept short, so a paint never waits long behind the output of a fast runner.
+const SLICE_MS = 8;
 
 let current: Session | undefined;
 
@@ -276,6 +289,10 @@ export async function handleRunOutput(env: RunEnv, run: () => RunContextValue, r
     lastFrame: 0,
     contextAt: 0,
     closed: false,
+    pending: [],
+    read: 0,
+    reading: false,
+    closeWaiting: false,
   };
   current = s;
   const r = run();
@@ -308,33 +325,59 @@ export async function handleRunOutput(env: RunEnv, run: () => RunContextValue, r
       else run().setExecutionData({ ...s.state.executionData });
     }
   };
+  const readStdout = (text: string) => {
+    if (text.includes(M.autohealData)) {
+      const data = autohealPayload(text);
+      s.autoheal.push(
+        data === undefined ? Promise.resolve(false) : applyAutohealData(env, env.project.path, data).catch(() => false),
+      );
+      return;
+    }
+    if (isUnauthorizedLine(text)) {
+      void env.commands.call("ping", { allowRetry: false });
+      return;
+    }
+    effectsOf(parseRunnerLine(s.state, text, options));
+  };
+  const readSlice = () => {
+    const end = env.now() + SLICE_MS;
+    const pending = s.pending;
+    while (s.read < pending.length && current === s && !s.closed) {
+      const line = pending[s.read++];
+      if (line.stderr) effectsOf(parseRunnerLine(s.state, line.text, options));
+      else readStdout(line.text);
+      if ((s.read & 63) === 0 && env.now() >= end) break;
+    }
+    if (current === s && !s.closed) publish(env, run, s);
+    if (s.read < pending.length && current === s && !s.closed) return env.nextTask?.(readSlice);
+    s.pending = [];
+    s.read = 0;
+    s.reading = false;
+    if (s.closeWaiting) void finishRun(env, run, s);
+  };
+  const take = (text: string, stderr: boolean) => {
+    if (current !== s || s.closed) return;
+    if (env.debug) s.kept.push(text);
+    if (!env.nextTask) {
+      if (stderr) effectsOf(parseRunnerLine(s.state, text, options));
+      else readStdout(text);
+      publish(env, run, s);
+      return;
+    }
+    s.pending.push({ text, stderr });
+    if (!s.reading) {
+      s.reading = true;
+      env.nextTask(readSlice);
+    }
+  };
   const handlers: SpawnedHandlers = {
-    onStdout: (text) => {
-      if (current !== s || s.closed) return;
-      if (env.debug) s.kept.push(text);
-      if (text.includes(M.autohealData)) {
-        const data = autohealPayload(text);
-        s.autoheal.push(
-          data === undefined
-            ? Promise.resolve(false)
-            : applyAutohealData(env, env.project.path, data).catch(() => false),
-        );
-        return;
-      }
-      if (isUnauthorizedLine(text)) {
-        void env.commands.call("ping", { allowRetry: false });
-        return;
-      }
-      effectsOf(parseRunnerLine(s.state, text, options));
-      publish(env, run, s);
+    onStdout: (text) => take(text, false),
+    onStderr: (text) => take(text, true),
+    // The close waits for the lines read before it.
+    onClose: () => {
+      if (s.reading) s.closeWaiting = true;
+      else void finishRun(env, run, s);
     },
-    onStderr: (text) => {
-      if (current !== s || s.closed) return;
-      if (env.debug) s.kept.push(text);
-      effectsOf(parseRunnerLine(s.state, text, options));
-      publish(env, run, s);
-    },
-    onClose: () => void finishRun(env, run, s),
   };
   if (!line.success) {
     markStartFailure(s.state, line.error);
@@ -435,6 +478,10 @@ export async function startReportRun(
         lastFrame: 0,
         contextAt: 0,
         closed: false,
+        pending: [],
+        read: 0,
+        reading: false,
+        closeWaiting: false,
       };
       current = s;
       run().setRunId(s.runId);

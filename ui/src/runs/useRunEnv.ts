@@ -20,6 +20,18 @@ const cachedAppCacheDir = () => (cacheDir ??= appCacheDir().catch(() => ""));
 
 export const TEMP_DIR = "/tmp";
 
+// A task of its own without the clamp nested timeouts get.
+let channel: MessageChannel | undefined;
+const tasks: (() => void)[] = [];
+function nextTask(fn: () => void): void {
+  if (!channel) {
+    channel = new MessageChannel();
+    channel.port1.onmessage = () => tasks.shift()?.();
+  }
+  tasks.push(fn);
+  channel.port2.postMessage(null);
+}
+
 /** The run environment and a getter of the newest run context, or none before the project is open. */
 export function useRunEnv(): { env: () => Promise<RunEnv | undefined>; run: () => RunContextValue } {
   const pfs = useProjectFs();
@@ -50,6 +62,7 @@ export function useRunEnv(): { env: () => Promise<RunEnv | undefined>; run: () =
           appendDebugLog,
           trackEvent: (name, properties) => analytics.trackEvent(name, properties),
           nextFrame: (fn) => requestAnimationFrame(fn),
+          nextTask,
           now: () => Date.now(),
         };
         return env;
