@@ -8,7 +8,8 @@ import { jsonLineTokens, parseApiResponse } from "../src/core/runner/dryRun";
 
 // A server's pretty-printed body of 1 MB: its line feeds travel as the token.
 const row = (i: number) => ({ id: i, name: `Customer ${i}`, email: `c${i}@shop.test`, tags: ["a", "b"], note: "a\nb" });
-const sizeOf = (n: number) => JSON.stringify({ rows: Array.from({ length: n }, (_, i) => row(i + 10000)) }, null, 2).length;
+const sizeOf = (n: number) =>
+  JSON.stringify({ rows: Array.from({ length: n }, (_, i) => row(i + 10000)) }, null, 2).length;
 const rows = Array.from({ length: Math.floor(1_000_000 / (sizeOf(2) - sizeOf(1))) }, (_, i) => row(i));
 const pretty = JSON.stringify({ rows }, null, 2);
 const body = pretty.split("\n").join("[QZP_NEW_LINE]");

@@ -16,7 +16,9 @@ function jsonBody(lines: number, wide: boolean): string {
   const rows: string[] = [];
   const note = (i: number) => (wide && i % 10 === 5 ? `, "note": "${"a long note ".repeat(30)}${i}"` : "");
   for (let i = 0; rows.length < lines - 2; i++)
-    rows.push(`  "key${i}": { "id": ${i}, "name": "item ${i}", "tags": ["a", "b"], "active": ${i % 2 === 0}${note(i)} },`);
+    rows.push(
+      `  "key${i}": { "id": ${i}, "name": "item ${i}", "tags": ["a", "b"], "active": ${i % 2 === 0}${note(i)} },`,
+    );
   rows[rows.length - 1] = rows[rows.length - 1].slice(0, -1);
   return ["{", ...rows, "}"].join("\n");
 }

@@ -13,7 +13,12 @@ const LIMIT = 100;
 const GAP_MS = 3000;
 const LAST_WORD = /[^a-z0-9]([a-z0-9]+)$/i;
 
-const wordBefore = (r: EditRecord) => r.value.slice(Math.max(0, r.selectionStart - 200), r.selectionStart).split("\n").pop()?.match(LAST_WORD)?.[1];
+const wordBefore = (r: EditRecord) =>
+  r.value
+    .slice(Math.max(0, r.selectionStart - 200), r.selectionStart)
+    .split("\n")
+    .pop()
+    ?.match(LAST_WORD)?.[1];
 
 export class EditHistory {
   private stack: (EditRecord & { at: number })[] = [];

@@ -71,4 +71,7 @@ export function neededBlocks(view: BlockRange, selection: BlockRange, forKey: bo
 }
 
 /** The union of two ranges. */
-export const spanning = (x: BlockRange, y: BlockRange): [number, number] => [Math.min(x[0], y[0]), Math.max(x[1], y[1])];
+export const spanning = (x: BlockRange, y: BlockRange): [number, number] => [
+  Math.min(x[0], y[0]),
+  Math.max(x[1], y[1]),
+];
