@@ -1,49 +1,16 @@
 // Fills the profile, mobile-app and device slots; every screen loads on first use.
-import { type ComponentProps, type ComponentType, Suspense, lazy, useEffect, useState } from "react";
+import { type ComponentProps, Suspense, lazy } from "react";
 import type { FileEntry } from "../core/fileTypes";
 import { MessageBar, Spinner } from "../kit";
+import { loadedOnUse } from "../kit/loadedOnUse";
 import { type Slots, fillSlots } from "../workspace/slots";
 
 const RunProfileEditor = lazy(() => import("../runs/profiles/RunProfileEditor"));
 
-/**
- * A screen whose module loads on first use, or earlier through `preload`. Not React.lazy: React
- * holds a Suspense boundary's content back for up to 300 ms after its fallback showed, which a
- * dialog opened by a click would pay even with its module already fetched.
- */
-function loadedOnUse<P extends object>(load: () => Promise<{ default: ComponentType<P> }>) {
-  let loaded: ComponentType<P> | undefined;
-  let loading: Promise<ComponentType<P>> | undefined;
-  const preload = () =>
-    (loading ??= load().then(
-      (m) => (loaded = m.default),
-      (e: unknown) => {
-        // The next opening tries again.
-        loading = undefined;
-        throw e;
-      },
-    ));
-  function OnUse(props: P) {
-    const [Screen, setScreen] = useState<ComponentType<P> | undefined>(() => loaded);
-    const [error, setError] = useState("");
-    useEffect(() => {
-      if (Screen) return;
-      let live = true;
-      preload().then(
-        (s) => live && setScreen(() => s),
-        (e: unknown) => live && setError(e instanceof Error ? e.message : String(e)),
-      );
-      return () => {
-        live = false;
-      };
-    }, [Screen]);
-    if (error) return <MessageBar type="error">{`The screen could not be loaded: ${error}`}</MessageBar>;
-    return Screen ? <Screen {...props} /> : null;
-  }
-  return { Component: OnUse, preload };
-}
-
-const RunDialog = loadedOnUse(() => import("../runs/profiles/MobileRunDialog"));
+const RunDialog = loadedOnUse(() => import("../runs/profiles/MobileRunDialog"), {
+  waiting: () => null,
+  failed: (message) => <MessageBar type="error">{`The screen could not be loaded: ${message}`}</MessageBar>,
+});
 const ProfilePickerDialog = lazy(() => import("../runs/profiles/ProfilePickerDialog"));
 const MobileAppPicker = lazy(() => import("../runs/mobile/MobileAppPicker"));
 const MobileAppsEditor = lazy(() => import("../runs/mobile/MobileAppsEditor"));
@@ -79,7 +46,7 @@ fillSlots({
       <DiagnoseSection {...props} />
     </Suspense>
   ),
-  MobileRunDialog: (props: ComponentProps<Slots["MobileRunDialog"]>) => <RunDialog.Component {...props} />,
+  MobileRunDialog: (props: ComponentProps<Slots["MobileRunDialog"]>) => <RunDialog {...props} />,
   ProfilePickerDialog: (props: ComponentProps<Slots["ProfilePickerDialog"]>) => (
     <Suspense fallback={null}>
       <ProfilePickerDialog {...props} />

@@ -1,8 +1,9 @@
 // Which editor shows a file of each kind. Editors register themselves (each wrapped in
 // `lazyEditor` so its code loads on first use); the host looks the kind up here.
-import { type ComponentType, createElement, useEffect, useState } from "react";
+import { type ComponentType, createElement } from "react";
 import { type FileEntry, FileType } from "../core/fileTypes";
 import { MessageBar, Spinner, SpinnerSize } from "../kit";
+import { type LoadedOnUse, loadedOnUse } from "../kit/loadedOnUse";
 
 export interface EditorProps {
   file: FileEntry;
@@ -71,49 +72,23 @@ export function EditorSpinner() {
   );
 }
 
-export type LazyEditor = EditorComponent & { preload: () => Promise<EditorComponent> };
+export type LazyEditor = LoadedOnUse<EditorProps>;
 
-/**
- * An editor whose module loads on first use, or earlier through `preload`. Not React.lazy: React
- * holds a Suspense boundary's content back for up to 300 ms after its fallback showed, and a
- * React.lazy module cannot be fetched before it is drawn.
- */
+/** An editor whose module loads on first use, or earlier through `preload`, under the editor spinner. */
 export function lazyEditor(load: () => Promise<{ default: EditorComponent }>): LazyEditor {
-  let loaded: EditorComponent | undefined;
-  let loading: Promise<EditorComponent> | undefined;
-  const preload = () =>
-    (loading ??= load().then(
-      (m) => (loaded = m.default),
-      (e: unknown) => {
-        // The next opening tries again.
-        loading = undefined;
-        throw e;
-      },
-    ));
-  function LoadedOnUse(props: EditorProps) {
-    const [state, setState] = useState<{ editor?: EditorComponent; error?: string }>(() => ({ editor: loaded }));
-    useEffect(() => {
-      if (state.editor) return;
-      let live = true;
-      preload().then(
-        (editor) => live && setState({ editor }),
-        (e: unknown) =>
-          live && setState({ error: `The editor could not be loaded: ${e instanceof Error ? e.message : String(e)}` }),
-      );
-      return () => {
-        live = false;
-      };
-    }, [state.editor]);
-    if (state.error)
-      return createElement(
+  return loadedOnUse(load, {
+    waiting: () => createElement(EditorSpinner),
+    failed: (message) =>
+      createElement(
         "div",
         { style: { padding: 8 } },
-        createElement(MessageBar, { type: "error", noBg: true, children: state.error }),
-      );
-    if (!state.editor) return createElement(EditorSpinner);
-    return createElement(state.editor, props);
-  }
-  return Object.assign(LoadedOnUse, { preload });
+        createElement(MessageBar, {
+          type: "error",
+          noBg: true,
+          children: `The editor could not be loaded: ${message}`,
+        }),
+      ),
+  });
 }
 
 const rows = new Map<FileType, EditorRow>();
