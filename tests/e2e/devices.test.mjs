@@ -6,7 +6,7 @@ import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { stopGroup, waitFor } from "./lib/procs.mjs";
-import { startFake, startWorkbench } from "./lib/workbench.mjs";
+import { clickRow, openNav, startFake, startWorkbench } from "./lib/workbench.mjs";
 
 const PROJECTS = [
   {
@@ -96,31 +96,12 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
   });
 
   const appData = () => path.dirname(prefsDir);
-  const openNav = async (id) => {
-    const button = page.locator(`[data-testid=nav-item-${id}]`);
-    const shown = async () =>
-      (await button.getAttribute("aria-pressed")) === "true" &&
-      (await page.locator("[data-testid=explorer-panel]").isVisible());
-    if (!(await shown())) await button.click();
-    await waitFor(shown, { what: `the ${id} explorer` });
-  };
-  // The explorer redraws its trees once they are read: a click may land on a row being replaced.
-  const clickRow = (name) =>
-    waitFor(
-      () =>
-        page
-          .locator("[data-testid=explorer-row]", { hasText: name })
-          .first()
-          .click({ timeout: 3000 })
-          .then(() => true, () => false),
-      { what: `the row ${name}` },
-    );
   const runnerStarts = (word) =>
     wb.kit.fakeLog().filter((e) => e.event === "start" && e.name === "qzp" && e.argv.includes(word));
 
   test("a shared profile edited in its editor: the file holds exactly the form's state", async () => {
-    await openNav("test_profiles");
-    await clickRow("nightly.profile");
+    await openNav(page, "test_profiles");
+    await clickRow(page, "nightly.profile");
     await page.waitForSelector("[data-testid=run-profile-editor] [data-testid=browser-matrix]", { timeout: 30000 });
     const file = path.join(project, "run-profile/nightly.profile.vqmx");
     await page.click("[data-testid=profile-headless] button[role=switch]");
@@ -156,7 +137,7 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
   });
 
   test("configure and run from a suite: the run gets the edited profile, which becomes my default", async () => {
-    await clickRow("smoke.suite");
+    await clickRow(page, "smoke.suite");
     await page.waitForSelector("[data-testid=suite-editor]", { timeout: 30000 });
     // Figures only (budget 200 ms): the time from the click to the form, first and warm, on 200
     // profiles and 50 environments.
@@ -212,7 +193,7 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
 
   const managerDialog = "[data-testid=nav-dialog-device_manager]";
   const openDeviceManager = async () => {
-    await openNav("environments");
+    await openNav(page, "environments");
     await page.click("[data-testid=nav-section-device_manager]");
     await page.waitForSelector(`${managerDialog} [data-testid=device-manager]`, { timeout: 30000 });
   };
@@ -325,7 +306,7 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
   });
 
   test("mobile apps: renaming the default app keeps it the default and rewrites the tests naming it", async () => {
-    await openNav("environments");
+    await openNav(page, "environments");
     await page.click("[data-testid=nav-section-mobile_apps]");
     await page.waitForSelector("[data-testid=mobile-apps-editor] [data-testid=mobile-app-card]", { timeout: 30000 });
     const card = page.locator("[data-testid=mobile-app-card]", { hasText: "(default)" });
@@ -346,7 +327,7 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
   });
 
   test("device clouds: BrowserStack and pCloudy connections list, upload and delete apps; credentials stay protected", async () => {
-    await openNav("environments");
+    await openNav(page, "environments");
     await page.click("[data-testid=nav-section-device_cloud]");
     await page.waitForSelector("[data-testid=device-cloud-editor] >> text=No Device Cloud Settings added yet.", { timeout: 30000 });
     const file = path.join(project, "environment/device-cloud.dc.config.vqmx");
@@ -526,7 +507,7 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
         { program: "qzp", contains: ["get-app-details", "ios"], script: [{ out: "[[QZP-Mobile-App-Details]]  com.shop.ios \n" }] },
       ],
     });
-    await openNav("environments");
+    await openNav(page, "environments");
     await page.click("[data-testid=nav-section-mobile_apps]");
     await page.waitForSelector("[data-testid=mobile-apps-editor] [data-testid=mobile-app-card]", { timeout: 30000 });
     const cacheFile = path.join(appData(), "app-cache/p-1/app-paths-cache.apps.vqmx");
@@ -579,8 +560,8 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
   });
 
   test("a mobile test configured and run on a device cloud: the cloud device and the uploaded app version", async () => {
-    await openNav("test_case");
-    await clickRow("Checkout");
+    await openNav(page, "test_case");
+    await clickRow(page, "Checkout");
     await page.waitForSelector("[data-testid=configure-and-run]:not([disabled])", { timeout: 30000 });
     await page.click("[data-testid=configure-and-run]");
     const dialog = "[data-testid=mobile-run-dialog]";
@@ -628,7 +609,7 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
   });
 
   test("device clouds: a pCloudy app deleted, a failed BrowserStack upload shown in the card", async () => {
-    await openNav("environments");
+    await openNav(page, "environments");
     await page.click("[data-testid=nav-section-device_cloud]");
     const pc = page.locator("[data-testid=device-cloud-connection]").nth(1);
     await pc.locator("[data-testid=cloud-app-row]").waitFor({ timeout: 30000 });
@@ -650,8 +631,8 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
     await page.shot("device-cloud-failure");
   });
   test("open saved profile among 200 shared ones: a mobile profile is refused for a web suite, a web one is taken", async () => {
-    await openNav("test_profiles");
-    await clickRow("smoke.suite");
+    await openNav(page, "test_profiles");
+    await clickRow(page, "smoke.suite");
     await page.waitForSelector("[data-testid=suite-editor]", { timeout: 30000 });
     await page.click("[data-testid=configure-and-run]");
     const dialog = "[data-testid=mobile-run-dialog]";

@@ -9,7 +9,7 @@ import net from "node:net";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { waitFor } from "./lib/procs.mjs";
-import { startWorkbench } from "./lib/workbench.mjs";
+import { openNav, startWorkbench } from "./lib/workbench.mjs";
 
 const json4 = (v) => JSON.stringify(v, null, 4);
 const table = (columns) => ({
@@ -95,14 +95,6 @@ describe("environments, constants and test data", () => {
   }
 
   /** Shows the item's explorer; its button toggles, so it is pressed only when the panel is not showing it. */
-  const openNav = async (page, id) => {
-    const button = page.locator(`[data-testid=nav-item-${id}]`);
-    const shown = async () =>
-      (await button.getAttribute("aria-pressed")) === "true" &&
-      (await page.locator("[data-testid=explorer-panel]").isVisible());
-    if (!(await shown())) await button.click();
-    await waitFor(shown, { what: `the ${id} explorer` });
-  };
   const openRow = async (page, tree, name) => {
     await page
       .locator(`[data-testid=explorer-tree-${tree}] [data-testid=explorer-row]`, { hasText: name })

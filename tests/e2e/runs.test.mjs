@@ -9,7 +9,7 @@ import path from "node:path";
 import { deflateSync } from "node:zlib";
 import { after, before, describe, test } from "node:test";
 import { waitFor } from "./lib/procs.mjs";
-import { DEFAULT_PROJECTS, startWorkbench } from "./lib/workbench.mjs";
+import { DEFAULT_PROJECTS, clickRow, openNav, startWorkbench } from "./lib/workbench.mjs";
 
 /** A solid-colour PNG of w×h pixels, base64. */
 function png(w, h, [r, g, b]) {
@@ -167,31 +167,9 @@ describe("runs: RUN from a test case, the run panel, stop, breakpoints, long out
       timeoutMs,
       what: `run panel title ${re}`,
     });
-  const openNav = async (id) => {
-    const button = page.locator(`[data-testid=nav-item-${id}]`);
-    const shown = async () =>
-      (await button.getAttribute("aria-pressed")) === "true" &&
-      (await page.locator("[data-testid=explorer-panel]").isVisible());
-    if (!(await shown())) await button.click();
-    await waitFor(shown, { what: `the ${id} explorer` });
-  };
-  // The explorer redraws its trees once they are read: a click may land on a row being replaced.
-  const clickRow = (name) =>
-    waitFor(
-      () =>
-        page
-          .locator("[data-testid=explorer-row]", { hasText: name })
-          .first()
-          .click({ timeout: 3000 })
-          .then(
-            () => true,
-            () => false,
-          ),
-      { what: `the row ${name}` },
-    );
   const backToTest = async () => {
-    await openNav("test_case");
-    await clickRow("login.web.tc");
+    await openNav(page, "test_case");
+    await clickRow(page, "login.web.tc");
     await page.waitForSelector(
       "[data-testid=test-case-header] [data-testid=run-button]",
       { timeout: 30000 },
@@ -421,8 +399,8 @@ describe("runs: RUN from a test case, the run panel, stop, breakpoints, long out
 
   test("RUN from a suite gives the runner the suite", async () => {
     wb.kit.scenario(RUN_RULE([out("[[10:00:00]] [TOTAL-TESTS] 0")]));
-    await openNav("test_profiles");
-    await clickRow("smoke.suite");
+    await openNav(page, "test_profiles");
+    await clickRow(page, "smoke.suite");
     await page.waitForSelector(
       "[data-testid=suite-editor] [data-testid=run-button]",
       { timeout: 30000 },

@@ -6,7 +6,7 @@ import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import readline from "node:readline";
 import { startCompanionKit } from "./companions.mjs";
-import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, stopGroup } from "./procs.mjs";
+import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, stopGroup, waitFor } from "./procs.mjs";
 import { launchChromium, startUiServer } from "./relay.mjs";
 
 export const hostBinary = path.join(buildDir, "kestrion-host");
@@ -217,3 +217,28 @@ export async function startWorkbench({
   };
   return wb;
 }
+
+/** Opens a navigation item's explorer, unless it is open already. */
+export async function openNav(page, id) {
+  const button = page.locator(`[data-testid=nav-item-${id}]`);
+  const shown = async () =>
+    (await button.getAttribute("aria-pressed")) === "true" &&
+    (await page.locator("[data-testid=explorer-panel]").isVisible());
+  if (!(await shown())) await button.click();
+  await waitFor(shown, { what: `the ${id} explorer` });
+}
+
+/** Clicks an explorer row. The explorer redraws its trees once they are read: a click may land on a row being replaced. */
+export const clickRow = (page, name) =>
+  waitFor(
+    () =>
+      page
+        .locator("[data-testid=explorer-row]", { hasText: name })
+        .first()
+        .click({ timeout: 3000 })
+        .then(
+          () => true,
+          () => false,
+        ),
+    { what: `the row ${name}` },
+  );
