@@ -1,6 +1,15 @@
 // The run panel at the bottom of the editor area: a 24-pixel header with the run's state and
 // buttons, the breakpoint bar, the locator warning and the run output view.
-import { useCallback, useContext, useEffect, useMemo, useRef, useState, useSyncExternalStore } from "react";
+import {
+  type ComponentProps,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  useSyncExternalStore,
+} from "react";
 import { fileTypeOfPath } from "../core/fileTypes";
 import { lastComponent, parentDir } from "../core/fileSystem";
 import type { RunNode } from "../core/runner/markers";
@@ -91,14 +100,53 @@ function locatorWarning(backup: number, fallback: number): string | undefined {
   return undefined;
 }
 
+/**
+ * "Open File" of the breakpoint bar. A breakpoint in a page function opens its page on the
+ * functions tab with the function highlighted. It reads the preferences itself, so the panel,
+ * mounted under every tab, does not redraw on each preference change (a tab switch is one).
+ */
+function BreakpointOpenFile({
+  breakpoint,
+  projectPath,
+  openFile,
+  styles,
+}: {
+  breakpoint: unknown;
+  projectPath: string;
+  openFile: (path: string) => void;
+  styles: ComponentProps<typeof Button>["styles"];
+}) {
+  const { setHighlight } = useContext(HighlightContext);
+  const { updateUserPreference } = useContext(UserPreferenceContext);
+  const open = async () => {
+    const first = breakpoint as { filePath?: unknown; fnKey?: unknown } | undefined;
+    const path = first?.filePath;
+    if (typeof path !== "string" || !projectFileAllowed(path, projectPath)) return;
+    const fnKey = typeof first?.fnKey === "string" ? first.fnKey : "";
+    if (fnKey) {
+      // The page editor opens on the tab stored for its file: stored before it opens.
+      await updateUserPreference((p) => ({ ...p, ...setTabPreference({ ...p }, path, "functions") }), false);
+      setHighlight(fnKey);
+    }
+    openFile(path);
+  };
+  return (
+    <Button
+      text="Open File"
+      dataTestId="breakpoint-open-file"
+      variant={ButtonVariant.secondary}
+      styles={styles}
+      onClick={() => void open()}
+    />
+  );
+}
+
 export default function RunPanel() {
   const palette = useTheme();
   const run = useRunState();
   const project = useContext(ProjectContext);
   const { onFileOpen } = useContext(FileOpenContext);
   const { notify } = useContext(NotificationContext);
-  const { setHighlight } = useContext(HighlightContext);
-  const { updateUserPreference } = useContext(UserPreferenceContext);
   const { env, run: latest } = useRunEnv();
   useEffect(() => setActiveRunEnv(env), [env]);
   const [viewing, setViewing] = useState<RunLink | undefined>(undefined);
@@ -141,20 +189,6 @@ export default function RunPanel() {
     },
     [onFileOpen, project.path],
   );
-  // A breakpoint in a page function opens its page on the functions tab with the function highlighted.
-  const openBreakpointFile = async () => {
-    const first = breakpoints[0] as { filePath?: unknown; fnKey?: unknown } | undefined;
-    const path = first?.filePath;
-    if (typeof path !== "string" || !projectFileAllowed(path, project.path)) return;
-    const fnKey = typeof first?.fnKey === "string" ? first.fnKey : "";
-    if (fnKey) {
-      // The page editor opens on the tab stored for its file: stored before it opens.
-      await updateUserPreference((p) => ({ ...p, ...setTabPreference({ ...p }, path, "functions") }), false);
-      setHighlight(fnKey);
-    }
-    openFile(path);
-  };
-
   const actions = useMemo(
     () => ({
       onLink: (link: RunLink) => {
@@ -304,12 +338,11 @@ export default function RunPanel() {
               <span style={{ flex: 1, overflow: "hidden", textOverflow: "ellipsis", whiteSpace: "nowrap" }}>
                 {String((breakpoints[0] as { filePath?: unknown })?.filePath ?? "")}
               </span>
-              <Button
-                text="Open File"
-                dataTestId="breakpoint-open-file"
-                variant={ButtonVariant.secondary}
+              <BreakpointOpenFile
+                breakpoint={breakpoints[0]}
+                projectPath={project.path}
+                openFile={openFile}
                 styles={buttonStyles}
-                onClick={() => void openBreakpointFile()}
               />
               <Button
                 text="Stop Test"
