@@ -2,9 +2,8 @@
 // fake, which answers every request at once. Prints figures; asserts nothing on time.
 import { readdirSync } from "node:fs";
 import path from "node:path";
-import readline from "node:readline";
-import { repoRoot, startGroup, stopGroup } from "../../tests/e2e/lib/procs.mjs";
-import { returningUser, startWorkbench } from "../../tests/e2e/lib/workbench.mjs";
+import { stopGroup } from "../../tests/e2e/lib/procs.mjs";
+import { returningUser, startAiFake, startWorkbench } from "../../tests/e2e/lib/workbench.mjs";
 import { median } from "../ui_env_data/timing.mjs";
 
 const COUNT = 300;
@@ -32,19 +31,6 @@ const groups = Array.from({ length: GROUPS }, (_, g) => ({
   target: `area${g}`,
   apis: names.filter((_, i) => i % GROUPS === g).map((api_name) => ({ api_name })),
 }));
-
-async function startAiFake(webBase) {
-  const child = startGroup([process.execPath, path.join(repoRoot, "tests/fakes/ai_service.mjs"), "--web-service", webBase], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const line = await new Promise((resolve) => readline.createInterface({ input: child.stdout }).once("line", resolve));
-  const base = `http://127.0.0.1:${line.trim().slice(5)}`;
-  return {
-    child,
-    ws: base.replace("http:", "ws:"),
-    script: (body) => fetch(base + "/__script", { method: "POST", body: JSON.stringify(body) }),
-  };
-}
 
 const wb = await startWorkbench({ name: "bench-ai-import" });
 const ai = await startAiFake(wb.web.base);

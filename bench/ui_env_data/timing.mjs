@@ -1,19 +1,11 @@
 // Timing helpers of the interface benchmarks: measured inside the page, so the figures leave out
 // the round trips of the driver.
-import { waitFor } from "../../tests/e2e/lib/procs.mjs";
 
 export const median = (xs) =>
   [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 
-/** Shows the item's explorer (its button toggles). */
-export async function openNav(page, id) {
-  const button = page.locator(`[data-testid=nav-item-${id}]`);
-  const shown = async () =>
-    (await button.getAttribute("aria-pressed")) === "true" &&
-    (await page.locator("[data-testid=explorer-panel]").isVisible());
-  if (!(await shown())) await button.click();
-  await waitFor(shown, { what: `the ${id} explorer` });
-}
+// The end-to-end suites' explorer opener, for the benches that import it from here.
+export { openNav } from "../../tests/e2e/lib/workbench.mjs";
 
 /** Clicks the first `target` and resolves with the milliseconds until `ready` is in the page and painted. */
 export async function clickUntil(page, target, ready) {

@@ -1,9 +1,7 @@
 // Times the feature editor in Chromium against kestrion-host and the AI service fake. Prints
 // figures; asserts nothing on time.
-import path from "node:path";
-import readline from "node:readline";
-import { repoRoot, startGroup, stopGroup, waitFor } from "../../tests/e2e/lib/procs.mjs";
-import { startWorkbench } from "../../tests/e2e/lib/workbench.mjs";
+import { stopGroup, waitFor } from "../../tests/e2e/lib/procs.mjs";
+import { startAiFake, startWorkbench } from "../../tests/e2e/lib/workbench.mjs";
 import { clickUntil, openNav, scrollFrames } from "../ui_env_data/timing.mjs";
 
 const GEN = "/api/v1/ws/generate_test_description_from_spec";
@@ -37,19 +35,6 @@ files["feature/big.history.json"] = JSON.stringify({ history });
 for (let i = 0; i < 5000; i++) {
   const feature = i < 1000 ? "big" : i < 1005 ? "small" : `other${i % 40}`;
   files[`test/${feature}/Case_${i}.web.tc.vqmx`] = testFile(feature, i);
-}
-
-async function startAiFake(webBase) {
-  const child = startGroup([process.execPath, path.join(repoRoot, "tests/fakes/ai_service.mjs"), "--web-service", webBase], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const line = await new Promise((resolve) => readline.createInterface({ input: child.stdout }).once("line", resolve));
-  const base = `http://127.0.0.1:${line.trim().slice(5)}`;
-  return {
-    child,
-    ws: base.replace("http:", "ws:"),
-    script: (body) => fetch(base + "/__script", { method: "POST", body: JSON.stringify(body) }),
-  };
 }
 
 const wb = await startWorkbench({ name: "bench-features" });

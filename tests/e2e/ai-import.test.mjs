@@ -4,42 +4,15 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
 import { spawnSync } from "node:child_process";
-import readline from "node:readline";
 import { after, before, describe, test } from "node:test";
-import { repoRoot, startGroup, stopGroup, waitFor } from "./lib/procs.mjs";
-import { startWorkbench } from "./lib/workbench.mjs";
+import { repoRoot, stopGroup, waitFor } from "./lib/procs.mjs";
+import { startAiFake, startWorkbench } from "./lib/workbench.mjs";
 
 const P = {
   processing: "/api/v1/ws/pre_processing_api",
   import: "/api/v1/ws/generate_api_from_user_doc",
   grouping: "/api/v1/ws/generate_api_groups",
 };
-
-async function startAiFake(webBase) {
-  const child = startGroup(
-    [
-      process.execPath,
-      path.join(repoRoot, "tests/fakes/ai_service.mjs"),
-      "--web-service",
-      webBase,
-    ],
-    {
-      stdio: ["ignore", "pipe", "inherit"],
-    },
-  );
-  const line = await new Promise((resolve) =>
-    readline.createInterface({ input: child.stdout }).once("line", resolve),
-  );
-  const base = `http://127.0.0.1:${line.trim().slice(5)}`;
-  const control = (p, body) =>
-    fetch(
-      base + p,
-      body === undefined
-        ? undefined
-        : { method: "POST", body: JSON.stringify(body) },
-    ).then((r) => r.json());
-  return { child, base, ws: base.replace("http:", "ws:"), control };
-}
 
 const PASSPHRASE = "0a1b2c3d4e5f";
 

@@ -4,23 +4,11 @@
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import path from "node:path";
-import readline from "node:readline";
 import { after, before, describe, test } from "node:test";
-import { repoRoot, startGroup, stopGroup, waitFor } from "./lib/procs.mjs";
-import { startWorkbench } from "./lib/workbench.mjs";
+import { stopGroup, waitFor } from "./lib/procs.mjs";
+import { startAiFake, startWorkbench } from "./lib/workbench.mjs";
 
 const GEN = "/api/v1/ws/generate_test_description_from_spec";
-
-async function startAiFake(webBase) {
-  const child = startGroup([process.execPath, path.join(repoRoot, "tests/fakes/ai_service.mjs"), "--web-service", webBase], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const line = await new Promise((resolve) => readline.createInterface({ input: child.stdout }).once("line", resolve));
-  const base = `http://127.0.0.1:${line.trim().slice(5)}`;
-  const control = (p, body) =>
-    fetch(base + p, body === undefined ? undefined : { method: "POST", body: JSON.stringify(body) }).then((r) => r.json());
-  return { child, ws: base.replace("http:", "ws:"), control };
-}
 
 const test_ = (label, summary, priority = 1, type = "web") => ({
   label,

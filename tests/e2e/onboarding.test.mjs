@@ -5,10 +5,9 @@
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import readline from "node:readline";
 import { after, before, describe, test } from "node:test";
-import { repoRoot, startGroup, stopGroup, waitFor } from "./lib/procs.mjs";
-import { startWorkbench } from "./lib/workbench.mjs";
+import { stopGroup, waitFor } from "./lib/procs.mjs";
+import { startAiFake, startWorkbench } from "./lib/workbench.mjs";
 
 const PROJECTS = [
   { name: "Shop App", project_uniq_id: "p-7", automation_types: { web: true }, setup_complete: false, mode: "native" },
@@ -100,17 +99,6 @@ const SITE_ANSWERS = [
   },
   { send: { success: true, type: "test_case_name", test_case_name: "Sign in and buy", last_chunk: true } },
 ];
-
-async function startAiFake(webBase) {
-  const child = startGroup([process.execPath, path.join(repoRoot, "tests/fakes/ai_service.mjs"), "--web-service", webBase], {
-    stdio: ["ignore", "pipe", "inherit"],
-  });
-  const line = await new Promise((resolve) => readline.createInterface({ input: child.stdout }).once("line", resolve));
-  const base = `http://127.0.0.1:${line.trim().slice(5)}`;
-  const control = (p, body) =>
-    fetch(base + p, body === undefined ? undefined : { method: "POST", body: JSON.stringify(body) }).then((r) => r.json());
-  return { child, ws: base.replace("http:", "ws:"), control };
-}
 
 describe("first-run setup", () => {
   let wb;

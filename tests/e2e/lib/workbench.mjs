@@ -242,3 +242,15 @@ export const clickRow = (page, name) =>
         ),
     { what: `the row ${name}` },
   );
+
+/** The AI service fake, checking tokens against the web-service fake at `webBase`; `control` posts to its control paths. */
+export async function startAiFake(webBase) {
+  const child = startGroup([process.execPath, path.join(repoRoot, "tests/fakes/ai_service.mjs"), "--web-service", webBase], {
+    stdio: ["ignore", "pipe", "inherit"],
+  });
+  const line = await new Promise((resolve) => readline.createInterface({ input: child.stdout }).once("line", resolve));
+  const base = `http://127.0.0.1:${line.trim().slice(5)}`;
+  const control = (p, body) =>
+    fetch(base + p, body === undefined ? undefined : { method: "POST", body: JSON.stringify(body) }).then((r) => r.json());
+  return { child, base, ws: base.replace("http:", "ws:"), control, script: (body) => control("/__script", body) };
+}
