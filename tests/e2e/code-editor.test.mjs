@@ -43,8 +43,11 @@ describe("code editor over a long text", () => {
       const blocks = [...ta.parentElement.querySelectorAll("[data-block]")];
       const first = ta.value.slice(0, ta.value.indexOf("\n"));
       const a = blocks.find((b) => b.textContent.startsWith(first + "\n"));
-      const lines = ta.value.split("\n").length;
-      const b = blocks[blocks.indexOf(a) + Math.ceil(lines / 10) - 1];
+      // Each block's text ends in a newline: the blocks from `a` that hold the text area's lines.
+      const lines = (el) => el.textContent.split("\n").length - 1;
+      let i = blocks.indexOf(a);
+      for (let n = ta.value.split("\n").length; n > lines(blocks[i]); i++) n -= lines(blocks[i]);
+      const b = blocks[i];
       const t = ta.getBoundingClientRect();
       return Math.max(Math.abs(t.top - a.getBoundingClientRect().top), Math.abs(t.bottom - b.getBoundingClientRect().bottom));
     }, AREA);

@@ -6,7 +6,7 @@ import { type CodeToken, highlightCode, jsonLineTokens } from "./codeHighlight";
 
 // Small blocks keep the coloured markup close to what is on screen: every token painted is work
 // for each frame that shows a keystroke.
-export const BLOCK_LINES = 10;
+export const BLOCK_LINES = 5;
 /** A text of up to this many lines stays one block, coloured whole, so a comment over several lines keeps its colour. */
 export const WHOLE_TEXT_LINES = 50;
 

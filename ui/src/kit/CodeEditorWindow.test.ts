@@ -1,6 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { EditHistory } from "./CodeEditorHistory";
-import { WINDOW_MARGIN, blockAt, blockStarts, neededBlocks, planWindow } from "./CodeEditorWindow";
+import { WINDOW_EDGE, WINDOW_MARGIN, blockAt, blockStarts, neededBlocks, planWindow } from "./CodeEditorWindow";
 
 describe("code editor window", () => {
   test("block starts and the block of an offset", () => {
@@ -13,8 +13,20 @@ describe("code editor window", () => {
     ["no window yet: around what is needed", [50, 52], null, false, [50 - WINDOW_MARGIN, 52 + WINDOW_MARGIN]],
     ["clamped at the start", [0, 1], null, false, [0, 1 + WINDOW_MARGIN]],
     ["clamped at the end", [198, 199], null, false, [198 - WINDOW_MARGIN, 199]],
-    ["kept while roomy", [50, 52], [46, 58], false, [46, 58]],
-    ["moved when needed comes near the edge", [50, 57], [46, 58], false, [50 - WINDOW_MARGIN, 57 + WINDOW_MARGIN]],
+    [
+      "kept while roomy",
+      [50, 52],
+      [49 - WINDOW_MARGIN, 53 + WINDOW_MARGIN],
+      false,
+      [49 - WINDOW_MARGIN, 53 + WINDOW_MARGIN],
+    ],
+    [
+      "moved when needed comes near the edge",
+      [50, 53 + WINDOW_MARGIN - WINDOW_EDGE + 1],
+      [49 - WINDOW_MARGIN, 53 + WINDOW_MARGIN],
+      false,
+      [50 - WINDOW_MARGIN, 53 + 2 * WINDOW_MARGIN - WINDOW_EDGE + 1],
+    ],
     ["cut back when much larger", [50, 52], [0, 199], false, [50 - WINDOW_MARGIN, 52 + WINDOW_MARGIN]],
     ["kept large for a key", [50, 52], [0, 199], true, [0, 199]],
   ] as const)("%s", (_, needed, current, keepLarge, expected) => {

@@ -3,10 +3,13 @@
 // milliseconds a key; the text area holds the blocks on screen and near the selection instead,
 // over the coloured layer that shows the whole text.
 
-/** Blocks either side of what is needed that the text area holds too. */
-export const WINDOW_MARGIN = 3;
+/**
+ * Blocks either side of what is needed that the text area holds too. Kept small: WebKitGTK lays out
+ * and paints every line the text area holds on each keystroke.
+ */
+export const WINDOW_MARGIN = 1;
 /** The window moves once what is needed comes this close to its edge. */
-export const WINDOW_EDGE = 2;
+export const WINDOW_EDGE = 1;
 /** A window larger than needed by more than this is cut back. */
 const WINDOW_SLACK = 4;
 
