@@ -198,6 +198,19 @@ async function editorHost() {
   );
   const held = await js("return document.querySelector(arguments[0]).value.split('\\n').length", [area]);
   console.log(`  of it, keydown to the text area's input event (the browser's own edit): ${stats(await js("return window.__edits"))}; ${held} lines in the text area`);
+  // Enter and Backspace in the middle: a line cut in two (the new line takes the indent) and joined
+  // again, the thousand lines after it moving down and back.
+  await js("window.__keys = []; return null;");
+  // Two Backspaces join them: the editor takes an indent's two spaces in one.
+  for (let i = 0; i < 21; i++) {
+    await keysTo(area, i % 3 ? "\uE003" : "\uE007");
+    await waitFor(() => js("return window.__keys.length > arguments[0]", [i]), { what: "the key's paint", intervalMs: 20 });
+    await new Promise((r) => setTimeout(r, 60));
+  }
+  const rejoined = await js("return document.querySelector(arguments[0]).value.includes('\"item editex1000\"')", [area]);
+  console.log(
+    `real window, Enter and Backspace in the middle of it: ${stats(await js("return window.__keys"))} (budget 16 ms median, 50 ms worst)${rejoined ? "" : "; the text did not come back"}`,
+  );
   await painted();
   shoot("bench-app-window-json.png");
   await driver.deleteSession();

@@ -141,6 +141,16 @@ try {
   console.log(
     `keystroke to coloured paint, 2,000-line JSON: ${stats(keys)} (budget 16 ms median, 50 ms worst); ${changes} changes, ${held} lines in the text area`,
   );
+  // Enter and Backspace in the middle: a line cut in two (the new line takes the indent) and joined
+  // again, the thousand lines after it moving down and back.
+  await page.evaluate(() => (window.__keys = []));
+  // Two Backspaces join them: the editor takes an indent's two spaces in one.
+  for (let i = 0; i < 21; i++)
+    await page.keyboard.press(i % 3 ? "Backspace" : "Enter", { delay: 60 });
+  await page.waitForFunction(() => window.__keys.length >= 21);
+  console.log(
+    `Enter and Backspace in the middle of it: ${stats(await page.evaluate(() => window.__keys))} (budget 16 ms median, 50 ms worst)`,
+  );
   await page.screenshot({
     path: path.join(artifactsDir, "bench-editor-host-json.png"),
   });

@@ -12,7 +12,7 @@ import {
 import { flushSync } from "react-dom";
 import EditorModule from "react-simple-code-editor";
 import { EditHistory, type EditRecord } from "./CodeEditorHistory";
-import { CodeEditorLayer, splitBlocks } from "./CodeEditorLayer";
+import { CodeEditorLayer, type TextBlocks, editBlocks } from "./CodeEditorLayer";
 import { WINDOW_EDGE, blockAt, blockStarts, neededBlocks, planWindow, spanning } from "./CodeEditorWindow";
 import { PLACEHOLDERS } from "./codeHighlight";
 import "./codeEditor.css";
@@ -69,7 +69,9 @@ export default function CodeEditorImpl({
   const live = useRef({ text, onUpdateContent });
   live.current = { text, onUpdateContent };
 
-  const blocks = useMemo(() => splitBlocks(text), [text]);
+  // Each edit changes the blocks it touched; the others keep their text and their elements.
+  const cutText = useRef<TextBlocks | null>(null);
+  const { blocks, ids } = useMemo(() => (cutText.current = editBlocks(cutText.current, text)), [text]);
   const starts = useMemo(() => blockStarts(blocks), [blocks]);
   const count = blocks.length;
   // The blocks on screen (one either side), as the coloured layer sees them.
@@ -272,6 +274,7 @@ export default function CodeEditorImpl({
           <CodeEditorLayer
             text={text}
             blocks={blocks}
+            ids={ids}
             language={language}
             onNear={(next) => {
               const prev = seen.current;

@@ -10,12 +10,12 @@ export const BLOCK_LINES = 5;
 /** A text of up to this many lines stays one block, coloured whole, so a comment over several lines keeps its colour. */
 export const WHOLE_TEXT_LINES = 50;
 
-/** The text cut into blocks of `BLOCK_LINES` lines (the last one may be shorter); a short text stays whole. */
-export function splitBlocks(text: string): string[] {
+/** `text` cut every `BLOCK_LINES` lines (the last block may be shorter). */
+function cutLines(text: string): string[] {
   const blocks: string[] = [];
   let start = 0;
   let count = 0;
-  // The native search is many times faster than a loop over the characters, and this runs on every keystroke.
+  // The native search is many times faster than a loop over the characters.
   for (let i = text.indexOf("\n"); i !== -1; i = text.indexOf("\n", i + 1)) {
     if (++count === BLOCK_LINES) {
       blocks.push(text.slice(start, i));
@@ -24,11 +24,83 @@ export function splitBlocks(text: string): string[] {
     }
   }
   blocks.push(text.slice(start));
+  return blocks;
+}
+
+/** The text cut into blocks of `BLOCK_LINES` lines (the last one may be shorter); a short text stays whole. */
+export function splitBlocks(text: string): string[] {
+  const blocks = cutLines(text);
   return blocks.length * BLOCK_LINES > WHOLE_TEXT_LINES ? blocks : [text];
+}
+
+/** A text in blocks, each with an id that lasts while the block keeps its place in the text. */
+export interface TextBlocks {
+  text: string;
+  blocks: string[];
+  ids: number[];
+  nextId: number;
+}
+
+/** A block that grows past this many lines is cut again. */
+const MAX_BLOCK_LINES = 3 * BLOCK_LINES;
+
+const cut = (text: string): TextBlocks => {
+  const blocks = splitBlocks(text);
+  return { text, blocks, ids: blocks.map((_, i) => i), nextId: blocks.length };
+};
+
+/**
+ * The blocks of `text`, an edit of `prev.text`. The blocks before and after the change keep their
+ * text and id; those it touched become one block (cut again if it grew long). Blocks cut afresh
+ * on every edit would each take the next one's first line after an Enter, and the browser would
+ * lay out the whole text again.
+ */
+export function editBlocks(prev: TextBlocks | null, text: string): TextBlocks {
+  if (!prev || prev.blocks.length === 1) return cut(text);
+  if (prev.text === text) return prev;
+  const old = prev.blocks;
+  const n = old.length;
+  // The blocks at the start that are unchanged, each with the newline after it.
+  let k = 0;
+  let from = 0;
+  while (k < n - 1 && text.startsWith(old[k], from) && text.charCodeAt(from + old[k].length) === 10) {
+    from += old[k].length + 1;
+    k++;
+  }
+  // Those at the end, each with the newline before it, short of the ones at the start.
+  let m = 0;
+  let to = text.length;
+  while (m < n - 1 - k) {
+    const block = old[n - 1 - m];
+    const at = to - block.length;
+    if (at - 1 < from || !text.startsWith(block, at) || text.charCodeAt(at - 1) !== 10) break;
+    to = at - 1;
+    m++;
+  }
+  const middle = text.slice(from, to);
+  let lines = 1;
+  for (let i = middle.indexOf("\n"); i !== -1 && lines <= MAX_BLOCK_LINES; i = middle.indexOf("\n", i + 1)) lines++;
+  const fresh = lines > MAX_BLOCK_LINES ? cutLines(middle) : [middle];
+  let nextId = prev.nextId;
+  // The first of them keeps the id of the first block it replaces: its element stays.
+  const freshIds = fresh.map((_, i) => (i === 0 ? prev.ids[k] : nextId++));
+  const replaced = n - m - k;
+  if (replaced === 1 && fresh.length === 1) {
+    const blocks = old.slice();
+    blocks[k] = middle;
+    return { text, blocks, ids: prev.ids, nextId };
+  }
+  return {
+    text,
+    blocks: [...old.slice(0, k), ...fresh, ...old.slice(n - m)],
+    ids: [...prev.ids.slice(0, k), ...freshIds, ...prev.ids.slice(n - m)],
+    nextId,
+  };
 }
 
 interface BlockProps {
   index: number;
+  id: number;
   text: string;
   language: string;
   coloured: boolean;
@@ -71,7 +143,7 @@ const Line = memo(function Line({ text }: { text: string }) {
 
 // Each block ends in a newline: a block's closing newline draws no line, so a block whose last
 // line is empty still shows it, as the text area does.
-const Block = memo(function Block({ index, text, language, coloured, layered, observer }: BlockProps) {
+const Block = memo(function Block({ index, id, text, language, coloured, layered, observer }: BlockProps) {
   const ref = useCallback(
     (el: HTMLSpanElement | null) => {
       if (!el || !observer) return;
@@ -82,13 +154,13 @@ const Block = memo(function Block({ index, text, language, coloured, layered, ob
   );
   if (!coloured)
     return (
-      <span ref={ref} className="kcode-block" data-block={index}>
+      <span ref={ref} className="kcode-block" data-block={index} data-id={id}>
         {text + "\n"}
       </span>
     );
   if (language.toLowerCase() === "json")
     return (
-      <span ref={ref} className={blockClass(layered)} data-block={index}>
+      <span ref={ref} className={blockClass(layered)} data-block={index} data-id={id}>
         {text.split("\n").map((line, i) => (
           <Line key={i} text={line} />
         ))}
@@ -99,6 +171,7 @@ const Block = memo(function Block({ index, text, language, coloured, layered, ob
       ref={ref}
       className={blockClass(layered)}
       data-block={index}
+      data-id={id}
       dangerouslySetInnerHTML={{ __html: highlightCode(text, language) + "\n" }}
     />
   );
@@ -108,16 +181,20 @@ export function CodeEditorLayer({
   text,
   language,
   blocks: given,
+  ids: givenIds,
   onNear,
 }: {
   text: string;
   language: string;
   /** `splitBlocks(text)`, when the caller has it already. */
   blocks?: string[];
+  /** An id for each block that lasts while the block keeps its place (`editBlocks`). */
+  ids?: number[];
   /** The range of blocks on screen, one either side. */
   onNear?: (range: [number, number]) => void;
 }) {
   const blocks = useMemo(() => given ?? splitBlocks(text), [given, text]);
+  const ids = useMemo(() => givenIds ?? blocks.map((_, i) => i), [givenIds, blocks]);
   const [observer, setObserver] = useState<IntersectionObserver>();
   // The range of blocks coloured; everything while the browser cannot say what is on screen.
   const [near, setNear] = useState<[number, number]>(() =>
@@ -128,34 +205,51 @@ export function CodeEditorLayer({
   const several = blocks.length > 1;
   const nearSink = useRef(onNear);
   nearSink.current = onNear;
+  // The ids of the blocks on screen: a block keeps its id when blocks before it are joined or cut.
+  const shown = useRef(new Set<number>());
+  const place = useRef(new Map<number, number>());
+  place.current = useMemo(() => new Map(ids.map((id, i) => [id, i])), [ids]);
+  const report = useCallback(() => {
+    let lo = Infinity;
+    let hi = -Infinity;
+    for (const id of shown.current) {
+      const i = place.current.get(id);
+      if (i === undefined) continue;
+      lo = Math.min(lo, i);
+      hi = Math.max(hi, i);
+    }
+    if (lo > hi) return;
+    setNear((prev) => (prev[0] === lo - 1 && prev[1] === hi + 1 ? prev : [lo - 1, hi + 1]));
+    nearSink.current?.([lo - 1, hi + 1]);
+  }, []);
   useEffect(() => {
     if (!several || typeof IntersectionObserver === "undefined") return;
-    const shown = new Set<number>();
+    const on = shown.current;
     const io = new IntersectionObserver((entries) => {
       for (const entry of entries) {
-        const index = Number((entry.target as HTMLElement).dataset.block);
-        if (entry.isIntersecting) shown.add(index);
-        else shown.delete(index);
+        const id = Number((entry.target as HTMLElement).dataset.id);
+        if (entry.isIntersecting) on.add(id);
+        else on.delete(id);
       }
-      if (shown.size === 0) return;
-      const lo = Math.min(...shown) - 1;
-      const hi = Math.max(...shown) + 1;
-      setNear((prev) => (prev[0] === lo && prev[1] === hi ? prev : [lo, hi]));
-      nearSink.current?.([lo, hi]);
+      report();
     });
     setObserver(io);
     return () => {
       io.disconnect();
+      on.clear();
       setObserver(undefined);
     };
-  }, [several]);
+  }, [several, report]);
+  // Blocks joined or cut move the others' places: the range on screen is read again.
+  useEffect(report, [ids, report]);
 
   const coloured = (i: number) => !several || (i >= near[0] && i <= near[1]);
   // Keyed by colouring too: a block changes between text and markup only by a new element.
   return blocks.map((block, i) => (
     <Block
-      key={(coloured(i) ? "c" : "p") + i}
+      key={(coloured(i) ? "c" : "p") + ids[i]}
       index={i}
+      id={ids[i]}
       text={block}
       language={language}
       coloured={coloured(i)}

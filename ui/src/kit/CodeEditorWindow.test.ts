@@ -1,5 +1,6 @@
 import { describe, expect, test } from "vitest";
 import { EditHistory } from "./CodeEditorHistory";
+import { BLOCK_LINES, WHOLE_TEXT_LINES, editBlocks } from "./CodeEditorLayer";
 import { WINDOW_EDGE, WINDOW_MARGIN, blockAt, blockStarts, neededBlocks, planWindow } from "./CodeEditorWindow";
 
 describe("code editor window", () => {
@@ -76,5 +77,59 @@ describe("code editor history", () => {
     h.keepSelection(1, 2);
     h.record(at("ac", 1));
     expect(h.undo()).toMatchObject({ value: "abc", selectionStart: 1, selectionEnd: 2 });
+  });
+});
+
+describe("code editor blocks across edits", () => {
+  const lines = (n: number, tag = "l") => Array.from({ length: n }, (_, i) => `${tag}${i}`).join("\n");
+  const long = lines(200);
+  const at = (text: string, needle: string) => text.indexOf(needle);
+  const edit = (text: string, from: number, to: number, put: string) => text.slice(0, from) + put + text.slice(to);
+
+  test.each([
+    ["a letter typed in a line", (t: string) => edit(t, at(t, "l102"), at(t, "l102"), "x"), 1, 0],
+    ["an Enter inside a line", (t: string) => edit(t, at(t, "l102") + 2, at(t, "l102") + 2, "\n"), 1, 0],
+    [
+      "a line joined to the one before, across blocks",
+      (t: string) => edit(t, at(t, "l105") - 1, at(t, "l105"), ""),
+      2,
+      -1,
+    ],
+    ["a hundred lines pasted", (t: string) => edit(t, at(t, "l102"), at(t, "l102"), lines(100, "p") + "\n"), 1, 20],
+    ["the last line changed", (t: string) => t + "!", 1, 0],
+    ["the first line changed", (t: string) => "!" + t, 1, 0],
+  ])("%s: only the blocks it touched change", (_, change, touched, grown) => {
+    const before = editBlocks(null, long);
+    const text = change(long);
+    const after = editBlocks(before, text);
+    expect(after.blocks.join("\n")).toBe(text);
+    expect(after.blocks.length).toBe(before.blocks.length + grown);
+    // Blocks away from the change keep their text and id.
+    const kept = before.blocks.filter(
+      (b, i) => after.ids.includes(before.ids[i]) && after.blocks[after.ids.indexOf(before.ids[i])] === b,
+    );
+    expect(before.blocks.length - kept.length).toBe(touched);
+  });
+
+  test("random edits keep the text whole, the ids unique and no block long", () => {
+    let seed = 7;
+    const rand = (n: number) => (seed = (seed * 1103515245 + 12345) % 2147483648) % n;
+    let text = long;
+    let cut = editBlocks(null, text);
+    for (let step = 0; step < 300; step++) {
+      const from = rand(text.length + 1);
+      const to = Math.min(text.length, from + rand(3) * rand(40));
+      const put = ["", "a", "\n", "b\nc", lines(rand(40), "r")][rand(5)];
+      text = edit(text, from, to, put);
+      cut = editBlocks(cut, text);
+      expect(cut.blocks.join("\n")).toBe(text);
+      expect(new Set(cut.ids).size).toBe(cut.ids.length);
+      expect(Math.max(...cut.blocks.map((b) => b.split("\n").length))).toBeLessThanOrEqual(3 * BLOCK_LINES);
+    }
+  });
+
+  test("a short text stays one block", () => {
+    const short = lines(WHOLE_TEXT_LINES - 5);
+    expect(editBlocks(editBlocks(null, short), short + "\nx").blocks).toHaveLength(1);
   });
 });
