@@ -84,6 +84,14 @@ describe("code editor over a long text", () => {
     const lines = (await text(page)).split("\n");
     assert.match(lines[1001], /"it[^"]*M[^"]*1000"/);
     assert.equal(lines.length, whole.split("\n").length);
+    // Enter keeps the line's indent and Tab types two spaces; each Backspace takes back two spaces, then the line break.
+    const withM = await text(page);
+    await page.keyboard.press("Enter");
+    await page.keyboard.press("Tab");
+    await page.waitForFunction((n) => window.__codeEditor.text?.split("\n").length === n + 1, lines.length);
+    assert.match((await text(page)).split("\n")[1002], /^ {4}/);
+    for (let i = 0; i < 3; i++) await page.keyboard.press("Backspace");
+    await page.waitForFunction((w) => window.__codeEditor.text === w, withM);
     await page.keyboard.press("Shift+ArrowDown");
     await page.keyboard.press("Shift+ArrowDown");
     await page.shot("middle");

@@ -44,6 +44,9 @@ export interface CodeEditorProps {
 
 type Selection = { start: number; end: number; dir: "forward" | "backward" | "none" };
 
+// What the package types for a Tab (its defaults: two spaces).
+const TAB = "  ";
+
 const isKey = (e: KeyboardEvent, letter: string) =>
   e.key.toLowerCase() === letter || e.keyCode === letter.toUpperCase().charCodeAt(0);
 
@@ -191,7 +194,33 @@ export default function CodeEditorImpl({
       if (!readOnly) restore(e.shiftKey ? edits.redo() : edits.undo(), e);
       return;
     }
-    if (!windowed) return;
+    if (windowed) placeForKey(e, mod);
+    if (!readOnly) typeNatively(e, ta);
+  };
+
+  // The package types an Enter's indent, a Tab's spaces and an indent's Backspace by setting the
+  // text area's whole value, which WebKitGTK lays out and draws again from scratch; the same edits
+  // typed as the browser's own are as cheap as a letter.
+  const typeNatively = (e: KeyboardEvent<HTMLElement>, ta: HTMLTextAreaElement) => {
+    if (e.ctrlKey || e.metaKey || e.altKey || typeof document.execCommand !== "function") return;
+    const { selectionStart: start, selectionEnd: end, value } = ta;
+    const before = value.slice(value.lastIndexOf("\n", start - 1) + 1, start);
+    let done = false;
+    if (e.key === "Enter" && !e.shiftKey) {
+      const indent = before.match(/^\s+/)?.[0];
+      if (indent) done = document.execCommand("insertText", false, "\n" + indent);
+    } else if (e.key === "Tab" && !e.shiftKey && start === end) {
+      done = document.execCommand("insertText", false, TAB);
+    } else if (e.key === "Backspace" && start === end && value.slice(0, start).endsWith(TAB)) {
+      ta.setSelectionRange(start - TAB.length, start);
+      done = document.execCommand("delete");
+      if (!done) ta.setSelectionRange(start, start);
+    }
+    if (done) e.preventDefault();
+  };
+
+  // The window for a key, before the key moves the caret.
+  const placeForKey = (e: KeyboardEvent<HTMLElement>, mod: boolean) => {
     const [lo, hi] = selBlocks();
     if (mod && !e.shiftKey && isKey(e, "a")) {
       e.preventDefault();
