@@ -206,7 +206,7 @@ export default function CodeEditorImpl({
     const { selectionStart: start, selectionEnd: end, value } = ta;
     const before = value.slice(value.lastIndexOf("\n", start - 1) + 1, start);
     let done = false;
-    if (e.key === "Enter" && !e.shiftKey) {
+    if (e.key === "Enter" && start === end) {
       const indent = before.match(/^\s+/)?.[0];
       if (indent) done = document.execCommand("insertText", false, "\n" + indent);
     } else if (e.key === "Tab" && !e.shiftKey && start === end) {
