@@ -81,15 +81,15 @@ export function editBlocks(prev: TextBlocks | null, text: string): TextBlocks {
   let lines = 1;
   for (let i = middle.indexOf("\n"); i !== -1 && lines <= MAX_BLOCK_LINES; i = middle.indexOf("\n", i + 1)) lines++;
   const fresh = lines > MAX_BLOCK_LINES ? cutLines(middle) : [middle];
+  if (n - m - k === 1 && fresh.length === 1) {
+    // One block changed: the ids stay as they are, and so does every block's place.
+    const blocks = old.slice();
+    blocks[k] = middle;
+    return { ...prev, text, blocks };
+  }
   let nextId = prev.nextId;
   // The first of them keeps the id of the first block it replaces: its element stays.
   const freshIds = fresh.map((_, i) => (i === 0 ? prev.ids[k] : nextId++));
-  const replaced = n - m - k;
-  if (replaced === 1 && fresh.length === 1) {
-    const blocks = old.slice();
-    blocks[k] = middle;
-    return { text, blocks, ids: prev.ids, nextId };
-  }
   return {
     text,
     blocks: [...old.slice(0, k), ...fresh, ...old.slice(n - m)],

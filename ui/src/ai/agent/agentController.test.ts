@@ -55,7 +55,18 @@ function rig(o: { browserFails?: string; sessionFails?: string; writeFails?: str
   const c = new AgentController();
   c.setDeps(deps);
   const settle = () => new Promise((r) => setTimeout(r, 5));
-  return { c, writes, killed, messages, events, cb: () => callbacks as AgentCallbacks, settle };
+  // Three tests, two at a time: the start most cases share.
+  const startThree = async () => {
+    await c.onStartSuperAutomation(
+      "https://shop.test",
+      ["/p/a.tc.vqmx", "/p/b.tc.vqmx", "/p/c.tc.vqmx"],
+      undefined,
+      undefined,
+      "2",
+    );
+    await settle();
+  };
+  return { c, writes, killed, messages, events, cb: () => callbacks as AgentCallbacks, settle, startThree };
 }
 
 const statuses = (c: AgentController) => Object.values(c.getState().aiTests).map((t) => [t.file.name, t.status]);
@@ -63,14 +74,7 @@ const statuses = (c: AgentController) => Object.values(c.getState().aiTests).map
 describe("AgentController", () => {
   it("three tests with concurrency 2: two start at once, the third when one finishes", async () => {
     const r = rig();
-    await r.c.onStartSuperAutomation(
-      "https://shop.test",
-      ["/p/a.tc.vqmx", "/p/b.tc.vqmx", "/p/c.tc.vqmx"],
-      undefined,
-      undefined,
-      "2",
-    );
-    await r.settle();
+    await r.startThree();
     expect(statuses(r.c)).toEqual([
       ["a.tc.vqmx", "in_progress"],
       ["b.tc.vqmx", "in_progress"],
@@ -115,14 +119,7 @@ describe("AgentController", () => {
 
   it("cancel stops the session and marks the tests still on as cancelled", async () => {
     const r = rig();
-    await r.c.onStartSuperAutomation(
-      "https://shop.test",
-      ["/p/a.tc.vqmx", "/p/b.tc.vqmx", "/p/c.tc.vqmx"],
-      undefined,
-      undefined,
-      "2",
-    );
-    await r.settle();
+    await r.startThree();
     await r.c.onCancel();
     expect(statuses(r.c).map((s) => s[1])).toEqual(["cancelled", "cancelled", "cancelled"]);
     expect(r.c.getState().kestrionTestSessionId).toBeUndefined();
@@ -147,14 +144,7 @@ describe("AgentController", () => {
 
   it("a submission that fails fails only its test; the next pending one starts", async () => {
     const r = rig({ writeFails: "broken pipe" });
-    await r.c.onStartSuperAutomation(
-      "https://shop.test",
-      ["/p/a.tc.vqmx", "/p/b.tc.vqmx", "/p/c.tc.vqmx"],
-      undefined,
-      undefined,
-      "2",
-    );
-    await r.settle();
+    await r.startThree();
     expect(statuses(r.c).map((s) => s[1])).toEqual(["failed", "in_progress", "in_progress"]);
     expect(r.c.getState().aiTests.t1.error).toMatch(/^Failed to submit test: .*broken pipe/);
     expect(r.c.getState().aiTests.t1.logs.map((l) => l.name)).toContain(
@@ -221,14 +211,7 @@ describe("AgentController", () => {
 
   it("a test the user stopped stays cancelled when the agent reports it afterwards", async () => {
     const r = rig();
-    await r.c.onStartSuperAutomation(
-      "https://shop.test",
-      ["/p/a.tc.vqmx", "/p/b.tc.vqmx", "/p/c.tc.vqmx"],
-      undefined,
-      undefined,
-      "2",
-    );
-    await r.settle();
+    await r.startThree();
     r.c.stopAiAgent("t1", "cancelled");
     await r.settle();
     expect(statuses(r.c).map((s) => s[1])).toEqual(["cancelled", "in_progress", "in_progress"]);

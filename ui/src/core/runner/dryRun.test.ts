@@ -82,6 +82,18 @@ describe("dry-run status and error text", () => {
   });
 });
 
+// The steps after the call: each part of the response read, then logged with its marker.
+const RESPONSE_LOGS = [
+  "::url = --Get url of http response-- ::apiResponse:: ",
+  "--Print log-- [[[API_URL] ${url}]] ",
+  "::status = --Get status code of http response-- ::apiResponse:: ",
+  "--Print log-- [[[API_STATUS] ${status}]] ",
+  "::headers = --Get Headers of http response-- ::apiResponse:: ",
+  "--Print log-- [[[API_HEADERS] ${JSON.stringify(headers || {})}]] ",
+  "::bodyText = --Get body text of http response-- ::apiResponse:: ",
+  '--Print log-- [[[API_BODY] ${(bodyText || "").split("\\n").join("[QZP_NEW_LINE]")}]] ',
+];
+
 describe("apiDryRunSteps", () => {
   it("names the API by its file under api and its name", () => {
     expect(apiReference(`${PROJECT}/api/shop/Orders.api.vqmx`, PROJECT, "list")).toBe("shop > Orders > list");
@@ -90,17 +102,7 @@ describe("apiDryRunSteps", () => {
   it("writes the call, the response reads and the marker logs, and reads back unchanged", async () => {
     const text = apiDryRunTestText(apiDryRunSteps("Auth > getUser", [{ type: "number", value: "42" }]));
     const stepLines = text.split("\n").filter((l) => l.startsWith("::") || l.startsWith("--"));
-    expect(stepLines).toEqual([
-      "::apiResponse = --Call API-- {{Auth > getUser}} (([[42]])) ",
-      "::url = --Get url of http response-- ::apiResponse:: ",
-      "--Print log-- [[[API_URL] ${url}]] ",
-      "::status = --Get status code of http response-- ::apiResponse:: ",
-      "--Print log-- [[[API_STATUS] ${status}]] ",
-      "::headers = --Get Headers of http response-- ::apiResponse:: ",
-      "--Print log-- [[[API_HEADERS] ${JSON.stringify(headers || {})}]] ",
-      "::bodyText = --Get body text of http response-- ::apiResponse:: ",
-      '--Print log-- [[[API_BODY] ${(bodyText || "").split("\\n").join("[QZP_NEW_LINE]")}]] ',
-    ]);
+    expect(stepLines).toEqual(["::apiResponse = --Call API-- {{Auth > getUser}} (([[42]])) ", ...RESPONSE_LOGS]);
     const { fs } = fixtureProject();
     const tc = await parseTestCase(text, {
       testType: "api",
@@ -143,14 +145,7 @@ describe("apiDryRunSteps", () => {
         "",
         "",
         "::apiResponse = --Call API-- {{Auth > getUser}} (([[42]], ::ids.USER_ID::)) ",
-        "::url = --Get url of http response-- ::apiResponse:: ",
-        "--Print log-- [[[API_URL] ${url}]] ",
-        "::status = --Get status code of http response-- ::apiResponse:: ",
-        "--Print log-- [[[API_STATUS] ${status}]] ",
-        "::headers = --Get Headers of http response-- ::apiResponse:: ",
-        "--Print log-- [[[API_HEADERS] ${JSON.stringify(headers || {})}]] ",
-        "::bodyText = --Get body text of http response-- ::apiResponse:: ",
-        '--Print log-- [[[API_BODY] ${(bodyText || "").split("\\n").join("[QZP_NEW_LINE]")}]] ',
+        ...RESPONSE_LOGS,
         "",
         "",
       ].join("\n"),
