@@ -344,7 +344,8 @@ describe("feature attachment pickers and viewers", () => {
     const bodies = (await wb.web.control("/__log"))
       .filter((e) => e.path === "/jira_ai_generation/fetch_issue")
       .map((e) => JSON.parse(e.body));
-    assert.deepEqual(bodies.at(-1), {
+    // The tickets are fetched together, so the log's order is not theirs.
+    assert.deepEqual(bodies.findLast((b) => b.issue_id === "KES-3"), {
       jira_url: "https://jira.test",
       issue_id: "KES-3",
       includeChildren: true,
