@@ -40,14 +40,17 @@ export class MemoryFileSystem implements FileSystem {
     return this.dirs.has(joinPath(path));
   }
   async readTextFile(path: string): Promise<string> {
-    const data = this.files.get(joinPath(path));
-    if (data === undefined) throw notFound(path);
-    return new TextDecoder().decode(data);
+    return new TextDecoder().decode(this.contents(path));
   }
   async readFile(path: string): Promise<Uint8Array> {
-    const data = this.files.get(joinPath(path));
-    if (data === undefined) throw notFound(path);
-    return data.slice();
+    return this.contents(path).slice();
+  }
+  private contents(path: string): Uint8Array {
+    const p = joinPath(path);
+    const data = this.files.get(p);
+    if (data !== undefined) return data;
+    // As the system says it.
+    throw this.dirs.has(p) ? new Error(`Is a directory (os error 21): ${path}`) : notFound(path);
   }
   private checkWrite(p: string): void {
     const failure = this.failWrites.get(p);

@@ -617,6 +617,16 @@ export class ProjectStepLookup implements StepLookup {
     return joinPath(this.projectDir, "page");
   }
 
+  /** The files this lookup has asked for, found or not. */
+  readPaths(): string[] {
+    return [...this.texts.keys()];
+  }
+
+  /** Starts reading files a lookup is likely to ask for, so their trips overlap the caller's own. */
+  prefetch(paths: readonly string[]): void {
+    for (const path of paths) void this.read(path);
+  }
+
   private read(path: string): Promise<string | null> {
     let p = this.texts.get(path);
     if (!p) {

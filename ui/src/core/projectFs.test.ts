@@ -23,22 +23,33 @@ describe("ProjectFs reads and writes", () => {
   });
 
   it("reads many files in order, telling a missing file from one that cannot be read", async () => {
-    const { pfs, fs } = fixtureProject({ "/x/a.txt": "a", "/x/d/b.txt": "b" });
+    const { pfs, fs } = fixtureProject({ "/x/a.txt": "a", "/x/d/b.txt": "b", "/x/d/b.odd": "b" });
     const calls: string[] = [];
+    const asked: string[] = [];
     const read = fs.readTextFile.bind(fs);
     fs.readTextFile = (path) => {
       calls.push(path);
+      // A failure the system does not name: only asking tells a missing file.
+      if (path.endsWith(".odd")) return Promise.reject(new Error("device went away"));
       return read(path);
     };
-    const reads = await pfs.readTexts(["/x/d/b.txt", "/x/none.txt", "/x/d", "/x/a.txt"]);
+    const exists = fs.exists.bind(fs);
+    fs.exists = (path) => {
+      asked.push(path);
+      return exists(path);
+    };
+    const reads = await pfs.readTexts(["/x/d/b.txt", "/x/none.txt", "/x/d", "/x/a.txt", "/x/gone.odd", "/x/d/b.odd"]);
     expect(reads.map((r) => (r.success ? r.data : r.error === "File not present" ? "missing" : "error"))).toEqual([
       "b",
       "missing",
       "error",
       "a",
+      "missing",
+      "error",
     ]);
-    // One call per file: each is a round trip to the native side.
-    expect(calls).toHaveLength(4);
+    // One call per file: each is a round trip to the native side. A file the read says is missing costs no question.
+    expect(calls).toHaveLength(6);
+    expect(asked).toEqual(["/x/d", "/x/gone.odd", "/x/d/b.odd"]);
   });
 
   it("writes JSON with 4 spaces and refuses a missing folder unless asked to create it", async () => {

@@ -14,6 +14,8 @@ import { splitAtFirstDot } from "./names";
 import type { Result } from "./result";
 
 export const FILE_NOT_PRESENT = "File not present";
+/** The system error of a read whose file is not there (ENOENT). */
+const MISSING_FILE = /\(os error 2\)/;
 
 export type ReadResult<T> = Result<T>;
 
@@ -154,8 +156,10 @@ export class ProjectFs {
     try {
       return { success: true, data: await this.queue.run(full, () => this.fs.readTextFile(full)) };
     } catch (e) {
-      // Asked only after a failed read: every call is a round trip to the native side.
-      if (await this.exists(full)) return { success: false, error: errorText(e) };
+      const error = errorText(e);
+      // A missing file is named by its system error; any other failure asks, and every question
+      // is a round trip to the native side.
+      if (!MISSING_FILE.test(error) && (await this.exists(full))) return { success: false, error };
       return missingIsEmpty ? { success: true, data: "" } : { success: false, error: FILE_NOT_PRESENT };
     }
   }

@@ -1,6 +1,6 @@
 // Which editor shows a file of each kind. Editors register themselves (each wrapped in
 // `lazyEditor` so its code loads on first use); the host looks the kind up here.
-import { type ComponentType, createElement } from "react";
+import { type ComponentType, createElement, useEffect, useState } from "react";
 import { type FileEntry, FileType } from "../core/fileTypes";
 import { MessageBar, Spinner, SpinnerSize } from "../kit";
 import { type LoadedOnUse, loadedOnUse } from "../kit/loadedOnUse";
@@ -64,11 +64,19 @@ export const SELF_CREATING: readonly FileType[] = [
 /** Kinds shown edge to edge. */
 export const UNPADDED: readonly FileType[] = [FileType.WHITE_BOARD, FileType.FEATURE];
 
+/** How long a file may take before its spinner shows: a switch to a small file paints no spinner in between. */
+export const SPINNER_DELAY_MS = 150;
+
 export function EditorSpinner() {
+  const [shown, setShown] = useState(false);
+  useEffect(() => {
+    const timer = setTimeout(() => setShown(true), SPINNER_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, []);
   return createElement(
     "div",
     { "data-testid": "editor-spinner", style: { display: "flex", justifyContent: "center", padding: 32 } },
-    createElement(Spinner, { size: SpinnerSize.large }),
+    shown && createElement(Spinner, { size: SpinnerSize.large }),
   );
 }
 

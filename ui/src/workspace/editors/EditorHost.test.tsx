@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, describe, expect, test } from "vitest";
+import { afterEach, describe, expect, test, vi } from "vitest";
 import { commandsOver } from "../../core/commands";
 import type { FileEntry } from "../../core/fileTypes";
 import { FileType } from "../../core/fileTypes";
@@ -8,7 +8,7 @@ import { MemoryFileSystem } from "../../core/memoryFileSystem";
 import { type ReadResult, ProjectFs, errorText } from "../../core/projectFs";
 import { KitThemeProvider, registerKitIcons } from "../../kit";
 import { ProjectFsContext, ReloadVersionContext } from "../contexts";
-import { registerEditor } from "../editorRegistry";
+import { EditorSpinner, SPINNER_DELAY_MS, registerEditor } from "../editorRegistry";
 import "../slots";
 import { EditorHost } from "./EditorHost";
 import { EditorReadError } from "./EditorReadError";
@@ -140,6 +140,25 @@ describe("the existence check", () => {
       expect(await mem.exists(file.path)).toBe(false);
     }
   });
+});
+
+test("the spinner's circle waits a moment: a quick check or read paints none", () => {
+  vi.useFakeTimers();
+  try {
+    const { container } = render(
+      <KitThemeProvider mode="dark">
+        <EditorSpinner />
+      </KitThemeProvider>,
+    );
+    const circle = () => container.querySelector(".ms-Spinner");
+    act(() => vi.advanceTimersByTime(SPINNER_DELAY_MS - 1));
+    expect(screen.getByTestId("editor-spinner")).toBeTruthy();
+    expect(circle()).toBeNull();
+    act(() => vi.advanceTimersByTime(1));
+    expect(circle()).not.toBeNull();
+  } finally {
+    vi.useRealTimers();
+  }
 });
 
 describe("the editing contract in a host", () => {

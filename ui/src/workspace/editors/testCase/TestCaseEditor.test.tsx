@@ -58,9 +58,14 @@ function mount(
     project = {},
     prefs = {},
     files = {},
-  }: { project?: Partial<ProjectConfig>; prefs?: Partial<UserPreferences>; files?: Record<string, string> } = {},
+    fx = fixtureProject({ ...(text === undefined ? {} : { [TEST]: text }), ...files }),
+  }: {
+    project?: Partial<ProjectConfig>;
+    prefs?: Partial<UserPreferences>;
+    files?: Record<string, string>;
+    fx?: ReturnType<typeof fixtureProject>;
+  } = {},
 ) {
-  const fx = fixtureProject({ ...(text === undefined ? {} : { [TEST]: text }), ...files });
   const written: UserPreferences[] = [];
   const errors: (FileErrorRecord | undefined)[] = [];
   function Providers() {
@@ -88,8 +93,8 @@ function mount(
       </KitThemeProvider>
     );
   }
-  render(<Providers />);
-  return { ...fx, written, errors, disk: () => fx.fs.text(TEST) };
+  const { unmount } = render(<Providers />);
+  return { ...fx, written, errors, unmount, disk: () => fx.fs.text(TEST) };
 }
 
 const tabs = () => screen.getAllByRole("tab").map((t) => t.textContent?.trim());
@@ -142,6 +147,41 @@ describe("TestCaseEditor tabs", { timeout: 30000 }, () => {
       "Remove breakpoint",
     ]);
     expect(watching.paths).toEqual([TEST]);
+  });
+
+  it("opened again, reads the pages its steps use beside the test, and follows the steps when they change", async () => {
+    const LOGIN = `${PROJECT}/page/Login.page.vqmx`;
+    const fx = fixtureProject({ [TEST]: META() + "\n\n--Input value-- [[ann]] --in-- {{Login > user}} \n\n" });
+    const read = fx.fs.readTextFile.bind(fx.fs);
+    const started: string[] = [];
+    let hold: (() => void) | undefined;
+    fx.fs.readTextFile = async (path: string) => {
+      started.push(path);
+      if (path === TEST && hold === undefined) await new Promise<void>((r) => (hold = r));
+      return read(path);
+    };
+    // The files whose reads started while the test's own read was out.
+    const open = async () => {
+      started.length = 0;
+      hold = undefined;
+      const view = mount(undefined, { fx });
+      await waitFor(() => expect(hold).toBeDefined());
+      const beside = [...started];
+      act(() => hold?.());
+      await screen.findByTestId("step-list");
+      view.unmount();
+      return beside;
+    };
+    // Only a test read before says which pages it needs.
+    expect(await open()).not.toContain(LOGIN);
+    expect(started).toContain(LOGIN);
+    expect(await open()).toContain(LOGIN);
+    // The steps now use another page: it is looked up after the test, as on a first read.
+    const CART = `${PROJECT}/page/Shop/Cart.mpage.vqmx`;
+    await fx.fs.writeTextFile(TEST, META() + "\n\n--Click on-- {{Shop > Cart > buy}} \n\n");
+    expect(await open()).not.toContain(CART);
+    expect(started).toContain(CART);
+    expect(await open()).toContain(CART);
   });
 
   it("shows the reader's error and writes nothing when the file cannot be read", async () => {

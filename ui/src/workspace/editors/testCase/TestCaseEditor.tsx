@@ -65,6 +65,11 @@ async function breakpointNumbers(p: ProjectFs, file: string): Promise<Set<unknow
   return new Set(r.success && Array.isArray(r.data) ? r.data : []);
 }
 
+// The pages each test's last read looked up: reading them beside the test (they are read afresh)
+// saves a trip to the disk after it when the test opens again.
+const pagesReadBy = new Map<string, string[]>();
+const PAGE_HINTS = 200;
+
 /** Keeps the last text this editor read or wrote, so a change on disk by someone else shows. */
 function useTestCaseIo(pfs: ProjectFs | undefined, projectPath: string) {
   const lastText = useRef<string | undefined>(undefined);
@@ -76,14 +81,19 @@ function useTestCaseIo(pfs: ProjectFs | undefined, projectPath: string) {
       read: async (p: ProjectFs, file: EditorProps["file"]) => {
         // The breakpoints are read beside the test, not after its steps.
         const marks = breakpoints ? breakpointNumbers(p, breakpoints.breakpointFile(file.path)) : undefined;
-        const text = await p.readText(file.path);
+        // A fresh lookup per read: a page changed since the last read is read again.
+        const lookup = new ProjectStepLookup(p.fs, projectPath);
+        const readText = p.readText(file.path);
+        lookup.prefetch(pagesReadBy.get(file.path) ?? []);
+        const text = await readText;
         if (!text.success) return text;
         lastText.current = text.data;
         const testType =
           file.type === FileType.API_TEST_CASE ? "api" : file.type === FileType.MOBILE_TEST_CASE ? "mobile" : "web";
-        // A fresh lookup per read: a page changed since the last read is read again.
-        const lookup = new ProjectStepLookup(p.fs, projectPath);
         const tc = await parseTestCase(text.data, { testType, lookup, filePath: file.path });
+        pagesReadBy.delete(file.path);
+        pagesReadBy.set(file.path, lookup.readPaths());
+        if (pagesReadBy.size > PAGE_HINTS) pagesReadBy.delete(pagesReadBy.keys().next().value as string);
         const listed = await marks;
         if (listed && listed.size > 0)
           for (const s of tc.steps) if (s.index !== undefined && listed.has(s.index)) s.breakpoint = true;
