@@ -98,6 +98,8 @@ export default function CodeEditorImpl({
   const hold = useRef(false);
   const pressed = useRef(false);
   const placed = useRef("");
+  // The text and selection the last layout placed the window and the text area for.
+  const placedFor = useRef({ text: "", start: -1, end: -1 });
   const history = useRef<EditHistory | null>(null);
   history.current ??= new EditHistory({ value: content, selectionStart: 0, selectionEnd: 0 });
 
@@ -166,6 +168,7 @@ export default function CodeEditorImpl({
     const to = Math.max(from, Math.min(end - offset, shown.length));
     if (ta.selectionStart !== from || ta.selectionEnd !== to) ta.setSelectionRange(from, to, dir);
     standIn.current = start < offset || end > offset + shown.length ? [from, to] : null;
+    placedFor.current = { text, start, end };
   });
 
   const take = (next: string, event: SyntheticEvent | undefined) => {
@@ -250,6 +253,10 @@ export default function CodeEditorImpl({
   const settled = (target: EventTarget, force = false) => {
     if (!(target instanceof HTMLTextAreaElement)) return;
     readSelection(target, force);
+    // A key that typed has been laid out by its edit's render already; one that moved the caret has not.
+    const last = placedFor.current;
+    const { start, end } = sel.current;
+    if (!force && last.text === committed.current.text && last.start === start && last.end === end) return;
     if (CAN_WINDOW && count > 1) recheck();
   };
 
