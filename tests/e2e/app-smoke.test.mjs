@@ -86,8 +86,14 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     // The first screen's text can arrive a frame after its element.
     const screenText = () => driver.execute(`return document.querySelector('[data-testid=loading-screen], [data-testid=sign-in]')?.innerText ?? ""`);
     const START_TEXT = /Loading\.\.\.|Kestrion|No internet!|dependencies/;
-    await waitFor(async () => START_TEXT.test(await screenText()), { timeoutMs: 15000, what: "the first screen's text" }).catch(() => undefined);
-    facts.spinner = await screenText();
+    // Kept as first seen: the start moves on to its next screen at its own pace.
+    facts.spinner = await waitFor(
+      async () => {
+        const text = await screenText();
+        return START_TEXT.test(text) && text;
+      },
+      { timeoutMs: 15000, what: "the first screen's text" },
+    ).catch(() => screenText());
     assert.equal(facts.secure, true);
     assert.ok(facts.scripts.length >= 1 && facts.scripts.every((s) => s.startsWith("kestrion://localhost/assets/")), facts.scripts.join());
     assert.equal(facts.styled, "0px");
