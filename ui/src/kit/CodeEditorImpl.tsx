@@ -12,7 +12,7 @@ import {
 import { flushSync } from "react-dom";
 import EditorModule from "react-simple-code-editor";
 import { EditHistory, type EditRecord } from "./CodeEditorHistory";
-import { CodeEditorLayer, type TextBlocks, editBlocks } from "./CodeEditorLayer";
+import { type BlockEdit, CodeEditorLayer, type TextBlocks, editBlocks } from "./CodeEditorLayer";
 import { WINDOW_EDGE, blockAt, blockStarts, neededBlocks, planWindow, spanning } from "./CodeEditorWindow";
 import { PLACEHOLDERS } from "./codeHighlight";
 import "./codeEditor.css";
@@ -74,7 +74,13 @@ export default function CodeEditorImpl({
 
   // Each edit changes the blocks it touched; the others keep their text and their elements.
   const cutText = useRef<TextBlocks | null>(null);
-  const { blocks, ids } = useMemo(() => (cutText.current = editBlocks(cutText.current, text)), [text]);
+  // The blocks a typed edit changed, so the new blocks come without reading the whole text.
+  const typed = useRef<(BlockEdit & { text: string }) | null>(null);
+  const { blocks, ids } = useMemo(() => {
+    const edit = typed.current?.text === text ? typed.current : undefined;
+    typed.current = null;
+    return (cutText.current = editBlocks(cutText.current, text, edit));
+  }, [text]);
   const starts = useMemo(() => blockStarts(blocks), [blocks]);
   const count = blocks.length;
   // The blocks on screen (one either side), as the coloured layer sees them.
@@ -86,13 +92,16 @@ export default function CodeEditorImpl({
   const w: [number, number] = [Math.min(win[0], count - 1), Math.min(win[1], count - 1)];
   const windowed = CAN_WINDOW && count > 1 && (w[0] > 0 || w[1] < count - 1);
   const offset = windowed ? starts[w[0]] : 0;
-  const shown = windowed ? text.slice(offset, starts[w[1] + 1] - 1) : text;
+  // From the blocks: a slice of the text would make the browser build the whole new text first.
+  const shown = windowed ? blocks.slice(w[0], w[1] + 1).join("\n") : text;
+  const firstHeld = windowed ? w[0] : 0;
+  const lastHeld = windowed ? w[1] : count - 1;
 
   const box = useRef<HTMLDivElement>(null);
   // The selection in the whole text; the text area's own is this less `offset`.
   const sel = useRef<Selection>({ start: 0, end: 0, dir: "none" });
   // What the text area holds since the last commit; handlers bound by an earlier render read it too.
-  const committed = useRef({ text, offset, shown });
+  const committed = useRef({ text, offset, shown, base: cutText.current, first: firstHeld, last: lastHeld });
   // A window made for a key (select all, to the start or end, back to a caret left far off) stays
   // until the screen moves or the mouse goes down: the key's own scrolling is reported later.
   const hold = useRef(false);
@@ -145,7 +154,7 @@ export default function CodeEditorImpl({
         return;
       }
     }
-    committed.current = { text, offset, shown };
+    committed.current = { text, offset, shown, base: cutText.current, first: firstHeld, last: lastHeld };
     // Over its blocks of the coloured layer, which has the whole text's height.
     let place = "";
     const pre = ta.previousElementSibling;
@@ -297,10 +306,11 @@ export default function CodeEditorImpl({
         onValueChange={(next) => {
           // The package may call this from a handler of an earlier render, after the window moved.
           const now = committed.current;
+          if (next === now.shown) return;
           const whole = now.text.slice(0, now.offset) + next + now.text.slice(now.offset + now.shown.length);
-          if (whole === now.text) return;
           // The text area holds the user's edit now, whatever React sets next.
-          committed.current = { text: whole, offset: now.offset, shown: next };
+          committed.current = { ...now, text: whole, shown: next };
+          if (now.base) typed.current = { text: whole, base: now.base, first: now.first, last: now.last, shown: next };
           const ta = area();
           if (ta) readSelection(ta, true);
           history.current?.record({ value: whole, selectionStart: sel.current.start, selectionEnd: sel.current.end });

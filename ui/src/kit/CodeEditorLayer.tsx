@@ -49,16 +49,43 @@ const cut = (text: string): TextBlocks => {
   return { text, blocks, ids: blocks.map((_, i) => i), nextId: blocks.length };
 };
 
+/** Blocks `first`..`last` of `base`, joined, became `shown`; the blocks outside them are unchanged. */
+export interface BlockEdit {
+  base: TextBlocks;
+  first: number;
+  last: number;
+  shown: string;
+}
+
 /**
  * The blocks of `text`, an edit of `prev.text`. The blocks before and after the change keep their
  * text and id; those it touched become one block (cut again if it grew long). Blocks cut afresh
  * on every edit would each take the next one's first line after an Enter, and the browser would
- * lay out the whole text again.
+ * lay out the whole text again. With `edit` (of `prev`), only the blocks it names are compared,
+ * and the whole text is never read: building it flat costs more than the rest of a keystroke.
  */
-export function editBlocks(prev: TextBlocks | null, text: string): TextBlocks {
+export function editBlocks(prev: TextBlocks | null, text: string, edit?: BlockEdit): TextBlocks {
   if (!prev || prev.blocks.length === 1) return cut(text);
   if (prev.text === text) return prev;
-  const old = prev.blocks;
+  if (!edit || edit.base !== prev) return { text, ...editRange(prev.blocks, prev.ids, prev.nextId, text) };
+  const { first, last, shown } = edit;
+  const part = editRange(prev.blocks.slice(first, last + 1), prev.ids.slice(first, last + 1), prev.nextId, shown);
+  const tail = last + 1;
+  const sameIds = part.ids.length === tail - first && part.ids.every((id, i) => id === prev.ids[first + i]);
+  return {
+    text,
+    blocks: [...prev.blocks.slice(0, first), ...part.blocks, ...prev.blocks.slice(tail)],
+    ids: sameIds ? prev.ids : [...prev.ids.slice(0, first), ...part.ids, ...prev.ids.slice(tail)],
+    nextId: part.nextId,
+  };
+}
+
+function editRange(
+  old: readonly string[],
+  oldIds: readonly number[],
+  firstFreeId: number,
+  text: string,
+): Omit<TextBlocks, "text"> {
   const n = old.length;
   // The blocks at the start that are unchanged, each with the newline after it.
   let k = 0;
@@ -85,15 +112,14 @@ export function editBlocks(prev: TextBlocks | null, text: string): TextBlocks {
     // One block changed: the ids stay as they are, and so does every block's place.
     const blocks = old.slice();
     blocks[k] = middle;
-    return { ...prev, text, blocks };
+    return { blocks, ids: oldIds as number[], nextId: firstFreeId };
   }
-  let nextId = prev.nextId;
+  let nextId = firstFreeId;
   // The first of them keeps the id of the first block it replaces: its element stays.
-  const freshIds = fresh.map((_, i) => (i === 0 ? prev.ids[k] : nextId++));
+  const freshIds = fresh.map((_, i) => (i === 0 ? oldIds[k] : nextId++));
   return {
-    text,
     blocks: [...old.slice(0, k), ...fresh, ...old.slice(n - m)],
-    ids: [...prev.ids.slice(0, k), ...freshIds, ...prev.ids.slice(n - m)],
+    ids: [...oldIds.slice(0, k), ...freshIds, ...oldIds.slice(n - m)],
     nextId,
   };
 }

@@ -120,8 +120,24 @@ describe("code editor blocks across edits", () => {
       const from = rand(text.length + 1);
       const to = Math.min(text.length, from + rand(3) * rand(40));
       const put = ["", "a", "\n", "b\nc", lines(rand(40), "r")][rand(5)];
-      text = edit(text, from, to, put);
-      cut = editBlocks(cut, text);
+      const next = edit(text, from, to, put);
+      // Every other edit is told as the blocks around it that the text area held: those outside
+      // them keep their text and ids, and the whole text is never read.
+      const starts = blockStarts(cut.blocks);
+      const first = Math.max(0, blockAt(starts, from) - rand(2));
+      const last = Math.min(cut.blocks.length - 1, blockAt(starts, to) + rand(2));
+      const shown = next.slice(starts[first], next.length - (text.length - (starts[last + 1] - 1)));
+      const before = cut;
+      const told = step % 2 === 0 && before.blocks.length > 1;
+      text = next;
+      cut = told ? editBlocks(before, text, { base: before, first, last, shown }) : editBlocks(before, text);
+      if (told) {
+        const tail = before.blocks.length - 1 - last;
+        expect(cut.blocks.slice(0, first)).toEqual(before.blocks.slice(0, first));
+        expect(cut.ids.slice(0, first)).toEqual(before.ids.slice(0, first));
+        expect(cut.blocks.slice(cut.blocks.length - tail)).toEqual(before.blocks.slice(last + 1));
+        expect(cut.ids.slice(cut.ids.length - tail)).toEqual(before.ids.slice(last + 1));
+      }
       expect(cut.blocks.join("\n")).toBe(text);
       expect(new Set(cut.ids).size).toBe(cut.ids.length);
       expect(Math.max(...cut.blocks.map((b) => b.split("\n").length))).toBeLessThanOrEqual(3 * BLOCK_LINES);
