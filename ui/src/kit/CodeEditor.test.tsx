@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, describe, expect, test, vi } from "vitest";
 import CodeEditorImpl from "./CodeEditorImpl";
-import { BLOCK_LINES, WHOLE_TEXT_LINES, splitBlocks } from "./CodeEditorLayer";
+import { BLOCK_LINES, WHOLE_TEXT_LINES, lineKeys, splitBlocks } from "./CodeEditorLayer";
 import { highlightCode } from "./codeHighlight";
 import { KitThemeProvider } from "./theme";
 import { setKitUsageSink } from "./usage";
@@ -148,6 +148,29 @@ describe("CodeEditor", () => {
     fireEvent.change(area(), { target: { value: text.replace('"v7"', '"v7x"') } });
     expect(edited.isConnected && edited.textContent).toBe('"v7x"');
     expect(other.isConnected).toBe(true);
+  });
+
+  test("an Enter or a join inside a JSON block leaves the elements of the lines after it alone", () => {
+    const text = Array.from({ length: 200 }, (_, i) => `  "k${i}": "v${i}",`).join("\n");
+    mount({ language: "json", content: text });
+    const token = (value: string) =>
+      [...document.querySelectorAll(".token.string")].find((t) => t.textContent === value) as HTMLElement;
+    // Lines 5 to 9 are one block.
+    const after = [token('"v8"'), token('"v9"')];
+    const split = text.replace('"k7": ', '"k7":\n    ');
+    fireEvent.change(area(), { target: { value: split } });
+    expect(after.map((t) => t.isConnected && t.textContent)).toEqual(['"v8"', '"v9"']);
+    fireEvent.change(area(), { target: { value: text } });
+    expect(after.map((t) => t.isConnected && t.textContent)).toEqual(['"v8"', '"v9"']);
+  });
+
+  test.each([
+    ["a letter typed", ["a", "b", "c"], ["a", "bx", "c"], [0, 1, 2]],
+    ["an Enter in a line", ["a", "b", "c"], ["a", "b1", "b2", "c"], [0, 1, 3, 2]],
+    ["two lines joined", ["a", "b", "c"], ["ab", "c"], [0, 2]],
+    ["a line like another added", ["a", "a"], ["a", "a", "a"], [0, 1, 2]],
+  ])("line keys: %s", (_, before, after, keys) => {
+    expect(lineKeys(lineKeys(null, before), after).keys).toEqual(keys);
   });
 
   test("coloured blocks of a long text are layers of their own; a short text's block is not", () => {

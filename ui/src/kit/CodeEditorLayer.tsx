@@ -167,9 +167,41 @@ const Line = memo(function Line({ text }: { text: string }) {
   );
 });
 
+interface LineKeys {
+  lines: string[];
+  keys: number[];
+  next: number;
+}
+
+/**
+ * Keys for `lines`, an edit of `prev.lines`: the lines before and after the change keep theirs, the
+ * first changed line keeps the key of the first line it replaces, and new lines get new keys. An
+ * Enter then adds one line's elements, and the lines after it keep theirs, where keys by place
+ * would give every later line of the block the text of the one before it.
+ */
+export function lineKeys(prev: LineKeys | null, lines: string[]): LineKeys {
+  if (!prev) return { lines, keys: lines.map((_, i) => i), next: lines.length };
+  const old = prev.lines;
+  let p = 0;
+  while (p < old.length && p < lines.length && old[p] === lines[p]) p++;
+  let q = 0;
+  while (q < old.length - p && q < lines.length - p && old[old.length - 1 - q] === lines[lines.length - 1 - q]) q++;
+  let next = prev.next;
+  const middle = lines.length - p - q;
+  const kept = old.length - p - q;
+  const keys = [
+    ...prev.keys.slice(0, p),
+    ...Array.from({ length: middle }, (_, i) => (i < kept ? prev.keys[p + i] : next++)),
+    ...prev.keys.slice(old.length - q),
+  ];
+  return { lines, keys, next };
+}
+
 // Each block ends in a newline: a block's closing newline draws no line, so a block whose last
 // line is empty still shows it, as the text area does.
 const Block = memo(function Block({ index, id, text, language, coloured, layered, observer }: BlockProps) {
+  const keyed = useRef<LineKeys | null>(null);
+  const lines = useMemo(() => (keyed.current = lineKeys(keyed.current, text.split("\n"))), [text]);
   const ref = useCallback(
     (el: HTMLSpanElement | null) => {
       if (!el || !observer) return;
@@ -187,8 +219,8 @@ const Block = memo(function Block({ index, id, text, language, coloured, layered
   if (language.toLowerCase() === "json")
     return (
       <span ref={ref} className={blockClass(layered)} data-block={index} data-id={id}>
-        {text.split("\n").map((line, i) => (
-          <Line key={i} text={line} />
+        {lines.lines.map((line, i) => (
+          <Line key={lines.keys[i]} text={line} />
         ))}
       </span>
     );
