@@ -12,7 +12,7 @@ import {
 import { flushSync } from "react-dom";
 import EditorModule from "react-simple-code-editor";
 import { EditHistory, type EditRecord } from "./CodeEditorHistory";
-import { type BlockEdit, CodeEditorLayer, type TextBlocks, editBlocks } from "./CodeEditorLayer";
+import { CodeEditorLayer, type TextBlocks, editBlocks } from "./CodeEditorLayer";
 import { WINDOW_EDGE, blockAt, blockStarts, neededBlocks, planWindow, spanning } from "./CodeEditorWindow";
 import { PLACEHOLDERS } from "./codeHighlight";
 import "./codeEditor.css";
@@ -42,6 +42,19 @@ export interface CodeEditorProps {
   theme?: "dark" | "light";
 }
 
+/**
+ * What the text area holds since the last commit: the text, and which blocks of `base` it holds
+ * (`first`..`last`, from `offset`). Handlers bound by an earlier render read it too.
+ */
+interface Held {
+  text: string;
+  offset: number;
+  shown: string;
+  base: TextBlocks | null;
+  first: number;
+  last: number;
+}
+
 type Selection = { start: number; end: number; dir: "forward" | "backward" | "none" };
 
 // What the package types for a Tab (its defaults: two spaces).
@@ -66,6 +79,7 @@ export default function CodeEditorImpl({
   const preferred = useThemeMode();
   const mode = theme ?? preferred;
   const [text, setText] = useState(content);
+  const held = useRef<Held | null>(null);
   const lastEvent = useRef<SyntheticEvent | undefined>(undefined);
   // What the caller has last been given, so unmounting hands over only unsaved text.
   const handed = useRef(content);
@@ -74,11 +88,10 @@ export default function CodeEditorImpl({
 
   // Each edit changes the blocks it touched; the others keep their text and their elements.
   const cutText = useRef<TextBlocks | null>(null);
-  // The blocks a typed edit changed, so the new blocks come without reading the whole text.
-  const typed = useRef<(BlockEdit & { text: string }) | null>(null);
   const { blocks, ids } = useMemo(() => {
-    const edit = typed.current?.text === text ? typed.current : undefined;
-    typed.current = null;
+    // A typed edit says which of the held blocks it changed: the whole text is never read.
+    const now = held.current;
+    const edit = now?.text === text && now.base ? { ...now, base: now.base } : undefined;
     return (cutText.current = editBlocks(cutText.current, text, edit));
   }, [text]);
   const starts = useMemo(() => blockStarts(blocks), [blocks]);
@@ -100,8 +113,8 @@ export default function CodeEditorImpl({
   const box = useRef<HTMLDivElement>(null);
   // The selection in the whole text; the text area's own is this less `offset`.
   const sel = useRef<Selection>({ start: 0, end: 0, dir: "none" });
-  // What the text area holds since the last commit; handlers bound by an earlier render read it too.
-  const committed = useRef({ text, offset, shown, base: cutText.current, first: firstHeld, last: lastHeld });
+  held.current ??= { text, offset, shown, base: cutText.current, first: firstHeld, last: lastHeld };
+  const committed = held as { current: Held };
   // A window made for a key (select all, to the start or end, back to a caret left far off) stays
   // until the screen moves or the mouse goes down: the key's own scrolling is reported later.
   const hold = useRef(false);
@@ -310,7 +323,6 @@ export default function CodeEditorImpl({
           const whole = now.text.slice(0, now.offset) + next + now.text.slice(now.offset + now.shown.length);
           // The text area holds the user's edit now, whatever React sets next.
           committed.current = { ...now, text: whole, shown: next };
-          if (now.base) typed.current = { text: whole, base: now.base, first: now.first, last: now.last, shown: next };
           const ta = area();
           if (ta) readSelection(ta, true);
           history.current?.record({ value: whole, selectionStart: sel.current.start, selectionEnd: sel.current.end });

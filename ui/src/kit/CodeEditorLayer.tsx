@@ -200,8 +200,13 @@ export function lineKeys(prev: LineKeys | null, lines: string[]): LineKeys {
 // Each block ends in a newline: a block's closing newline draws no line, so a block whose last
 // line is empty still shows it, as the text area does.
 const Block = memo(function Block({ index, id, text, language, coloured, layered, observer }: BlockProps) {
+  // JSON is coloured line by line; the lines' keys follow its edits.
+  const byLine = coloured && language.toLowerCase() === "json";
   const keyed = useRef<LineKeys | null>(null);
-  const lines = useMemo(() => (keyed.current = lineKeys(keyed.current, text.split("\n"))), [text]);
+  const lines = useMemo(
+    () => (byLine ? (keyed.current = lineKeys(keyed.current, text.split("\n"))) : null),
+    [byLine, text],
+  );
   const ref = useCallback(
     (el: HTMLSpanElement | null) => {
       if (!el || !observer) return;
@@ -216,7 +221,7 @@ const Block = memo(function Block({ index, id, text, language, coloured, layered
         {text + "\n"}
       </span>
     );
-  if (language.toLowerCase() === "json")
+  if (lines)
     return (
       <span ref={ref} className={blockClass(layered)} data-block={index} data-id={id}>
         {lines.lines.map((line, i) => (
