@@ -561,20 +561,32 @@ describe("runs: RUN from a test case, the run panel, stop, breakpoints, long out
         await page.service("path.appDataDir"),
         ".preferences/user.preference",
       );
-      const user = JSON.parse(readFileSync(userFile, "utf8"));
-      writeFileSync(
-        userFile,
-        JSON.stringify({
-          ...user,
-          lastOpenProject: agentProject,
-          projects: [agentProject, ...(user.projects ?? [])],
-        }),
-      );
-      await agentPage.goto(wb.server.url);
-      await agentPage.waitForSelector("[data-testid=workspace]", {
-        timeout: 30000,
-      });
-      await agentPage.click("[data-testid=explorer-row] >> text=buy.web.tc");
+      const row = agentPage.locator("[data-testid=explorer-row] >> text=buy.web.tc");
+      // The first window saves its own preferences when its last tab change lands, which can be
+      // after this write: only when that has put its project back is the write made again.
+      for (let attempt = 1; ; attempt++) {
+        const user = JSON.parse(readFileSync(userFile, "utf8"));
+        writeFileSync(
+          userFile,
+          JSON.stringify({
+            ...user,
+            lastOpenProject: agentProject,
+            projects: [agentProject, ...(user.projects ?? []).filter((p) => p !== agentProject)],
+          }),
+        );
+        await agentPage.goto(wb.server.url);
+        await agentPage.waitForSelector("[data-testid=workspace]", {
+          timeout: 30000,
+        });
+        const opened = await row.waitFor({ timeout: 10000 }).then(
+          () => true,
+          () => false,
+        );
+        if (opened) break;
+        const now = JSON.parse(readFileSync(userFile, "utf8"));
+        assert.ok(attempt < 3 && now.lastOpenProject !== agentProject, "the agent project did not open");
+      }
+      await row.click();
       const button = agentPage.locator(
         "[data-testid=test-case-header] [data-testid=run-button]",
       );
