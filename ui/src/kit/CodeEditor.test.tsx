@@ -144,10 +144,24 @@ describe("CodeEditor", () => {
     const token = (value: string) =>
       [...document.querySelectorAll(".token.string")].find((t) => t.textContent === value) as HTMLElement;
     const edited = token('"v7"');
-    const other = token('"v8"');
+    // The next line, and one a long way off.
+    const others = [token('"v8"'), token('"v150"')];
     fireEvent.change(area(), { target: { value: text.replace('"v7"', '"v7x"') } });
     expect(edited.isConnected && edited.textContent).toBe('"v7x"');
-    expect(other.isConnected).toBe(true);
+    expect(others.map((t) => t.isConnected)).toEqual([true, true]);
+  });
+
+  test("a paste that cuts a block again keeps every later block in order, with its text", () => {
+    const text = Array.from({ length: 200 }, (_, i) => `  "k${i}": "v${i}",`).join("\n");
+    const { container } = mount({ language: "json", content: text });
+    const pasted = Array.from({ length: 40 }, (_, i) => `  "p${i}": ${i},`).join("\n");
+    const next = text.replace('  "k7"', pasted + '\n  "k7"');
+    fireEvent.change(area(), { target: { value: next } });
+    const blocks = [...container.querySelectorAll<HTMLElement>("[data-block]")];
+    expect(blocks.map((b) => Number(b.dataset.block))).toEqual(blocks.map((_, i) => i));
+    expect((container.querySelector("pre") as HTMLElement).textContent).toBe(next + "\n");
+    fireEvent.change(area(), { target: { value: text } });
+    expect((container.querySelector("pre") as HTMLElement).textContent).toBe(text + "\n");
   });
 
   test("an Enter or a join inside a JSON block leaves the elements of the lines after it alone", () => {

@@ -125,7 +125,12 @@ export default function CodeEditorImpl({
   const history = useRef<EditHistory | null>(null);
   history.current ??= new EditHistory({ value: content, selectionStart: 0, selectionEnd: 0 });
 
-  const area = () => box.current?.querySelector("textarea") ?? null;
+  // Looked up once: a search of the editor's markup on every key shows in its cost.
+  const areaEl = useRef<HTMLTextAreaElement | null>(null);
+  const area = () => {
+    if (!areaEl.current?.isConnected) areaEl.current = box.current?.querySelector("textarea") ?? null;
+    return areaEl.current;
+  };
   const selBlocks = (): [number, number] => [blockAt(starts, sel.current.start), blockAt(starts, sel.current.end)];
   // While the selection is outside what the text area holds (scrolled far off), the text area's
   // own selection is a stand-in put there by the layout below; it is not read back until the user

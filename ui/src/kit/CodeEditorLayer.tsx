@@ -306,18 +306,66 @@ export function CodeEditorLayer({
   // Blocks joined or cut move the others' places: the range on screen is read again.
   useEffect(report, [ids, report]);
 
-  const coloured = (i: number) => !several || (i >= near[0] && i <= near[1]);
-  // Keyed by colouring too: a block changes between text and markup only by a new element.
-  return blocks.map((block, i) => (
-    <Block
-      key={(coloured(i) ? "c" : "p") + ids[i]}
-      index={i}
-      id={ids[i]}
-      text={block}
-      language={language}
-      coloured={coloured(i)}
-      layered={several && coloured(i)}
-      observer={observer}
-    />
-  ));
+  const groups: ReactElement[] = [];
+  for (let start = 0; start < blocks.length; start += GROUP_BLOCKS)
+    groups.push(
+      <Group
+        key={start}
+        start={start}
+        blocks={blocks}
+        ids={ids}
+        near={several ? near : ALL}
+        language={language}
+        observer={observer}
+      />,
+    );
+  return groups;
 }
+
+// A keystroke changes one block: the blocks are rendered in groups, so React compares the
+// blocks of the group it changed and skips the others whole (each group compares its own slice).
+const GROUP_BLOCKS = 20;
+const ALL: [number, number] = [0, Infinity];
+
+interface GroupProps {
+  start: number;
+  blocks: string[];
+  ids: number[];
+  near: [number, number];
+  language: string;
+  observer: IntersectionObserver | undefined;
+}
+
+const sameGroup = (a: GroupProps, b: GroupProps) => {
+  if (a.start !== b.start || a.language !== b.language || a.observer !== b.observer) return false;
+  const end = Math.min(a.start + GROUP_BLOCKS, Math.max(a.blocks.length, b.blocks.length));
+  const seen = (g: GroupProps) => [Math.max(g.near[0], a.start), Math.min(g.near[1], end - 1)];
+  const [lo, hi] = seen(a);
+  const [lo2, hi2] = seen(b);
+  // The blocks coloured inside the group (an empty range is any range with lo > hi).
+  if (!(lo > hi && lo2 > hi2) && (lo !== lo2 || hi !== hi2)) return false;
+  if (a.blocks === b.blocks && a.ids === b.ids) return true;
+  for (let i = a.start; i < end; i++) if (a.blocks[i] !== b.blocks[i] || a.ids[i] !== b.ids[i]) return false;
+  return true;
+};
+
+const Group = memo(function Group({ start, blocks, ids, near, language, observer }: GroupProps) {
+  const several = near !== ALL;
+  const coloured = (i: number) => i >= near[0] && i <= near[1];
+  // Keyed by colouring too: a block changes between text and markup only by a new element.
+  return blocks.slice(start, start + GROUP_BLOCKS).map((block, j) => {
+    const i = start + j;
+    return (
+      <Block
+        key={(coloured(i) ? "c" : "p") + ids[i]}
+        index={i}
+        id={ids[i]}
+        text={block}
+        language={language}
+        coloured={coloured(i)}
+        layered={several && coloured(i)}
+        observer={observer}
+      />
+    );
+  });
+}, sameGroup);
