@@ -605,6 +605,7 @@ async function listFiles(fs: FileSystem, dir: string, extensions: readonly strin
 /** The reader's view of a project: cached reads of pages, custom functions, APIs and queries. */
 export class ProjectStepLookup implements StepLookup {
   private texts = new Map<string, Promise<string | null>>();
+  private asked = new Set<string>();
   private scans = new Map<string, Promise<{ heads: FunctionHead[]; elements: Set<string> } | null>>();
   private all = new Map<string, Promise<StepTemplate[]>>();
 
@@ -617,17 +618,22 @@ export class ProjectStepLookup implements StepLookup {
     return joinPath(this.projectDir, "page");
   }
 
-  /** The files this lookup has asked for, found or not. */
+  /** The files this lookup has asked for, found or not; one only prefetched is not among them. */
   readPaths(): string[] {
-    return [...this.texts.keys()];
+    return [...this.asked];
   }
 
   /** Starts reading files a lookup is likely to ask for, so their trips overlap the caller's own. */
   prefetch(paths: readonly string[]): void {
-    for (const path of paths) void this.read(path);
+    for (const path of paths) void this.fetch(path);
   }
 
   private read(path: string): Promise<string | null> {
+    this.asked.add(path);
+    return this.fetch(path);
+  }
+
+  private fetch(path: string): Promise<string | null> {
     let p = this.texts.get(path);
     if (!p) {
       // A file that is not there fails the read: no separate existence check.

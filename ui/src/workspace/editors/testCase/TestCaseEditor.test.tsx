@@ -181,7 +181,10 @@ describe("TestCaseEditor tabs", { timeout: 30000 }, () => {
     await fx.fs.writeTextFile(TEST, META() + "\n\n--Click on-- {{Shop > Cart > buy}} \n\n");
     expect(await open()).not.toContain(CART);
     expect(started).toContain(CART);
-    expect(await open()).toContain(CART);
+    // And the page it no longer uses is no longer read beside it.
+    const after = await open();
+    expect(after).toContain(CART);
+    expect(after).not.toContain(LOGIN);
   });
 
   it("shows the reader's error and writes nothing when the file cannot be read", async () => {
