@@ -41,3 +41,4 @@ export {
   locatorIsValid,
   offeredLocatorTypes,
 } from "./elementInputs";
+export { useChangeEffect } from "./useChangeEffect";

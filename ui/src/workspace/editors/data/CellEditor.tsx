@@ -13,6 +13,7 @@ import {
   ValueTypePicker,
   useCommands,
   useTheme,
+  useChangeEffect,
 } from "../../../kit";
 
 export const SECRET_MASK = "************";
@@ -187,12 +188,7 @@ function TextCell({
   const input = useRef<HTMLInputElement>(null);
   const id = `cell-${useId().replace(/[^A-Za-z0-9_-]/g, "")}`;
 
-  // Only a new value or kind is taken in: run on mount as well, this could land after a key the
-  // user typed into a freshly shown cell, and put the empty text back over it.
-  const taken = useRef({ value, secret });
-  useEffect(() => {
-    if (taken.current.value === value && taken.current.secret === secret) return;
-    taken.current = { value, secret };
+  useChangeEffect(() => {
     if (!secret) setText(shownValueOf(value));
     else {
       setRevealed(undefined);

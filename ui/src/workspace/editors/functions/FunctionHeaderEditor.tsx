@@ -1,6 +1,6 @@
 // The editable head of a function: name, comment, parameters, return type and, for mobile page
 // functions, the choice between one implementation and one per system.
-import { type KeyboardEvent, useEffect, useState } from "react";
+import { type KeyboardEvent, useState } from "react";
 import { VariableType, validateName } from "../../../core/stepChecks";
 import {
   Button,
@@ -12,6 +12,7 @@ import {
   SuggestionInput,
   Text,
   TextInput,
+  useChangeEffect,
 } from "../../../kit";
 
 export interface FunctionParam {
@@ -51,7 +52,7 @@ export function NameInput({
 }) {
   const [text, setText] = useState(value);
   const [generated, setGenerated] = useState(GENERATED.test(value));
-  useEffect(() => {
+  useChangeEffect(() => {
     setText(value);
     setGenerated(GENERATED.test(value));
   }, [value]);
