@@ -196,11 +196,23 @@ namespace {
         auto fd = open_arg(args, "path", O_WRONLY | O_CREAT | (append ? O_APPEND : 0), shown, 0666, places);
         if (!fd)
             return make_error(fd.error());
-        // Truncated only now that the open file is known not to be a credential file.
-        if (!append && ::ftruncate(fd->get(), 0) != 0)
-            return make_error(os_error(fmt::format("failed to write file at path {}", shown), errno));
-        auto r = write_all(fd->get(), *data, shown);
-        return r ? Result<Json>(Json(nullptr)) : make_error(r.error());
+        if (append) {
+            auto r = write_all(fd->get(), *data, shown);
+            return r ? Result<Json>(Json(nullptr)) : make_error(r.error());
+        }
+        // Room for the whole new content is taken before the old is touched, so a full disk fails
+        // the write with the file as it was rather than cut short. The file is written over and
+        // cut to length afterwards (only now that it is known not to be a credential file).
+        auto failed
+            = [&] { return make_error(os_error(fmt::format("failed to write file at path {}", shown), errno)); };
+        if (!data->empty() && ::fallocate(fd->get(), 0, 0, static_cast<off_t>(data->size())) != 0 && errno != EOPNOTSUPP
+            && errno != ENOSYS)
+            return failed();
+        if (auto r = write_all(fd->get(), *data, shown); !r)
+            return make_error(r.error());
+        if (::ftruncate(fd->get(), static_cast<off_t>(data->size())) != 0)
+            return failed();
+        return Json(nullptr);
     }
 
     Json read_dir(const fs::path& dir, bool recursive, std::error_code& ec)

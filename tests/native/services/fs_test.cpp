@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <memory>
+#include <sys/resource.h>
+
 using namespace kestrion;
 using namespace kestrion::test;
 
@@ -99,6 +103,46 @@ TEST(FsService, ReadsWritesAndListsFiles)
         auto r = host.call("shell|" + c.service, c.args);
         EXPECT_NE(error_of(r).find(c.part), std::string::npos) << c.service << " " << r;
     }
+}
+
+// A write that cannot finish (here: past the file-size limit, as a full disk would stop it)
+// leaves the file as it was; one that ends shorter leaves no old bytes behind.
+TEST(FsService, AWriteThatCannotFinishLeavesTheFileAsItWas)
+{
+    ServicesEnv env;
+    auto root = env.home() / "proj";
+    fs::create_directories(root);
+    auto file = root / "t.json";
+    const std::string old(3000, 'o');
+    write_file(file, old);
+    // The host inherits the limit and the ignored signal (a write past the limit then fails
+    // instead of ending the process); the test keeps its own.
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto handler = signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    auto host = std::make_unique<HostSession>();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, handler);
+
+    auto p = file.string();
+    for (auto service : { "fs.writeTextFile", "fs.writeFile" }) {
+        auto big = std::string(8000, 'n');
+        Json args { { "path", p } };
+        if (std::string(service) == "fs.writeFile")
+            args["data"] = crypto::base64_encode(std::string_view(big));
+        else
+            args["contents"] = big;
+        auto r = host->call(std::string("shell|") + service, args);
+        EXPECT_NE(error_of(r).find("(os error 27)"), std::string::npos) << service << " " << r;
+        EXPECT_EQ(read_file(file), old) << service;
+    }
+    EXPECT_EQ(host->call("shell|fs.writeTextFile", Json { { "path", p }, { "contents", "short" } })["ok"], true);
+    EXPECT_EQ(read_file(file), "short");
+    EXPECT_EQ(host->call("shell|fs.writeTextFile", Json { { "path", p }, { "contents", "" } })["ok"], true);
+    EXPECT_EQ(read_file(file), "");
 }
 
 TEST(FsService, CredentialFilesAreNeverReachable)
