@@ -3,7 +3,7 @@ import { Modal } from "@fluentui/react";
 import { useVirtualizer } from "@tanstack/react-virtual";
 import { Suspense, lazy, useEffect, useMemo, useRef, useState } from "react";
 import { type CommitRecord, type GitStatusEntry, gitAlertText, parseCommitRecords } from "../core/git";
-import { Button, ButtonVariant, Icon, Spinner, Text, TextInput, useTheme } from "../kit";
+import { Button, ButtonVariant, Icon, Spinner, Text, TextInput, useTheme, useChangeEffect } from "../kit";
 import { GitAlert } from "./GitAlert";
 import { useGit } from "./GitContext";
 
@@ -127,7 +127,7 @@ export function BranchSwitcher({ onAlert }: { onAlert: (text: string) => void })
       live = false;
     };
   }, [service, gitMetadata]);
-  useEffect(() => setSelected(gitMetadata.currentBranch), [gitMetadata.currentBranch]);
+  useChangeEffect(() => setSelected(gitMetadata.currentBranch), [gitMetadata.currentBranch]);
 
   const create = async () => {
     const name = newName.trim();

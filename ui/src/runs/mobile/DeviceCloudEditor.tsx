@@ -26,6 +26,7 @@ import {
   Text,
   TextInput,
   useTheme,
+  useChangeEffect,
 } from "../../kit";
 import { useMobilePreference } from "../../devices/projectData";
 import { useProjectFs } from "../../workspace/contexts";
@@ -125,7 +126,7 @@ export function DeviceCloudConnectionCard({
   const palette = useTheme();
   const pcloudy = c.type === DeviceCloudProvider.PCLOUDY;
   const [name, setName] = useState(c.name);
-  useEffect(() => setName(c.name), [c.name]);
+  useChangeEffect(() => setName(c.name), [c.name]);
   const setConfig = (patch: Partial<DeviceCloudConnection["config"]>) =>
     onChange({ ...c, config: { ...c.config, ...patch } });
   return (

@@ -27,7 +27,18 @@ import {
   setDeviceSlot,
 } from "../../core/runProfileForm";
 import type { RunProfile } from "../../core/runProfiles";
-import { ChoiceGroup, Dropdown, InfoTooltip, Link, OsIcon, Text, TextInput, Toggle, useTheme } from "../../kit";
+import {
+  ChoiceGroup,
+  Dropdown,
+  InfoTooltip,
+  Link,
+  OsIcon,
+  Text,
+  TextInput,
+  Toggle,
+  useTheme,
+  useChangeEffect,
+} from "../../kit";
 import { hostFacts } from "../../devices/host";
 import { useMobilePreference } from "../../devices/projectData";
 import { useMobileRunner } from "../../devices/runnerPort";
@@ -319,8 +330,8 @@ function DeviceSlotRow(props: {
   const { slot, emu, single, androidEmu, error, ios, onSlot } = props;
   const [name, setName] = useState(slot.name ?? "");
   const [id, setId] = useState(slot.id ?? "");
-  useEffect(() => setName(slot.name ?? ""), [slot.name]);
-  useEffect(() => setId(slot.id ?? ""), [slot.id]);
+  useChangeEffect(() => setName(slot.name ?? ""), [slot.name]);
+  useChangeEffect(() => setId(slot.id ?? ""), [slot.id]);
   return (
     <>
       <Dropdown

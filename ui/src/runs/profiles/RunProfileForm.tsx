@@ -1,5 +1,5 @@
 // The run-profile form: a controlled view over the profile; every rule lives in runProfileForm.
-import { type ReactNode, useEffect, useState } from "react";
+import { type ReactNode, useState } from "react";
 import {
   type BrowserProfile,
   Browser,
@@ -35,6 +35,7 @@ import {
   TextInput,
   Toggle,
   useTheme,
+  useChangeEffect,
 } from "../../kit";
 import { MobileDevicesSection } from "./MobileDevicesSection";
 import { SearchPicker } from "./SearchPicker";
@@ -89,7 +90,7 @@ function NumberField({
   testId?: string;
 }) {
   const [text, setText] = useState(value ? String(value) : "");
-  useEffect(() => setText(value ? String(value) : ""), [value]);
+  useChangeEffect(() => setText(value ? String(value) : ""), [value]);
   const take = () => {
     const n = Number(text);
     if (text.trim() !== "" && Number.isFinite(n) && n !== value) onValue(n);

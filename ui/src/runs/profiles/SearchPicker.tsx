@@ -1,7 +1,7 @@
 // A choice among many options with a search field: the list is filtered as the user types and
 // only its first rows are drawn, so thousands of options cost nothing per keystroke.
-import { useEffect, useMemo, useState } from "react";
-import { Button, ButtonVariant, Text, TextInput, useTheme } from "../../kit";
+import { useMemo, useState } from "react";
+import { Button, ButtonVariant, Text, TextInput, useTheme, useChangeEffect } from "../../kit";
 
 export interface PickerOption {
   key: string;
@@ -43,7 +43,7 @@ export function SearchPicker({
   const currentText = options.find((o) => o.key === current)?.text ?? current;
   const [query, setQuery] = useState(currentText);
   const [open, setOpen] = useState(false);
-  useEffect(() => setQuery(currentText), [currentText]);
+  useChangeEffect(() => setQuery(currentText), [currentText]);
   const shown = useMemo(
     () => (open ? filterOptions(options, query === currentText ? "" : query) : []),
     [open, options, query, currentText],

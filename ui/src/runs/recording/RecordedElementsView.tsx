@@ -27,6 +27,7 @@ import {
   Text,
   TextInput,
   useTheme,
+  useChangeEffect,
 } from "../../kit";
 import { DialogFrame } from "../../workspace/main/DialogFrame";
 
@@ -73,7 +74,7 @@ function ElementRow({
   const palette = useTheme();
   const [name, setName] = useState(element.name);
   const [error, setError] = useState("");
-  useEffect(() => setName(element.name), [element.name]);
+  useChangeEffect(() => setName(element.name), [element.name]);
   const commit = () => {
     const next = name.trim();
     if (next === element.name) return setError("");

@@ -1,7 +1,7 @@
 // A text field that takes literal text or a variable: typing "::" (or focusing it empty) offers
 // the given variables; a pick is committed at once.
-import { type KeyboardEvent, useEffect, useId, useState } from "react";
-import { SuggestionList, TextInput } from "../../../kit";
+import { type KeyboardEvent, useId, useState } from "react";
+import { SuggestionList, TextInput, useChangeEffect } from "../../../kit";
 
 export type Variable = { name: string; type: string };
 
@@ -29,7 +29,7 @@ export function VariableInput({
   const id = `var-input-${useId().replace(/[^A-Za-z0-9_-]/g, "")}`;
   const [text, setText] = useState(value);
   const [open, setOpen] = useState(false);
-  useEffect(() => setText(value), [value]);
+  useChangeEffect(() => setText(value), [value]);
   const commit = (v: string) => {
     setOpen(false);
     if (v !== value) onCommit(v);

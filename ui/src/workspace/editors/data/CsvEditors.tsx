@@ -29,6 +29,7 @@ import {
   TextInput,
   ValueTypePicker,
   useTheme,
+  useChangeEffect,
 } from "../../../kit";
 import { useProject, useProjectFs } from "../../contexts";
 import { EditorReadError } from "../EditorReadError";
@@ -67,7 +68,7 @@ export function CsvStoreEditor({
   const separator = store.separator || ",";
   const [sep, setSep] = useState(separator);
   const [error, setError] = useState("");
-  useEffect(() => setSep(separator), [separator]);
+  useChangeEffect(() => setSep(separator), [separator]);
   const save = (next: CsvStore) => onChange(writeCsvStore(next));
 
   const reload = async (next: CsvStore) => {
@@ -217,7 +218,7 @@ function MappingNameInput({
   label: string;
 }) {
   const [text, setText] = useState(value);
-  useEffect(() => setText(value), [value]);
+  useChangeEffect(() => setText(value), [value]);
   const commit = () => text !== value && onCommit(text.replace(/[^A-Za-z0-9_]/g, ""));
   return (
     <input

@@ -14,7 +14,7 @@ import {
   limitOf,
   readSavedConfig,
 } from "../../../core/testData";
-import { CodeEditor, Dropdown, MessageBar, TagInput, Text, TextInput, useTheme } from "../../../kit";
+import { CodeEditor, Dropdown, MessageBar, TagInput, Text, TextInput, useTheme, useChangeEffect } from "../../../kit";
 import { useDataFileReader } from "./dataConfig";
 import { SavedConfigPicker } from "./pickers";
 
@@ -29,7 +29,7 @@ const LIMIT_LABELS: Record<DataLimit, string> = {
 export function LimitsAndFilters({ filter, onChange }: { filter: unknown; onChange: (f: FilterRecord) => void }) {
   const current = filterOf(filter).limitFilter;
   const [count, setCount] = useState(String(current.count ?? 1));
-  useEffect(() => setCount(String(current.count ?? 1)), [current.count]);
+  useChangeEffect(() => setCount(String(current.count ?? 1)), [current.count]);
   const counted = current.limitType === "ANY" || current.limitType === "FIRST" || current.limitType === "LAST";
   const commitCount = () => {
     const n = Number.parseInt(count, 10);

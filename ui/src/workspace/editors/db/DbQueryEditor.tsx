@@ -26,6 +26,7 @@ import {
   Text,
   TextInput,
   useTheme,
+  useChangeEffect,
 } from "../../../kit";
 import { useProject, useProjectFs } from "../../contexts";
 import { slots } from "../../slots";
@@ -210,7 +211,7 @@ function CommitCell({
 }) {
   const [text, setText] = useState(value);
   const [problem, setProblem] = useState<string | undefined>(undefined);
-  useEffect(() => setText(value), [value]);
+  useChangeEffect(() => setText(value), [value]);
   const commit = () => {
     const e = error?.(text);
     setProblem(e);

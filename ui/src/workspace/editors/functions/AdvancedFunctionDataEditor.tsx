@@ -1,8 +1,8 @@
 // The body of an advanced custom function: the template's text block or one field per datum.
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { advancedShownValue as shownValue, advancedStoredValue as storedValue } from "../../../core/customFunctions";
 import type { AdvancedTemplate } from "../../../core/steps";
-import { CodeEditor, Link, Text, TextInput } from "../../../kit";
+import { CodeEditor, Link, Text, TextInput, useChangeEffect } from "../../../kit";
 
 type Data = string | Record<string, unknown> | undefined;
 
@@ -18,7 +18,7 @@ export function AdvancedFunctionDataEditor({
 }) {
   const record = typeof data === "object" && data !== null ? data : {};
   const [text, setText] = useState(typeof data === "string" ? data : "");
-  useEffect(() => setText(typeof data === "string" ? data : ""), [data]);
+  useChangeEffect(() => setText(typeof data === "string" ? data : ""), [data]);
   return (
     <div
       data-testid="advanced-function-data"

@@ -7,7 +7,17 @@ import { type FunctionSource, type ListFunction, preparePageFunctionForSave } fr
 import type { PageFunction } from "../../../core/page";
 import { setTabPreference, tabPreferenceOf } from "../../../core/preferences";
 import type { Step } from "../../../core/steps";
-import { Button, ButtonVariant, Icon, InlineConfirm, MessageBar, OsTabs, Text, useTheme } from "../../../kit";
+import {
+  Button,
+  ButtonVariant,
+  Icon,
+  InlineConfirm,
+  MessageBar,
+  OsTabs,
+  Text,
+  useTheme,
+  useChangeEffect,
+} from "../../../kit";
 import { UserPreferenceContext, useHighlight } from "../../contexts";
 import { StepListEditor } from "../testCase/steps";
 import { AdvancedFunctionDataEditor } from "./AdvancedFunctionDataEditor";
@@ -200,7 +210,7 @@ export function FunctionPanel(props: FunctionPanelProps) {
   const ref = useRef<HTMLDivElement>(null);
   const label = source === "api" ? "API" : "Function";
   const editing = expanded && (editMode[functionIndex] === true || fn.name === "");
-  useEffect(() => setDraft(fn), [fn]);
+  useChangeEffect(() => setDraft(fn), [fn]);
   const highlighted = highlight !== "" && highlight === fn.name;
   useEffect(() => {
     if (highlighted) ref.current?.scrollIntoView?.({ block: "center" });

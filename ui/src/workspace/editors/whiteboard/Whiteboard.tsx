@@ -61,6 +61,7 @@ import {
   Tooltip,
   useCommands,
   useTheme,
+  useChangeEffect,
 } from "../../../kit";
 import {
   FileOpenContext,
@@ -208,7 +209,7 @@ function NodeCard({ data }: NodeProps<CardNode>) {
   const [editing, setEditing] = useState(false);
   const [name, setName] = useState(data.label);
   const [hover, setHover] = useState(false);
-  useEffect(() => setName(data.label), [data.label]);
+  useChangeEffect(() => setName(data.label), [data.label]);
   if (!board) return null;
   const empty = data.status === "0";
   const check = validateName(name, "Node");
