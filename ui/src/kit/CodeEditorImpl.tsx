@@ -2,6 +2,7 @@ import {
   type CSSProperties,
   type KeyboardEvent,
   type SyntheticEvent,
+  useCallback,
   useEffect,
   useLayoutEffect,
   useMemo,
@@ -12,7 +13,7 @@ import {
 import { flushSync } from "react-dom";
 import EditorModule from "react-simple-code-editor";
 import { EditHistory, type EditRecord } from "./CodeEditorHistory";
-import { CodeEditorLayer, type TextBlocks, editBlocks } from "./CodeEditorLayer";
+import { CodeEditorLayer, type TextBlocks, editBlocks, lineEdit, lineTextEdit } from "./CodeEditorLayer";
 import { WINDOW_EDGE, blockAt, blockStarts, neededBlocks, planWindow, spanning } from "./CodeEditorWindow";
 import { PLACEHOLDERS } from "./codeHighlight";
 import "./codeEditor.css";
@@ -78,13 +79,22 @@ export default function CodeEditorImpl({
   const palette = useTheme();
   const preferred = useThemeMode();
   const mode = theme ?? preferred;
-  const [text, setText] = useState(content);
+  // The text as last typed. A keystroke inside one coloured token is written straight to the
+  // layer and React catches up after the frame (`quickEdit`), so every render reads it from here.
+  const typed = useRef(content);
+  const text = typed.current;
+  const [, recheck] = useReducer((n: number) => n + 1, 0);
   const held = useRef<Held | null>(null);
   const lastEvent = useRef<SyntheticEvent | undefined>(undefined);
   // What the caller has last been given, so unmounting hands over only unsaved text.
   const handed = useRef(content);
-  const live = useRef({ text, onUpdateContent });
-  live.current = { text, onUpdateContent };
+  const live = useRef({ onUpdateContent, onChange });
+  live.current = { onUpdateContent, onChange };
+  // A quick edit's `onChange`, not yet given; the text node it changed behind React's back, until
+  // React has rendered the new text; and the text React last rendered.
+  const pending = useRef<{ event: SyntheticEvent | undefined } | null>(null);
+  const patched = useRef<{ node: Text; was: string } | null>(null);
+  const rendered = useRef(text);
 
   // Each edit changes the blocks it touched; the others keep their text and their elements.
   const cutText = useRef<TextBlocks | null>(null);
@@ -101,7 +111,6 @@ export default function CodeEditorImpl({
   const seen = useRef(view);
   // The blocks the text area holds, for a long text.
   const [win, setWin] = useState<[number, number]>(() => planWindow(count, [0, 1], null));
-  const [, recheck] = useReducer((n: number) => n + 1, 0);
   const w: [number, number] = [Math.min(win[0], count - 1), Math.min(win[1], count - 1)];
   const windowed = CAN_WINDOW && count > 1 && (w[0] > 0 || w[1] < count - 1);
   const offset = windowed ? starts[w[0]] : 0;
@@ -144,9 +153,22 @@ export default function CodeEditorImpl({
     sel.current = { start: ta.selectionStart + at, end: ta.selectionEnd + at, dir: ta.selectionDirection ?? "none" };
   };
 
+  // React catches up with a quick edit: the layer and the text area are rendered from the text,
+  // and the caller is told of the change.
+  const settle = useCallback(() => {
+    const waiting = pending.current;
+    if (!waiting) return;
+    pending.current = null;
+    flushSync(recheck);
+    live.current.onChange?.(typed.current, waiting.event);
+  }, []);
+
   useEffect(
     () => () => {
-      const { text: last, onUpdateContent: update } = live.current;
+      const { onUpdateContent: update, onChange: change } = live.current;
+      const last = typed.current;
+      if (pending.current) change?.(last, pending.current.event);
+      pending.current = null;
       if (update && last !== handed.current) {
         handed.current = last;
         update(last);
@@ -159,6 +181,9 @@ export default function CodeEditorImpl({
   // placed over its blocks. A new window renders again; planning it twice gives the same one.
   // eslint-disable-next-line react-hooks/exhaustive-deps
   useLayoutEffect(() => {
+    // The layer now shows the text as React rendered it, the quickly edited node included.
+    rendered.current = text;
+    patched.current = null;
     const ta = area();
     if (!ta) return;
     const before = committed.current;
@@ -199,9 +224,82 @@ export default function CodeEditorImpl({
   });
 
   const take = (next: string, event: SyntheticEvent | undefined) => {
-    setText(next);
+    // A quick edit's text node goes back to what React last gave it, so React's own update of the
+    // line cannot skip it; this change's `onChange` covers the quick one's.
+    const quick = patched.current;
+    if (quick) quick.node.data = quick.was;
+    patched.current = null;
+    pending.current = null;
+    typed.current = next;
+    recheck();
     onChange?.(next, event);
   };
+
+  // A keystroke that changes one token of a JSON line in a long text: the text area has its edit,
+  // so the token's text node takes the new text and React renders after the frame. Its render
+  // of the whole editor would otherwise be half of the keystroke's time in WebKitGTK.
+  const quickEdit = useRef<(ta: HTMLTextAreaElement, next: string) => boolean>(() => false);
+  quickEdit.current = (ta: HTMLTextAreaElement, next: string) => {
+    if (readOnly || !CAN_WINDOW || count < 2 || language.toLowerCase() !== "json") return false;
+    if (pending.current || rendered.current !== typed.current) return false;
+    const now = committed.current;
+    const line = lineEdit(now.shown, next);
+    if (!line) return false;
+    const at = now.offset + line.start;
+    const b = blockAt(starts, at);
+    const block = ta.previousElementSibling?.children[b];
+    if (!(block instanceof HTMLElement) || block.dataset.block !== String(b)) return false;
+    let row = 0;
+    for (let i = blocks[b].indexOf("\n"); i !== -1 && i < at - starts[b]; i = blocks[b].indexOf("\n", i + 1)) row++;
+    const change = lineTextEdit(block.children[row], line.before, line.after);
+    if (!change) return false;
+    patched.current = { node: change.node, was: change.node.data };
+    change.node.data = change.text;
+    const whole = now.text.slice(0, now.offset) + next + now.text.slice(now.offset + now.shown.length);
+    committed.current = { ...now, text: whole, shown: next };
+    typed.current = whole;
+    readSelection(ta, true);
+    history.current?.record({ value: whole, selectionStart: sel.current.start, selectionEnd: sel.current.end });
+    pending.current = { event: lastEvent.current };
+    // Laid out now: WebKitGTK draws a change left for the frame a frame later.
+    void ta.offsetTop;
+    requestAnimationFrame(() => setTimeout(settle));
+    return true;
+  };
+
+  // The text area's edit, given whole (the package's own edits call this too).
+  const typedValue = (next: string) => {
+    // The package may call this from a handler of an earlier render, after the window moved.
+    const now = committed.current;
+    if (next === now.shown) return;
+    const whole = now.text.slice(0, now.offset) + next + now.text.slice(now.offset + now.shown.length);
+    // The text area holds the user's edit now, whatever React sets next.
+    committed.current = { ...now, text: whole, shown: next };
+    const ta = area();
+    if (ta) readSelection(ta, true);
+    history.current?.record({ value: whole, selectionStart: sel.current.start, selectionEnd: sel.current.end });
+    take(whole, lastEvent.current);
+  };
+  const typedRef = useRef(typedValue);
+  typedRef.current = typedValue;
+  useLayoutEffect(() => {
+    const ta = area();
+    if (!ta) return;
+    // The text area's input is taken here and never reaches React's change handling: after a
+    // quick edit, React's record of the value is behind, and an edit back to it would seem no change.
+    const listener = (e: Event) => {
+      e.stopPropagation();
+      if (!quickEdit.current(ta, ta.value)) typedRef.current(ta.value);
+    };
+    // The change event comes when the text area loses focus, before the blur; React then sets the
+    // value it last rendered, so a quick edit is rendered first.
+    ta.addEventListener("input", listener);
+    ta.addEventListener("change", settle);
+    return () => {
+      ta.removeEventListener("input", listener);
+      ta.removeEventListener("change", settle);
+    };
+  }, [settle]);
 
   const restore = (record: EditRecord | undefined, event: SyntheticEvent) => {
     if (!record) return;
@@ -211,6 +309,7 @@ export default function CodeEditorImpl({
   };
 
   const keyDown = (e: KeyboardEvent<HTMLElement>) => {
+    settle();
     onKeyDown?.(e);
     if (e.defaultPrevented) return;
     const ta = e.currentTarget as unknown as HTMLTextAreaElement;
@@ -255,7 +354,7 @@ export default function CodeEditorImpl({
     if (mod && !e.shiftKey && isKey(e, "a")) {
       e.preventDefault();
       hold.current = true;
-      sel.current = { start: 0, end: text.length, dir: "none" };
+      sel.current = { start: 0, end: typed.current.length, dir: "none" };
       flushSync(() => setWin([0, count - 1]));
       return;
     }
@@ -302,6 +401,7 @@ export default function CodeEditorImpl({
       }}
       onMouseDownCapture={(e) => {
         if (!(e.target instanceof HTMLTextAreaElement)) return;
+        settle();
         // While a mouse selects, the text area keeps its text; the window follows once it is up.
         pressed.current = true;
         hold.current = false;
@@ -321,18 +421,7 @@ export default function CodeEditorImpl({
     >
       <Editor
         value={shown}
-        onValueChange={(next) => {
-          // The package may call this from a handler of an earlier render, after the window moved.
-          const now = committed.current;
-          if (next === now.shown) return;
-          const whole = now.text.slice(0, now.offset) + next + now.text.slice(now.offset + now.shown.length);
-          // The text area holds the user's edit now, whatever React sets next.
-          committed.current = { ...now, text: whole, shown: next };
-          const ta = area();
-          if (ta) readSelection(ta, true);
-          history.current?.record({ value: whole, selectionStart: sel.current.start, selectionEnd: sel.current.end });
-          take(whole, lastEvent.current);
-        }}
+        onValueChange={typedValue}
         highlight={() => (
           <CodeEditorLayer
             text={text}
@@ -355,8 +444,9 @@ export default function CodeEditorImpl({
         onKeyDown={keyDown}
         onClick={() => trackKitEvent("interacting_with_code_editor")}
         onBlur={() => {
-          handed.current = text;
-          onUpdateContent?.(text);
+          settle();
+          handed.current = typed.current;
+          onUpdateContent?.(typed.current);
         }}
         textareaClassName="kcode-input"
         style={{ fontFamily: CODE_FONT, fontSize: 12, lineHeight: "180%", minHeight: 40 }}

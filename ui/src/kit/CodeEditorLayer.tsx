@@ -124,6 +124,23 @@ function editRange(
   };
 }
 
+/**
+ * `next` against `old` when the change stays inside one line: where that line starts, and its text
+ * before and after. A change that adds or removes a line break gives nothing.
+ */
+export function lineEdit(old: string, next: string): { start: number; before: string; after: string } | null {
+  const n = Math.min(old.length, next.length);
+  let p = 0;
+  while (p < n && old.charCodeAt(p) === next.charCodeAt(p)) p++;
+  let q = 0;
+  while (q < n - p && old.charCodeAt(old.length - 1 - q) === next.charCodeAt(next.length - 1 - q)) q++;
+  if (old.slice(p, old.length - q).includes("\n") || next.slice(p, next.length - q).includes("\n")) return null;
+  const start = p === 0 ? 0 : old.lastIndexOf("\n", p - 1) + 1;
+  let end = old.indexOf("\n", p);
+  if (end === -1) end = old.length;
+  return { start, before: old.slice(start, end), after: next.slice(start, end + next.length - old.length) };
+}
+
 interface BlockProps {
   index: number;
   id: number;
@@ -146,13 +163,57 @@ function tokenNodes(tokens: CodeToken | CodeToken[]): ReactNode {
   return tokenSpan(tokens, 0);
 }
 
-function tokenSpan(token: Exclude<CodeToken, string>, key: number): ReactElement {
+const tokenClass = (token: Exclude<CodeToken, string>) => {
   const alias = token.alias ? (Array.isArray(token.alias) ? token.alias : [token.alias]) : [];
+  return ["token", token.type, ...alias].join(" ");
+};
+
+function tokenSpan(token: Exclude<CodeToken, string>, key: number): ReactElement {
   return (
-    <span key={key} className={["token", token.type, ...alias].join(" ")}>
+    <span key={key} className={tokenClass(token)}>
       {tokenNodes(token.content as CodeToken | CodeToken[])}
     </span>
   );
+}
+
+/** The text nodes `tokenNodes` makes, in order, each with the classes around it (React makes none for ""). */
+function tokenLeaves(tokens: CodeToken | CodeToken[], around = "", out: { around: string; text: string }[] = []) {
+  if (typeof tokens === "string") {
+    const text = tokens.replace(/\u00a0/g, " ");
+    if (text) out.push({ around, text });
+  } else if (Array.isArray(tokens)) for (const t of tokens) tokenLeaves(t, around, out);
+  else tokenLeaves(tokens.content as CodeToken | CodeToken[], `${around}/${tokenClass(tokens)}`, out);
+  return out;
+}
+
+/**
+ * When `line`'s element (a JSON `Line`) showing `before` shows `after` by one text node's new
+ * text, with every token kept, that node and its new text; otherwise nothing.
+ */
+export function lineTextEdit(
+  line: Element | undefined,
+  before: string,
+  after: string,
+): { node: Text; text: string } | null {
+  if (!line) return null;
+  const was = tokenLeaves(jsonLineTokens(before));
+  const now = tokenLeaves(jsonLineTokens(after));
+  if (was.length !== now.length) return null;
+  let changed = -1;
+  for (let i = 0; i < was.length; i++) {
+    if (was[i].around !== now[i].around) return null;
+    if (was[i].text === now[i].text) continue;
+    if (changed !== -1) return null;
+    changed = i;
+  }
+  if (changed === -1) return null;
+  // The element must show `before` exactly as rendered: its text nodes, then the closing newline.
+  const nodes: Text[] = [];
+  const walk = line.ownerDocument.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+  for (let n = walk.nextNode(); n; n = walk.nextNode()) nodes.push(n as Text);
+  if (nodes.length !== was.length + 1 || nodes[was.length].data !== "\n") return null;
+  for (let i = 0; i < was.length; i++) if (nodes[i].data !== was[i].text) return null;
+  return { node: nodes[changed], text: now[changed].text };
 }
 
 // JSON has no token over several lines, so its lines are coloured one by one. A line is elements,
