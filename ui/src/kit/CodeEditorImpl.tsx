@@ -90,11 +90,10 @@ export default function CodeEditorImpl({
   const handed = useRef(content);
   const live = useRef({ onUpdateContent, onChange });
   live.current = { onUpdateContent, onChange };
-  // A quick edit's `onChange`, not yet given; the text node it changed behind React's back, until
-  // React has rendered the new text; and the text React last rendered.
+  // A quick edit's `onChange`, not yet given, and the text node it changed behind React's back,
+  // until React has rendered the new text.
   const pending = useRef<{ event: SyntheticEvent | undefined } | null>(null);
   const patched = useRef<{ node: Text; was: string } | null>(null);
-  const rendered = useRef(text);
 
   // Each edit changes the blocks it touched; the others keep their text and their elements.
   const cutText = useRef<TextBlocks | null>(null);
@@ -182,7 +181,6 @@ export default function CodeEditorImpl({
   // eslint-disable-next-line react-hooks/exhaustive-deps
   useLayoutEffect(() => {
     // The layer now shows the text as React rendered it, the quickly edited node included.
-    rendered.current = text;
     patched.current = null;
     const ta = area();
     if (!ta) return;
@@ -241,7 +239,7 @@ export default function CodeEditorImpl({
   const quickEdit = useRef<(ta: HTMLTextAreaElement, next: string) => boolean>(() => false);
   quickEdit.current = (ta: HTMLTextAreaElement, next: string) => {
     if (readOnly || !CAN_WINDOW || count < 2 || language.toLowerCase() !== "json") return false;
-    if (pending.current || rendered.current !== typed.current) return false;
+    if (patched.current) return false;
     const now = committed.current;
     const line = lineEdit(now.shown, next);
     if (!line) return false;
@@ -255,11 +253,7 @@ export default function CodeEditorImpl({
     if (!change) return false;
     patched.current = { node: change.node, was: change.node.data };
     change.node.data = change.text;
-    const whole = now.text.slice(0, now.offset) + next + now.text.slice(now.offset + now.shown.length);
-    committed.current = { ...now, text: whole, shown: next };
-    typed.current = whole;
-    readSelection(ta, true);
-    history.current?.record({ value: whole, selectionStart: sel.current.start, selectionEnd: sel.current.end });
+    typed.current = holdEdit(now, next, ta);
     pending.current = { event: lastEvent.current };
     // Laid out now: WebKitGTK draws a change left for the frame a frame later.
     void ta.offsetTop;
@@ -267,18 +261,21 @@ export default function CodeEditorImpl({
     return true;
   };
 
+  // The text area holds the user's edit now, whatever React sets next: the whole new text, with
+  // its selection, in the record and the history.
+  function holdEdit(now: Held, next: string, ta: HTMLTextAreaElement | null) {
+    const whole = now.text.slice(0, now.offset) + next + now.text.slice(now.offset + now.shown.length);
+    committed.current = { ...now, text: whole, shown: next };
+    if (ta) readSelection(ta, true);
+    history.current?.record({ value: whole, selectionStart: sel.current.start, selectionEnd: sel.current.end });
+    return whole;
+  }
+
   // The text area's edit, given whole (the package's own edits call this too).
   const typedValue = (next: string) => {
     // The package may call this from a handler of an earlier render, after the window moved.
     const now = committed.current;
-    if (next === now.shown) return;
-    const whole = now.text.slice(0, now.offset) + next + now.text.slice(now.offset + now.shown.length);
-    // The text area holds the user's edit now, whatever React sets next.
-    committed.current = { ...now, text: whole, shown: next };
-    const ta = area();
-    if (ta) readSelection(ta, true);
-    history.current?.record({ value: whole, selectionStart: sel.current.start, selectionEnd: sel.current.end });
-    take(whole, lastEvent.current);
+    if (next !== now.shown) take(holdEdit(now, next, area()), lastEvent.current);
   };
   const typedRef = useRef(typedValue);
   typedRef.current = typedValue;
