@@ -95,6 +95,10 @@ namespace {
                 return make_error(fmt::format("Could not start the sign-in callback server on {}", addr.text()));
             httplib::Server* raw = server.get();
             m_thread = std::thread([raw] { raw->listen_after_bind(); });
+            // stop() does nothing to a server whose loop has not started yet, and the join would
+            // then wait forever: hold on until the loop runs.
+            while (!raw->is_running())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             m_server = std::move(server);
             return {};
         }

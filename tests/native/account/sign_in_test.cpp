@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 using namespace kestrion;
 
 namespace {
@@ -215,4 +217,23 @@ TEST_F(SignInFlow, FailsWhenTheOpenerFailsOrThePortIsTaken)
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "Could not start the sign-in callback server on " + other.auth().socket_addr.text());
     ::close(squatter);
+}
+
+TEST_F(SignInFlow, AnApplicationClosedRightAfterAnAttemptStopsItsCallbackServer)
+{
+    // The opener fails before the server's loop has had a chance to start; closing must not hang.
+    env.env.set_settings(test::AccountEnv::settings_text(fake.url(), { { "urlOpener", "/nonexistent/opener" } }));
+    // One core, as on a loaded machine: the server's thread waits its turn behind this one.
+    cpu_set_t before, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    for (int i = 0; i < 200; ++i) {
+        test::RecordingSink sink;
+        AppContext app(sink, build_auth_state(), nullptr);
+        ASSERT_FALSE(authenticate(app));
+        app.shutdown();
+    }
+    sched_setaffinity(0, sizeof before, &before);
 }
