@@ -13,7 +13,7 @@ import {
 import { flushSync } from "react-dom";
 import EditorModule from "react-simple-code-editor";
 import { EditHistory, type EditRecord } from "./CodeEditorHistory";
-import { CodeEditorLayer, type TextBlocks, editBlocks, lineEdit, lineTextEdit } from "./CodeEditorLayer";
+import { CodeEditorLayer, type LayerPatch, type TextBlocks, editBlocks, lineEdit, patchLines } from "./CodeEditorLayer";
 import { WINDOW_EDGE, blockAt, blockStarts, neededBlocks, planWindow, spanning } from "./CodeEditorWindow";
 import { PLACEHOLDERS } from "./codeHighlight";
 import "./codeEditor.css";
@@ -90,10 +90,13 @@ export default function CodeEditorImpl({
   const handed = useRef(content);
   const live = useRef({ onUpdateContent, onChange });
   live.current = { onUpdateContent, onChange };
-  // A quick edit's `onChange`, not yet given, and the text node it changed behind React's back,
-  // until React has rendered the new text.
+  // A quick edit's `onChange`, not yet given, and what it changed in the layer behind React's back.
   const pending = useRef<{ event: SyntheticEvent | undefined } | null>(null);
-  const patched = useRef<{ node: Text; was: string } | null>(null);
+  const patched = useRef<LayerPatch | null>(null);
+  // The layer goes back to what React last rendered before React renders it again: React updates
+  // the elements it made, and would otherwise skip a text back at what it last rendered.
+  patched.current?.undo();
+  patched.current = null;
 
   // Each edit changes the blocks it touched; the others keep their text and their elements.
   const cutText = useRef<TextBlocks | null>(null);
@@ -180,8 +183,6 @@ export default function CodeEditorImpl({
   // placed over its blocks. A new window renders again; planning it twice gives the same one.
   // eslint-disable-next-line react-hooks/exhaustive-deps
   useLayoutEffect(() => {
-    // The layer now shows the text as React rendered it, the quickly edited node included.
-    patched.current = null;
     const ta = area();
     if (!ta) return;
     const before = committed.current;
@@ -196,23 +197,7 @@ export default function CodeEditorImpl({
       }
     }
     committed.current = { text, offset, shown, base: cutText.current, first: firstHeld, last: lastHeld };
-    // Over its blocks of the coloured layer, which has the whole text's height.
-    let place = "";
-    const pre = ta.previousElementSibling;
-    const first = pre?.children[w[0]];
-    const last = pre?.children[w[1]];
-    if (windowed && first && last && ta.parentElement) {
-      const top = first.getBoundingClientRect().top - ta.parentElement.getBoundingClientRect().top;
-      place = `${top}px ${last.getBoundingClientRect().bottom - top - ta.parentElement.getBoundingClientRect().top}px`;
-    }
-    if (place !== placed.current) {
-      placed.current = place;
-      const [top, height] = place ? place.split(" ") : ["0px", "100%"];
-      ta.style.top = top;
-      ta.style.height = height;
-      ta.style.paddingTop = place ? "0px" : `${PADDING}px`;
-      ta.style.paddingBottom = place ? "0px" : `${PADDING}px`;
-    }
+    placeArea(ta);
     const { start, end, dir } = sel.current;
     const from = Math.max(0, Math.min(start - offset, shown.length));
     const to = Math.max(from, Math.min(end - offset, shown.length));
@@ -221,42 +206,61 @@ export default function CodeEditorImpl({
     placedFor.current = { text, start, end };
   });
 
+  // The text area over its blocks of the coloured layer, which has the whole text's height.
+  const placeArea = (ta: HTMLTextAreaElement) => {
+    let place = "";
+    const pre = ta.previousElementSibling;
+    const first = pre?.children[w[0]];
+    const last = pre?.children[w[1]];
+    if (windowed && first && last && ta.parentElement) {
+      const top = first.getBoundingClientRect().top - ta.parentElement.getBoundingClientRect().top;
+      place = `${top}px ${last.getBoundingClientRect().bottom - top - ta.parentElement.getBoundingClientRect().top}px`;
+    }
+    if (place === placed.current) return;
+    placed.current = place;
+    const [top, height] = place ? place.split(" ") : ["0px", "100%"];
+    ta.style.top = top;
+    ta.style.height = height;
+    ta.style.paddingTop = place ? "0px" : `${PADDING}px`;
+    ta.style.paddingBottom = place ? "0px" : `${PADDING}px`;
+  };
+
   const take = (next: string, event: SyntheticEvent | undefined) => {
-    // A quick edit's text node goes back to what React last gave it, so React's own update of the
-    // line cannot skip it; this change's `onChange` covers the quick one's.
-    const quick = patched.current;
-    if (quick) quick.node.data = quick.was;
-    patched.current = null;
+    // The render this asks for takes a quick edit's layer change back first; this change's
+    // `onChange` covers the quick one's.
     pending.current = null;
     typed.current = next;
     recheck();
     onChange?.(next, event);
   };
 
-  // A keystroke that changes one token of a JSON line in a long text: the text area has its edit,
-  // so the token's text node takes the new text and React renders after the frame. Its render
+  // A keystroke that changes lines of one block of a long JSON text (a letter, an Enter, a
+  // Backspace that joins two lines): the text area has its edit, so the layer's lines take it
+  // (one token's text node where the tokens stay) and React renders after the frame. Its render
   // of the whole editor would otherwise be half of the keystroke's time in WebKitGTK.
   const quickEdit = useRef<(ta: HTMLTextAreaElement, next: string) => boolean>(() => false);
   quickEdit.current = (ta: HTMLTextAreaElement, next: string) => {
     if (readOnly || !CAN_WINDOW || count < 2 || language.toLowerCase() !== "json") return false;
     if (patched.current) return false;
     const now = committed.current;
+    if (next === now.shown) return false;
     const line = lineEdit(now.shown, next);
-    if (!line) return false;
     const at = now.offset + line.start;
     const b = blockAt(starts, at);
+    if (at - starts[b] + line.before.length > blocks[b].length) return false;
     const block = ta.previousElementSibling?.children[b];
     if (!(block instanceof HTMLElement) || block.dataset.block !== String(b)) return false;
     let row = 0;
     for (let i = blocks[b].indexOf("\n"); i !== -1 && i < at - starts[b]; i = blocks[b].indexOf("\n", i + 1)) row++;
-    const change = lineTextEdit(block.children[row], line.before, line.after);
-    if (!change) return false;
-    patched.current = { node: change.node, was: change.node.data };
-    change.node.data = change.text;
+    const patch = patchLines(block, row, line.before, line.after);
+    if (!patch) return false;
+    patched.current = patch;
     typed.current = holdEdit(now, next, ta);
     pending.current = { event: lastEvent.current };
-    // Laid out now: WebKitGTK draws a change left for the frame a frame later.
+    // Laid out now (WebKitGTK draws a change left for the frame a frame later), the text area over
+    // its blocks as they have grown or shrunk.
     void ta.offsetTop;
+    placeArea(ta);
     requestAnimationFrame(() => setTimeout(settle));
     return true;
   };

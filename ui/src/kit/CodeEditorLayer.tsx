@@ -125,18 +125,17 @@ function editRange(
 }
 
 /**
- * `next` against `old` when the change stays inside one line: where that line starts, and its text
- * before and after. A change that adds or removes a line break gives nothing.
+ * `next` against `old`: where the lines that hold the change start, and their text before and after
+ * it (whole lines, several when the change adds or removes line breaks).
  */
-export function lineEdit(old: string, next: string): { start: number; before: string; after: string } | null {
+export function lineEdit(old: string, next: string): { start: number; before: string; after: string } {
   const n = Math.min(old.length, next.length);
   let p = 0;
   while (p < n && old.charCodeAt(p) === next.charCodeAt(p)) p++;
   let q = 0;
   while (q < n - p && old.charCodeAt(old.length - 1 - q) === next.charCodeAt(next.length - 1 - q)) q++;
-  if (old.slice(p, old.length - q).includes("\n") || next.slice(p, next.length - q).includes("\n")) return null;
   const start = p === 0 ? 0 : old.lastIndexOf("\n", p - 1) + 1;
-  let end = old.indexOf("\n", p);
+  let end = old.indexOf("\n", old.length - q);
   if (end === -1) end = old.length;
   return { start, before: old.slice(start, end), after: next.slice(start, end + next.length - old.length) };
 }
@@ -186,16 +185,26 @@ function tokenLeaves(tokens: CodeToken | CodeToken[], around = "", out: { around
   return out;
 }
 
+/** Whether `line` is a JSON `Line`'s element showing `text` exactly as rendered: its text nodes, then the closing newline. */
+function showsLine(line: Element | undefined, text: string, leaves = tokenLeaves(jsonLineTokens(text))): Text[] | null {
+  if (!line) return null;
+  const nodes: Text[] = [];
+  const walk = line.ownerDocument.createTreeWalker(line, NodeFilter.SHOW_TEXT);
+  for (let n = walk.nextNode(); n; n = walk.nextNode()) nodes.push(n as Text);
+  if (nodes.length !== leaves.length + 1 || nodes[leaves.length].data !== "\n") return null;
+  for (let i = 0; i < leaves.length; i++) if (nodes[i].data !== leaves[i].text) return null;
+  return nodes;
+}
+
 /**
- * When `line`'s element (a JSON `Line`) showing `before` shows `after` by one text node's new
- * text, with every token kept, that node and its new text; otherwise nothing.
+ * When `line`'s element showing `before` shows `after` by one text node's new text, with every
+ * token kept, that node and its new text; otherwise nothing.
  */
 export function lineTextEdit(
   line: Element | undefined,
   before: string,
   after: string,
 ): { node: Text; text: string } | null {
-  if (!line) return null;
   const was = tokenLeaves(jsonLineTokens(before));
   const now = tokenLeaves(jsonLineTokens(after));
   if (was.length !== now.length) return null;
@@ -207,13 +216,69 @@ export function lineTextEdit(
     changed = i;
   }
   if (changed === -1) return null;
-  // The element must show `before` exactly as rendered: its text nodes, then the closing newline.
-  const nodes: Text[] = [];
-  const walk = line.ownerDocument.createTreeWalker(line, NodeFilter.SHOW_TEXT);
-  for (let n = walk.nextNode(); n; n = walk.nextNode()) nodes.push(n as Text);
-  if (nodes.length !== was.length + 1 || nodes[was.length].data !== "\n") return null;
-  for (let i = 0; i < was.length; i++) if (nodes[i].data !== was[i].text) return null;
-  return { node: nodes[changed], text: now[changed].text };
+  const nodes = showsLine(line, before, was);
+  return nodes && { node: nodes[changed], text: now[changed].text };
+}
+
+/** A `Line`'s element for `text`, as React renders it: the same elements, classes and text nodes. */
+export function lineElement(doc: Document, text: string): HTMLElement {
+  const add = (parent: Node, tokens: CodeToken | CodeToken[]) => {
+    if (typeof tokens === "string") {
+      const t = tokens.replace(/\u00a0/g, " ");
+      if (t) parent.appendChild(doc.createTextNode(t));
+    } else if (Array.isArray(tokens)) for (const t of tokens) add(parent, t);
+    else {
+      const span = doc.createElement("span");
+      span.className = tokenClass(tokens);
+      add(span, tokens.content as CodeToken | CodeToken[]);
+      parent.appendChild(span);
+    }
+  };
+  const line = doc.createElement("span");
+  add(line, jsonLineTokens(text));
+  line.appendChild(doc.createTextNode("\n"));
+  return line;
+}
+
+/** A change written into the layer behind React's back, and how to take it back before React renders. */
+export interface LayerPatch {
+  undo: () => void;
+}
+
+/** More lines than this in one edit (a paste) go through React. */
+const PATCH_LINES = BLOCK_LINES;
+
+/**
+ * The lines `row`.. of a JSON block's element, showing `before`, made to show `after`: one text
+ * node's new text where the tokens stay, else new line elements in place of the old ones. Nothing
+ * when the element does not show `before` as React rendered it.
+ */
+export function patchLines(block: Element, row: number, before: string, after: string): LayerPatch | null {
+  const was = before.split("\n");
+  const now = after.split("\n");
+  if (now.length > PATCH_LINES) return null;
+  const old = Array.from(block.children).slice(row, row + was.length);
+  if (old.length !== was.length) return null;
+  if (was.length === 1 && now.length === 1) {
+    const change = lineTextEdit(old[0], before, after);
+    if (change) {
+      const { node } = change;
+      const data = node.data;
+      node.data = change.text;
+      return { undo: () => (node.data = data) };
+    }
+  }
+  if (!old.every((el, i) => showsLine(el, was[i]))) return null;
+  const anchor = old[old.length - 1].nextSibling;
+  const fresh = now.map((line) => lineElement(block.ownerDocument, line));
+  for (const el of old) el.remove();
+  for (const el of fresh) block.insertBefore(el, anchor);
+  return {
+    undo: () => {
+      for (const el of fresh) el.remove();
+      for (const el of old) block.insertBefore(el, anchor);
+    },
+  };
 }
 
 // JSON has no token over several lines, so its lines are coloured one by one. A line is elements,

@@ -78,12 +78,67 @@ describe("a quick keystroke in a long JSON text", () => {
     expect(pre.textContent).toBe(TEXT + "\n");
   });
 
-  test("an edit that changes the tokens goes through React at once", () => {
+  // Each node of the layer's first blocks: its kind, classes and text.
+  const markup = (pre: Element) => {
+    const out: string[] = [];
+    const walk = (n: Node, depth: number) => {
+      out.push(`${depth} ${n instanceof Element ? n.tagName + "." + n.className : JSON.stringify((n as Text).data)}`);
+      n.childNodes.forEach((c) => walk(c, depth + 1));
+    };
+    [...pre.children].slice(0, 4).forEach((b) => walk(b, 0));
+    return out;
+  };
+
+  test.each([
+    ["the tokens change", '"v3",', '"v3" 1,'],
+    ["an Enter cuts a line in two", '"v3",', '"v\n  3",'],
+    ["a Backspace joins two lines", '"v3",\n', '"v3",'],
+    ["a Backspace takes an indent", '\n  "k3"', '\n"k3"'],
+  ])("%s: the lines show at once, and React's own lines match them after the frame", async (_, from, to) => {
     const { onChange, pre } = mount();
-    type('"v3"', '"v3" 1');
-    const next = TEXT.replace('"v3"', '"v3" 1');
+    type(from, to);
+    const next = TEXT.replace(from, to);
+    expect(pre.textContent).toBe(next + "\n");
+    const quick = markup(pre);
+    expect(onChange).not.toHaveBeenCalled();
+    await afterFrame();
+    expect(onChange.mock.calls.map((c) => c[0])).toEqual([next]);
+    expect(markup(pre)).toEqual(quick);
+    expect(tokensOf(pre).slice(0, 20)).toEqual(colouredWhole(next));
+  });
+
+  test("a join across two blocks goes through React at once", () => {
+    const { onChange, pre } = mount();
+    // Blocks hold five lines: "k4" ends the first.
+    type('"v4",\n', '"v4",');
+    const next = TEXT.replace('"v4",\n', '"v4",');
+    expect(onChange.mock.calls.map((c) => c[0])).toEqual([next]);
+    expect(pre.textContent).toBe(next + "\n");
+  });
+
+  test("a render for another reason before the frame takes the quick lines back and renders them itself", async () => {
+    const { onChange, pre, rerender } = mount();
+    type('"v3",', '"v\n  3",');
+    rerender(
+      <KitThemeProvider mode="dark">
+        <CodeEditorImpl language="json" content={TEXT} onChange={onChange} />
+      </KitThemeProvider>,
+    );
+    const next = TEXT.replace('"v3",', '"v\n  3",');
+    expect(pre.textContent).toBe(next + "\n");
+    await afterFrame();
     expect(onChange.mock.calls.map((c) => c[0])).toEqual([next]);
     expect(tokensOf(pre).slice(0, 20)).toEqual(colouredWhole(next));
+  });
+
+  test("an edit through React back to the text before a quick Enter shows that text", async () => {
+    const { onChange, pre } = mount();
+    type('"v3",', '"v\n  3",');
+    type('"v\n  3",', '"v3",');
+    expect(pre.textContent).toBe(TEXT + "\n");
+    await afterFrame();
+    expect(onChange.mock.calls.map((c) => c[0])).toEqual([TEXT]);
+    expect(pre.textContent).toBe(TEXT + "\n");
   });
 
   test.each([
@@ -124,8 +179,9 @@ describe("lineEdit", () => {
     ["into an empty first line", "\nab", "X\nab", { start: 0, before: "", after: "X" }],
     ["a repeated letter", "a\na", "a\naa", { start: 2, before: "a", after: "aa" }],
     ["a deletion", "ab\ncXd", "ab\ncd", { start: 3, before: "cXd", after: "cd" }],
-    ["a new line", "ab\ncd", "ab\nc\nd", null],
-    ["two lines joined", "ab\ncd", "abcd", null],
+    ["a new line", "ab\ncd", "ab\nc\nd", { start: 3, before: "cd", after: "c\nd" }],
+    ["a new line at a line's end", "ab\ncd", "ab\n\ncd", { start: 3, before: "cd", after: "\ncd" }],
+    ["two lines joined", "ab\ncd\nef", "abcd\nef", { start: 0, before: "ab\ncd", after: "abcd" }],
   ])("%s", (_, old, next, expected) => {
     expect(lineEdit(old, next)).toEqual(expected);
   });
