@@ -276,6 +276,8 @@ export function patchLines(block: Element, row: number, before: string, after: s
   return {
     undo: () => {
       for (const el of fresh) el.remove();
+      // A block React has since dropped needs nothing back.
+      if (anchor && anchor.parentNode !== block) return;
       for (const el of old) block.insertBefore(el, anchor);
     },
   };
