@@ -1,11 +1,12 @@
 // Where a binding's configuration lives: the test's own data file, or inline in a parent
 // record (overrides and groups), behind one shape the kind editors work on.
-import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useMemo, useRef, useState } from "react";
 import { FileType } from "../../../core/fileTypes";
 import type { ProjectFs } from "../../../core/projectFs";
 import { type DataFileReader, dataFileReader, testDataFileOf } from "../../../core/testData";
 import { useProject, useProjectFs } from "../../contexts";
 import { useFileEditor } from "../useFileEditor";
+import { useChangeEffect } from "../../../kit";
 
 export interface DataConfigHandle {
   status: "loading" | "ready" | "error";
@@ -44,7 +45,7 @@ export function useInlineConfig(config: unknown, onDataUpdate?: (next: unknown) 
   const [shown, setShown] = useState(config);
   const report = useRef(onDataUpdate);
   report.current = onDataUpdate;
-  useEffect(() => setShown(config), [config]);
+  useChangeEffect(() => setShown(config), [config]);
   const change = useCallback((next: unknown) => {
     setShown(next);
     report.current?.(next);

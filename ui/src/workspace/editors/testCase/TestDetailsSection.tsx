@@ -1,6 +1,6 @@
 // The test's details: summary, priority, feature, import source, external id and tags. Each
 // change hands the whole metadata to `onSaveMetaData`.
-import { type ReactNode, useEffect, useId, useState } from "react";
+import { type ReactNode, useId, useState } from "react";
 import { TestPriority } from "../../../core/fileTypes";
 import type { TestCaseMetaData } from "../../../core/testCase";
 import { featureLeaf, priorityLabel, priorityOfLabel, testCaseIdUrl, ticketHref } from "../../../core/testCaseEditor";
@@ -15,6 +15,7 @@ import {
   Text,
   TextInput,
   useTheme,
+  useChangeEffect,
 } from "../../../kit";
 import { openUrl } from "../../../platform/opener";
 
@@ -57,7 +58,7 @@ function CommitInput({
   testId: string;
 }) {
   const [text, setText] = useState(value);
-  useEffect(() => setText(value), [value]);
+  useChangeEffect(() => setText(value), [value]);
   return (
     <div data-testid={testId}>
       <TextInput
@@ -89,7 +90,7 @@ export function FeaturePicker({
   const id = useId().replace(/:/g, "_");
   const [open, setOpen] = useState(false);
   const [text, setText] = useState(featureLeaf(feature));
-  useEffect(() => setText(featureLeaf(feature)), [feature]);
+  useChangeEffect(() => setText(featureLeaf(feature)), [feature]);
   return (
     <div data-testid="feature-picker" onFocus={() => setOpen(true)}>
       <TextInput

@@ -34,6 +34,7 @@ import {
   Text,
   Tooltip,
   useTheme,
+  useChangeEffect,
 } from "../../../../kit";
 import { FileOpenContext, useEditorPreference, useHighlight } from "../../../contexts";
 import { useStepListShared } from "./listContext";
@@ -203,7 +204,7 @@ function PartInput(props: StepPartEditorProps & AddingState) {
   const [error, setError] = useState<string | undefined>(undefined);
   const [open, setOpen] = useState(false);
   const blurTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  useEffect(() => setText(part.content ?? ""), [part.content]);
+  useChangeEffect(() => setText(part.content ?? ""), [part.content]);
   useEffect(() => () => clearTimeout(blurTimer.current), []);
 
   const isTemplatePart = TEMPLATE_PARTS.has(part.type) && !part.readonly && !props.noKeywords;
