@@ -37,20 +37,33 @@ describe("code editor over a long text", () => {
     await page.waitForFunction(([sel, n]) => document.querySelector(sel).value.includes(n), [AREA, needle]);
   };
   // The text area's top and bottom against those of the coloured blocks it covers.
-  const misfit = (page) =>
-    page.evaluate((sel) => {
-      const ta = document.querySelector(sel);
-      const blocks = [...ta.parentElement.querySelectorAll("[data-block]")];
-      const first = ta.value.slice(0, ta.value.indexOf("\n"));
-      const a = blocks.find((b) => b.textContent.startsWith(first + "\n"));
-      // Each block's text ends in a newline: the blocks from `a` that hold the text area's lines.
-      const lines = (el) => el.textContent.split("\n").length - 1;
-      let i = blocks.indexOf(a);
-      for (let n = ta.value.split("\n").length; n > lines(blocks[i]); i++) n -= lines(blocks[i]);
-      const b = blocks[i];
-      const t = ta.getBoundingClientRect();
-      return Math.max(Math.abs(t.top - a.getBoundingClientRect().top), Math.abs(t.bottom - b.getBoundingClientRect().bottom));
-    }, AREA);
+  const misfitIn = (sel) => {
+    const ta = document.querySelector(sel);
+    const blocks = [...ta.parentElement.querySelectorAll("[data-block]")];
+    const first = ta.value.slice(0, ta.value.indexOf("\n"));
+    const a = blocks.find((b) => b.textContent.startsWith(first + "\n"));
+    // Each block's text ends in a newline: the blocks from `a` that hold the text area's lines.
+    const lines = (el) => el.textContent.split("\n").length - 1;
+    let i = blocks.indexOf(a);
+    for (let n = ta.value.split("\n").length; n > lines(blocks[i]); i++) n -= lines(blocks[i]);
+    const b = blocks[i];
+    const t = ta.getBoundingClientRect();
+    return Math.max(Math.abs(t.top - a.getBoundingClientRect().top), Math.abs(t.bottom - b.getBoundingClientRect().bottom));
+  };
+  const misfit = (page) => page.evaluate(`(${misfitIn})(${JSON.stringify(AREA)})`);
+  // The same in the frame that first shows `key`'s edit, before the editor's own render after it.
+  const misfitInFrame = async (page, key) => {
+    await page.evaluate(
+      `document.addEventListener("keydown", () => requestAnimationFrame(() => (window.__misfit = (${misfitIn})(${JSON.stringify(AREA)}))), { once: true, capture: true })`,
+    );
+    await page.keyboard.press(key);
+    await page.waitForFunction(() => window.__misfit !== undefined);
+    return page.evaluate(() => {
+      const m = window.__misfit;
+      window.__misfit = undefined;
+      return m;
+    });
+  };
   // Clicks the middle of the coloured token `token` (the first after the text `after`) and types `typed`.
   const clickAndType = async (page, after, token, typed) => {
     const box = await page.evaluate(
@@ -86,11 +99,13 @@ describe("code editor over a long text", () => {
     assert.equal(lines.length, whole.split("\n").length);
     // Enter keeps the line's indent and Tab types two spaces; each Backspace takes back two spaces, then the line break.
     const withM = await text(page);
-    await page.keyboard.press("Enter");
+    assert.ok((await misfitInFrame(page, "Enter")) < 1, "the text area sits over its blocks in the frame of an Enter");
     await page.keyboard.press("Tab");
     await page.waitForFunction((n) => window.__codeEditor.text?.split("\n").length === n + 1, lines.length);
     assert.match((await text(page)).split("\n")[1002], /^ {4}/);
-    for (let i = 0; i < 3; i++) await page.keyboard.press("Backspace");
+    await page.keyboard.press("Backspace");
+    await page.keyboard.press("Backspace");
+    assert.ok((await misfitInFrame(page, "Backspace")) < 1, "the text area sits over its blocks in the frame of a join");
     await page.waitForFunction((w) => window.__codeEditor.text === w, withM);
     await page.keyboard.press("Shift+ArrowDown");
     await page.keyboard.press("Shift+ArrowDown");
