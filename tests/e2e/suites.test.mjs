@@ -117,6 +117,18 @@ describe("suites, database configurations and CSV import", () => {
     await page.waitForSelector("[data-testid=suite-editor]", {
       timeout: 30000,
     });
+    // The run button loads on first use, with its one-time tip: the tip shows without taking the
+    // keyboard from a field the user is already typing into.
+    const field = page.locator("[data-testid=suite-editor] input[type=text]").first();
+    await field.focus();
+    await page.waitForSelector("[data-testid=run-tip]");
+    await page.evaluate(
+      () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))),
+    );
+    assert.ok(
+      await field.evaluate((el) => el === document.activeElement),
+      "the field keeps the focus",
+    );
     await waitFor(async () => (await rowNames()).length === 3, {
       what: "the three web tests",
     });

@@ -166,7 +166,6 @@ export default function RunButton(props: RunButtonProps) {
           target={`#${anchor}`}
           directionalHint={DirectionalHint.bottomCenter}
           onDismiss={dismissTip}
-          setInitialFocus
         >
           <div
             data-testid="run-tip"
