@@ -162,11 +162,7 @@ export default function RunButton(props: RunButtonProps) {
         />
       </span>
       {showTip && (
-        <Callout
-          target={`#${anchor}`}
-          directionalHint={DirectionalHint.bottomCenter}
-          onDismiss={dismissTip}
-        >
+        <Callout target={`#${anchor}`} directionalHint={DirectionalHint.bottomCenter} onDismiss={dismissTip}>
           <div
             data-testid="run-tip"
             style={{ padding: 14, maxWidth: 260, display: "flex", flexDirection: "column", gap: 8 }}
