@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <fcntl.h>
@@ -94,10 +95,14 @@ namespace {
             if (!server->bind_to_port(addr.ip, addr.port))
                 return make_error(fmt::format("Could not start the sign-in callback server on {}", addr.text()));
             httplib::Server* raw = server.get();
-            m_thread = std::thread([raw] { raw->listen_after_bind(); });
+            auto ended = std::make_shared<std::atomic<bool>>(false);
+            m_thread = std::thread([raw, ended] {
+                raw->listen_after_bind();
+                ended->store(true);
+            });
             // stop() does nothing to a server whose loop has not started yet, and the join would
-            // then wait forever: hold on until the loop runs.
-            while (!raw->is_running())
+            // then wait forever: hold on until the loop runs (or has already given up).
+            while (!raw->is_running() && !ended->load())
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             m_server = std::move(server);
             return {};

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <sched.h>
 
 using namespace kestrion;
@@ -229,11 +230,12 @@ TEST_F(SignInFlow, AnApplicationClosedRightAfterAnAttemptStopsItsCallbackServer)
     CPU_ZERO(&one);
     CPU_SET(sched_getcpu(), &one);
     ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    std::unique_ptr<cpu_set_t, void (*)(cpu_set_t*)> restore(
+        &before, [](cpu_set_t* all) { sched_setaffinity(0, sizeof *all, all); });
     for (int i = 0; i < 200; ++i) {
         test::RecordingSink sink;
         AppContext app(sink, build_auth_state(), nullptr);
         ASSERT_FALSE(authenticate(app));
         app.shutdown();
     }
-    sched_setaffinity(0, sizeof before, &before);
 }
