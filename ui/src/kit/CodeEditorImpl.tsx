@@ -79,8 +79,8 @@ export default function CodeEditorImpl({
   const palette = useTheme();
   const preferred = useThemeMode();
   const mode = theme ?? preferred;
-  // The text as last typed. A keystroke inside one coloured token is written straight to the
-  // layer and React catches up after the frame (`quickEdit`), so every render reads it from here.
+  // The text as last typed. A keystroke inside one block of a long JSON text is written straight
+  // to the layer and React catches up after the frame (`quickEdit`), so every render reads it here.
   const typed = useRef(content);
   const text = typed.current;
   const [, recheck] = useReducer((n: number) => n + 1, 0);

@@ -155,35 +155,48 @@ interface BlockProps {
 // drawn again. A short text stays one plain block.
 const blockClass = (layered: boolean) => (layered ? "kcode-block kcode-layer" : "kcode-block");
 
-// Prism's own markup, as elements: the same classes, and a no-break space drawn as a space.
-function tokenNodes(tokens: CodeToken | CodeToken[]): ReactNode {
-  if (typeof tokens === "string") return tokens.replace(/\u00a0/g, " ");
-  if (Array.isArray(tokens)) return tokens.map((t, i) => (typeof t === "string" ? tokenNodes(t) : tokenSpan(t, i)));
-  return tokenSpan(tokens, 0);
-}
-
 const tokenClass = (token: Exclude<CodeToken, string>) => {
   const alias = token.alias ? (Array.isArray(token.alias) ? token.alias : [token.alias]) : [];
   return ["token", token.type, ...alias].join(" ");
 };
 
-function tokenSpan(token: Exclude<CodeToken, string>, key: number): ReactElement {
-  return (
-    <span key={key} className={tokenClass(token)}>
-      {tokenNodes(token.content as CodeToken | CodeToken[])}
-    </span>
-  );
+/**
+ * Prism's tokens as the layer draws them, the one rule for React's lines and those written behind
+ * its back: each text with a no-break space drawn as a space (none for ""), each token a span of
+ * its classes around its content (`key`: its place among its siblings).
+ */
+function drawTokens<T>(
+  tokens: CodeToken | CodeToken[],
+  text: (text: string) => T,
+  span: (className: string, content: T[], key: number) => T,
+  key = 0,
+): T[] {
+  if (typeof tokens === "string") {
+    const shown = tokens.replace(/\u00a0/g, " ");
+    return shown ? [text(shown)] : [];
+  }
+  if (Array.isArray(tokens)) return tokens.flatMap((t, i) => drawTokens(t, text, span, i));
+  return [span(tokenClass(tokens), drawTokens(tokens.content as CodeToken | CodeToken[], text, span), key)];
 }
 
-/** The text nodes `tokenNodes` makes, in order, each with the classes around it (React makes none for ""). */
-function tokenLeaves(tokens: CodeToken | CodeToken[], around = "", out: { around: string; text: string }[] = []) {
-  if (typeof tokens === "string") {
-    const text = tokens.replace(/\u00a0/g, " ");
-    if (text) out.push({ around, text });
-  } else if (Array.isArray(tokens)) for (const t of tokens) tokenLeaves(t, around, out);
-  else tokenLeaves(tokens.content as CodeToken | CodeToken[], `${around}/${tokenClass(tokens)}`, out);
-  return out;
-}
+const tokenNodes = (tokens: CodeToken[]): ReactNode =>
+  drawTokens<ReactNode>(
+    tokens,
+    (text) => text,
+    (className, content, key) => (
+      <span key={key} className={className}>
+        {content}
+      </span>
+    ),
+  );
+
+/** The text nodes the layer draws for `tokens`, in order, each with the classes around it. */
+const tokenLeaves = (tokens: CodeToken[]) =>
+  drawTokens<{ around: string; text: string }[]>(
+    tokens,
+    (text) => [{ around: "", text }],
+    (className, content) => content.flat().map((leaf) => ({ ...leaf, around: `/${className}${leaf.around}` })),
+  ).flat();
 
 /** Whether `line` is a JSON `Line`'s element showing `text` exactly as rendered: its text nodes, then the closing newline. */
 function showsLine(line: Element | undefined, text: string, leaves = tokenLeaves(jsonLineTokens(text))): Text[] | null {
@@ -200,11 +213,7 @@ function showsLine(line: Element | undefined, text: string, leaves = tokenLeaves
  * When `line`'s element showing `before` shows `after` by one text node's new text, with every
  * token kept, that node and its new text; otherwise nothing.
  */
-export function lineTextEdit(
-  line: Element | undefined,
-  before: string,
-  after: string,
-): { node: Text; text: string } | null {
+function lineTextEdit(line: Element | undefined, before: string, after: string): { node: Text; text: string } | null {
   const was = tokenLeaves(jsonLineTokens(before));
   const now = tokenLeaves(jsonLineTokens(after));
   if (was.length !== now.length) return null;
@@ -221,22 +230,19 @@ export function lineTextEdit(
 }
 
 /** A `Line`'s element for `text`, as React renders it: the same elements, classes and text nodes. */
-export function lineElement(doc: Document, text: string): HTMLElement {
-  const add = (parent: Node, tokens: CodeToken | CodeToken[]) => {
-    if (typeof tokens === "string") {
-      const t = tokens.replace(/\u00a0/g, " ");
-      if (t) parent.appendChild(doc.createTextNode(t));
-    } else if (Array.isArray(tokens)) for (const t of tokens) add(parent, t);
-    else {
-      const span = doc.createElement("span");
-      span.className = tokenClass(tokens);
-      add(span, tokens.content as CodeToken | CodeToken[]);
-      parent.appendChild(span);
-    }
-  };
+function lineElement(doc: Document, text: string): HTMLElement {
   const line = doc.createElement("span");
-  add(line, jsonLineTokens(text));
-  line.appendChild(doc.createTextNode("\n"));
+  const nodes = drawTokens<Node>(
+    jsonLineTokens(text),
+    (t) => doc.createTextNode(t),
+    (className, content) => {
+      const span = doc.createElement("span");
+      span.className = className;
+      span.append(...content);
+      return span;
+    },
+  );
+  line.append(...nodes, "\n");
   return line;
 }
 
