@@ -1,11 +1,18 @@
 #include "common/test_env.hpp"
+#include "support/atomic_file.hpp"
 #include "support/expected.hpp"
 #include "support/os_release.hpp"
 #include "support/private_file.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <optional>
+#include <set>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kestrion;
 namespace fs = std::filesystem;
@@ -94,4 +101,119 @@ TEST(PrivateFile, WritesOwnerOnlyFilesInOwnerOnlyFolders)
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
     test::write_file(d / "plain", "x");
     EXPECT_FALSE(write_private_file((d / "plain/inside").string(), "y"));
+}
+
+// The replacement every whole-file write goes through, with an unnamed temporary and with a
+// named one (file systems without unnamed files): what it refuses, what it leaves behind.
+TEST(AtomicFile, ReplacesWholeOrLeavesTheTargetAsItWas)
+{
+    namespace af = atomic_file;
+    const std::string long_name = std::string(250, 'l') + ".json";
+    // 2-byte characters across the point where a temporary's name is cut.
+    const std::string long_utf8 = [] {
+        std::string s = "x";
+        while (s.size() < 240)
+            s += "é";
+        return s;
+    }();
+    struct Case {
+        std::string what;
+        std::string name;
+        std::function<void(const fs::path& dir)> before;
+        af::Options options;
+        af::Fill fill;
+        std::optional<af::Step> fails; // the step a failure is reported at
+        int err;
+        std::function<void(const fs::path& dir)> after;
+    };
+    auto writes = [](std::string text) { return [text](int fd) { return af::write_all(fd, text); }; };
+    auto old_file = [](const fs::path& dir) { test::write_file(dir / "t.json", "old"); };
+    auto holds = [](std::string name, std::string text) {
+        return [name, text](const fs::path& dir) { EXPECT_EQ(test::read_file(dir / name), text); };
+    };
+    af::Options exclusive;
+    exclusive.exclusive = true;
+    af::Options replace_link;
+    replace_link.replace_link = true;
+    af::Options given_mode;
+    given_mode.create_mode = 0600;
+    given_mode.mode = 0600;
+    std::vector<Case> cases = {
+        { "replaces", "t.json", old_file, {}, writes("new"), {}, 0, holds("t.json", "new") },
+        { "creates", "t.json", {}, {}, writes("new"), {}, 0, holds("t.json", "new") },
+        { "empties", "t.json", old_file, {}, writes(""), {}, 0, holds("t.json", "") },
+        { "keeps the mode", "t.json",
+            [](const fs::path& dir) {
+                test::write_file(dir / "t.json", "old");
+                ::chmod((dir / "t.json").c_str(), 0751);
+            },
+            {}, writes("new"), {}, 0, [](const fs::path& dir) { EXPECT_EQ(mode_of(dir / "t.json"), 0751u); } },
+        { "gives a mode", "t.json", old_file, given_mode, writes("new"), {}, 0,
+            [](const fs::path& dir) { EXPECT_EQ(mode_of(dir / "t.json"), 0600u); } },
+        { "a content that cannot be written", "t.json", old_file, {},
+            [](int fd) {
+                af::write_all(fd, "half");
+                return EIO;
+            },
+            af::Step::Write, EIO, holds("t.json", "old") },
+        { "exclusive on a taken name", "t.json", old_file, exclusive, writes("new"), af::Step::Create, EEXIST,
+            holds("t.json", "old") },
+        { "exclusive on a dangling link", "t.json",
+            [](const fs::path& dir) { fs::create_symlink(dir / "elsewhere", dir / "t.json"); }, exclusive,
+            writes("new"), af::Step::Create, EEXIST,
+            [](const fs::path& dir) { EXPECT_FALSE(fs::exists(dir / "elsewhere")); } },
+        { "exclusive on a free name", "t.json", {}, exclusive, writes("new"), {}, 0, holds("t.json", "new") },
+        { "a link swapped in", "t.json",
+            [](const fs::path& dir) {
+                test::write_file(dir / "other", "other");
+                fs::create_symlink(dir / "other", dir / "t.json");
+            },
+            {}, writes("new"), af::Step::Create, ELOOP, holds("other", "other") },
+        { "a link replaced", "t.json",
+            [](const fs::path& dir) {
+                test::write_file(dir / "other", "other");
+                fs::create_symlink(dir / "other", dir / "t.json");
+            },
+            replace_link, writes("new"), {}, 0,
+            [](const fs::path& dir) {
+                EXPECT_FALSE(fs::is_symlink(dir / "t.json"));
+                EXPECT_EQ(test::read_file(dir / "t.json"), "new");
+                EXPECT_EQ(test::read_file(dir / "other"), "other");
+            } },
+        { "a folder in the way", "t.json", [](const fs::path& dir) { fs::create_directory(dir / "t.json"); }, {},
+            writes("new"), af::Step::Create, EISDIR, {} },
+        { "a name as long as names go", long_name, {}, {}, writes("new"), {}, 0, holds(long_name, "new") },
+        { "a long name of wide characters", long_utf8, {}, {}, writes("new"), {}, 0, holds(long_utf8, "new") },
+    };
+    for (bool unnamed : { true, false }) {
+        for (auto& c : cases) {
+            SCOPED_TRACE(c.what + (unnamed ? " (unnamed)" : " (named)"));
+            test::TempDir d;
+            if (c.before)
+                c.before(d.path());
+            std::set<std::string> present;
+            for (auto& e : fs::directory_iterator(d.path()))
+                present.insert(e.path().filename().string());
+            present.insert(c.name);
+            int dir = ::open(d.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(dir, 0);
+            auto options = c.options;
+            options.unnamed = unnamed;
+            auto r = af::replace_at(dir, c.name, c.fill, options);
+            ::close(dir);
+            if (c.fails) {
+                ASSERT_FALSE(r);
+                EXPECT_EQ(r.error().step, *c.fails);
+                EXPECT_EQ(r.error().err, c.err);
+            } else
+                EXPECT_TRUE(r) << (r ? 0 : r.error().err);
+            if (c.after)
+                c.after(d.path());
+            // Nothing but what was there and the target.
+            for (auto& e : fs::directory_iterator(d.path()))
+                EXPECT_TRUE(present.count(e.path().filename().string())) << e.path();
+        }
+    }
+    EXPECT_FALSE(af::is_temporary_name("t.json"));
+    EXPECT_FALSE(af::is_temporary_name(".t.json.kestrion-tmp"));
 }
