@@ -4,6 +4,8 @@
 #include "services/register.hpp"
 #include "services/service_util.hpp"
 
+#include "support/atomic_file.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -43,8 +45,16 @@ namespace {
             struct stat st { };
             if (::stat(w->m_root.c_str(), &st) != 0)
                 return make_error(os_error(fmt::format("failed to watch {}", w->m_root.string()), errno));
-            if (!w->add(w->m_root, S_ISDIR(st.st_mode) && w->m_recursive, nullptr))
-                return make_error(os_error(fmt::format("failed to watch {}", w->m_root.string()), errno));
+            bool is_dir = S_ISDIR(st.st_mode);
+            // A file is watched through its folder: a write that replaces it (ours, an editor's,
+            // git's) gives the name a new file, which a watch on the old one would never see.
+            if (!is_dir)
+                w->m_file_name = w->m_root.filename().string();
+            if (is_dir || !w->add(w->m_root.parent_path(), false, nullptr)) {
+                w->m_file_name.clear();
+                if (!w->add(w->m_root, is_dir && w->m_recursive, nullptr))
+                    return make_error(os_error(fmt::format("failed to watch {}", w->m_root.string()), errno));
+            }
             w->m_thread = std::thread([raw = w.get()] { raw->run(); });
             return w;
         }
@@ -113,13 +123,25 @@ namespace {
                     auto it = m_paths.find(ev->wd);
                     if (it == m_paths.end())
                         continue;
-                    fs::path changed = ev->len ? it->second / ev->name : it->second;
                     if (ev->mask & IN_IGNORED) {
                         m_paths.erase(it);
                         continue;
                     }
+                    // Temporaries of whole-file writes come and go; the rename that ends one is
+                    // reported as a change of its target.
+                    if (ev->len && atomic_file::is_temporary_name(ev->name))
+                        continue;
+                    fs::path changed = ev->len ? it->second / ev->name : it->second;
+                    if (!m_file_name.empty()) {
+                        // Watching one file through its folder: only its name counts, and the
+                        // folder going away takes the file with it.
+                        if (ev->len && m_file_name != ev->name)
+                            continue;
+                        changed = m_root;
+                    }
                     m_pending.insert(changed.string());
-                    if (m_recursive && (ev->mask & IN_ISDIR) && (ev->mask & (IN_CREATE | IN_MOVED_TO)))
+                    if (m_recursive && m_file_name.empty() && (ev->mask & IN_ISDIR)
+                        && (ev->mask & (IN_CREATE | IN_MOVED_TO)))
                         add(changed, true, &m_pending);
                     note_change();
                 }
@@ -172,6 +194,7 @@ namespace {
         }
 
         fs::path m_root;
+        std::string m_file_name; // set when the root is a file watched through its folder
         bool m_recursive;
         int m_debounce;
         Emit m_emit;

@@ -1,5 +1,7 @@
 #include "services/fixture.hpp"
 
+#include "support/atomic_file.hpp"
+
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -50,6 +52,66 @@ TEST(FileWatch, ReportsNestedChangesUntilUnwatched)
     EXPECT_EQ(host.call("shell|fileWatch.unwatch", Json { { "id", "git" } })["ok"], false);
     auto missing = host.call("shell|fileWatch.watch", Json { { "path", (root / "nope").string() } });
     EXPECT_NE(missing["error"].get<std::string>().find("(os error 2)"), std::string::npos);
+}
+
+// A watched file is followed by its name: writes that replace it (the fs service's own, an
+// editor's or git's rename over it) are seen, and so is every change after them. A folder's watch
+// never reports the temporaries of those writes.
+TEST(FileWatch, FollowsAWatchedFileAcrossWritesThatReplaceIt)
+{
+    ServicesEnv env;
+    auto root = env.home() / "proj";
+    auto file = root / "login.web.tc.vqmx";
+    write_file(file, "0");
+    HostSession host;
+    ASSERT_EQ(host.call("shell|fileWatch.watch",
+                  Json { { "path", file.string() }, { "debounceMs", 20 }, { "id", "file" } })["ok"],
+        true);
+    ASSERT_EQ(
+        host.call("shell|fileWatch.watch",
+            Json { { "path", root.string() }, { "recursive", true }, { "debounceMs", 20 }, { "id", "dir" } })["ok"],
+        true);
+    auto write = [&](const std::string& text) {
+        return host.call("shell|fs.writeTextFile", Json { { "path", file.string() }, { "contents", text } })["ok"]
+            == true;
+    };
+    auto outside_rename = [&](const std::string& text) {
+        write_file(root / "incoming.tmp", text);
+        fs::rename(root / "incoming.tmp", file);
+        return true;
+    };
+    auto outside_write = [&](const std::string& text) {
+        write_file(file, text);
+        return true;
+    };
+    struct Step {
+        std::string what;
+        std::function<bool(const std::string&)> act;
+    } steps[] = {
+        { "a write of the fs service", write },
+        { "a second one", write },
+        { "a rename over it from outside", outside_rename },
+        { "a write in place from outside", outside_write },
+        { "a write of the fs service after those", write },
+    };
+    for (auto& step : steps) {
+        // Only events that come after the step count.
+        size_t before = host.events().size();
+        ASSERT_TRUE(step.act(step.what)) << step.what;
+        size_t index = 0;
+        EXPECT_TRUE(host.wait_event([&](const Json& e) {
+            return index++ >= before && event_has_path(e, "fileWatch:file", file.string());
+        })) << step.what;
+        EXPECT_EQ(read_file(file), step.what);
+    }
+    ASSERT_TRUE(host.wait_event([&](const Json& e) { return event_has_path(e, "fileWatch:dir", file.string()); }));
+    for (auto& e : host.events())
+        for (auto& p : e["payload"]["paths"]) {
+            auto name = fs::path(p.get<std::string>()).filename().string();
+            EXPECT_FALSE(atomic_file::is_temporary_name(name)) << e;
+            if (e["event"] == "fileWatch:file")
+                EXPECT_EQ(p, file.string()) << e;
+        }
 }
 
 TEST(Opener, OpensOnlyAddressesFoldersAndDocuments)
