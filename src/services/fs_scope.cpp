@@ -266,6 +266,33 @@ ScopeResult<UniqueFd> open_scoped(
     return fd;
 }
 
+ScopeResult<ScopedTarget> scoped_target(std::string_view raw, const ScopePlaces* given)
+{
+    auto places = given ? *given : protected_places();
+    auto checked = check_path(raw, places);
+    if (!checked)
+        return std::unexpected(ScopeFailure { checked.error(), 0 });
+    auto& resolved = checked->resolved;
+    if (!resolved)
+        return std::unexpected(ScopeFailure { {}, resolved.error() });
+    ScopedTarget out;
+    out.entry = checked->entry;
+    out.name = resolved->has_filename() ? resolved->filename().string() : ".";
+    out.dir = UniqueFd(open_dir(resolved->parent_path()));
+    if (out.dir.get() < 0)
+        return std::unexpected(ScopeFailure { {}, errno });
+    if (protected_at(out.dir.get(), out.name, places))
+        return std::unexpected(refusal(raw));
+    struct stat st { };
+    if (::fstatat(out.dir.get(), out.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (is_protected_file(st, places))
+            return std::unexpected(refusal(raw));
+        out.existing = st;
+    } else if (errno != ENOENT)
+        return std::unexpected(ScopeFailure { {}, errno });
+    return out;
+}
+
 ScopeResult<ScopedEntry> scoped_entry(std::string_view raw)
 {
     auto entry = scoped_path(raw);

@@ -9,8 +9,10 @@
 #include "support/expected.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
 
@@ -76,6 +78,17 @@ ScopePlaces scope_places();
 // those of scope_places() of this run of opens.
 ScopeResult<UniqueFd> open_scoped(std::string_view raw, int flags, mode_t mode = 0666,
     std::filesystem::path* entry_out = nullptr, const ScopePlaces* places = nullptr);
+
+// The entry a whole-file write replaces: the path's last link followed, checked as open_scoped
+// checks it, with its resolved folder held open and its name there. existing holds what is there
+// now (not followed), when anything is.
+struct ScopedTarget {
+    UniqueFd dir;
+    std::string name;
+    std::filesystem::path entry;
+    std::optional<struct stat> existing;
+};
+ScopeResult<ScopedTarget> scoped_target(std::string_view raw, const ScopePlaces* places = nullptr);
 
 // An entry acted on itself (remove, rename, create folder): its checked folder, held open,
 // and its name there.

@@ -3,6 +3,7 @@
 #include "services/register.hpp"
 #include "services/service_util.hpp"
 
+#include "support/atomic_file.hpp"
 #include "support/crypto.hpp"
 #include "support/utf8.hpp"
 
@@ -183,6 +184,74 @@ namespace {
 
     Result<std::string> text_arg(const Json& args) { return arg_text(args, "contents"); }
 
+    // Whole-file writes replace the file through a temporary one, so that a reader, a second
+    // writer or a kill part way through never sees a mixture. They write in place only where a
+    // replacement would change what the name stands for: a file with other hard links (those
+    // would keep the old content) or something other than a file (a device, a pipe).
+    bool replaces(const ScopedTarget& t)
+    {
+        if (!t.existing)
+            return true;
+        auto mode = t.existing->st_mode;
+        return S_ISREG(mode) ? t.existing->st_nlink == 1 : S_ISDIR(mode) || S_ISLNK(mode);
+    }
+
+    // A folder this process may not write to can still hold a file it may: that file is written
+    // in place, as it always was.
+    bool may_write_in_place(const ScopedTarget& t, const atomic_file::Failure& f)
+    {
+        return t.existing && S_ISREG(t.existing->st_mode) && f.step != atomic_file::Step::Write
+            && (f.err == EACCES || f.err == EPERM);
+    }
+
+    // The target of a path argument, with the path as shown in messages.
+    Result<ScopedTarget> target_arg(
+        const Json& args, std::string_view key, std::string& shown, const ScopePlaces* places = nullptr)
+    {
+        auto raw = arg_text(args, key);
+        if (!raw)
+            return make_error(raw.error());
+        auto target = scoped_target(*raw, places);
+        if (target) {
+            shown = target->entry.string();
+            return std::move(*target);
+        }
+        // The path's own refusal first, as before the open.
+        auto p = scoped_path(*raw);
+        if (!p)
+            return make_error(p.error());
+        shown = p->string();
+        return make_error(failure_text(target.error(), fmt::format("failed to open file at path {}", shown)));
+    }
+
+    std::string replace_failure_text(const atomic_file::Failure& f, const std::string& shown)
+    {
+        auto what
+            = f.step == atomic_file::Step::Create ? "failed to open file at path" : "failed to write file at path";
+        return os_error(fmt::format("{} {}", what, shown), f.err);
+    }
+
+    Result<Json> write_in_place(const Json& args, std::string_view data, const ScopePlaces* places)
+    {
+        std::string shown;
+        auto fd = open_arg(args, "path", O_WRONLY | O_CREAT, shown, 0666, places);
+        if (!fd)
+            return make_error(fd.error());
+        // Room for the whole new content is taken before the old is touched, so a full disk fails
+        // the write with the file as it was rather than cut short. The file is written over and
+        // cut to length afterwards (only now that it is known not to be a credential file).
+        auto failed
+            = [&] { return make_error(os_error(fmt::format("failed to write file at path {}", shown), errno)); };
+        if (!data.empty() && ::fallocate(fd->get(), 0, 0, static_cast<off_t>(data.size())) != 0 && errno != EOPNOTSUPP
+            && errno != ENOSYS)
+            return failed();
+        if (auto r = write_all(fd->get(), data, shown); !r)
+            return make_error(r.error());
+        if (::ftruncate(fd->get(), static_cast<off_t>(data.size())) != 0)
+            return failed();
+        return Json(nullptr);
+    }
+
     Result<Json> write_arg_file(
         const Json& args, Result<std::string> (*content)(const Json&), const ScopePlaces* places = nullptr)
     {
@@ -191,28 +260,44 @@ namespace {
         auto data = content(args);
         if (!data)
             return make_error(data.error());
-        bool append = arg_flag(args, "append");
-        std::string shown;
-        auto fd = open_arg(args, "path", O_WRONLY | O_CREAT | (append ? O_APPEND : 0), shown, 0666, places);
-        if (!fd)
-            return make_error(fd.error());
-        if (append) {
+        if (arg_flag(args, "append")) {
+            std::string shown;
+            auto fd = open_arg(args, "path", O_WRONLY | O_CREAT | O_APPEND, shown, 0666, places);
+            if (!fd)
+                return make_error(fd.error());
             auto r = write_all(fd->get(), *data, shown);
             return r ? Result<Json>(Json(nullptr)) : make_error(r.error());
         }
-        // Room for the whole new content is taken before the old is touched, so a full disk fails
-        // the write with the file as it was rather than cut short. The file is written over and
-        // cut to length afterwards (only now that it is known not to be a credential file).
-        auto failed
-            = [&] { return make_error(os_error(fmt::format("failed to write file at path {}", shown), errno)); };
-        if (!data->empty() && ::fallocate(fd->get(), 0, 0, static_cast<off_t>(data->size())) != 0 && errno != EOPNOTSUPP
-            && errno != ENOSYS)
-            return failed();
-        if (auto r = write_all(fd->get(), *data, shown); !r)
-            return make_error(r.error());
-        if (::ftruncate(fd->get(), static_cast<off_t>(data->size())) != 0)
-            return failed();
+        std::string shown;
+        auto target = target_arg(args, "path", shown, places);
+        if (!target)
+            return make_error(target.error());
+        if (!replaces(*target))
+            return write_in_place(args, *data, places);
+        auto r = atomic_file::replace_at(target->dir.get(), target->name, *data);
+        if (!r && may_write_in_place(*target, r.error()))
+            return write_in_place(args, *data, places);
+        if (!r)
+            return make_error(replace_failure_text(r.error(), shown));
         return Json(nullptr);
+    }
+
+    // Copies from the start of `in` to `out`; answers 0 or an error number.
+    int copy_content(int in, int out)
+    {
+        char buf[65536];
+        for (off_t at = 0;;) {
+            ssize_t n = ::pread(in, buf, sizeof buf, at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return errno;
+            if (n == 0)
+                return 0;
+            if (int e = atomic_file::write_all(out, std::string_view(buf, static_cast<size_t>(n))))
+                return e;
+            at += n;
+        }
     }
 
     Json read_dir(const fs::path& dir, bool recursive, std::error_code& ec)
@@ -398,6 +483,26 @@ void register_fs_services(ServiceTable& table, AppContext&)
             return make_error(os_error(what, errno));
         if (!S_ISREG(st.st_mode))
             return make_error(os_error(what, S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+        auto target = scoped_target(*arg_text(args, "to"));
+        if (!target)
+            return make_error(failure_text(target.error(), what));
+        // Replacing the target would leave the source as it is, but a copy onto itself is refused
+        // as it always was.
+        if (target->existing && target->existing->st_dev == st.st_dev && target->existing->st_ino == st.st_ino)
+            return make_error(os_error(what, EEXIST));
+        if (replaces(*target)) {
+            atomic_file::Options options;
+            options.create_mode = st.st_mode & 0777;
+            options.mode = st.st_mode & 07777;
+            auto r = atomic_file::replace_at(
+                target->dir.get(), target->name, [&](int fd) { return copy_content(in->get(), fd); }, options);
+            if (r)
+                return done();
+            if (!may_write_in_place(*target, r.error()))
+                return make_error(r.error().step == atomic_file::Step::Write
+                        ? replace_failure_text(r.error(), to.string())
+                        : os_error(what, r.error().err));
+        }
         auto out = open_scoped(*arg_text(args, "to"), O_WRONLY | O_CREAT, st.st_mode & 0777);
         if (!out)
             return make_error(failure_text(out.error(), what));
@@ -409,18 +514,8 @@ void register_fs_services(ServiceTable& table, AppContext&)
             return make_error(os_error(what, EEXIST));
         if (::ftruncate(out->get(), 0) != 0)
             return make_error(os_error(what, errno));
-        char buf[65536];
-        for (;;) {
-            ssize_t n = ::read(in->get(), buf, sizeof buf);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return make_error(os_error(what, errno));
-            if (n == 0)
-                break;
-            if (auto w = write_all(out->get(), std::string_view(buf, static_cast<size_t>(n)), to.string()); !w)
-                return make_error(w.error());
-        }
+        if (int e = copy_content(in->get(), out->get()))
+            return make_error(os_error(fmt::format("failed to write file at path {}", to.string()), e));
         if (::fchmod(out->get(), st.st_mode & 07777) != 0)
             return make_error(os_error(what, errno));
         return done();

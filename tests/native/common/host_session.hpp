@@ -118,6 +118,9 @@ public:
         m_in = -1;
     }
 
+    // Sends the host a signal (SIGKILL: it ends at once, mid-call, with no exit hooks).
+    void signal_host(int sig) const { ::kill(m_pid, sig); }
+
     // Closes stdin and waits for the host to end (it runs its exit hooks first).
     int finish()
     {

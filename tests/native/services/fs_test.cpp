@@ -138,6 +138,8 @@ TEST(FsService, AWriteThatCannotFinishLeavesTheFileAsItWas)
         auto r = host->call(std::string("shell|") + service, args);
         EXPECT_NE(error_of(r).find("(os error 27)"), std::string::npos) << service << " " << r;
         EXPECT_EQ(read_file(file), old) << service;
+        // Nor anything beside it.
+        EXPECT_EQ(std::distance(fs::directory_iterator(root), fs::directory_iterator()), 1) << service;
     }
     EXPECT_EQ(host->call("shell|fs.writeTextFile", Json { { "path", p }, { "contents", "short" } })["ok"], true);
     EXPECT_EQ(read_file(file), "short");
