@@ -1,5 +1,6 @@
 #include "account/download.hpp"
 
+#include "support/atomic_file.hpp"
 #include "support/file_mode.hpp"
 #include "support/http_client.hpp"
 
@@ -257,6 +258,20 @@ namespace {
         return {};
     }
 
+    void sync_file(const fs::path& file)
+    {
+        UniqueFd f(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (f.get() >= 0)
+            (void)::fsync(f.get());
+    }
+
+    void sync_folder(const fs::path& dir)
+    {
+        UniqueFd d(::open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (d.get() >= 0)
+            atomic_file::sync_dir(d.get());
+    }
+
     // A private folder beside the installation, removed whatever happens.
     class StagingDir {
     public:
@@ -310,12 +325,17 @@ namespace {
         auto final_path = target / req.target_name;
         if (fs::is_directory(fs::symlink_status(final_path, ec)))
             return make_error(fmt::format("{} is a folder", final_path.string()));
+        // The program is on the disk before it takes its name, so that a crash never leaves that
+        // name holding an empty or partial program.
+        sync_file(held);
         if (auto r = merge_into(tree, target); !r)
             return r;
         fs::create_directories(final_path.parent_path(), ec);
         fs::rename(held, final_path, ec);
         if (ec)
             return make_error(fmt::format("cannot install {}: {}", final_path.string(), ec.message()));
+        sync_folder(final_path.parent_path());
+        sync_folder(target);
         fs::remove(archive_path, ec);
         if (ec)
             return make_error(ec.message());

@@ -1,5 +1,6 @@
 #include "project/fileutils.hpp"
 
+#include "support/atomic_file.hpp"
 #include "support/dirs.hpp"
 #include "support/utf8.hpp"
 
@@ -497,31 +498,28 @@ Result<std::string> save_csv_file(const std::string& content, bool is_sample)
     if (!downloads)
         return make_error("Failed to get downloads directory");
     const std::string base = is_sample ? "Kestrion_sample_test_cases" : "Kestrion_testcases";
-    // O_EXCL: a name that exists in any form, a dangling link included, is never written through.
+    int dir = ::open(downloads->c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return make_error(fmt::format("Failed to create file: {}", os_error(errno)));
+    // Exclusive: a name that exists in any form, a dangling link included, is never written
+    // through; the file appears under its name whole.
+    atomic_file::Options options;
+    options.exclusive = true;
     std::string path;
-    int fd = -1;
+    atomic_file::Outcome written;
     for (std::int32_t counter = 0;; ++counter) {
-        path = join(*downloads, counter == 0 ? base + ".csv" : fmt::format("{}_{}.csv", base, counter));
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0)
+        auto name = counter == 0 ? base + ".csv" : fmt::format("{}_{}.csv", base, counter);
+        path = join(*downloads, name);
+        written = atomic_file::replace_at(dir, name, content, options);
+        if (written || written.error().err != EEXIST || counter == INT32_MAX)
             break;
-        if (errno != EEXIST || counter == INT32_MAX)
-            return make_error(fmt::format("Failed to create file: {}", os_error(errno)));
     }
-    std::size_t written = 0;
-    while (written < content.size()) {
-        ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            int e = errno;
-            ::close(fd);
-            return make_error(fmt::format("Failed to write to file: {}", os_error(e)));
-        }
-        written += static_cast<std::size_t>(n);
+    ::close(dir);
+    if (!written) {
+        auto what
+            = written.error().step == atomic_file::Step::Create ? "Failed to create file" : "Failed to write to file";
+        return make_error(fmt::format("{}: {}", what, os_error(written.error().err)));
     }
-    if (::close(fd) != 0)
-        return make_error(fmt::format("Failed to write to file: {}", os_error(errno)));
     return fmt::format("CSV exported successfully to {}", debug_quoted(path));
 }
 

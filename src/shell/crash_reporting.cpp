@@ -72,6 +72,7 @@ namespace {
 
     // Spool path kept in a fixed buffer so the signal handler needs no allocation.
     char g_spool_path[4096] = {};
+    char g_spool_temp_path[4096] = {};
     std::terminate_handler g_previous_terminate = nullptr;
 
     void write_all(int fd, const char* s, std::size_t n)
@@ -103,12 +104,14 @@ namespace {
         write_str(fd, buf + i);
     }
 
-    // Async-signal-safe: open, write, backtrace_symbols_fd (primed at start-up), close.
-    void spool_fatal(const char* kind, int signo)
+    // Async-signal-safe: open, write, backtrace_symbols_fd (primed at start-up), close, rename.
+    // The spool is written beside its place and renamed there, so the next start reads a whole
+    // report or none.
+    void spool_fatal(const char* kind, int signo, const char* message = nullptr, std::size_t message_len = 0)
     {
-        if (!g_spool_path[0])
+        if (!g_spool_path[0] || !g_spool_temp_path[0])
             return;
-        int fd = ::open(g_spool_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        int fd = ::open(g_spool_temp_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0)
             return;
         write_str(fd, "kind ");
@@ -119,7 +122,13 @@ namespace {
         void* frames[64];
         int n = ::backtrace(frames, 64);
         ::backtrace_symbols_fd(frames, n, fd);
+        if (message) {
+            write_str(fd, "message ");
+            write_all(fd, message, message_len);
+            write_str(fd, "\n");
+        }
         ::close(fd);
+        ::rename(g_spool_temp_path, g_spool_path);
     }
 
     void on_fatal_signal(int signo)
@@ -142,17 +151,8 @@ namespace {
         }
         // Spool first (it survives even if the process dies before sending); the message goes in
         // as the spool's last line.
-        spool_fatal("terminate", SIGABRT);
-        if (g_spool_path[0]) {
-            int fd = ::open(g_spool_path, O_WRONLY | O_APPEND | O_CLOEXEC);
-            if (fd >= 0) {
-                write_str(fd, "message ");
-                auto safe = utf8::lossy(what.substr(0, 500));
-                write_all(fd, safe.data(), safe.size());
-                write_str(fd, "\n");
-                ::close(fd);
-            }
-        }
+        auto safe = utf8::lossy(what.substr(0, 500));
+        spool_fatal("terminate", SIGABRT, safe.data(), safe.size());
         // The abort below must not overwrite this spool through the SIGABRT handler.
         std::signal(SIGABRT, SIG_DFL);
         std::abort();
@@ -435,6 +435,8 @@ std::unique_ptr<Guard> initialize_crash_reporting(const std::string& spool_dir)
     ::mkdir(spool_dir.c_str(), 0700);
     auto path = spool_dir + "/native-crash.spool";
     std::snprintf(g_spool_path, sizeof g_spool_path, "%s", path.c_str());
+    // One per process: two crashing at once never write into one file.
+    std::snprintf(g_spool_temp_path, sizeof g_spool_temp_path, "%s.%ld", path.c_str(), static_cast<long>(::getpid()));
     {
         std::lock_guard lock(s.mutex);
         if (s.dsn && !s.sender.joinable())
@@ -473,6 +475,7 @@ Guard::~Guard()
     if (g_previous_terminate)
         std::set_terminate(g_previous_terminate);
     g_spool_path[0] = 0;
+    g_spool_temp_path[0] = 0;
 }
 
 } // namespace kestrion::crash

@@ -1,5 +1,7 @@
 #include "support/private_file.hpp"
 
+#include "support/atomic_file.hpp"
+
 #include <filesystem>
 
 #include <cerrno>
@@ -41,41 +43,21 @@ Result<void> write_private_file(const std::string& path, std::string_view bytes)
 {
     std::filesystem::path target(path);
     auto dir = target.parent_path();
-    if (auto made = ensure_private_dir(dir.empty() ? std::string(".") : dir.string()); !made)
+    auto folder = dir.empty() ? std::string(".") : dir.string();
+    if (auto made = ensure_private_dir(folder); !made)
         return made;
-    std::string tmp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (fd < 0)
+    int dir_fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir_fd < 0)
         return make_error(system_error(errno));
-    auto fail = [&](int err) -> Result<void> {
-        ::close(fd);
-        ::unlink(tmp.c_str());
-        return make_error(system_error(err));
-    };
-    if (::fchmod(fd, 0600) != 0)
-        return fail(errno);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return fail(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        return fail(errno);
-    if (::close(fd) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        return make_error(system_error(err));
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        ::unlink(tmp.c_str());
-        return make_error(system_error(err));
-    }
+    atomic_file::Options options;
+    options.create_mode = 0600;
+    options.mode = 0600;
+    // The name is ours to give: a link there is replaced, never written through.
+    options.replace_link = true;
+    auto written = atomic_file::replace_at(dir_fd, target.filename().string(), bytes, options);
+    ::close(dir_fd);
+    if (!written)
+        return make_error(system_error(written.error().err));
     return {};
 }
 

@@ -14,9 +14,9 @@ namespace kestrion {
 // The error is the system's text.
 Result<void> ensure_private_dir(const std::string& dir);
 
-// Replaces the file with exactly `bytes`: its folder made private as above, then a hidden 0600
-// temporary file beside the target, synced and renamed over it, so a reader sees the old or the
-// new content, never a mix. The error is the system's text.
+// Replaces the file with exactly `bytes`: its folder made private as above, then a 0600
+// temporary file beside the target, synced and renamed over it (atomic_file), so a reader sees
+// the old or the new content, never a mix. The error is the system's text.
 Result<void> write_private_file(const std::string& path, std::string_view bytes);
 
 } // namespace kestrion
