@@ -187,13 +187,16 @@ namespace {
     // Whole-file writes replace the file through a temporary one, so that a reader, a second
     // writer or a kill part way through never sees a mixture. They write in place only where a
     // replacement would change what the name stands for: a file with other hard links (those
-    // would keep the old content) or something other than a file (a device, a pipe).
+    // would keep the old content) or something other than a file (a device, a pipe). A file this
+    // process may not write is not replaced either: the open in place refuses it, as it always did.
     bool replaces(const ScopedTarget& t)
     {
         if (!t.existing)
             return true;
         auto mode = t.existing->st_mode;
-        return S_ISREG(mode) ? t.existing->st_nlink == 1 : S_ISDIR(mode) || S_ISLNK(mode);
+        if (!S_ISREG(mode))
+            return S_ISDIR(mode) || S_ISLNK(mode);
+        return t.existing->st_nlink == 1 && ::faccessat(t.dir.get(), t.name.c_str(), W_OK, AT_EACCESS) == 0;
     }
 
     // A folder this process may not write to can still hold a file it may: that file is written
