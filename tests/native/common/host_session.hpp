@@ -50,8 +50,11 @@ public:
         close_stdin();
         if (m_reader.joinable())
             m_reader.join();
-        int status = 0;
-        waitpid(m_pid, &status, 0);
+        // After finish() the host is reaped; waitpid(-1) would wait for any other child.
+        if (m_pid > 0) {
+            int status = 0;
+            waitpid(m_pid, &status, 0);
+        }
     }
 
     HostSession(const HostSession&) = delete;
@@ -119,7 +122,12 @@ public:
     }
 
     // Sends the host a signal (SIGKILL: it ends at once, mid-call, with no exit hooks).
-    void signal_host(int sig) const { ::kill(m_pid, sig); }
+    void signal_host(int sig) const
+    {
+        // kill(-1, …) would signal every process we may signal.
+        if (m_pid > 0)
+            ::kill(m_pid, sig);
+    }
 
     // Closes stdin and waits for the host to end (it runs its exit hooks first).
     int finish()
