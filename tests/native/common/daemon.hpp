@@ -21,7 +21,7 @@ public:
     Daemon(const std::vector<std::string>& argv, bool read_port, const std::map<std::string, std::string>& env = {})
     {
         int out[2];
-        if (pipe(out) != 0)
+        if (pipe2(out, O_CLOEXEC) != 0)
             throw std::runtime_error("pipe");
         std::vector<std::string> env_strings;
         for (char** e = environ; *e; ++e) {

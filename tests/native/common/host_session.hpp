@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <deque>
+#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -24,8 +25,10 @@ class HostSession {
 public:
     HostSession()
     {
+        // Close-on-exec: a host started from another thread at the same moment must not inherit
+        // this one's stdin, or neither would ever see it close.
         int in[2], out[2];
-        if (pipe(in) || pipe(out))
+        if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC))
             std::abort();
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);

@@ -3,6 +3,7 @@
 // Runs a program with an argv (no shell), feeds it stdin and collects its output.
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,7 +26,7 @@ inline ProcessResult run_process(
     const std::vector<std::string>& argv, const std::string& input = {}, const std::string& cwd = {})
 {
     int in_pipe[2], out_pipe[2], err_pipe[2];
-    if (pipe(in_pipe) || pipe(out_pipe) || pipe(err_pipe))
+    if (pipe2(in_pipe, O_CLOEXEC) || pipe2(out_pipe, O_CLOEXEC) || pipe2(err_pipe, O_CLOEXEC))
         return {};
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);

@@ -2,6 +2,7 @@
 
 #include "support/atomic_file.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -180,7 +181,7 @@ struct ScopeServer {
     ScopeServer()
     {
         int to_server[2], from_server[2];
-        if (pipe(to_server) || pipe(from_server))
+        if (pipe2(to_server, O_CLOEXEC) || pipe2(from_server, O_CLOEXEC))
             std::abort();
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
