@@ -198,7 +198,7 @@ export function parseApiCollectionText(text: string):
 }
 
 export async function readApiCollectionFile(pfs: ProjectFs, entry: FileEntry): Promise<Result<ApiCollection>> {
-  const read = await pfs.readText(entry.path);
+  const read = await pfs.readKindText(entry.path);
   if (!read.success) return { success: false, error: read.error };
   const parsed = parseApiCollectionText(read.data);
   return parsed.success ? parsed : { success: false, error: parsed.message };

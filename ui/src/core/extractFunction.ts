@@ -354,7 +354,7 @@ export type PageRead = { kind: "page"; page: Page } | { kind: "missing" } | { ki
 
 export async function readTargetPage(files: PageFiles, path: string): Promise<PageRead> {
   if (!(await files.pfs.exists(path))) return { kind: "missing" };
-  const read = await files.pfs.readText(path);
+  const read = await files.pfs.readKindText(path);
   if (!read.success) return { kind: "unreadable", error: read.error };
   const mobile = path.endsWith(".mpage.vqmx") || path.endsWith(".mcomponent.vqmx");
   return {

@@ -87,7 +87,9 @@ export async function parseJiraImportConfig(
   } catch (e) {
     return { success: false, error: e instanceof Error ? e.message : String(e) };
   }
-  if (!isRecord(raw) || (str(raw.api_token) === "" && str(raw.email) === "" && str(raw.endpoint) === ""))
+  // Anything but an object would be replaced by the defaults on the first edit.
+  if (!isRecord(raw)) return { success: false, error: "A Jira import configuration is a JSON object" };
+  if (str(raw.api_token) === "" && str(raw.email) === "" && str(raw.endpoint) === "")
     return { success: true, data: defaultJiraImportConfig() };
   let token = str(raw.api_token);
   if (token !== "") {

@@ -22,7 +22,7 @@ export default function ApiCollectionEditor({ file }: EditorProps) {
   });
   if (editor.status === "loading") return <LoadingScreen message="Loading..." />;
   if (editor.status === "error" || !editor.content)
-    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   const content = editor.content;
   return (
     <div data-testid="api-collection-editor" style={{ display: "flex", flexDirection: "column", gap: 12, padding: 12 }}>

@@ -358,7 +358,7 @@ export function CsvDataEditor({ file }: { file: FileEntry }) {
   });
   if (editor.status === "loading") return <Text variant="small">Loading...</Text>;
   if (editor.status === "error" || !editor.content)
-    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   return (
     <div style={{ padding: "12px 4px", maxWidth: 900 }} data-testid="csv-data-editor">
       <CsvStoreEditor store={editor.content} onChange={(s) => void editor.change(s)} />

@@ -64,7 +64,7 @@ export function EnvironmentsEditor({ file }: { file: FileEntry }) {
 
   if (editor.status === "loading") return <Text variant="small">Loading...</Text>;
   if (editor.status === "error" || !editor.content)
-    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   const content = editor.content;
   const def = defaultEnvironmentOf(content);
 

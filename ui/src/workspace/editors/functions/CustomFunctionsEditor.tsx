@@ -35,7 +35,7 @@ export default function CustomFunctionsEditor({ file }: EditorProps) {
   const templates = useMemo(() => advancedTemplatesFor(project.automationTypes), [project.automationTypes]);
   if (editor.status === "loading") return <LoadingScreen message="Loading..." />;
   if (editor.status === "error" || !editor.content)
-    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   const content = editor.content;
   const save = async (functions: ListFunction[]) =>
     (await editor.change((c) => ({ ...c, functions: functions as PageFunction[] }))) !== "failed";

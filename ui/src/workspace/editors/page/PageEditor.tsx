@@ -27,7 +27,7 @@ type PageTab = "elements" | "functions";
 
 async function readPage(pfs: ProjectFs, projectDir: string, file: FileEntry): Promise<ReadResult<Page>> {
   // A file that exists but cannot be read is an error, never an empty page the next edit would write.
-  const text = await pfs.readText(file.path);
+  const text = await pfs.readKindText(file.path);
   if (!text.success) return text;
   return {
     success: true,
@@ -138,7 +138,8 @@ export default function PageEditor({ file }: { file: FileEntry }) {
   );
 
   if (ed.status === "loading") return <Text variant="medium">Loading...</Text>;
-  if (ed.status === "error" || !ed.content) return <EditorReadError error={ed.error ?? ""} onReload={ed.reload} />;
+  if (ed.status === "error" || !ed.content)
+    return <EditorReadError error={ed.error ?? ""} onReload={ed.reload} path={file.path} />;
   const page = ed.content;
   return (
     <PageEditorContext.Provider value={services}>
