@@ -341,7 +341,11 @@ export function apiFromImport(imported: unknown): { api: ApiFunction; status: "s
 
 export function parseApiAuthText(textValue: string): Result<ApiAuth> {
   try {
-    const json = asObject(JSON.parse(textValue.trim() === "" ? "{}" : textValue));
+    const value: unknown = JSON.parse(textValue.trim() === "" ? "{}" : textValue);
+    // Anything but an object would open as no authorisation, and the first edit would replace it.
+    if (value === null || typeof value !== "object" || Array.isArray(value))
+      return { success: false, error: "An API authorisation file holds a JSON object" };
+    const json = asObject(value);
     if (typeof json.authType !== "string" || json.authType === "")
       return { success: true, data: { authType: ApiAuthType.NONE } };
     return { success: true, data: json as unknown as ApiAuth };

@@ -30,6 +30,7 @@ const JSON_SHAPES: Partial<Record<FileType, JsonShape>> = {
   [FileType.TEST_DATA]: "list",
   [FileType.TEST_DATA_GROUP]: "list",
   [FileType.TEST_SUITE]: "object",
+  [FileType.CSV_DATA]: "object",
 };
 
 export const jsonShapeOf = (type: FileType): JsonShape | undefined => JSON_SHAPES[type];

@@ -120,6 +120,22 @@ const rows: { kind: string; path: string; type: FileType; bad: string; good: str
     good: "[]",
     reason: "The file does not hold a JSON list.",
   },
+  {
+    kind: "CSV data store holding a list",
+    path: `${PROJECT}/data-store/users.csv.vqmx`,
+    type: FileType.CSV_DATA,
+    bad: JSON.stringify([{ file: "users.csv", separator: "," }]),
+    good: JSON.stringify({ file: "users.csv", separator: "," }),
+    reason: "The file does not hold a JSON object.",
+  },
+  {
+    kind: "API authorisation holding a list",
+    path: `${PROJECT}/api/auth/token.auth.vqmx`,
+    type: FileType.API_AUTH,
+    bad: JSON.stringify([{ authType: "BEARER", token: "t" }]),
+    good: JSON.stringify({ authType: "NONE" }),
+    reason: "An API authorisation file holds a JSON object",
+  },
 ];
 
 /** What each editor shows once it has read its file. */
@@ -132,6 +148,8 @@ const READY: Partial<Record<FileType, string>> = {
   [FileType.TEST_SUITE]: "suite-editor",
   [FileType.TEST_DATA]: "test-data-editor",
   [FileType.TEST_DATA_GROUP]: "test-data-group-editor",
+  [FileType.CSV_DATA]: "csv-data-editor",
+  [FileType.API_AUTH]: "api-auth-editor",
 };
 
 function mount(file: FileEntry, text: string) {

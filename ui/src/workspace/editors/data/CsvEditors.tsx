@@ -351,7 +351,7 @@ export function CsvDataEditor({ file }: { file: FileEntry }) {
   const editor = useFileEditor<CsvStore>({
     file,
     read: async (pfs, f) => {
-      const r = await pfs.readJsonFile(f.path, undefined, true);
+      const r = await pfs.readKindJson(f.path, f.type, true);
       return r.success ? { success: true, data: readCsvStore(r.data) } : r;
     },
     write: (pfs, f, content) => pfs.writeJsonFile(writeCsvStore(content), f.path, true),
