@@ -355,7 +355,7 @@ export function parseApiAuthText(textValue: string): Result<ApiAuth> {
 }
 
 export async function readApiAuthFile(pfs: ProjectFs, entry: FileEntry): Promise<Result<ApiAuth>> {
-  const read = await pfs.readText(entry.path);
+  const read = await pfs.readKindText(entry.path);
   if (!read.success) return { success: false, error: read.error === FILE_NOT_PRESENT ? FILE_NOT_PRESENT : read.error };
   return parseApiAuthText(read.data);
 }

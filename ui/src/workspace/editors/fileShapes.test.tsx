@@ -14,6 +14,7 @@ import { ProjectContext, ProjectFsContext, UserPreferenceContext } from "../cont
 import { fillSlots } from "../slots";
 import "./functions/register";
 import "./data/register";
+import "./env/register";
 import "./page/register";
 import "./suites/register";
 import "./testCase/register";
@@ -136,6 +137,14 @@ const rows: { kind: string; path: string; type: FileType; bad: string; good: str
     good: JSON.stringify({ authType: "NONE" }),
     reason: "An API authorisation file holds a JSON object",
   },
+  {
+    kind: "constants with conflict markers",
+    path: `${PROJECT}/constants/site.const.vqmx`,
+    type: FileType.CONSTANTS,
+    bad: conflicted('[{"environments": ["a"]}]', '[{"environments": ["b"]}]'),
+    good: "[]",
+    reason: CONFLICT_MARKERS_ERROR,
+  },
 ];
 
 /** What each editor shows once it has read its file. */
@@ -150,6 +159,7 @@ const READY: Partial<Record<FileType, string>> = {
   [FileType.TEST_DATA_GROUP]: "test-data-group-editor",
   [FileType.CSV_DATA]: "csv-data-editor",
   [FileType.API_AUTH]: "api-auth-editor",
+  [FileType.CONSTANTS]: "constants-editor-CONSTANTS",
 };
 
 function mount(file: FileEntry, text: string) {

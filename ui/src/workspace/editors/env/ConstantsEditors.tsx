@@ -10,7 +10,7 @@ import { useProjectConstants } from "../useProjectConstants";
 import { ConstantGroupsEditor } from "./ConstantGroupsEditor";
 
 export async function readGroupsFile(pfs: ProjectFs, file: FileEntry, type: string) {
-  const text = await pfs.readText(file.path, undefined, true);
+  const text = await pfs.readKindText(file.path, true);
   return text.success ? groupsOfText(text.data, type) : text;
 }
 

@@ -38,7 +38,7 @@ import { AppMessage, AppScriptButton, SiteStatusView } from "./EnvironmentStatus
 import { useEnvironmentApp } from "./useEnvironmentApp";
 
 const readEnvironments = async (pfs: ProjectFs, file: FileEntry) => {
-  const text = await pfs.readText(file.path, undefined, true);
+  const text = await pfs.readKindText(file.path, true);
   return text.success ? parseEnvironmentFile(text.data) : text;
 };
 const writeEnvironments = (pfs: ProjectFs, file: FileEntry, content: EnvironmentFile) =>
