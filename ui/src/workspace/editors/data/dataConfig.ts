@@ -11,6 +11,8 @@ import { useChangeEffect } from "../../../kit";
 export interface DataConfigHandle {
   status: "loading" | "ready" | "error";
   error?: string;
+  /** The file the configuration is read from, when it has one of its own. */
+  path?: string;
   config: unknown;
   change: (next: unknown) => void;
   reload: () => void;
@@ -36,6 +38,7 @@ export function useDataFile(testFile: string, label?: string): DataConfigHandle 
   return {
     status: editor.status,
     error: editor.error,
+    path,
     config: editor.content,
     change: useCallback((next: unknown) => void change(next), [change]),
     reload: editor.reload,

@@ -9,11 +9,13 @@ import { emptyProjectConfig } from "../../../core/project";
 import { PROJECT, fixtureProject } from "../../../core/testing/fixtureProject";
 import { KitThemeProvider, registerKitIcons } from "../../../kit";
 import { ProjectContext, ProjectFsContext, UserPreferenceContext } from "../../contexts";
+import { fillSlots } from "../../slots";
 import TestCaseEditor from "./TestCaseEditor";
 
 vi.mock("../../../platform/fileWatch", () => ({ watch: async () => async () => {} }));
 
 afterEach(cleanup);
+fillSlots({ MergeConflictOffer: ({ path }) => <span data-testid="conflict-offer">{path}</span> });
 registerKitIcons();
 configure({ asyncUtilTimeout: 15000 });
 (globalThis as { CSS?: { escape(s: string): string } }).CSS ??= {
@@ -76,5 +78,15 @@ describe("the data tab on short-name data", { timeout: 60000 }, () => {
     const editor = await screen.findByTestId("json-data-editor");
     await waitFor(() => expect(editor.textContent).toContain(shown));
     for (const [path, text] of Object.entries(after)) expect(fx.fs.text(path), path).toBe(text);
+  });
+
+  test("the test's data file left with conflict markers shows the error and offers the conflict editor", async () => {
+    const conflicted = '<<<<<<< HEAD\n[{"user": "a"}]\n=======\n[{"user": "b"}]\n>>>>>>> x\n';
+    const fx = mount({ [OWN]: conflicted });
+    const error = await screen.findByTestId("editor-read-error");
+    await waitFor(() => expect(error.textContent).toContain("git conflict markers"));
+    expect(screen.getByTestId("conflict-offer").textContent).toBe(OWN);
+    expect(screen.queryByTestId("json-data-editor")).toBeNull();
+    expect(fx.fs.text(OWN)).toBe(conflicted);
   });
 });
