@@ -71,8 +71,11 @@ export function variableLimit(name: string): string | undefined {
   return undefined;
 }
 
-/** A value as the reader gives it back: tokens are trimmed. */
-export const keptValue = (text: string): string => text.trim();
+/** A value as the reader gives it back: tokens are trimmed, and so is a variable's name. */
+export function keptValue(text: string): string {
+  const t = text.trim();
+  return t.startsWith(S.variable.start) ? S.variable.start + t.slice(S.variable.start.length).trim() : t;
+}
 
 /**
  * The reason a code block cannot be stored, or undefined. A line that is just "}<" ends the

@@ -73,8 +73,16 @@ const MARKERS = [
   "\u00a0",
 ];
 // Seeded and bounded: the same cases on every run, a second or two in all.
-const RUNS = { seed: 4242, numRuns: 300 };
+const RUNS = { seed: 4242, numRuns: 400 };
+// What a line's reader looks at first: the start of a value.
+const LEADS = ["", "::", ":: ", " ::", "#", "--", "__", "=", ">>", "^^", "\\", " "];
 const marked = fc.oneof(
+  {
+    weight: 2,
+    arbitrary: fc
+      .tuple(fc.constantFrom(...LEADS), fc.array(fc.constantFrom(...MARKERS), { maxLength: 4 }))
+      .map(([lead, rest]) => lead + rest.join("")),
+  },
   { weight: 4, arbitrary: fc.array(fc.constantFrom(...MARKERS), { maxLength: 8 }).map((a) => a.join("")) },
   { weight: 1, arbitrary: fc.string({ unit: "grapheme", maxLength: 12 }) },
   { weight: 1, arbitrary: fc.constantFrom("a".repeat(5000), " lead", "trail ", "x".repeat(300) + "]]") },
