@@ -117,26 +117,6 @@ export function lineLimit(text: string, what = "Value"): string | undefined {
 /** A metadata value (">>key: value") as it reads back. */
 export const keptLine = (text: string): string => text.trim();
 
-/** Tags are written joined with ", " and read split at ",": blanks and commas separate tags. */
-export function tagsOfInput(text: string, present: readonly string[]): string[] {
-  const out: string[] = [];
-  for (const tag of text.split(/[\s,]+/)) if (tag !== "" && !present.includes(tag) && !out.includes(tag)) out.push(tag);
-  return out;
-}
-
-/** The reason a manual step's action or expected result cannot be stored, or undefined. */
-export function detailedStepLimit(text: string, column: "action" | "expectedResult"): string | undefined {
-  if (LINE_BREAK.test(text)) return LINE_BREAK_ERROR;
-  const sep = S.detailedSteps.resultSeparator;
-  if (text.includes(sep)) return `Value cannot contain "${sep}"`;
-  const t = text.trim();
-  if (column === "action") {
-    if (t === S.detailedSteps.end) return `Action cannot be "${S.detailedSteps.end}"`;
-    if (t.startsWith(S.metaData.start)) return `Action cannot start with "${S.metaData.start}"`;
-  }
-  return undefined;
-}
-
 /**
  * The reason a locator cannot be stored in an element line, or undefined. ";" is escaped as
  * "\;", which the reader turns back; a "\" before ";" or at the end, or "\\", would not come back.

@@ -5,7 +5,6 @@ import { describe, expect, it } from "vitest";
 import {
   codeLimit,
   commentLimit,
-  detailedStepLimit,
   keptCode,
   keptComment,
   keptLine,
@@ -14,11 +13,12 @@ import {
   lineLimit,
   locatorLimit,
   stepValueLimit,
-  tagsOfInput,
   textBlockLimit,
 } from "./formatLimits";
+import { tagsFromInput } from "../kit/suggestions";
 import { type Page, ProjectStepLookup, parsePage, serializePage } from "./page";
 import { checkTypedEntry } from "./stepEntry";
+import { checkDetailedCell } from "./testCaseEditor";
 import type { Step } from "./steps";
 import { type ParseContext, type TestCase, parseStepLine, parseTestCase, serializeTestCase } from "./testCase";
 import { PROJECT, fixtureProject } from "./testing/fixtureProject";
@@ -222,10 +222,10 @@ describe("test details", () => {
   });
 
   it("tags typed or pasted come back each as its own tag", async () => {
-    expect(tagsOfInput("smoke,login,p1", [])).toEqual(["smoke", "login", "p1"]);
+    expect(tagsFromInput("smoke,login,p1", [])).toEqual(["smoke", "login", "p1"]);
     await fc.assert(
       fc.asyncProperty(marked, async (typed) => {
-        const tags = tagsOfInput(typed, []);
+        const tags = tagsFromInput(typed, []);
         const back = await reread(testOf([], { tags }));
         expect(back.metaData.tags).toEqual(tags);
       }),
@@ -233,21 +233,21 @@ describe("test details", () => {
     );
   });
 
-  it("detailed steps come back trimmed or are refused", async () => {
+  it("detailed steps come back as shown or are refused", async () => {
+    const cell = (typed: string, column: "action" | "expectedResult") => {
+      const check = checkDetailedCell(typed, column);
+      return "error" in check ? undefined : check.value;
+    };
     await fc.assert(
       fc.asyncProperty(fc.array(fc.tuple(marked, fc.option(marked)), { maxLength: 3 }), async (rows) => {
-        const steps = rows.map(([a, e]) =>
-          e === null ? { action: keptLine(a) } : { action: keptLine(a), expectedResult: keptLine(e) },
-        );
-        const refused = steps.some(
-          (d) =>
-            d.action === "" ||
-            detailedStepLimit(d.action, "action") ||
-            (d.expectedResult !== undefined && detailedStepLimit(d.expectedResult, "expectedResult")),
-        );
-        if (refused) return;
-        const back = await reread(testOf([], {}, steps));
-        expect(back.detailedSteps).toEqual(steps);
+        const steps = rows.map(([a, e]) => ({
+          action: cell(a, "action"),
+          expectedResult: e === null ? e : cell(e, "expectedResult"),
+        }));
+        if (steps.some((d) => !d.action || d.expectedResult === undefined)) return;
+        const kept = steps.map((d) => (d.expectedResult === null ? { action: d.action } : d));
+        const back = await reread(testOf([], {}, kept as TestCase["detailedSteps"]));
+        expect(back.detailedSteps).toEqual(kept);
         expect(back.metaData.summary ?? "").toBe("");
       }),
       RUNS,

@@ -110,11 +110,11 @@ export function splitBracketed(name: string): { text: string; bracketed: boolean
   return out;
 }
 
-/** The tag that typed text ends as: blanks removed and its first comma dropped; undefined adds nothing. */
-export function tagFromInput(text: string, present: readonly string[]): string | undefined {
-  const tag = text.replace(/\s/g, "").replace(",", "");
-  if (tag === "" || present.includes(tag)) return undefined;
-  return tag;
+/** The tags typed or pasted text adds: tags are stored joined with ", ", so blanks and commas part them. */
+export function tagsFromInput(text: string, present: readonly string[]): string[] {
+  const out: string[] = [];
+  for (const tag of text.split(/[\s,]+/)) if (tag !== "" && !present.includes(tag) && !out.includes(tag)) out.push(tag);
+  return out;
 }
 
 export function tagSuggestions(

@@ -56,7 +56,8 @@ const Cell = memo(function Cell({ row, column, value, readOnly, onCommit, onTabO
     }
     setError("");
     editing.current = false;
-    if (check.value !== value) onCommit(row, column, check.value);
+    setText(check.value);
+    if (check.value !== value.trim()) onCommit(row, column, check.value);
     return true;
   };
   const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
