@@ -117,6 +117,13 @@ export function lineLimit(text: string, what = "Value"): string | undefined {
 /** A metadata value (">>key: value") as it reads back. */
 export const keptLine = (text: string): string => text.trim();
 
+/** The tags typed or pasted text adds: tags are stored joined with ", ", so blanks and commas part them. */
+export function tagsFromInput(text: string, present: readonly string[]): string[] {
+  const out: string[] = [];
+  for (const tag of text.split(/[\s,]+/)) if (tag !== "" && !present.includes(tag) && !out.includes(tag)) out.push(tag);
+  return out;
+}
+
 /**
  * The reason a locator cannot be stored in an element line, or undefined. ";" is escaped as
  * "\;", which the reader turns back; a "\" before ";" or at the end, or "\\", would not come back.

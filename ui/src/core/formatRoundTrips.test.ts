@@ -13,9 +13,9 @@ import {
   lineLimit,
   locatorLimit,
   stepValueLimit,
+  tagsFromInput,
   textBlockLimit,
 } from "./formatLimits";
-import { tagsFromInput } from "../kit/suggestions";
 import { type Page, ProjectStepLookup, parsePage, serializePage } from "./page";
 import { checkTypedEntry } from "./stepEntry";
 import { checkDetailedCell } from "./testCaseEditor";

@@ -110,12 +110,7 @@ export function splitBracketed(name: string): { text: string; bracketed: boolean
   return out;
 }
 
-/** The tags typed or pasted text adds: tags are stored joined with ", ", so blanks and commas part them. */
-export function tagsFromInput(text: string, present: readonly string[]): string[] {
-  const out: string[] = [];
-  for (const tag of text.split(/[\s,]+/)) if (tag !== "" && !present.includes(tag) && !out.includes(tag)) out.push(tag);
-  return out;
-}
+export { tagsFromInput } from "../core/formatLimits";
 
 export function tagSuggestions(
   all: readonly string[],
