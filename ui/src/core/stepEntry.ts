@@ -71,11 +71,12 @@ export function checkTypedEntry(
   if (SRC_TAG.test(text)) return SRC_TAG_ERROR;
   if (part.type === StepPartType.comment) return commentLimit(text, ctx);
   if (text === "" && part.optional) return undefined;
-  if (text.startsWith("::")) return stepValueLimit(text, null, ctx);
+  // A returned variable's name is written after "::" itself.
   if (ctx.noKeywords) {
     const v = validateName(text, "Variable");
     return v.error ? v.reason : undefined;
   }
+  if (text.startsWith("::")) return stepValueLimit(text, null, ctx);
   if (ctx.paramNested && (text.includes(",") || text.includes("))"))) return NESTED_VALUE_ERROR;
   const end = delimitersOf(part.type)[1];
   if (end && part.type !== StepPartType.array && text.includes(end)) return endKeyError(end);
