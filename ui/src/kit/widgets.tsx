@@ -286,17 +286,23 @@ export function DescriptionEditor({
   description,
   onSaveDescription,
   optional,
+  keep,
 }: {
   description: string;
   onSaveDescription: (text: string) => void;
   optional?: boolean;
+  /** The text as the file will give it back, shown once saved. */
+  keep?: (text: string) => string;
 }) {
   const [text, setText] = useState(description);
   const [error, setError] = useState("");
   const save = () => {
-    const refused = descriptionError(text);
+    const kept = keep ? keep(text) : text;
+    const refused = descriptionError(kept);
     setError(refused ?? "");
-    if (!refused && text !== description) onSaveDescription(text);
+    if (refused) return;
+    if (kept !== text) setText(kept);
+    if (kept !== description) onSaveDescription(kept);
   };
   return (
     <div style={{ display: "flex", flexDirection: "column", gap: 4 }}>
