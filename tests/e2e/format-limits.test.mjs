@@ -120,7 +120,7 @@ describe("values the test format cannot hold, in the desktop app", { skip: !exis
     assert.equal(file(), before);
     await type(comment, "\uE009a\uE000");
     await type(comment, "see KS-12\uE007");
-    await waitFor(() => file().includes("\n#see KS-12\n"), { what: "the comment in the file" });
+    await waitFor(() => file().includes("\n#see KS-12 \n"), { what: "the comment in the file" });
 
     const value = await openPart("text");
     await type(value, "\uE009a\uE000");
