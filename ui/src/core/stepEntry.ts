@@ -76,8 +76,8 @@ export function checkTypedEntry(
     const v = validateName(text, "Variable");
     return v.error ? v.reason : undefined;
   }
-  if (text.startsWith("::")) return stepValueLimit(text, null, ctx);
   if (ctx.paramNested && (text.includes(",") || text.includes("))"))) return NESTED_VALUE_ERROR;
+  if (text.startsWith("::")) return stepValueLimit(text, null, ctx);
   const end = delimitersOf(part.type)[1];
   if (end && part.type !== StepPartType.array && text.includes(end)) return endKeyError(end);
   const limit = part.type === StepPartType.array ? undefined : stepValueLimit(text, end, ctx);
