@@ -149,7 +149,7 @@ export function CodeBlock({ content, preview, readOnly, onCommit, onConvert, onI
     if (reason) return;
     if (hasCallLine(t)) {
       replaced.current = true;
-      live.current.onConvert(t);
+      live.current.onConvert(place.inFunction ? keptCode(t, place) : t);
     } else live.current.onCommit(keptCode(t, place));
   };
   // The row or the whole list may go away with a change still waiting for its timer.
