@@ -1,6 +1,6 @@
-// Values the test-case format cannot hold, typed in the real window: a refused comment keeps
-// its text and the file its bytes; a value is written as it is shown, trimmed; tags pasted as
-// one text become one tag each.
+// Values the test and page formats cannot hold, typed in the real window: a refused comment
+// keeps its text and the file its bytes; a value is written as it is shown, trimmed; tags pasted
+// as one text become one tag each; a locator the element line cannot carry is refused.
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -15,6 +15,7 @@ import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, startXvfb, s
 const app = path.join(buildDir, "kestrion");
 const CLIENT_ID = "e2e-client";
 const CLIENT_SECRET = "e2e-secret";
+const PAGE = ">>summary: Login\n\n==user;CSS;#user;Input;[];[];[];;==\n";
 const TEST = ">>testDataType: \n>>summary: limits\n\n#note\n--Print log-- [[a]] \n";
 
 async function startLineFake(argv) {
@@ -23,7 +24,7 @@ async function startLineFake(argv) {
   return { child, line: line.trim() };
 }
 
-describe("values the test format cannot hold, in the desktop app", { skip: !existsSync(app) && "build/kestrion is not built" }, () => {
+describe("values the test and page formats cannot hold, in the desktop app", { skip: !existsSync(app) && "build/kestrion is not built" }, () => {
   let xvfb;
   let driver;
   let web;
@@ -63,7 +64,7 @@ describe("values the test format cannot hold, in the desktop app", { skip: !exis
       ),
     );
     project = path.join(iso.root, "projects", "shop");
-    for (const [rel, text] of Object.entries({ "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }), "test/Limits.web.tc.vqmx": TEST, "page/Login.page.vqmx": ">>type: page\n" })) {
+    for (const [rel, text] of Object.entries({ "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }), "test/Limits.web.tc.vqmx": TEST, "page/Login.page.vqmx": PAGE })) {
       mkdirSync(path.dirname(path.join(project, rel)), { recursive: true });
       writeFileSync(path.join(project, rel), text);
     }
@@ -137,5 +138,25 @@ describe("values the test format cannot hold, in the desktop app", { skip: !exis
     await waitFor(() => file().includes(">>tags: smoke, login, p1\n"), { what: "the tags in the file" });
     await painted();
     shootDisplay("format-limits-tags.png");
+  });
+
+  test("a locator the page line would change is refused; one with \";\" is stored escaped", async () => {
+    const pageFile = path.join(project, "page", "Login.page.vqmx");
+    await waitFor(async () => (await js("return !!document.querySelector('[data-testid=explorer-tree-test_page]')")) || click("[data-testid=nav-item-test_page]"), { what: "the pages section" });
+    await waitFor(() => click("[data-testid=explorer-tree-test_page] [data-testid=explorer-row]", "Login.page"), { what: "the page in the explorer" });
+    const cell = '[data-testid=element-row][data-name="user"]';
+    // The innermost element showing the locator takes the click, as a user's would land.
+    await waitFor(() => js(`const el = [...document.querySelectorAll('${cell} *')].filter((x) => x.innerText?.trim() === "#user").pop(); el?.click(); return !!el;`), { what: "the locator cell" });
+    const input = `${cell} input`;
+    await waitFor(() => js(`return !!document.querySelector('${input}')`), { what: "the locator input" });
+    await type(input, "\uE009a\uE000");
+    await type(input, "#a\\;b\uE007");
+    await waitFor(() => js("return document.body.innerText.includes('Locator cannot contain \"\\\\;\"')"), { what: "the refusal" });
+    await painted();
+    shootDisplay("format-limits-locator.png");
+    assert.equal(readFileSync(pageFile, "utf8"), PAGE);
+    await type(input, "\uE009a\uE000");
+    await type(input, "[style='a;b']\uE007");
+    await waitFor(() => readFileSync(pageFile, "utf8").includes("==user;CSS;[style='a\\;b'];Input;"), { what: "the escaped locator in the file" });
   });
 });
