@@ -1,6 +1,7 @@
 // Values the test and page formats cannot hold, typed in the real window: a refused comment
 // keeps its text and the file its bytes; a value is written as it is shown, trimmed; tags pasted
-// as one text become one tag each; a locator the element line cannot carry is refused.
+// as one text become one tag each; a locator the element line cannot carry is refused; code in a
+// page function shows its lines trimmed once left, as the file keeps them.
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -16,6 +17,7 @@ const app = path.join(buildDir, "kestrion");
 const CLIENT_ID = "e2e-client";
 const CLIENT_SECRET = "e2e-secret";
 const PAGE = ">>summary: Login\n\n==user;CSS;#user;Input;[];[];[];;==\n";
+const FUNCTION_PAGE = ">>summary: Home\n\n\n\n^^open()\n>{\nlet a = 1;\n}<\n\n^^\n";
 const TEST = ">>testDataType: \n>>summary: limits\n\n#note\n--Print log-- [[a]] \n";
 
 async function startLineFake(argv) {
@@ -64,7 +66,7 @@ describe("values the test and page formats cannot hold, in the desktop app", { s
       ),
     );
     project = path.join(iso.root, "projects", "shop");
-    for (const [rel, text] of Object.entries({ "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }), "test/Limits.web.tc.vqmx": TEST, "page/Login.page.vqmx": PAGE })) {
+    for (const [rel, text] of Object.entries({ "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }), "test/Limits.web.tc.vqmx": TEST, "page/Login.page.vqmx": PAGE, "page/Home.page.vqmx": FUNCTION_PAGE })) {
       mkdirSync(path.dirname(path.join(project, rel)), { recursive: true });
       writeFileSync(path.join(project, rel), text);
     }
@@ -158,5 +160,22 @@ describe("values the test and page formats cannot hold, in the desktop app", { s
     await type(input, "\uE009a\uE000");
     await type(input, "[style='a;b']\uE007");
     await waitFor(() => readFileSync(pageFile, "utf8").includes("==user;CSS;[style='a\\;b'];Input;"), { what: "the escaped locator in the file" });
+  });
+
+  test("code in a page function is shown as the file keeps it, its lines trimmed", async () => {
+    const pageFile = path.join(project, "page", "Home.page.vqmx");
+    await waitFor(() => click("[data-testid=explorer-tree-test_page] [data-testid=explorer-row]", "Home.page"), { what: "the page in the explorer" });
+    await waitFor(() => click("[data-testid=page-editor] [role=tab]", "Functions"), { what: "the functions tab" });
+    await waitFor(() => click("[data-testid=page-functions] [data-testid=function-row]", "open"), { what: "the function" });
+    const code = "[data-testid=page-functions] [data-testid=code-step]";
+    await waitFor(() => js(`const p = document.querySelector('${code} [data-testid=code-preview]'); p?.click(); return !!document.querySelector('${code} textarea');`), { what: "the code editor" });
+    await type(`${code} textarea`, "\uE009a\uE000");
+    await type(`${code} textarea`, "if (a) {\uE007    a++;\uE007}");
+    // Leaving the block hands the code over.
+    await js("document.activeElement.blur(); return null;");
+    await waitFor(() => readFileSync(pageFile, "utf8").includes("\n>{\nif (a) {\na++;\n}\n}<\n"), { what: "the code in the file" });
+    await waitFor(() => js(`return document.querySelector('${code} textarea')?.value === "if (a) {\\na++;\\n}"`), { what: "the trimmed lines shown" });
+    await painted();
+    shootDisplay("format-limits-function-code.png");
   });
 });
