@@ -16,6 +16,8 @@ import {
   tagsFromInput,
   textBlockLimit,
 } from "./formatLimits";
+import { type ApiCollection, newApiFunction, parseApiCollectionText, serializeApiCollection } from "./apiCollection";
+import { constantsFileText } from "./constants";
 import { type Page, ProjectStepLookup, parsePage, serializePage } from "./page";
 import { checkTypedEntry } from "./stepEntry";
 import { checkDetailedCell } from "./testCaseEditor";
@@ -304,6 +306,48 @@ describe("pages", () => {
         expect(back.functions.map((f) => f.name)).toEqual(["f", "g"]);
         expect(back.functions[0].comment ?? "").toBe(fnComment);
         expect(back.functions[1].advancedData).toBe(text);
+      }),
+      RUNS,
+    );
+  });
+});
+
+describe("API collections and constants", () => {
+  it("an API's summary, comment and request come back as shown", async () => {
+    await fc.assert(
+      fc.property(marked, marked, marked, (summaryTyped, comment, text) => {
+        const summary = keptLine(summaryTyped);
+        if (lineLimit(summary) || lineLimit(comment)) return;
+        const api = {
+          ...newApiFunction(),
+          name: "getUser",
+          comment,
+          baseUrl: text,
+          path: text,
+          api_docs: { [text]: text },
+        };
+        const collection: ApiCollection = { summary, apis: [api] };
+        const back = parseApiCollectionText(serializeApiCollection(collection));
+        expect(back).toMatchObject({
+          success: true,
+          data: { apis: [{ baseUrl: text, path: text, api_docs: { [text]: text } }] },
+        });
+        if (back.success) {
+          expect(back.data.summary ?? "").toBe(summary);
+          expect(back.data.apis[0].comment ?? "").toBe(comment);
+        }
+      }),
+      RUNS,
+    );
+  });
+
+  it("constants are written as their JSON", () => {
+    fc.assert(
+      fc.property(fc.array(fc.tuple(marked, marked), { maxLength: 4 }), (pairs) => {
+        const groups = [{ name: "g", constants: pairs.map(([name, value]) => ({ name, type: "text", value })) }];
+        const text = constantsFileText(groups as never);
+        expect(text).toBe(JSON.stringify(groups, null, 4));
+        expect(JSON.parse(text)).toEqual(groups);
       }),
       RUNS,
     );
