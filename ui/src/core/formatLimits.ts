@@ -2,6 +2,7 @@
 // (beyond "\;" in element fields), so a value that holds a marker of its own line would be read
 // back as something else: such a value is refused where it is typed, with the reason, and a
 // value the reader trims is shown trimmed once committed.
+import type { Step } from "./steps";
 import { TestCaseSyntax } from "./testCase";
 
 const S = TestCaseSyntax;
@@ -146,4 +147,31 @@ export function textBlockLimit(text: string): string | undefined {
   return text.split(/\r\n|\r|\n/).some((l) => l.trim().startsWith("^^"))
     ? 'A line of the text cannot start with "^^"'
     : undefined;
+}
+
+/** The reason steps written for a test cannot be moved into a function body, or undefined. */
+export function functionStepsLimit(steps: readonly Step[]): string | undefined {
+  const place = { inFunction: true };
+  const partLimit = (step: Step): string | undefined => {
+    for (const part of step.parts) {
+      const content = part.content ?? "";
+      const reason =
+        part.type === "code_block"
+          ? codeLimit(content, place)
+          : part.type === "comment"
+            ? commentLimit(content, place)
+            : osMarker(content, place);
+      if (reason) return reason;
+      if (part.customFunction) {
+        const nested = partLimit(part.customFunction);
+        if (nested) return nested;
+      }
+    }
+    return undefined;
+  };
+  for (const step of steps) {
+    const reason = partLimit(step);
+    if (reason) return step.index === undefined ? reason : `Step ${step.index}: ${reason}`;
+  }
+  return undefined;
 }
