@@ -286,17 +286,23 @@ export function DescriptionEditor({
   description,
   onSaveDescription,
   optional,
+  keep,
 }: {
   description: string;
   onSaveDescription: (text: string) => void;
   optional?: boolean;
+  /** The text as the file will give it back, shown once saved. */
+  keep?: (text: string) => string;
 }) {
   const [text, setText] = useState(description);
   const [error, setError] = useState("");
   const save = () => {
-    const refused = descriptionError(text);
+    const kept = keep ? keep(text) : text;
+    const refused = descriptionError(kept);
     setError(refused ?? "");
-    if (!refused && text !== description) onSaveDescription(text);
+    if (refused) return;
+    if (kept !== text) setText(kept);
+    if (kept !== description) onSaveDescription(kept);
   };
   return (
     <div style={{ display: "flex", flexDirection: "column", gap: 4 }}>
@@ -341,6 +347,8 @@ export function FormattedTextInput({
   editOnly,
   validateContent,
   validationErrorMessage = "Not valid",
+  checkContent,
+  keep,
   showEmptyError,
   placeholder,
   autoFocus = true,
@@ -354,6 +362,10 @@ export function FormattedTextInput({
   editOnly?: boolean;
   validateContent?: (text: string) => boolean;
   validationErrorMessage?: string;
+  /** The reason the text cannot be stored, shown as the error; checked first. */
+  checkContent?: (text: string) => string | undefined;
+  /** The text as it will be kept, shown once it is handed over. */
+  keep?: (text: string) => string;
   showEmptyError?: boolean;
   placeholder?: string;
   autoFocus?: boolean;
@@ -365,13 +377,20 @@ export function FormattedTextInput({
   const id = useRef(`formatted-${Math.random().toString(36).slice(2)}`).current;
   const typing = openVariable(value, startKey, endKey);
   const leave = () => {
-    if (validateContent && !validateContent(value)) {
+    const kept = keep ? keep(value) : value;
+    const refused = checkContent?.(kept);
+    if (refused) {
+      setError(refused);
+      return;
+    }
+    if (validateContent && !validateContent(kept)) {
       setError(validationErrorMessage);
       return;
     }
     setError("");
     if (!editOnly) setEditing(false);
-    onUpdate(value);
+    if (kept !== value) setValue(kept);
+    onUpdate(kept);
   };
   if (!editing || readOnly) {
     const pieces = splitVariables(text, startKey, endKey);

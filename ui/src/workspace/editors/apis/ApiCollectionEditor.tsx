@@ -1,4 +1,5 @@
 // The editor of an API collection file: its summary and its API functions.
+import { keptLine } from "../../../core/formatLimits";
 import {
   type ApiCollection,
   type ApiFunction,
@@ -27,6 +28,7 @@ export default function ApiCollectionEditor({ file }: EditorProps) {
   return (
     <div data-testid="api-collection-editor" style={{ display: "flex", flexDirection: "column", gap: 12, padding: 12 }}>
       <DescriptionEditor
+        keep={keptLine}
         description={content.summary ?? ""}
         optional
         onSaveDescription={(summary) => void editor.change((c) => ({ ...c, summary }))}

@@ -1,4 +1,5 @@
 // The editor of a custom-functions file: its summary and its functions.
+import { keptLine } from "../../../core/formatLimits";
 import { useMemo, useState } from "react";
 import { advancedTemplatesFor } from "../../../core/catalogue";
 import {
@@ -61,6 +62,7 @@ export default function CustomFunctionsEditor({ file }: EditorProps) {
       style={{ display: "flex", flexDirection: "column", gap: 12, padding: 12 }}
     >
       <DescriptionEditor
+        keep={keptLine}
         description={content.metadata.summary}
         optional
         onSaveDescription={(summary) => void editor.change((c) => ({ ...c, metadata: { ...c.metadata, summary } }))}

@@ -1,4 +1,5 @@
 // The editor of a page or component: summary (and systems of mobile files), elements and functions.
+import { keptLine } from "../../../core/formatLimits";
 import { Pivot, PivotItem } from "@fluentui/react";
 import { useCallback, useContext, useEffect, useMemo, useState } from "react";
 import type { FileEntry } from "../../../core/fileTypes";
@@ -58,6 +59,7 @@ export function PageSummaryEditor({
     <div data-testid="page-summary" style={{ display: "flex", alignItems: "flex-end", gap: 24, marginBottom: 8 }}>
       <div style={{ flex: 1, maxWidth: 720 }}>
         <DescriptionEditor
+          keep={keptLine}
           description={page.metaData.summary ?? ""}
           onSaveDescription={(summary) => onSave({ ...page.metaData, summary })}
         />

@@ -42,8 +42,8 @@ const Cell = memo(function Cell({ row, column, value, readOnly, onCommit, onTabO
   useEffect(
     () => () => {
       const l = latest.current;
-      if (editing.current && l.text !== l.value && !("error" in checkDetailedCell(l.text, column)))
-        l.onCommit(row, column, l.text);
+      const check = checkDetailedCell(l.text, column);
+      if (editing.current && l.text !== l.value && "value" in check) l.onCommit(row, column, check.value);
     },
     [row, column],
   );
@@ -56,7 +56,8 @@ const Cell = memo(function Cell({ row, column, value, readOnly, onCommit, onTabO
     }
     setError("");
     editing.current = false;
-    if (check.value !== value) onCommit(row, column, check.value);
+    setText(check.value);
+    if (check.value !== value.trim()) onCommit(row, column, check.value);
     return true;
   };
   const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {

@@ -10,6 +10,7 @@ import {
   useRef,
   useState,
 } from "react";
+import { keptComment, keptValue } from "../../../../core/formatLimits";
 import { domLocatorEngines } from "../../../../core/page";
 import {
   checkTypedEntry,
@@ -72,6 +73,8 @@ export interface StepPartEditorProps {
   paramNested?: boolean;
   /** Parts inside an array commit 150 ms after leaving, so a click on add or remove lands first. */
   inArray?: boolean;
+  /** The part belongs to a function-call step. */
+  inCall?: boolean;
 }
 
 const CATEGORY_ORDER = ["Web", "Mobile", "Page", "Mobile Page", "Custom", "API", "Common", "Database", "Library"];
@@ -240,7 +243,9 @@ function PartInput(props: StepPartEditorProps & AddingState) {
     shared.pageData,
   ]);
 
-  const commit = (value: string): boolean => {
+  const commit = (typed: string): boolean => {
+    // Shown as the file will give it back.
+    const value = part.type === StepPartType.comment ? keptComment(typed) : keptValue(typed);
     const reason = checkTypedEntry(
       value,
       { type: part.type, optional: props.optional ?? part.optional },
@@ -250,6 +255,9 @@ function PartInput(props: StepPartEditorProps & AddingState) {
         paramNested: props.paramNested,
         elementNameEditable: props.elementNameEditable,
         engines: typeof document === "undefined" ? undefined : domLocatorEngines(document),
+        inFunction: shared.fnName !== undefined,
+        inArray: props.inArray,
+        inCall: props.inCall,
       },
     );
     if (reason) {
@@ -257,6 +265,7 @@ function PartInput(props: StepPartEditorProps & AddingState) {
       return false;
     }
     setError(undefined);
+    if (value !== typed) setText(value);
     setOpen(false);
     let next = value;
     if (props.elementNameEditable && part.type === StepPartType.element) {
