@@ -1,5 +1,6 @@
 #include "git/gitutils_commits.hpp"
 #include "git/gitutils.hpp"
+#include "support/json_text.hpp"
 
 #include <ctime>
 #include <fmt/format.h>
@@ -75,12 +76,18 @@ Result<std::string> commit_record_text(const git_commit* commit)
     std::string_view name = author && author->name ? author->name : "";
     if (!valid_text(name))
         return make_error("commit author is not valid UTF-8 text");
-    Json record = Json::object();
-    record["commit_id"] = id;
-    record["commit_message"] = trim_unicode_space(msg);
-    record["commit_author"] = std::string(name);
-    record["commit_time"] = format_commit_time(git_commit_time(commit));
-    return dump_json(record);
+    std::string out;
+    out.reserve(msg.size() + name.size() + 128);
+    out += "{\"commit_id\":";
+    json_text::append_string(out, id);
+    out += ",\"commit_message\":";
+    json_text::append_string(out, trim_unicode_space(msg));
+    out += ",\"commit_author\":";
+    json_text::append_string(out, name);
+    out += ",\"commit_time\":";
+    json_text::append_string(out, format_commit_time(git_commit_time(commit)));
+    out += '}';
+    return out;
 }
 
 GitResult<Identity> read_identity(git_repository* repo)
@@ -159,10 +166,9 @@ std::string create_commit(const std::string& repo_path, const std::string& messa
 
 namespace {
 
-    // Walks what is pushed on `walk` into record texts.
-    GitResult<Json> walk_records(git_repository* repo, git_revwalk* walk)
+    // Walks what is pushed on `walk`, handing each record text to `take`.
+    template<typename Take> GitResult<void> walk_records(git_repository* repo, git_revwalk* walk, Take take)
     {
-        Json out = Json::array();
         git_oid id {};
         for (;;) {
             int rc = git_revwalk_next(&id, walk);
@@ -176,9 +182,9 @@ namespace {
             auto text = commit_record_text(commit->get());
             if (!text)
                 return std::unexpected(GitError { -1, 0, text.error() });
-            out.push_back(*text);
+            take(std::move(*text));
         }
-        return out;
+        return {};
     }
 
 } // namespace
@@ -188,12 +194,9 @@ Result<std::string> get_commit_history(const std::string& repo_path)
     auto repo = open_repository(repo_path);
     if (!repo)
         return make_error(open_failure_text(repo.error()));
-    Json out = Json::object();
     // A repository without commits has no history to walk.
-    if (git_repository_head_unborn(repo->get()) == 1) {
-        out["commit_logs"] = Json::array();
-        return dump_json(out);
-    }
+    if (git_repository_head_unborn(repo->get()) == 1)
+        return std::string("{\"commit_logs\":[]}");
     auto walk = acquire<Revwalk>(git_revwalk_new, repo->get());
     if (!walk)
         return make_error(full_error_text(walk.error()));
@@ -201,11 +204,19 @@ Result<std::string> get_commit_history(const std::string& repo_path)
         return make_error(full_error_text(ok.error()));
     if (auto ok = check(git_revwalk_sorting(walk->get(), GIT_SORT_TIME)); !ok)
         return make_error(full_error_text(ok.error()));
-    auto records = walk_records(repo->get(), walk->get());
+    // Each record's text goes into the array as a string, escaped straight into the answer.
+    std::string out = "{\"commit_logs\":[";
+    bool first = true;
+    auto records = walk_records(repo->get(), walk->get(), [&](std::string text) {
+        if (!first)
+            out += ',';
+        first = false;
+        json_text::append_string(out, text);
+    });
     if (!records)
         return make_error(full_error_text(records.error()));
-    out["commit_logs"] = std::move(*records);
-    return dump_json(out);
+    out += "]}";
+    return out;
 }
 
 std::string get_outgoing_commits(const std::string& repo_path, const std::string& branch_name)
@@ -233,10 +244,11 @@ std::string get_outgoing_commits(const std::string& repo_path, const std::string
     std::string range = fmt::format("{}..{}", up_name, local_name);
     if (auto ok = check(git_revwalk_push_range(walk->get(), range.c_str())); !ok)
         return failure_reply(ok.error());
-    auto records = walk_records(repo->get(), walk->get());
+    Json list = Json::array();
+    auto records = walk_records(repo->get(), walk->get(), [&](std::string text) { list.push_back(std::move(text)); });
     if (!records)
         return failure_reply(records.error());
-    return reply_text(0, "success", std::move(*records));
+    return reply_text(0, "success", std::move(list));
 }
 
 } // namespace kestrion::git
