@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fmt/format.h>
 #include <functional>
 #include <sqlite3.h>
@@ -17,6 +18,12 @@ using namespace kestrion;
 using namespace kestrion::test;
 
 namespace {
+
+double load_average()
+{
+    double load[1] = { 0 };
+    return getloadavg(load, 1) == 1 ? load[0] : 0;
+}
 
 // Median of `runs` timed calls after one warm-up call, in milliseconds.
 double median_ms(int runs, const std::function<void()>& work)
@@ -35,19 +42,20 @@ double median_ms(int runs, const std::function<void()>& work)
 void bench_tree()
 {
     TempDir d;
-    const char* suffixes[] = {".web.tc.vqmx", ".page.vqmx", ".json", ".csv", ".api.tc.vqmx"};
+    const char* suffixes[] = { ".web.tc.vqmx", ".page.vqmx", ".json", ".csv", ".api.tc.vqmx" };
     int folders = 0, files = 0;
     for (int top = 0; top < 40; ++top) {
         for (int sub = 0; sub < 50; ++sub) {
-            auto dir = sub == 0 ? d / fmt::format("Group{:02}", top) : d / fmt::format("Group{:02}/case_{:02}", top, sub);
+            auto dir
+                = sub == 0 ? d / fmt::format("Group{:02}", top) : d / fmt::format("Group{:02}/case_{:02}", top, sub);
             fs::create_directories(dir);
             ++folders;
             for (int f = 0; f < 20; ++f, ++files)
                 write_file(dir / fmt::format("Step {:03}{}", f, suffixes[f % 5]), "");
         }
     }
-    TextMap types{{"DIR", ""}, {"WEB", ".web.tc.vqmx"}, {"API", ".api.tc.vqmx"}, {"PAGE", ".page.vqmx"},
-        {"DATA", ".json"}, {"CSV", ".csv"}};
+    TextMap types { { "DIR", "" }, { "WEB", ".web.tc.vqmx" }, { "API", ".api.tc.vqmx" }, { "PAGE", ".page.vqmx" },
+        { "DATA", ".json" }, { "CSV", ".csv" } };
     std::size_t bytes = 0;
     double ms = median_ms(5, [&] {
         auto tree = fileutils::get_file_tree(d.str(), types, {}, false, true, false);
@@ -71,17 +79,40 @@ void bench_search()
             body.insert(body.size() / 2, "needle-of-the-search\n");
         write_file(d / fmt::format("dir{:03}/test_{:05}.web.tc.vqmx", i / 50, i), body);
     }
-    std::size_t ours = 0, theirs = 0;
-    double ms_ours = median_ms(5, [&] {
-        ours = fileutils::search_text_in_files("needle-of-the-search", d.str(), {".tc.vqmx"}, true).size();
-    });
-    double ms_grep = median_ms(5, [&] {
-        auto r = run_process({"grep", "-rlF", "needle-of-the-search", d.str()});
-        theirs = static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
-    });
-    std::printf("content search: 10000 files of %zu bytes, %zu hits: %.1f ms; grep -rlF: %.1f ms (%zu hits); "
-                "ratio %.2f (target <= 2)\n",
-        filler.size(), ours, ms_ours, ms_grep, theirs, ms_ours / ms_grep);
+    // A packed history beside the test cases: binary, so no search needs more than its start.
+    {
+        std::string pack(32u << 20, '\0');
+        std::uint32_t x = 12345;
+        for (auto& c : pack) {
+            x = x * 1103515245u + 12345u;
+            c = static_cast<char>(x >> 24);
+        }
+        write_file(d / ".git/objects/pack/pack-1.pack", pack);
+    }
+    for (bool filtered : { true, false }) {
+        std::vector<std::string> exts;
+        if (filtered)
+            exts.push_back(".tc.vqmx");
+        std::size_t ours = 0, theirs = 0;
+        // Alternating, so both see the same load.
+        std::vector<double> mine, grep;
+        for (int i = 0; i < 7; ++i) {
+            mine.push_back(median_ms(1,
+                [&] { ours = fileutils::search_text_in_files("needle-of-the-search", d.str(), exts, true).size(); }));
+            grep.push_back(median_ms(1, [&] {
+                auto r = run_process({ "grep", "-rlF", "needle-of-the-search", d.str() });
+                theirs = static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
+            }));
+        }
+        std::sort(mine.begin(), mine.end());
+        std::sort(grep.begin(), grep.end());
+        double ms_ours = mine[mine.size() / 2], ms_grep = grep[grep.size() / 2];
+        std::printf(
+            "content search %s: 10000 files of %zu bytes and a 32 MB pack, %zu hits: %.1f ms; grep -rlF: %.1f ms "
+            "(%zu hits); ratio %.2f (target <= 1), load %.2f\n",
+            filtered ? "with filter" : "no filter", filler.size(), ours, ms_ours, ms_grep, theirs, ms_ours / ms_grep,
+            load_average());
+    }
 }
 
 void bench_run_db(bool indexed)
@@ -112,7 +143,8 @@ void bench_run_db(bool indexed)
         sql("BEGIN");
         auto bs = db.prepare("INSERT INTO BrowserSession VALUES (?1, ?2)").value();
         auto st = db.prepare("INSERT INTO AgentStep VALUES (?1, ?2, ?3, 'act', 'thinking about it', ?4, ?5)").value();
-        auto ac = db.prepare("INSERT INTO AgentStepAction (agent_step_id, action, created_at) VALUES (?1, ?2, ?3)").value();
+        auto ac
+            = db.prepare("INSERT INTO AgentStepAction (agent_step_id, action, created_at) VALUES (?1, ?2, ?3)").value();
         auto va = db.prepare("INSERT INTO AgentStepValidation (agent_step_id, status, actual_result, created_at) "
                              "VALUES (?1, 'running', 'ok so far', ?2)")
                       .value();
