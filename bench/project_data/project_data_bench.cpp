@@ -59,12 +59,12 @@ void bench_tree()
     std::size_t bytes = 0;
     double ms = median_ms(5, [&] {
         auto tree = fileutils::get_file_tree(d.str(), types, {}, false, true, false);
-        bytes = dump_json(tree.to_json()).size();
+        bytes = tree.json_text().size();
     });
     double walk_ms = median_ms(5, [&] { (void)fileutils::get_file_tree(d.str(), types, {}, false, true, false); });
     std::printf("file tree: %d files in %d folders, reply %zu bytes: %.1f ms with the JSON reply, %.1f ms the walk "
-                "alone (target < 300 ms)\n",
-        files, folders, bytes, ms, walk_ms);
+                "alone (target < 300 ms), load %.2f\n",
+        files, folders, bytes, ms, walk_ms, load_average());
 }
 
 void bench_search()

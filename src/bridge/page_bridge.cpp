@@ -3,6 +3,7 @@
 #include "bridge/asset_server.hpp"
 #include "bridge/router.hpp"
 #include "support/crypto.hpp"
+#include "support/json_text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -30,6 +31,8 @@ namespace {
     std::string js_literal(const Json& value)
     {
         // ASCII-only JSON is also a valid script expression.
+        if (auto raw = json_text::raw_text(value))
+            return json_text::to_ascii(std::string_view(reinterpret_cast<const char*>(raw->data()), raw->size()));
         return value.dump(-1, ' ', true, Json::error_handler_t::replace);
     }
 

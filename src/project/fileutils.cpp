@@ -2,6 +2,7 @@
 
 #include "support/atomic_file.hpp"
 #include "support/dirs.hpp"
+#include "support/json_text.hpp"
 #include "support/utf8.hpp"
 
 #include <algorithm>
@@ -478,6 +479,38 @@ Json FileNode::to_json() const
     members.emplace_back("type", type);
     members.emplace_back("isExpanded", is_expanded);
     return j;
+}
+
+namespace {
+
+    void write_node(std::string& out, const FileNode& node)
+    {
+        out += "{\"name\":";
+        json_text::append_string(out, node.name);
+        out += ",\"path\":";
+        json_text::append_string(out, node.path);
+        out += ",\"key\":";
+        json_text::append_string(out, node.key);
+        out += ",\"links\":[";
+        for (std::size_t i = 0; i < node.links.size(); ++i) {
+            if (i)
+                out += ',';
+            write_node(out, node.links[i]);
+        }
+        out += "],\"type\":";
+        json_text::append_string(out, node.type);
+        out += ",\"isExpanded\":";
+        json_text::append_bool(out, node.is_expanded);
+        out += '}';
+    }
+
+} // namespace
+
+std::string FileNode::json_text() const
+{
+    std::string out;
+    write_node(out, *this);
+    return out;
 }
 
 bool is_extensions_match(std::string_view path, const std::vector<std::string>& extensions,

@@ -2,6 +2,7 @@
 #include "bridge/assembly.hpp"
 #include "bridge/page_bridge.hpp"
 #include "common/test_env.hpp"
+#include "support/json_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,9 @@ TEST(PageMessage, ReplyFiresTheMatchingCallbackWithAJsonLiteral)
     EXPECT_NE(err.find("window[\"_22\"]"), std::string::npos);
     EXPECT_NE(err.find("(\"command x not found\")"), std::string::npos);
     EXPECT_NE(reply_script(m, true, Json(nullptr)).find("f(null)"), std::string::npos);
+    // A value already written as JSON text gives the same script as the value itself.
+    Json tree { { "name", "é\u2028" }, { "links", Json::array() } };
+    EXPECT_EQ(reply_script(m, true, json_text::raw(dump_json(tree))), reply_script(m, true, tree));
 }
 
 TEST(PageMessage, EventScriptPassesPayloadAsJsonText)

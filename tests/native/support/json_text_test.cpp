@@ -35,5 +35,25 @@ namespace {
         }
     }
 
+    // Raw text stands in for a value: to_ascii gives what the ASCII dump of that value gives.
+    TEST(JsonText, RawTextAsAscii)
+    {
+        const Json values[] = {
+            Json { { "name", "Grüße 日本 🎉 \u2028" }, { "list", { 1, "é", nullptr } }, { "ok", true } },
+            Json("\x7f and \u00a0 and \uffff and \U0010ffff"),
+            Json::array(),
+        };
+        for (const auto& v : values) {
+            auto raw = json_text::raw(dump_json(v));
+            auto* text = json_text::raw_text(raw);
+            ASSERT_NE(text, nullptr);
+            std::string_view view(reinterpret_cast<const char*>(text->data()), text->size());
+            EXPECT_EQ(view, dump_json(v));
+            EXPECT_EQ(json_text::to_ascii(view), v.dump(-1, ' ', true)) << dump_json(v);
+        }
+        EXPECT_EQ(json_text::raw_text(Json("text")), nullptr);
+        EXPECT_EQ(json_text::raw_text(Json::binary({ 1, 2 })), nullptr);
+    }
+
 } // namespace
 } // namespace kestrion
