@@ -12,10 +12,53 @@ namespace kestrion::kestrion_db {
 
 namespace {
 
-    // Each query first gathers the session's steps and then only their actions and validations,
-    // so a poll stays small whether or not the writer indexed its tables. The latest validation
-    // of a step is the one with the greatest created_at, null matching null.
+    // Without indexes every look at a table is a full scan, so the session's steps and their
+    // validations are copied once into temporary tables that all three queries read; the actions
+    // are scanned once. The copies keep the columns' affinities, so every comparison is as on the
+    // originals. The latest validation of a step is the one with the greatest created_at, null
+    // matching null.
+    constexpr const char* kSessionStepsSql = R"(
+CREATE TEMP TABLE session_steps AS
+    SELECT id, browser_session_id, step_number, type, thinking, evaluation_previous_goal, created_at
+    FROM AgentStep
+    WHERE browser_session_id IN (SELECT id FROM BrowserSession WHERE test_session_id = ?1))";
+
+    constexpr const char* kSessionValidationsSql = R"(
+CREATE TEMP TABLE session_validations AS
+    SELECT agent_step_id, status, actual_result, created_at FROM AgentStepValidation
+    WHERE agent_step_id IN (SELECT id FROM temp.session_steps))";
+
     constexpr const char* kStepResultsQuery = R"(
+WITH latest_validation AS (
+    SELECT agent_step_id, MAX(created_at) AS created_at FROM temp.session_validations GROUP BY agent_step_id
+),
+session_actions AS MATERIALIZED (
+    SELECT agent_step_id, action, created_at FROM AgentStepAction
+    WHERE agent_step_id IN (SELECT id FROM temp.session_steps)
+)
+SELECT a.created_at, s.browser_session_id, s.step_number, s.type, a.action, s.thinking, v.actual_result
+FROM session_actions a
+JOIN temp.session_steps s ON a.agent_step_id = s.id
+LEFT JOIN latest_validation lv ON lv.agent_step_id = s.id
+LEFT JOIN temp.session_validations v ON v.agent_step_id = s.id AND v.created_at IS lv.created_at
+ORDER BY a.created_at IS NULL, a.created_at ASC
+LIMIT ?2)";
+
+    constexpr const char* kLatestEvaluationQuery = R"(
+SELECT evaluation_previous_goal FROM temp.session_steps
+ORDER BY step_number DESC, created_at IS NULL, created_at DESC
+LIMIT 1)";
+
+    constexpr const char* kValidationQuery = R"(
+SELECT v.status, v.actual_result
+FROM temp.session_validations v
+JOIN temp.session_steps s ON v.agent_step_id = s.id
+ORDER BY s.step_number DESC, v.created_at IS NULL, v.created_at DESC
+LIMIT 1)";
+
+    // The same queries each on the run database's own tables, when the temporary tables cannot
+    // be made (a table or column missing): their failures are the ones reported.
+    constexpr const char* kDirectStepResultsQuery = R"(
 WITH session_steps AS MATERIALIZED (
     SELECT id, browser_session_id, step_number, type, thinking FROM AgentStep
     WHERE browser_session_id IN (SELECT id FROM BrowserSession WHERE test_session_id = ?1)
@@ -39,13 +82,13 @@ LEFT JOIN session_validations v ON v.agent_step_id = s.id AND v.created_at IS lv
 ORDER BY a.created_at IS NULL, a.created_at ASC
 LIMIT ?2)";
 
-    constexpr const char* kLatestEvaluationQuery = R"(
+    constexpr const char* kDirectLatestEvaluationQuery = R"(
 SELECT evaluation_previous_goal FROM AgentStep
 WHERE browser_session_id IN (SELECT id FROM BrowserSession WHERE test_session_id = ?1)
 ORDER BY step_number DESC, created_at IS NULL, created_at DESC
 LIMIT 1)";
 
-    constexpr const char* kValidationQuery = R"(
+    constexpr const char* kDirectValidationQuery = R"(
 WITH session_steps AS MATERIALIZED (
     SELECT id, step_number FROM AgentStep
     WHERE browser_session_id IN (SELECT id FROM BrowserSession WHERE test_session_id = ?1)
@@ -82,9 +125,9 @@ LIMIT 1)";
 
     // One row per step number; a later row wins unless the kept one is strictly newer.
     Result<std::vector<KestrionStepResultRow>> read_step_results(
-        sqlite::Database& db, const std::string& id, std::int64_t limit)
+        sqlite::Database& db, const char* query, const std::string& id, std::int64_t limit)
     {
-        auto st = db.prepare(kStepResultsQuery);
+        auto st = db.prepare(query);
         if (!st)
             return make_error(fmt::format("Failed to prepare Kestrion step results query: {}", st.error()));
         if (auto b = st->bind_text(1, id); !b)
@@ -111,12 +154,14 @@ LIMIT 1)";
         return rows;
     }
 
-    Result<std::optional<std::string>> read_latest_evaluation(sqlite::Database& db, const std::string& id)
+    // `id` is bound when the query reads the run database's own tables.
+    Result<std::optional<std::string>> read_latest_evaluation(
+        sqlite::Database& db, const char* query, const std::optional<std::string>& id)
     {
-        auto st = db.prepare(kLatestEvaluationQuery);
+        auto st = db.prepare(query);
         if (!st)
             return make_error(fmt::format("Failed to prepare Kestrion latest evaluation query: {}", st.error()));
-        if (auto b = st->bind_text(1, id); !b)
+        if (auto b = id ? st->bind_text(1, *id) : Result<void> {}; !b)
             return make_error(fmt::format("Failed to query Kestrion latest evaluation: {}", b.error()));
         auto row = st->step();
         if (!row)
@@ -134,12 +179,12 @@ LIMIT 1)";
         std::optional<std::string> actual_result;
     };
 
-    Result<Validation> read_validation(sqlite::Database& db, const std::string& id)
+    Result<Validation> read_validation(sqlite::Database& db, const char* query, const std::optional<std::string>& id)
     {
-        auto st = db.prepare(kValidationQuery);
+        auto st = db.prepare(query);
         if (!st)
             return make_error(fmt::format("Failed to prepare Kestrion validation status query: {}", st.error()));
-        if (auto b = st->bind_text(1, id); !b)
+        if (auto b = id ? st->bind_text(1, *id) : Result<void> {}; !b)
             return make_error(fmt::format("Failed to query Kestrion validation status: {}", b.error()));
         auto row = st->step();
         if (!row)
@@ -153,6 +198,20 @@ LIMIT 1)";
         if (!actual)
             return make_error(fmt::format("Failed to decode AgentStepValidation.actual_result: {}", actual.error()));
         return Validation { *status, *actual };
+    }
+
+    // The session's steps and validations as temporary tables; false when they cannot be made.
+    bool make_session_tables(sqlite::Database& db, const std::string& id)
+    {
+        if (!db.exec("PRAGMA temp_store = MEMORY"))
+            return false;
+        auto steps = db.prepare(kSessionStepsSql);
+        if (!steps || !steps->bind_text(1, id))
+            return false;
+        auto done = steps->step();
+        if (!done || *done)
+            return false;
+        return static_cast<bool>(db.exec(kSessionValidationsSql));
     }
 
 } // namespace
@@ -222,9 +281,15 @@ Result<KestrionSessionSnapshot> get_kestrion_session_snapshot(
         return make_error(fmt::format("Failed to open Kestrion DB: {}", db.error()));
 
     std::int64_t limit = !steps_limit ? 200 : *steps_limit < 2000 ? *steps_limit : 2000;
-    auto rows = TRY(read_step_results(*db, test_session_id, limit));
-    auto evaluation = TRY(read_latest_evaluation(*db, test_session_id));
-    auto validation = TRY(read_validation(*db, test_session_id));
+    bool copied = make_session_tables(*db, test_session_id);
+    auto rows
+        = TRY(read_step_results(*db, copied ? kStepResultsQuery : kDirectStepResultsQuery, test_session_id, limit));
+    std::optional<std::string> direct_id;
+    if (!copied)
+        direct_id = test_session_id;
+    auto evaluation
+        = TRY(read_latest_evaluation(*db, copied ? kLatestEvaluationQuery : kDirectLatestEvaluationQuery, direct_id));
+    auto validation = TRY(read_validation(*db, copied ? kValidationQuery : kDirectValidationQuery, direct_id));
 
     KestrionSessionSnapshot snap;
     auto [status, reason] = compute_status(rows, evaluation);
