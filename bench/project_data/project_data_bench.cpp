@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 #include <functional>
 #include <sqlite3.h>
+#include <thread>
 
 using namespace kestrion;
 using namespace kestrion::test;
@@ -181,12 +182,18 @@ void bench_run_db(bool indexed)
         sql("COMMIT");
     }
     std::size_t rows = 0;
-    double ms = median_ms(9, [&] {
+    auto poll = [&] {
         auto snap = kestrion_db::get_kestrion_session_snapshot("session-250", 2000);
         rows = snap ? snap->step_results.size() : 0;
-    });
-    std::printf("run database: 300000 actions, %s, one session of %zu steps: %.2f ms per poll (target < 20 ms)\n",
-        indexed ? "writer's foreign-key indexes" : "no indexes", rows, ms);
+    };
+    // Every poll reads the file while it keeps changing (the writer's clock is as coarse as the
+    // file system's); once it has been still for a while, polls reuse the last read.
+    double ms = median_ms(9, poll);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    double still_ms = median_ms(9, poll);
+    std::printf("run database: 300000 actions, %s, one session of %zu steps: %.2f ms per poll of a changing file, "
+                "%.2f ms of a still one (target < 20 ms), load %.2f\n",
+        indexed ? "writer's foreign-key indexes" : "no indexes", rows, ms, still_ms, load_average());
 }
 
 } // namespace

@@ -3,8 +3,11 @@
 #include "support/dirs.hpp"
 #include "support/sqlite.hpp"
 
+#include <array>
+#include <ctime>
 #include <fmt/format.h>
 #include <map>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -125,7 +128,7 @@ LIMIT 1)";
 
     // One row per step number; a later row wins unless the kept one is strictly newer.
     Result<std::vector<KestrionStepResultRow>> read_step_results(
-        sqlite::Database& db, const char* query, const std::string& id, std::int64_t limit)
+        sqlite::Database& db, const char* query, const std::string& id, std::int64_t limit, bool& complete)
     {
         auto st = db.prepare(query);
         if (!st)
@@ -138,6 +141,8 @@ LIMIT 1)";
         for (;;) {
             auto more = st->step();
             // A failure mid-way keeps what was read: the writer may be busy with the file.
+            if (!more)
+                complete = false;
             if (!more || !*more)
                 break;
             auto row = read_step_row(*st);
@@ -214,6 +219,114 @@ LIMIT 1)";
         return static_cast<bool>(db.exec(kSessionValidationsSql));
     }
 
+    // What a file's metadata says of its content; equal stamps, taken well after the file's last
+    // change, mean equal bytes.
+    struct Stamp {
+        bool exists = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+        std::int64_t mtime_ns = 0;
+        std::int64_t ctime_ns = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    std::int64_t ns(const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+    Stamp stamp_of(const struct stat& st)
+    {
+        return { true, st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim) };
+    }
+
+    Stamp stamp_of(const std::string& path)
+    {
+        struct stat st { };
+        return ::stat(path.c_str(), &st) == 0 ? stamp_of(st) : Stamp {};
+    }
+
+    // An empty journal holds nothing, and a closing reader may truncate it again (its times change).
+    Stamp journal_stamp_of(const std::string& path)
+    {
+        auto s = stamp_of(path);
+        return s.exists && s.size == 0 ? Stamp {} : s;
+    }
+
+    // The database file and the journals whose content a reader sees.
+    std::array<Stamp, 3> stamps(const std::string& path, const struct stat& db)
+    {
+        return { stamp_of(db), journal_stamp_of(path + "-wal"), journal_stamp_of(path + "-journal") };
+    }
+
+    std::int64_t now_ns()
+    {
+        timespec t {};
+        clock_gettime(CLOCK_REALTIME, &t);
+        return ns(t);
+    }
+
+    // File times are as coarse as the file system's clock (up to seconds), so a change made in
+    // the same tick as a read cannot be told from no change later: a kept answer is trusted only
+    // when the files were this much older than its read, as version control trusts its index.
+    constexpr std::int64_t kSettledNs = 2'000'000'000;
+
+    // The last answer, for polls of an unchanged file: the interface asks once a second, and a
+    // reader of a run database without indexes scans every table.
+    struct LastAnswer {
+        std::string path;
+        std::string id;
+        std::int64_t limit = 0;
+        std::array<Stamp, 3> files;
+        std::int64_t read_at = 0;
+        KestrionSessionSnapshot snapshot;
+    };
+    std::mutex g_last_mutex;
+    std::optional<LastAnswer> g_last;
+
+    bool settled(const std::array<Stamp, 3>& files, std::int64_t read_at)
+    {
+        for (auto& f : files)
+            if (f.exists && (f.mtime_ns > read_at - kSettledNs || f.ctime_ns > read_at - kSettledNs))
+                return false;
+        return true;
+    }
+
+    Result<KestrionSessionSnapshot> read_snapshot(
+        sqlite::Database& db, const std::string& test_session_id, std::int64_t limit, bool& complete)
+    {
+        bool copied = make_session_tables(db, test_session_id);
+        auto rows = TRY(read_step_results(
+            db, copied ? kStepResultsQuery : kDirectStepResultsQuery, test_session_id, limit, complete));
+        std::optional<std::string> direct_id;
+        if (!copied)
+            direct_id = test_session_id;
+        auto evaluation = TRY(
+            read_latest_evaluation(db, copied ? kLatestEvaluationQuery : kDirectLatestEvaluationQuery, direct_id));
+        auto validation = TRY(read_validation(db, copied ? kValidationQuery : kDirectValidationQuery, direct_id));
+
+        KestrionSessionSnapshot snap;
+        auto [status, reason] = compute_status(rows, evaluation);
+        if (validation.actual_result)
+            reason = validation.actual_result;
+        if (validation.status == "error")
+            status = "failed";
+        else if (validation.status == "success")
+            status = "success";
+        else if (validation.status == "cancelled")
+            status = "cancelled";
+        snap.step_results = std::move(rows);
+        if (reason) {
+            KestrionStepResultRow failure;
+            failure.status = "fail";
+            failure.failure_message = reason;
+            snap.step_results.push_back(std::move(failure));
+        }
+        snap.status = std::move(status);
+        snap.failure_reason = std::move(reason);
+        snap.last_evaluation_previous_goal = std::move(evaluation);
+        snap.test_session_status = validation.status;
+        return snap;
+    }
+
 } // namespace
 
 Json KestrionStepResultRow::to_json() const
@@ -276,42 +389,30 @@ Result<KestrionSessionSnapshot> get_kestrion_session_snapshot(
     struct stat st { };
     if (::stat(path->c_str(), &st) != 0)
         return make_error(fmt::format("Kestrion DB not found at {}", *path));
-    auto db = sqlite::Database::open(*path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, 5000);
-    if (!db)
-        return make_error(fmt::format("Failed to open Kestrion DB: {}", db.error()));
-
     std::int64_t limit = !steps_limit ? 200 : *steps_limit < 2000 ? *steps_limit : 2000;
-    bool copied = make_session_tables(*db, test_session_id);
-    auto rows
-        = TRY(read_step_results(*db, copied ? kStepResultsQuery : kDirectStepResultsQuery, test_session_id, limit));
-    std::optional<std::string> direct_id;
-    if (!copied)
-        direct_id = test_session_id;
-    auto evaluation
-        = TRY(read_latest_evaluation(*db, copied ? kLatestEvaluationQuery : kDirectLatestEvaluationQuery, direct_id));
-    auto validation = TRY(read_validation(*db, copied ? kValidationQuery : kDirectValidationQuery, direct_id));
-
-    KestrionSessionSnapshot snap;
-    auto [status, reason] = compute_status(rows, evaluation);
-    if (validation.actual_result)
-        reason = validation.actual_result;
-    if (validation.status == "error")
-        status = "failed";
-    else if (validation.status == "success")
-        status = "success";
-    else if (validation.status == "cancelled")
-        status = "cancelled";
-    snap.step_results = std::move(rows);
-    if (reason) {
-        KestrionStepResultRow failure;
-        failure.status = "fail";
-        failure.failure_message = reason;
-        snap.step_results.push_back(std::move(failure));
+    auto read_at = now_ns();
+    auto before = stamps(*path, st);
+    {
+        std::lock_guard lock(g_last_mutex);
+        if (g_last && g_last->path == *path && g_last->id == test_session_id && g_last->limit == limit
+            && g_last->files == before && settled(before, g_last->read_at))
+            return g_last->snapshot;
     }
-    snap.status = std::move(status);
-    snap.failure_reason = std::move(reason);
-    snap.last_evaluation_previous_goal = std::move(evaluation);
-    snap.test_session_status = validation.status;
+    bool complete = true;
+    KestrionSessionSnapshot snap;
+    {
+        auto db = sqlite::Database::open(*path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, 5000);
+        if (!db)
+            return make_error(fmt::format("Failed to open Kestrion DB: {}", db.error()));
+        snap = TRY(read_snapshot(*db, test_session_id, limit, complete));
+    }
+    // Kept only when the whole of an unchanged file was read; the connection is closed first,
+    // as the last one leaves the files as it found them.
+    struct stat after { };
+    if (complete && ::stat(path->c_str(), &after) == 0 && stamps(*path, after) == before) {
+        std::lock_guard lock(g_last_mutex);
+        g_last = LastAnswer { *path, test_session_id, limit, before, read_at, snap };
+    }
     return snap;
 }
 
