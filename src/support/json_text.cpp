@@ -77,6 +77,62 @@ void append_string(std::string& out, std::string_view text)
     out += '"';
 }
 
+void append_string_nested(std::string& out, std::string_view text)
+{
+    bool ascii = true;
+    for (unsigned char c : text)
+        if (c >= 0x80) {
+            ascii = false;
+            break;
+        }
+    if (!ascii && !utf8::is_valid(text)) {
+        std::string once;
+        append_string(once, text);
+        std::string twice;
+        append_string(twice, once);
+        out.append(twice, 1, twice.size() - 2);
+        return;
+    }
+    out += "\\\"";
+    std::size_t run = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (!needs_escape(c))
+            continue;
+        out.append(text.data() + run, i - run);
+        run = i + 1;
+        switch (c) {
+        case '"':
+            out += "\\\\\\\"";
+            break;
+        case '\\':
+            out += "\\\\\\\\";
+            break;
+        case '\b':
+            out += "\\\\b";
+            break;
+        case '\f':
+            out += "\\\\f";
+            break;
+        case '\n':
+            out += "\\\\n";
+            break;
+        case '\r':
+            out += "\\\\r";
+            break;
+        case '\t':
+            out += "\\\\t";
+            break;
+        default: {
+            char u[] = { '\\', '\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF] };
+            out.append(u, sizeof u);
+        }
+        }
+    }
+    out.append(text.data() + run, text.size() - run);
+    out += "\\\"";
+}
+
 Json raw(std::string_view text)
 {
     return Json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), kRawSubtype);

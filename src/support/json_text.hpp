@@ -12,6 +12,10 @@ namespace kestrion::json_text {
 // The text as a JSON string, quotes included.
 void append_string(std::string& out, std::string_view text);
 
+// The text's JSON string as it reads inside another JSON string: what append_string writes,
+// escaped once more.
+void append_string_nested(std::string& out, std::string_view text);
+
 inline void append_bool(std::string& out, bool value) { out += value ? "true" : "false"; }
 
 // A reply value whose JSON text is already written, carried through the command layer without

@@ -32,6 +32,11 @@ namespace {
             json_text::append_string(out, text);
             out += ']';
             EXPECT_EQ(out, dump_json(Json::array({ text }))) << text;
+            // Inside another string: the string's text escaped once more.
+            std::string nested = "\"";
+            json_text::append_string_nested(nested, text);
+            nested += '"';
+            EXPECT_EQ(nested, dump_json(Json(dump_json(Json(text))))) << text;
         }
     }
 
