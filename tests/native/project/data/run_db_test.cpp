@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <ctime>
+#include <thread>
 
 using namespace kestrion;
 using namespace kestrion::test;
@@ -269,8 +271,11 @@ TEST_F(RunDb, EveryChangeIsSeenByTheNextPoll)
         auto wal_path = path().string() + "-wal";
         struct stat wst { };
         auto latest = std::max(st.st_ctim.tv_sec, ::stat(wal_path.c_str(), &wst) == 0 ? wst.st_ctim.tv_sec : 0);
-        while (std::time(nullptr) <= latest + 3)
+        // Polled about as the interface polls, until the file times are well in the past.
+        while (std::time(nullptr) <= latest + 3) {
             EXPECT_EQ(snap().step_results.size(), std::size_t(n));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         EXPECT_EQ(snap().step_results.size(), std::size_t(n));
         add_step();
         EXPECT_EQ(snap().step_results.size(), std::size_t(n));
