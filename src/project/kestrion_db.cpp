@@ -205,6 +205,23 @@ LIMIT 1)";
         return Validation { *status, *actual };
     }
 
+    // Whether the writer indexed the columns the queries join on; then each query finds its rows
+    // directly and copies would only cost.
+    constexpr const char* kIndexedJoinsQuery = R"(
+SELECT count(DISTINCT m.tbl_name) FROM sqlite_master m, pragma_index_info(m.name) i
+WHERE m.type = 'index' AND i.seqno = 0
+    AND ((m.tbl_name = 'AgentStep' AND i.name = 'browser_session_id')
+        OR (m.tbl_name IN ('AgentStepAction', 'AgentStepValidation') AND i.name = 'agent_step_id')))";
+
+    bool joins_indexed(sqlite::Database& db)
+    {
+        auto st = db.prepare(kIndexedJoinsQuery);
+        if (!st)
+            return false;
+        auto row = st->step();
+        return row && *row && st->column_int64(0) == 3;
+    }
+
     // The session's steps and validations as temporary tables; false when they cannot be made.
     bool make_session_tables(sqlite::Database& db, const std::string& id)
     {
@@ -293,7 +310,7 @@ LIMIT 1)";
     Result<KestrionSessionSnapshot> read_snapshot(
         sqlite::Database& db, const std::string& test_session_id, std::int64_t limit, bool& complete)
     {
-        bool copied = make_session_tables(db, test_session_id);
+        bool copied = !joins_indexed(db) && make_session_tables(db, test_session_id);
         auto rows = TRY(read_step_results(
             db, copied ? kStepResultsQuery : kDirectStepResultsQuery, test_session_id, limit, complete));
         std::optional<std::string> direct_id;
@@ -406,10 +423,11 @@ Result<KestrionSessionSnapshot> get_kestrion_session_snapshot(
             return make_error(fmt::format("Failed to open Kestrion DB: {}", db.error()));
         snap = TRY(read_snapshot(*db, test_session_id, limit, complete));
     }
-    // Kept only when the whole of an unchanged file was read; the connection is closed first,
-    // as the last one leaves the files as it found them.
+    // Kept only when the whole of a settled, unchanged file was read (no other answer could be
+    // trusted later); the connection is closed first, as the last one leaves the files as it
+    // found them.
     struct stat after { };
-    if (complete && ::stat(path->c_str(), &after) == 0 && stamps(*path, after) == before) {
+    if (complete && settled(before, read_at) && ::stat(path->c_str(), &after) == 0 && stamps(*path, after) == before) {
         std::lock_guard lock(g_last_mutex);
         g_last = LastAnswer { *path, test_session_id, limit, before, read_at, snap };
     }
