@@ -40,12 +40,14 @@ double median_ms(int runs, const std::function<void()>& work)
     return times[times.size() / 2];
 }
 
-void bench_tree()
+// `given`: a folder of one's own instead of the generated one.
+void bench_tree(const std::string& given)
 {
     TempDir d;
     const char* suffixes[] = { ".web.tc.vqmx", ".page.vqmx", ".json", ".csv", ".api.tc.vqmx" };
     int folders = 0, files = 0;
-    for (int top = 0; top < 40; ++top) {
+    std::string root = given.empty() ? d.str() : given;
+    for (int top = 0; given.empty() && top < 40; ++top) {
         for (int sub = 0; sub < 50; ++sub) {
             auto dir
                 = sub == 0 ? d / fmt::format("Group{:02}", top) : d / fmt::format("Group{:02}/case_{:02}", top, sub);
@@ -59,29 +61,32 @@ void bench_tree()
         { "DATA", ".json" }, { "CSV", ".csv" } };
     std::size_t bytes = 0;
     double ms = median_ms(5, [&] {
-        auto tree = fileutils::get_file_tree(d.str(), types, {}, false, true, false);
+        auto tree = fileutils::get_file_tree(root, types, {}, false, true, false);
         bytes = tree.json_text().size();
     });
-    double walk_ms = median_ms(5, [&] { (void)fileutils::get_file_tree(d.str(), types, {}, false, true, false); });
-    std::printf("file tree: %d files in %d folders, reply %zu bytes: %.1f ms with the JSON reply, %.1f ms the walk "
+    double walk_ms = median_ms(5, [&] { (void)fileutils::get_file_tree(root, types, {}, false, true, false); });
+    auto what = given.empty() ? fmt::format("{} files in {} folders", files, folders) : given;
+    std::printf("file tree: %s, reply %zu bytes: %.1f ms with the JSON reply, %.1f ms the walk "
                 "alone (target < 300 ms), load %.2f\n",
-        files, folders, bytes, ms, walk_ms, load_average());
+        what.c_str(), bytes, ms, walk_ms, load_average());
 }
 
-void bench_search()
+// `given`: a folder of one's own, searched for `needle`, instead of the generated one.
+void bench_search(const std::string& given, const std::string& needle)
 {
     TempDir d;
+    std::string root = given.empty() ? d.str() : given;
     std::string filler;
     for (int i = 0; i < 60; ++i)
         filler += fmt::format("--click-- {{{{button {}}}}} [[value {}]]\n", i, i * 7);
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; given.empty() && i < 10000; ++i) {
         std::string body = filler;
         if (i % 100 == 0)
             body.insert(body.size() / 2, "needle-of-the-search\n");
         write_file(d / fmt::format("dir{:03}/test_{:05}.web.tc.vqmx", i / 50, i), body);
     }
     // A packed history beside the test cases: binary, so no search needs more than its start.
-    {
+    if (given.empty()) {
         std::string pack(32u << 20, '\0');
         std::uint32_t x = 12345;
         for (auto& c : pack) {
@@ -98,20 +103,20 @@ void bench_search()
         // Alternating, so both see the same load.
         std::vector<double> mine, grep;
         for (int i = 0; i < 7; ++i) {
-            mine.push_back(median_ms(1,
-                [&] { ours = fileutils::search_text_in_files("needle-of-the-search", d.str(), exts, true).size(); }));
+            mine.push_back(
+                median_ms(1, [&] { ours = fileutils::search_text_in_files(needle, root, exts, true).size(); }));
             grep.push_back(median_ms(1, [&] {
-                auto r = run_process({ "grep", "-rlF", "needle-of-the-search", d.str() });
+                auto r = run_process({ "grep", "-rlF", needle, root });
                 theirs = static_cast<std::size_t>(std::count(r.out.begin(), r.out.end(), '\n'));
             }));
         }
         std::sort(mine.begin(), mine.end());
         std::sort(grep.begin(), grep.end());
         double ms_ours = mine[mine.size() / 2], ms_grep = grep[grep.size() / 2];
-        std::printf(
-            "content search %s: 10000 files of %zu bytes and a 32 MB pack, %zu hits: %.1f ms; grep -rlF: %.1f ms "
-            "(%zu hits); ratio %.2f (target <= 1), load %.2f\n",
-            filtered ? "with filter" : "no filter", filler.size(), ours, ms_ours, ms_grep, theirs, ms_ours / ms_grep,
+        auto what = given.empty() ? fmt::format("10000 files of {} bytes and a 32 MB pack", filler.size()) : given;
+        std::printf("content search %s: %s, %zu hits: %.1f ms; grep -rlF: %.1f ms (%zu hits); ratio %.2f (target "
+                    "<= 1), load %.2f\n",
+            filtered ? "with filter" : "no filter", what.c_str(), ours, ms_ours, ms_grep, theirs, ms_ours / ms_grep,
             load_average());
     }
 }
@@ -198,14 +203,17 @@ void bench_run_db(bool indexed)
 
 } // namespace
 
-// Optional argument: one of "tree", "search", "rundb" to run only that part.
+// Optional arguments: one of "tree", "search", "rundb" to run only that part; for "tree" and
+// "search" a folder of one's own (a large repository), and for "search" the text to look for.
 int main(int argc, char** argv)
 {
     std::string only = argc > 1 ? argv[1] : "";
+    std::string given = argc > 2 ? argv[2] : "";
+    std::string needle = argc > 3 ? argv[3] : "needle-of-the-search";
     if (only.empty() || only == "tree")
-        bench_tree();
+        bench_tree(given);
     if (only.empty() || only == "search")
-        bench_search();
+        bench_search(given, needle);
     if (only.empty() || only == "rundb") {
         bench_run_db(true);
         bench_run_db(false);
