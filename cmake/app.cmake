@@ -48,3 +48,4 @@ target_link_libraries(kestrion PRIVATE kestrion_core kestrion_assets PkgConfig::
 # The bare WebKitGTK window the start-up benchmark compares against.
 add_executable(kestrion-baseline ${CMAKE_SOURCE_DIR}/bench/startup/baseline/baseline.cpp)
 target_link_libraries(kestrion-baseline PRIVATE PkgConfig::GTK3 PkgConfig::WEBKIT)
+target_include_directories(kestrion-baseline PRIVATE ${CMAKE_SOURCE_DIR}/src)

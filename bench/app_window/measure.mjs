@@ -6,6 +6,7 @@
 // WebKit has no scheduler.postTask: "end of the frame" is a timer posted from the frame's
 // callbacks, so tasks queued before it count too.
 import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
 import { spawnSync } from "node:child_process";
@@ -127,7 +128,10 @@ async function openApp(project) {
     },
     { what: "the workspace", timeoutMs: 60000 },
   );
-  await waitFor(() => js("return !!document.querySelector('[data-testid=explorer-row]')"), { what: "the explorer", timeoutMs: 120000 });
+  // Cold: from the workspace shown to the first explorer row, as seen through the driver's polls.
+  const shown = performance.now();
+  await waitFor(() => js("return !!document.querySelector('[data-testid=explorer-row]')"), { what: "the explorer", timeoutMs: 120000, intervalMs: 20 });
+  return performance.now() - shown;
 }
 
 async function editorHost() {
@@ -219,8 +223,9 @@ async function editorHost() {
 async function explorer() {
   const project = writeProject("big", explorerFiles(40000));
   note("40,000 files written");
-  await openApp(project);
+  const cold = await openApp(project);
   note("project open");
+  console.log(`real window, Test Cases explorer, cold (workspace shown to first row): ${cold.toFixed(0)} ms, load ${os.loadavg()[0].toFixed(2)}`);
   const tree = "[data-testid=explorer-tree-test_case]";
   const paints = [];
   for (let i = 0; i < 5; i++) {

@@ -1,6 +1,7 @@
 // Start-up benchmark: process start to first paint, and idle PSS of the whole process tree
 // (app + WebKit processes), for the real app and for a bare WebKitGTK window, side by side.
 import { readFileSync, readdirSync, readlinkSync } from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { WebDriver } from "../../tests/e2e/lib/webdriver.mjs";
 import { buildDir, isolatedEnv, startXvfb, stopGroup, waitFor } from "../../tests/e2e/lib/procs.mjs";
@@ -36,11 +37,14 @@ function descendants(root, table) {
   return out;
 }
 
+// PSS in kB, whole and split into anonymous and file-backed pages.
 function pssKb(pid) {
   try {
-    return Number(/^Pss:\s+(\d+) kB$/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, "utf8"))[1]);
+    const text = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB$`, "m").exec(text)?.[1] ?? 0);
+    return { all: field("Pss"), anon: field("Pss_Anon"), file: field("Pss_File") };
   } catch {
-    return 0;
+    return { all: 0, anon: 0, file: 0 };
   }
 }
 
@@ -78,8 +82,14 @@ async function measure(subject, display) {
     );
     await new Promise((r) => setTimeout(r, idleMs));
     const tree = descendants(found.pid, processTable());
-    const pss = tree.reduce((sum, pid) => sum + pssKb(pid), 0);
-    return { paint: (paintMs - startMs) / 1000, pssMb: pss / 1024, processes: tree.length };
+    const pss = tree.map(pssKb).reduce((sum, p) => ({ all: sum.all + p.all, anon: sum.anon + p.anon, file: sum.file + p.file }));
+    return {
+      paint: (paintMs - startMs) / 1000,
+      pssMb: pss.all / 1024,
+      anonMb: pss.anon / 1024,
+      fileMb: pss.file / 1024,
+      processes: tree.length,
+    };
   } finally {
     try {
       await driver.deleteSession();
@@ -99,7 +109,7 @@ try {
       const r = await measure(subject, xvfb.display);
       results[subject.name].push(r);
       console.log(
-        `run ${i + 1} ${subject.name.padEnd(8)} first paint ${r.paint.toFixed(3)} s  idle PSS ${r.pssMb.toFixed(1)} MB (${r.processes} processes)`,
+        `run ${i + 1} ${subject.name.padEnd(8)} first paint ${r.paint.toFixed(3)} s  idle PSS ${r.pssMb.toFixed(1)} MB (anonymous ${r.anonMb.toFixed(1)}, file ${r.fileMb.toFixed(1)}; ${r.processes} processes)`,
       );
     }
   }
@@ -108,10 +118,16 @@ try {
 }
 
 const summary = Object.fromEntries(
-  subjects.map((s) => [s.name, { paint: median(results[s.name].map((r) => r.paint)), pss: median(results[s.name].map((r) => r.pssMb)) }]),
+  subjects.map((s) => {
+    const of = (key) => median(results[s.name].map((r) => r[key]));
+    return [s.name, { paint: of("paint"), pss: of("pssMb"), anon: of("anonMb"), file: of("fileMb") }];
+  }),
 );
 const b = summary.baseline;
 const k = summary.kestrion;
-console.log(`\nmedians over ${runs} runs (software rendering under Xvfb):`);
-console.log(`  first paint  baseline ${b.paint.toFixed(3)} s   kestrion ${k.paint.toFixed(3)} s   ratio ${(k.paint / b.paint).toFixed(2)}   difference ${(k.paint - b.paint).toFixed(3)} s (budget 0.150 s)`);
-console.log(`  idle PSS     baseline ${b.pss.toFixed(1)} MB   kestrion ${k.pss.toFixed(1)} MB   ratio ${(k.pss / b.pss).toFixed(2)}   difference ${(k.pss - b.pss).toFixed(1)} MB (budget 60 MB)`);
+const renderer = process.env.WEBKIT_DISABLE_DMABUF_RENDERER ? "DMA-BUF renderer off by the user" : "the app's renderer choice";
+console.log(`\nmedians over ${runs} runs (Xvfb, both with ${renderer}), load average ${os.loadavg()[0].toFixed(2)}:`);
+console.log(`  first paint  baseline ${b.paint.toFixed(3)} s   kestrion ${k.paint.toFixed(3)} s   ratio ${(k.paint / b.paint).toFixed(2)}   difference ${(k.paint - b.paint).toFixed(3)} s (budget 0.050 s)`);
+console.log(`  idle PSS     baseline ${b.pss.toFixed(1)} MB   kestrion ${k.pss.toFixed(1)} MB   ratio ${(k.pss / b.pss).toFixed(2)}   difference ${(k.pss - b.pss).toFixed(1)} MB (budget ratio 1.15)`);
+console.log(`  anonymous    baseline ${b.anon.toFixed(1)} MB   kestrion ${k.anon.toFixed(1)} MB   difference ${(k.anon - b.anon).toFixed(1)} MB`);
+console.log(`  file-backed  baseline ${b.file.toFixed(1)} MB   kestrion ${k.file.toFixed(1)} MB   difference ${(k.file - b.file).toFixed(1)} MB`);

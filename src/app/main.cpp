@@ -4,6 +4,7 @@
 #include "account/auth_state.hpp"
 #include "app/gtk_services.hpp"
 #include "app/menu.hpp"
+#include "app/renderer.hpp"
 #include "app/setup_hook.hpp"
 #include "app/shell.hpp"
 #include "bridge/assembly.hpp"
@@ -18,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <thread>
 #include <unistd.h>
@@ -125,22 +125,6 @@ int async_main(Runtime& start_runtime, int argc, char** argv)
     }
     // Background servers may still hold threads; end without unwinding them.
     _exit(exit_code);
-}
-
-// Without a GPU render node WebKit draws in software anyway, and its DMA-BUF renderer then only
-// adds buffers (tens of MB) and start-up time. A value the user set is left alone.
-void choose_renderer()
-{
-    std::error_code ec;
-    bool render_node = false;
-    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", ec)) {
-        if (entry.path().filename().string().starts_with("renderD")) {
-            render_node = true;
-            break;
-        }
-    }
-    if (!render_node)
-        setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 }
 
 } // namespace

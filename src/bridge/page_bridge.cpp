@@ -3,6 +3,7 @@
 #include "bridge/asset_server.hpp"
 #include "bridge/router.hpp"
 #include "support/crypto.hpp"
+#include "support/json_text.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -30,6 +31,8 @@ namespace {
     std::string js_literal(const Json& value)
     {
         // ASCII-only JSON is also a valid script expression.
+        if (auto raw = json_text::raw_text(value))
+            return json_text::to_ascii(std::string_view(reinterpret_cast<const char*>(raw->data()), raw->size()));
         return value.dump(-1, ' ', true, Json::error_handler_t::replace);
     }
 
@@ -122,7 +125,15 @@ Result<PageMessage> read_page_message(std::string_view text, std::string_view ke
 std::string reply_script(const PageMessage& message, bool ok, const Json& value)
 {
     const auto& id = ok ? message.callback : message.error;
-    return "(function(){var f=window[\"_" + id + "\"];if(typeof f===\"function\")f(" + js_literal(value) + ");})();";
+    // A large answer written as text goes as a string for JSON.parse: the script parser takes far
+    // longer over an object literal of megabytes than JSON.parse over the same text.
+    std::string argument;
+    if (auto raw = json_text::raw_text(value))
+        argument = "JSON.parse("
+            + js_literal(Json(std::string(reinterpret_cast<const char*>(raw->data()), raw->size()))) + ")";
+    else
+        argument = js_literal(value);
+    return "(function(){var f=window[\"_" + id + "\"];if(typeof f===\"function\")f(" + argument + ");})();";
 }
 
 std::string event_script(std::string_view event, const Json& payload, std::string_view window_label)

@@ -5,6 +5,7 @@
 // does not declare and the compiler checks each parameter's type against its reader.
 #include "command/args.hpp"
 #include "command/context.hpp"
+#include "support/json_text.hpp"
 
 #include <array>
 #include <concepts>
@@ -115,6 +116,15 @@ namespace arg {
             } -> std::convertible_to<Json>;
     };
 
+    // Values that write their own JSON text, for replies too large to build as values.
+    template<typename T>
+    concept HasJsonText = requires(const T& t)
+    {
+        {
+            t.json_text()
+            } -> std::convertible_to<std::string>;
+    };
+
     // A body's value as the reply: results pass their error on, values with their own serialiser use
     // it, anything else converts to JSON.
     template<typename T> Result<Json> to_reply(T&& value)
@@ -129,6 +139,8 @@ namespace arg {
                 return to_reply(std::move(*value));
         } else if constexpr (std::is_same_v<V, Json>) {
             return std::forward<T>(value);
+        } else if constexpr (HasJsonText<V>) {
+            return json_text::raw(value.json_text());
         } else if constexpr (HasToJson<V>) {
             return value.to_json();
         } else {

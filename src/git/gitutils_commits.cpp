@@ -1,5 +1,6 @@
 #include "git/gitutils_commits.hpp"
 #include "git/gitutils.hpp"
+#include "support/json_text.hpp"
 
 #include <ctime>
 #include <fmt/format.h>
@@ -63,24 +64,49 @@ std::string format_commit_time(std::int64_t seconds)
         tm.tm_hour, tm.tm_min, tm.tm_sec);
 }
 
+namespace {
+
+    struct RecordFields {
+        char id[GIT_OID_HEXSZ + 1] = {};
+        std::string message;
+        std::string_view author;
+        std::string time;
+    };
+
+    Result<RecordFields> record_fields(const git_commit* commit)
+    {
+        RecordFields f;
+        git_oid_tostr(f.id, sizeof f.id, git_commit_id(commit));
+        const char* message = git_commit_message(commit);
+        std::string_view msg = message ? message : "";
+        if (!valid_text(msg))
+            return make_error("commit message is not valid UTF-8 text");
+        const git_signature* author = git_commit_author(commit);
+        f.author = author && author->name ? author->name : "";
+        if (!valid_text(f.author))
+            return make_error("commit author is not valid UTF-8 text");
+        f.message = trim_unicode_space(msg);
+        f.time = format_commit_time(git_commit_time(commit));
+        return f;
+    }
+
+} // namespace
+
 Result<std::string> commit_record_text(const git_commit* commit)
 {
-    char id[GIT_OID_HEXSZ + 1] = {};
-    git_oid_tostr(id, sizeof id, git_commit_id(commit));
-    const char* message = git_commit_message(commit);
-    std::string_view msg = message ? message : "";
-    if (!valid_text(msg))
-        return make_error("commit message is not valid UTF-8 text");
-    const git_signature* author = git_commit_author(commit);
-    std::string_view name = author && author->name ? author->name : "";
-    if (!valid_text(name))
-        return make_error("commit author is not valid UTF-8 text");
-    Json record = Json::object();
-    record["commit_id"] = id;
-    record["commit_message"] = trim_unicode_space(msg);
-    record["commit_author"] = std::string(name);
-    record["commit_time"] = format_commit_time(git_commit_time(commit));
-    return dump_json(record);
+    auto f = TRY(record_fields(commit));
+    std::string out;
+    out.reserve(f.message.size() + f.author.size() + 128);
+    out += "{\"commit_id\":";
+    json_text::append_string(out, f.id);
+    out += ",\"commit_message\":";
+    json_text::append_string(out, f.message);
+    out += ",\"commit_author\":";
+    json_text::append_string(out, f.author);
+    out += ",\"commit_time\":";
+    json_text::append_string(out, f.time);
+    out += '}';
+    return out;
 }
 
 GitResult<Identity> read_identity(git_repository* repo)
@@ -159,10 +185,9 @@ std::string create_commit(const std::string& repo_path, const std::string& messa
 
 namespace {
 
-    // Walks what is pushed on `walk` into record texts.
-    GitResult<Json> walk_records(git_repository* repo, git_revwalk* walk)
+    // Walks what is pushed on `walk`, handing each commit to `take`.
+    template<typename Take> GitResult<void> walk_commits(git_repository* repo, git_revwalk* walk, Take take)
     {
-        Json out = Json::array();
         git_oid id {};
         for (;;) {
             int rc = git_revwalk_next(&id, walk);
@@ -173,12 +198,10 @@ namespace {
             auto commit = acquire<Commit>(git_commit_lookup, repo, &id);
             if (!commit)
                 return std::unexpected(commit.error());
-            auto text = commit_record_text(commit->get());
-            if (!text)
-                return std::unexpected(GitError { -1, 0, text.error() });
-            out.push_back(*text);
+            if (auto taken = take(commit->get()); !taken)
+                return std::unexpected(GitError { -1, 0, taken.error() });
         }
-        return out;
+        return {};
     }
 
 } // namespace
@@ -188,12 +211,9 @@ Result<std::string> get_commit_history(const std::string& repo_path)
     auto repo = open_repository(repo_path);
     if (!repo)
         return make_error(open_failure_text(repo.error()));
-    Json out = Json::object();
     // A repository without commits has no history to walk.
-    if (git_repository_head_unborn(repo->get()) == 1) {
-        out["commit_logs"] = Json::array();
-        return dump_json(out);
-    }
+    if (git_repository_head_unborn(repo->get()) == 1)
+        return std::string("{\"commit_logs\":[]}");
     auto walk = acquire<Revwalk>(git_revwalk_new, repo->get());
     if (!walk)
         return make_error(full_error_text(walk.error()));
@@ -201,11 +221,29 @@ Result<std::string> get_commit_history(const std::string& repo_path)
         return make_error(full_error_text(ok.error()));
     if (auto ok = check(git_revwalk_sorting(walk->get(), GIT_SORT_TIME)); !ok)
         return make_error(full_error_text(ok.error()));
-    auto records = walk_records(repo->get(), walk->get());
+    // Each record's text goes into the array as a string: written escaped, straight into the answer.
+    std::string out = "{\"commit_logs\":[";
+    bool first = true;
+    auto records = walk_commits(repo->get(), walk->get(), [&](const git_commit* commit) -> Result<void> {
+        auto f = TRY(record_fields(commit));
+        if (!first)
+            out += ',';
+        first = false;
+        out += "\"{\\\"commit_id\\\":";
+        json_text::append_string_nested(out, f.id);
+        out += ",\\\"commit_message\\\":";
+        json_text::append_string_nested(out, f.message);
+        out += ",\\\"commit_author\\\":";
+        json_text::append_string_nested(out, f.author);
+        out += ",\\\"commit_time\\\":";
+        json_text::append_string_nested(out, f.time);
+        out += "}\"";
+        return {};
+    });
     if (!records)
         return make_error(full_error_text(records.error()));
-    out["commit_logs"] = std::move(*records);
-    return dump_json(out);
+    out += "]}";
+    return out;
 }
 
 std::string get_outgoing_commits(const std::string& repo_path, const std::string& branch_name)
@@ -233,10 +271,14 @@ std::string get_outgoing_commits(const std::string& repo_path, const std::string
     std::string range = fmt::format("{}..{}", up_name, local_name);
     if (auto ok = check(git_revwalk_push_range(walk->get(), range.c_str())); !ok)
         return failure_reply(ok.error());
-    auto records = walk_records(repo->get(), walk->get());
+    Json list = Json::array();
+    auto records = walk_commits(repo->get(), walk->get(), [&](const git_commit* commit) -> Result<void> {
+        list.push_back(TRY(commit_record_text(commit)));
+        return {};
+    });
     if (!records)
         return failure_reply(records.error());
-    return reply_text(0, "success", std::move(*records));
+    return reply_text(0, "success", std::move(list));
 }
 
 } // namespace kestrion::git

@@ -4,6 +4,7 @@
 #include "bridge/router.hpp"
 #include "command/command_table.hpp"
 #include "support/json.hpp"
+#include "support/json_text.hpp"
 #include "support/runtime.hpp"
 
 #include <condition_variable>
@@ -26,9 +27,9 @@ public:
         : m_out(out)
     {
     }
-    void write(const Json& line)
+    void write(const Json& line) { write_text(dump_json(line)); }
+    void write_text(const std::string& text)
     {
-        auto text = dump_json(line);
         std::lock_guard lock(m_mutex);
         std::fwrite(text.data(), 1, text.size(), m_out);
         std::fputc('\n', m_out);
@@ -119,8 +120,18 @@ int main(int argc, char** argv)
         }
         router.route(cmd_it->get<std::string>(), std::move(args), window, [&, id](bool ok, Json value) {
             Json reply { { "id", id }, { "ok", ok } };
-            reply[ok ? "value" : "error"] = std::move(value);
-            out.write(reply);
+            if (auto raw = json_text::raw_text(value)) {
+                // Already JSON text: spliced in as the last member.
+                auto text = dump_json(reply);
+                text.pop_back();
+                text += ok ? ",\"value\":" : ",\"error\":";
+                text.append(reinterpret_cast<const char*>(raw->data()), raw->size());
+                text += '}';
+                out.write_text(text);
+            } else {
+                reply[ok ? "value" : "error"] = std::move(value);
+                out.write(reply);
+            }
             std::lock_guard lock(pending_mutex);
             --pending;
             pending_cv.notify_all();

@@ -2,6 +2,7 @@
 
 #include "support/atomic_file.hpp"
 #include "support/dirs.hpp"
+#include "support/json_text.hpp"
 #include "support/utf8.hpp"
 
 #include <algorithm>
@@ -286,38 +287,6 @@ namespace {
         return node;
     }
 
-    // Whole-file read into a reused buffer; false when the file cannot be opened or read.
-    bool read_regular_file(int dir_fd, const char* name, std::string& buffer)
-    {
-        // O_NONBLOCK: a file swapped for a FIFO after the listing must not hang the search.
-        int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0)
-            return false;
-        struct stat st { };
-        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-        buffer.clear();
-        if (ok) {
-            std::size_t want = static_cast<std::size_t>(st.st_size) + 1;
-            if (buffer.capacity() < want)
-                buffer.reserve(want);
-            char chunk[65536];
-            for (;;) {
-                ssize_t n = ::read(fd, chunk, sizeof chunk);
-                if (n < 0) {
-                    if (errno == EINTR)
-                        continue;
-                    ok = false;
-                    break;
-                }
-                if (n == 0)
-                    break;
-                buffer.append(chunk, static_cast<std::size_t>(n));
-            }
-        }
-        ::close(fd);
-        return ok;
-    }
-
     // UTF-8 validity with an eight-bytes-at-a-time pass over ASCII runs.
     bool valid_utf8_fast(std::string_view s)
     {
@@ -330,6 +299,73 @@ namespace {
             i += 8;
         }
         return utf8::is_valid(s.substr(i));
+    }
+
+    // How much of `s` ends on a whole UTF-8 sequence: a lead byte among the last three whose
+    // sequence the next read may still complete is held back.
+    std::size_t complete_prefix(std::string_view s)
+    {
+        for (std::size_t k = 1; k <= 3 && k <= s.size(); ++k) {
+            auto c = static_cast<unsigned char>(s[s.size() - k]);
+            if ((c & 0xC0) == 0x80)
+                continue;
+            std::size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            return k < len ? s.size() - k : s.size();
+        }
+        return s.size();
+    }
+
+    constexpr std::size_t kReadChunk = 65536;
+
+    // Whether the regular file holds `text` and is valid UTF-8 throughout. It is searched as it
+    // is read, and reading stops at the first byte that is not UTF-8; a file that cannot be
+    // opened or read does not match.
+    bool file_matches(int dir_fd, const char* name, std::string_view text, std::string& buffer)
+    {
+        // O_NONBLOCK: a file swapped for a FIFO after the listing must not hang the search.
+        int fd = ::openat(dir_fd, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd < 0)
+            return false;
+        struct stat st { };
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return false;
+        }
+        // The buffer holds what is kept from the last read (a possible start of the text, an
+        // unfinished sequence) and then the new bytes.
+        std::size_t overlap = std::max<std::size_t>(text.size(), 4) - 1;
+        buffer.resize(kReadChunk + overlap);
+        std::size_t have = 0, checked = 0;
+        bool found = text.empty(), valid = true;
+        for (;;) {
+            ssize_t n = ::read(fd, buffer.data() + have, kReadChunk);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                valid = false;
+                break;
+            }
+            if (n == 0) {
+                valid = valid_utf8_fast(std::string_view(buffer).substr(checked, have - checked));
+                break;
+            }
+            have += static_cast<std::size_t>(n);
+            std::string_view data(buffer.data(), have);
+            if (!found)
+                found = data.find(text) != std::string_view::npos;
+            std::size_t whole = complete_prefix(data.substr(checked));
+            if (!valid_utf8_fast(data.substr(checked, whole))) {
+                valid = false;
+                break;
+            }
+            checked += whole;
+            std::size_t keep = std::max(have - checked, std::min(overlap, have));
+            std::memmove(buffer.data(), buffer.data() + have - keep, keep);
+            checked -= have - keep;
+            have = keep;
+        }
+        ::close(fd);
+        return found && valid;
     }
 
     struct SearchRequest {
@@ -365,10 +401,7 @@ namespace {
             if (kind != EntryKind::Regular || name == "ke__snaps.json" || !req.matcher.matches(entry_path, entry_valid))
                 continue;
             if (req.match_content) {
-                if (!read_regular_file(dir.fd(), e->d_name, req.buffer))
-                    continue;
-                std::string_view content(req.buffer);
-                if (content.find(req.text) == std::string_view::npos || !valid_utf8_fast(content))
+                if (!file_matches(dir.fd(), e->d_name, req.text, req.buffer))
                     continue;
             }
             req.found.push_back(std::move(entry_path));
@@ -446,6 +479,38 @@ Json FileNode::to_json() const
     members.emplace_back("type", type);
     members.emplace_back("isExpanded", is_expanded);
     return j;
+}
+
+namespace {
+
+    void write_node(std::string& out, const FileNode& node)
+    {
+        out += "{\"name\":";
+        json_text::append_string(out, node.name);
+        out += ",\"path\":";
+        json_text::append_string(out, node.path);
+        out += ",\"key\":";
+        json_text::append_string(out, node.key);
+        out += ",\"links\":[";
+        for (std::size_t i = 0; i < node.links.size(); ++i) {
+            if (i)
+                out += ',';
+            write_node(out, node.links[i]);
+        }
+        out += "],\"type\":";
+        json_text::append_string(out, node.type);
+        out += ",\"isExpanded\":";
+        json_text::append_bool(out, node.is_expanded);
+        out += '}';
+    }
+
+} // namespace
+
+std::string FileNode::json_text() const
+{
+    std::string out;
+    write_node(out, *this);
+    return out;
 }
 
 bool is_extensions_match(std::string_view path, const std::vector<std::string>& extensions,

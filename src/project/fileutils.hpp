@@ -22,6 +22,8 @@ struct FileNode {
     bool is_expanded = false;
 
     Json to_json() const;
+    // The same JSON as to_json gives, written as text without building the values.
+    std::string json_text() const;
 };
 
 // fileTypes: kind key to file-name suffix, in the order received.

@@ -3,8 +3,11 @@
 #include "support/dirs.hpp"
 #include "support/sqlite.hpp"
 
+#include <array>
+#include <ctime>
 #include <fmt/format.h>
 #include <map>
+#include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -12,10 +15,53 @@ namespace kestrion::kestrion_db {
 
 namespace {
 
-    // Each query first gathers the session's steps and then only their actions and validations,
-    // so a poll stays small whether or not the writer indexed its tables. The latest validation
-    // of a step is the one with the greatest created_at, null matching null.
+    // Without indexes every look at a table is a full scan, so the session's steps and their
+    // validations are copied once into temporary tables that all three queries read; the actions
+    // are scanned once. The copies keep the columns' affinities, so every comparison is as on the
+    // originals. The latest validation of a step is the one with the greatest created_at, null
+    // matching null.
+    constexpr const char* kSessionStepsSql = R"(
+CREATE TEMP TABLE session_steps AS
+    SELECT id, browser_session_id, step_number, type, thinking, evaluation_previous_goal, created_at
+    FROM AgentStep
+    WHERE browser_session_id IN (SELECT id FROM BrowserSession WHERE test_session_id = ?1))";
+
+    constexpr const char* kSessionValidationsSql = R"(
+CREATE TEMP TABLE session_validations AS
+    SELECT agent_step_id, status, actual_result, created_at FROM AgentStepValidation
+    WHERE agent_step_id IN (SELECT id FROM temp.session_steps))";
+
     constexpr const char* kStepResultsQuery = R"(
+WITH latest_validation AS (
+    SELECT agent_step_id, MAX(created_at) AS created_at FROM temp.session_validations GROUP BY agent_step_id
+),
+session_actions AS MATERIALIZED (
+    SELECT agent_step_id, action, created_at FROM AgentStepAction
+    WHERE agent_step_id IN (SELECT id FROM temp.session_steps)
+)
+SELECT a.created_at, s.browser_session_id, s.step_number, s.type, a.action, s.thinking, v.actual_result
+FROM session_actions a
+JOIN temp.session_steps s ON a.agent_step_id = s.id
+LEFT JOIN latest_validation lv ON lv.agent_step_id = s.id
+LEFT JOIN temp.session_validations v ON v.agent_step_id = s.id AND v.created_at IS lv.created_at
+ORDER BY a.created_at IS NULL, a.created_at ASC
+LIMIT ?2)";
+
+    constexpr const char* kLatestEvaluationQuery = R"(
+SELECT evaluation_previous_goal FROM temp.session_steps
+ORDER BY step_number DESC, created_at IS NULL, created_at DESC
+LIMIT 1)";
+
+    constexpr const char* kValidationQuery = R"(
+SELECT v.status, v.actual_result
+FROM temp.session_validations v
+JOIN temp.session_steps s ON v.agent_step_id = s.id
+ORDER BY s.step_number DESC, v.created_at IS NULL, v.created_at DESC
+LIMIT 1)";
+
+    // The same queries each on the run database's own tables, when the temporary tables cannot
+    // be made (a table or column missing): their failures are the ones reported.
+    constexpr const char* kDirectStepResultsQuery = R"(
 WITH session_steps AS MATERIALIZED (
     SELECT id, browser_session_id, step_number, type, thinking FROM AgentStep
     WHERE browser_session_id IN (SELECT id FROM BrowserSession WHERE test_session_id = ?1)
@@ -39,13 +85,13 @@ LEFT JOIN session_validations v ON v.agent_step_id = s.id AND v.created_at IS lv
 ORDER BY a.created_at IS NULL, a.created_at ASC
 LIMIT ?2)";
 
-    constexpr const char* kLatestEvaluationQuery = R"(
+    constexpr const char* kDirectLatestEvaluationQuery = R"(
 SELECT evaluation_previous_goal FROM AgentStep
 WHERE browser_session_id IN (SELECT id FROM BrowserSession WHERE test_session_id = ?1)
 ORDER BY step_number DESC, created_at IS NULL, created_at DESC
 LIMIT 1)";
 
-    constexpr const char* kValidationQuery = R"(
+    constexpr const char* kDirectValidationQuery = R"(
 WITH session_steps AS MATERIALIZED (
     SELECT id, step_number FROM AgentStep
     WHERE browser_session_id IN (SELECT id FROM BrowserSession WHERE test_session_id = ?1)
@@ -82,9 +128,9 @@ LIMIT 1)";
 
     // One row per step number; a later row wins unless the kept one is strictly newer.
     Result<std::vector<KestrionStepResultRow>> read_step_results(
-        sqlite::Database& db, const std::string& id, std::int64_t limit)
+        sqlite::Database& db, const char* query, const std::string& id, std::int64_t limit, bool& complete)
     {
-        auto st = db.prepare(kStepResultsQuery);
+        auto st = db.prepare(query);
         if (!st)
             return make_error(fmt::format("Failed to prepare Kestrion step results query: {}", st.error()));
         if (auto b = st->bind_text(1, id); !b)
@@ -95,6 +141,8 @@ LIMIT 1)";
         for (;;) {
             auto more = st->step();
             // A failure mid-way keeps what was read: the writer may be busy with the file.
+            if (!more)
+                complete = false;
             if (!more || !*more)
                 break;
             auto row = read_step_row(*st);
@@ -111,12 +159,14 @@ LIMIT 1)";
         return rows;
     }
 
-    Result<std::optional<std::string>> read_latest_evaluation(sqlite::Database& db, const std::string& id)
+    // `id` is bound when the query reads the run database's own tables.
+    Result<std::optional<std::string>> read_latest_evaluation(
+        sqlite::Database& db, const char* query, const std::optional<std::string>& id)
     {
-        auto st = db.prepare(kLatestEvaluationQuery);
+        auto st = db.prepare(query);
         if (!st)
             return make_error(fmt::format("Failed to prepare Kestrion latest evaluation query: {}", st.error()));
-        if (auto b = st->bind_text(1, id); !b)
+        if (auto b = id ? st->bind_text(1, *id) : Result<void> {}; !b)
             return make_error(fmt::format("Failed to query Kestrion latest evaluation: {}", b.error()));
         auto row = st->step();
         if (!row)
@@ -134,12 +184,12 @@ LIMIT 1)";
         std::optional<std::string> actual_result;
     };
 
-    Result<Validation> read_validation(sqlite::Database& db, const std::string& id)
+    Result<Validation> read_validation(sqlite::Database& db, const char* query, const std::optional<std::string>& id)
     {
-        auto st = db.prepare(kValidationQuery);
+        auto st = db.prepare(query);
         if (!st)
             return make_error(fmt::format("Failed to prepare Kestrion validation status query: {}", st.error()));
-        if (auto b = st->bind_text(1, id); !b)
+        if (auto b = id ? st->bind_text(1, *id) : Result<void> {}; !b)
             return make_error(fmt::format("Failed to query Kestrion validation status: {}", b.error()));
         auto row = st->step();
         if (!row)
@@ -153,6 +203,145 @@ LIMIT 1)";
         if (!actual)
             return make_error(fmt::format("Failed to decode AgentStepValidation.actual_result: {}", actual.error()));
         return Validation { *status, *actual };
+    }
+
+    // Whether the writer indexed the columns the queries join on; then each query finds its rows
+    // directly and copies would only cost.
+    constexpr const char* kIndexedJoinsQuery = R"(
+SELECT count(DISTINCT m.tbl_name) FROM sqlite_master m, pragma_index_info(m.name) i
+WHERE m.type = 'index' AND i.seqno = 0
+    AND ((m.tbl_name = 'AgentStep' AND i.name = 'browser_session_id')
+        OR (m.tbl_name IN ('AgentStepAction', 'AgentStepValidation') AND i.name = 'agent_step_id')))";
+
+    bool joins_indexed(sqlite::Database& db)
+    {
+        auto st = db.prepare(kIndexedJoinsQuery);
+        if (!st)
+            return false;
+        auto row = st->step();
+        return row && *row && st->column_int64(0) == 3;
+    }
+
+    // The session's steps and validations as temporary tables; false when they cannot be made.
+    bool make_session_tables(sqlite::Database& db, const std::string& id)
+    {
+        if (!db.exec("PRAGMA temp_store = MEMORY"))
+            return false;
+        auto steps = db.prepare(kSessionStepsSql);
+        if (!steps || !steps->bind_text(1, id))
+            return false;
+        auto done = steps->step();
+        if (!done || *done)
+            return false;
+        return static_cast<bool>(db.exec(kSessionValidationsSql));
+    }
+
+    // What a file's metadata says of its content; equal stamps, taken well after the file's last
+    // change, mean equal bytes.
+    struct Stamp {
+        bool exists = false;
+        dev_t dev = 0;
+        ino_t ino = 0;
+        off_t size = 0;
+        std::int64_t mtime_ns = 0;
+        std::int64_t ctime_ns = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
+    std::int64_t ns(const timespec& t) { return std::int64_t(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+
+    Stamp stamp_of(const struct stat& st)
+    {
+        return { true, st.st_dev, st.st_ino, st.st_size, ns(st.st_mtim), ns(st.st_ctim) };
+    }
+
+    Stamp stamp_of(const std::string& path)
+    {
+        struct stat st { };
+        return ::stat(path.c_str(), &st) == 0 ? stamp_of(st) : Stamp {};
+    }
+
+    // An empty journal holds nothing, and a closing reader may truncate it again (its times change).
+    Stamp journal_stamp_of(const std::string& path)
+    {
+        auto s = stamp_of(path);
+        return s.exists && s.size == 0 ? Stamp {} : s;
+    }
+
+    // The database file and the journals whose content a reader sees.
+    std::array<Stamp, 3> stamps(const std::string& path, const struct stat& db)
+    {
+        return { stamp_of(db), journal_stamp_of(path + "-wal"), journal_stamp_of(path + "-journal") };
+    }
+
+    std::int64_t now_ns()
+    {
+        timespec t {};
+        clock_gettime(CLOCK_REALTIME, &t);
+        return ns(t);
+    }
+
+    // File times are as coarse as the file system's clock (up to seconds), so a change made in
+    // the same tick as a read cannot be told from no change later: a kept answer is trusted only
+    // when the files were this much older than its read, as version control trusts its index.
+    constexpr std::int64_t kSettledNs = 2'000'000'000;
+
+    // The last answer, for polls of an unchanged file: the interface asks once a second, and a
+    // reader of a run database without indexes scans every table.
+    struct LastAnswer {
+        std::string path;
+        std::string id;
+        std::int64_t limit = 0;
+        std::array<Stamp, 3> files;
+        std::int64_t read_at = 0;
+        KestrionSessionSnapshot snapshot;
+    };
+    std::mutex g_last_mutex;
+    std::optional<LastAnswer> g_last;
+
+    bool settled(const std::array<Stamp, 3>& files, std::int64_t read_at)
+    {
+        for (auto& f : files)
+            if (f.exists && (f.mtime_ns > read_at - kSettledNs || f.ctime_ns > read_at - kSettledNs))
+                return false;
+        return true;
+    }
+
+    Result<KestrionSessionSnapshot> read_snapshot(
+        sqlite::Database& db, const std::string& test_session_id, std::int64_t limit, bool& complete)
+    {
+        bool copied = !joins_indexed(db) && make_session_tables(db, test_session_id);
+        auto rows = TRY(read_step_results(
+            db, copied ? kStepResultsQuery : kDirectStepResultsQuery, test_session_id, limit, complete));
+        std::optional<std::string> direct_id;
+        if (!copied)
+            direct_id = test_session_id;
+        auto evaluation = TRY(
+            read_latest_evaluation(db, copied ? kLatestEvaluationQuery : kDirectLatestEvaluationQuery, direct_id));
+        auto validation = TRY(read_validation(db, copied ? kValidationQuery : kDirectValidationQuery, direct_id));
+
+        KestrionSessionSnapshot snap;
+        auto [status, reason] = compute_status(rows, evaluation);
+        if (validation.actual_result)
+            reason = validation.actual_result;
+        if (validation.status == "error")
+            status = "failed";
+        else if (validation.status == "success")
+            status = "success";
+        else if (validation.status == "cancelled")
+            status = "cancelled";
+        snap.step_results = std::move(rows);
+        if (reason) {
+            KestrionStepResultRow failure;
+            failure.status = "fail";
+            failure.failure_message = reason;
+            snap.step_results.push_back(std::move(failure));
+        }
+        snap.status = std::move(status);
+        snap.failure_reason = std::move(reason);
+        snap.last_evaluation_previous_goal = std::move(evaluation);
+        snap.test_session_status = validation.status;
+        return snap;
     }
 
 } // namespace
@@ -217,36 +406,31 @@ Result<KestrionSessionSnapshot> get_kestrion_session_snapshot(
     struct stat st { };
     if (::stat(path->c_str(), &st) != 0)
         return make_error(fmt::format("Kestrion DB not found at {}", *path));
-    auto db = sqlite::Database::open(*path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, 5000);
-    if (!db)
-        return make_error(fmt::format("Failed to open Kestrion DB: {}", db.error()));
-
     std::int64_t limit = !steps_limit ? 200 : *steps_limit < 2000 ? *steps_limit : 2000;
-    auto rows = TRY(read_step_results(*db, test_session_id, limit));
-    auto evaluation = TRY(read_latest_evaluation(*db, test_session_id));
-    auto validation = TRY(read_validation(*db, test_session_id));
-
-    KestrionSessionSnapshot snap;
-    auto [status, reason] = compute_status(rows, evaluation);
-    if (validation.actual_result)
-        reason = validation.actual_result;
-    if (validation.status == "error")
-        status = "failed";
-    else if (validation.status == "success")
-        status = "success";
-    else if (validation.status == "cancelled")
-        status = "cancelled";
-    snap.step_results = std::move(rows);
-    if (reason) {
-        KestrionStepResultRow failure;
-        failure.status = "fail";
-        failure.failure_message = reason;
-        snap.step_results.push_back(std::move(failure));
+    auto read_at = now_ns();
+    auto before = stamps(*path, st);
+    {
+        std::lock_guard lock(g_last_mutex);
+        if (g_last && g_last->path == *path && g_last->id == test_session_id && g_last->limit == limit
+            && g_last->files == before && settled(before, g_last->read_at))
+            return g_last->snapshot;
     }
-    snap.status = std::move(status);
-    snap.failure_reason = std::move(reason);
-    snap.last_evaluation_previous_goal = std::move(evaluation);
-    snap.test_session_status = validation.status;
+    bool complete = true;
+    KestrionSessionSnapshot snap;
+    {
+        auto db = sqlite::Database::open(*path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, 5000);
+        if (!db)
+            return make_error(fmt::format("Failed to open Kestrion DB: {}", db.error()));
+        snap = TRY(read_snapshot(*db, test_session_id, limit, complete));
+    }
+    // Kept only when the whole of a settled, unchanged file was read (no other answer could be
+    // trusted later); the connection is closed first, as the last one leaves the files as it
+    // found them.
+    struct stat after { };
+    if (complete && settled(before, read_at) && ::stat(path->c_str(), &after) == 0 && stamps(*path, after) == before) {
+        std::lock_guard lock(g_last_mutex);
+        g_last = LastAnswer { *path, test_session_id, limit, before, read_at, snap };
+    }
     return snap;
 }
 

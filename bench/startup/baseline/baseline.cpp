@@ -1,5 +1,8 @@
 // The bare baseline of the start-up benchmark: one GTK window with a WebKitGTK view loading
-// one page from a custom scheme. Automation is on so the same WebDriver driver measures it.
+// one page from a custom scheme. Automation is on so the same WebDriver driver measures it, and
+// the renderer is chosen as the app chooses it.
+#include "app/renderer.hpp"
+
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -34,6 +37,7 @@ void on_automation(WebKitWebContext*, WebKitAutomationSession* session, gpointer
 
 int main(int argc, char** argv)
 {
+    kestrion::choose_renderer();
     gtk_init(&argc, &argv);
     WebKitWebContext* context = webkit_web_context_new();
     webkit_web_context_register_uri_scheme(context, "bench", on_request, nullptr, nullptr);

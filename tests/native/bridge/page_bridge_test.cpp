@@ -2,8 +2,11 @@
 #include "bridge/assembly.hpp"
 #include "bridge/page_bridge.hpp"
 #include "common/test_env.hpp"
+#include "support/json_text.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <future>
@@ -65,6 +68,16 @@ TEST(PageMessage, ReplyFiresTheMatchingCallbackWithAJsonLiteral)
     EXPECT_NE(err.find("window[\"_22\"]"), std::string::npos);
     EXPECT_NE(err.find("(\"command x not found\")"), std::string::npos);
     EXPECT_NE(reply_script(m, true, Json(nullptr)).find("f(null)"), std::string::npos);
+    // A value already written as JSON text goes as an ASCII string literal for JSON.parse.
+    Json tree { { "name", "é\u2028\"" }, { "links", Json::array() } };
+    auto raw = reply_script(m, true, json_text::raw(dump_json(tree)));
+    const std::string head = "f(JSON.parse(", tail = "));})();";
+    auto at = raw.find(head);
+    ASSERT_NE(at, std::string::npos) << raw;
+    ASSERT_TRUE(raw.ends_with(tail)) << raw;
+    auto literal = raw.substr(at + head.size(), raw.size() - at - head.size() - tail.size());
+    EXPECT_TRUE(std::all_of(literal.begin(), literal.end(), [](unsigned char c) { return c < 0x7F; })) << literal;
+    EXPECT_EQ(parse_json(parse_json(literal).get<std::string>()), tree);
 }
 
 TEST(PageMessage, EventScriptPassesPayloadAsJsonText)

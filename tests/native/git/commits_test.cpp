@@ -55,14 +55,25 @@ namespace {
         setenv("GIT_AUTHOR_DATE", "2024-03-06T10:00:00+00:00", 1);
         setenv("GIT_COMMITTER_DATE", "2024-03-06T10:00:00+00:00", 1);
         git(repo, { "commit", "-q", "--allow-empty", "-m", "Title\n\nbody one\nbody two" });
+        setenv("GIT_AUTHOR_DATE", "2024-03-07T10:00:00+00:00", 1);
+        setenv("GIT_COMMITTER_DATE", "2024-03-07T10:00:00+00:00", 1);
+        git(repo,
+            { "commit", "-q", "--allow-empty", "--cleanup=verbatim", "-m", "Quote \" back \\ tab\t bell\x07 é 🎉" });
         unsetenv("GIT_AUTHOR_DATE");
         unsetenv("GIT_COMMITTER_DATE");
 
-        auto history = parse(git::get_commit_history(repo.string()).value());
+        auto text = git::get_commit_history(repo.string()).value();
+        auto history = parse(text);
+        // Written as text: byte for byte the dump of the values it holds, each record included.
+        EXPECT_EQ(text, dump_json(history));
+        for (const auto& record : history["commit_logs"])
+            EXPECT_EQ(record.get<std::string>(), dump_json(parse(record.get<std::string>())));
         auto list = records(history["commit_logs"]);
-        ASSERT_EQ(list.size(), 2u);
+        ASSERT_EQ(list.size(), 3u);
+        EXPECT_EQ(list[0]["commit_message"], "Quote \" back \\ tab\t bell\x07 é 🎉");
+        list.erase(list.begin());
         EXPECT_EQ(dump_json(list[1]),
-            dump_json(Json { { "commit_id", rev(repo, "HEAD^") }, { "commit_message", "Fix" },
+            dump_json(Json { { "commit_id", rev(repo, "HEAD~2") }, { "commit_message", "Fix" },
                 { "commit_author", "Test User" }, { "commit_time", "2024-03-05 18:30:00 UTC" } }));
         EXPECT_EQ(list[0]["commit_message"], "Title\n\nbody one\nbody two");
         EXPECT_EQ(list[0]["commit_time"], "2024-03-06 10:00:00 UTC");

@@ -176,6 +176,22 @@ TEST(FileTree, LinksFifosAndUndecodableNames)
     EXPECT_NE(std::find(all.begin(), all.end(), "bad\xEF\xBF\xBD.tc.vqmx"), all.end());
 }
 
+// The reply is written as text; it must be the very bytes of the values it stands for.
+TEST(FileTree, JsonTextIsTheValuesText)
+{
+    TempDir d;
+    for (auto name : { "a \"quoted\" \\ name.tc.vqmx", "Grüße 日本 🎉.tc.vqmx", "tab\there.tc.vqmx", "bad\xff.tc.vqmx",
+             "deep/er/x.tc.vqmx", "empty/" })
+        if (std::string(name).ends_with("/"))
+            fs::create_directories(d / name);
+        else
+            write_file(d / name, "");
+    for (bool hide : { false, true }) {
+        auto t = fileutils::get_file_tree(d.str(), kTc, { (d / "deep").string() }, true, hide, false);
+        EXPECT_EQ(t.json_text(), dump_json(t.to_json()));
+    }
+}
+
 TEST(FileTree, NotADirectory)
 {
     TempDir d;

@@ -5,6 +5,12 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <thread>
 
 using namespace kestrion;
 using namespace kestrion::test;
@@ -237,6 +243,48 @@ TEST_F(RunDb, ReadsAWalDatabaseWhileTheWriterIsOpen)
     auto s = snap();
     ASSERT_EQ(s.step_results.size(), 1u);
     EXPECT_EQ(s.step_results[0].summary, "typed");
+}
+
+// Polls of a file that has not changed may be answered from the last read; any change, at once or
+// after the file has settled, in either journal mode, is seen by the next poll.
+TEST_F(RunDb, EveryChangeIsSeenByTheNextPoll)
+{
+    for (bool wal : { false, true }) {
+        SCOPED_TRACE(wal ? "wal" : "rollback");
+        m_writer.reset();
+        fs::remove_all(path().parent_path());
+        create(wal);
+        int n = 0;
+        auto add_step = [&] {
+            ++n;
+            step(fmt::format("s{}", n), n);
+            action(fmt::format("s{}", n), "click", fmt::format("2024-01-01T00:00:{:02}", n));
+        };
+        // Changes in quick succession, as a running agent writes them.
+        for (int i = 0; i < 5; ++i) {
+            add_step();
+            EXPECT_EQ(snap().step_results.size(), std::size_t(n));
+        }
+        // A settled file: answered again (perhaps from the last read), then changed.
+        struct stat st { };
+        ASSERT_EQ(::stat(path().c_str(), &st), 0);
+        auto wal_path = path().string() + "-wal";
+        struct stat wst { };
+        auto latest = std::max(st.st_ctim.tv_sec, ::stat(wal_path.c_str(), &wst) == 0 ? wst.st_ctim.tv_sec : 0);
+        // Polled about as the interface polls, until the file times are well in the past.
+        while (std::time(nullptr) <= latest + 3) {
+            EXPECT_EQ(snap().step_results.size(), std::size_t(n));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_EQ(snap().step_results.size(), std::size_t(n));
+        add_step();
+        EXPECT_EQ(snap().step_results.size(), std::size_t(n));
+        sql("UPDATE AgentStepAction SET created_at = NULL");
+        for (auto& row : snap().step_results)
+            EXPECT_EQ(row.created_at, std::nullopt);
+        // Another session of the same file is never given this one's answer.
+        EXPECT_EQ(kestrion_db::get_kestrion_session_snapshot("ts2", std::nullopt)->step_results.size(), 0u);
+    }
 }
 
 TEST(ComputeStatus, FirstFailingRow)

@@ -83,6 +83,37 @@ TEST(Search, UnreadableFilesArePassedOver)
     EXPECT_EQ(search(d, "", { ".txt" }, false), (Names { "locked.txt", "mem.txt", "ok.txt" }));
 }
 
+// Files longer than one read: the text or a character may straddle the point where a read
+// ends, and a byte that is not UTF-8 anywhere, even after the text, keeps the file out.
+TEST(Search, LongFilesAcrossReads)
+{
+    TempDir d;
+    const std::size_t chunk = 65536;
+    std::string pad(chunk - 3, 'a');
+    struct Case {
+        std::string name;
+        std::string content;
+        bool found;
+    } cases[] = {
+        { "straddles.txt", pad + "needle" + pad, true },
+        { "after_many_reads.txt", pad + pad + pad + "needle", true },
+        { "char_straddles.txt", std::string(chunk - 1, 'a') + "\xe6\x97\xa5 needle", true },
+        { "four_byte_straddles.txt", std::string(chunk - 2, 'a') + "\xf0\x9f\x8e\x89needle", true },
+        { "invalid_after.txt", "needle" + pad + pad + "\xff", false },
+        { "invalid_before.txt", pad + "\xc3(" + pad + "needle", false },
+        { "cut_at_end.txt", "needle" + pad + "\xe6\x97", false },
+        { "split_text.txt", pad + "need" + pad + "le", false },
+    };
+    Names expected;
+    for (auto& c : cases) {
+        write_file(d / c.name, c.content);
+        if (c.found)
+            expected.push_back(c.name);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(search(d, "needle", {}, true), expected);
+}
+
 class CsvExport : public testing::Test {
 protected:
     void SetUp() override
