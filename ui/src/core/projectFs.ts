@@ -10,6 +10,7 @@ import {
   fileTypeOfPath,
 } from "./fileTypes";
 import { companionsOf } from "./fileMoves";
+import { noteOwnWrite } from "./ownWrites";
 import { splitAtFirstDot } from "./names";
 import type { Result } from "./result";
 
@@ -171,6 +172,8 @@ export class ProjectFs {
 
   async writeText(path: string, text: string): Promise<WriteResult> {
     try {
+      // Noted before the write: a watcher may see the file before the write's answer is back.
+      noteOwnWrite(path, text);
       await this.queue.run(path, () => this.fs.writeTextFile(path, text));
       return { success: true, path };
     } catch (e) {
@@ -194,6 +197,7 @@ export class ProjectFs {
         if (next === undefined) return { success: true as const, changed: false };
         const parent = parentDir(path);
         if (!(await this.exists(parent))) await this.fs.mkdir(parent);
+        noteOwnWrite(path, next);
         await this.fs.writeTextFile(path, next);
         return { success: true as const, changed: true };
       });
@@ -214,6 +218,7 @@ export class ProjectFs {
     // path. It is all one step of the path's queue, so reads and writes of the path keep order.
     return this.queue.run(full, async (): Promise<WriteResult> => {
       try {
+        noteOwnWrite(full, text);
         await this.fs.writeTextFile(full, text);
         return { success: true, path: full };
       } catch (first) {
