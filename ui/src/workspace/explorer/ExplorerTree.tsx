@@ -304,7 +304,7 @@ export function ExplorerTree(props: ExplorerTreeProps) {
       if (!live) return;
       shownVersion.current = fileTreeVersion;
       setRoot(rootOf(tree));
-      if (tree.success) setExpanded(openOf(tree));
+      if (tree.success || tree.root !== "") setExpanded(openOf(tree));
     })();
     return () => {
       live = false;
