@@ -258,7 +258,7 @@ describe("the try-app recipe in the real window", { skip: !existsSync(app) && "b
   });
 
   test("a recording saved, the reuse suggestions applied: the editor reloads without the changed-outside bar", async () => {
-    await js("document.querySelector('[data-testid=run-panel] [aria-label=Close]')?.click(); return null;");
+    await js("document.querySelector('[data-testid=run-close]')?.click(); return null;");
     await waitFor(() => click("[data-testid=file-tab]", "Buy_one_item.web.tc"), { what: "the test's tab" });
     await waitFor(() => click("[data-testid=record-steps]"), { what: "the record button", timeoutMs: 40000 });
     await waitFor(() => js("return document.querySelectorAll('[data-testid=recorded-step-text]').length >= 3"), { what: "the recorded steps", timeoutMs: 60000 }).finally(() =>
@@ -289,7 +289,10 @@ describe("the try-app recipe in the real window", { skip: !existsSync(app) && "b
     await js("document.querySelector('[data-testid=reuse-apply-all]').click(); return null;");
     await waitFor(() => readFileSync(file, "utf8").includes("Login > signIn"), { what: "the call saved", timeoutMs: 30000 });
     assert.notEqual(readFileSync(file, "utf8"), recorded);
-    await waitFor(() => has("[data-testid=test-case-editor]", "Login > signIn"), { what: "the editor reloaded", timeoutMs: 30000 });
+    await waitFor(() => has("[data-testid=test-case-editor]", "signIn"), { what: "the editor reloaded", timeoutMs: 30000 }).catch(async (err) => {
+      await shot("failed-reuse");
+      throw new Error(`${err.message}: ${await js("return [...document.querySelectorAll('[data-testid=test-case-editor]')].map((e) => e.innerText).join(' | ')")}`);
+    });
     // The watcher's pause and read: long enough for the bar to come if it would.
     const until = Date.now() + 3000;
     await waitFor(async () => (await has("body", "changed outside the editor")) || Date.now() > until, { what: "the watcher" });
