@@ -111,6 +111,27 @@ describe("the try-app recipe in the real window", { skip: !existsSync(app) && "b
       },
       { what: `typing into ${selector}` },
     );
+  /** Real X input to the window: menus and dialogs of GTK take no WebDriver events. */
+  const xdo = (...args) => {
+    const r = spawnSync("xdotool", args, { env: { ...process.env, DISPLAY: xvfb.display }, encoding: "utf8", timeout: 15000 });
+    assert.equal(r.status, 0, `xdotool ${args.join(" ")}: ${r.stderr}`);
+    return r.stdout;
+  };
+  /** Opens a menu of the window's menu bar by its title's place and picks its n-th item. */
+  const menuItem = (x, n) => {
+    xdo("search", "--sync", "--onlyvisible", "--name", "^Kestrion$", "windowfocus", "--sync");
+    xdo("mousemove", "--sync", String(x), "12", "click", "1");
+    for (let i = 0; i < n; i++) xdo("key", "Down");
+    xdo("key", "Return");
+  };
+  const fill = async (selector, text) => {
+    const id = await waitFor(async () => Object.values(await driver.findCss(selector))[0], { what: selector, timeoutMs: 20000 }).catch(async (err) => {
+      await shot("failed-fill");
+      throw err;
+    });
+    await driver.cmd("POST", `/element/${id}/click`, {});
+    await driver.cmd("POST", `/element/${id}/value`, { text });
+  };
   const folderOf = (rel) => (rel.startsWith("APP/") ? path.join(facts.env.XDG_DATA_HOME, "dev.kestrion.workbench", rel.slice(4)) : path.join(facts.project, rel));
   const showItem = async (item, firstTree) => {
     if (!(await js("return !!document.querySelector(arguments[0])", [`[data-testid=explorer-tree-${firstTree}]`])))
@@ -300,10 +321,67 @@ describe("the try-app recipe in the real window", { skip: !existsSync(app) && "b
     assert.ok(!(await has("body", "changed outside the editor")), "the app's own write is no change from outside");
   });
 
+
+  test("Report Issue from the Help menu files the issue in the local tracker", async () => {
+    // Help is the fourth title of the bar; Report Issue its second item.
+    menuItem(190, 2);
+    await waitFor(() => has("[data-testid=report-issue]", "Report Issue"), { what: "the Report Issue dialog", timeoutMs: 20000 });
+    await fill("input[placeholder='Please enter a title']", "Run button does nothing");
+    // The e-mail is asked only when the account has none.
+    if (await js("return !!document.querySelector(\"input[placeholder='Please enter your email']\")")) await fill("input[placeholder='Please enter your email']", "ann@shop.test");
+    await fill("[data-testid=report-issue] .kit-rich-text", "Open a test case and press Run");
+    await clickExact("[data-testid=report-issue] *", "Include my system information");
+    await shot("report-issue");
+    await js("document.querySelector('[data-testid=report-submit]').click(); return null;");
+    await waitFor(() => has("[data-testid=report-success]", "Thank you for reporting the issue."), { what: "the issue filed", timeoutMs: 30000 }).finally(() => shot("report-issue-sent"));
+    const filed = (await (await fetch(facts.tracker + "/__log")).json()).filter((r) => r.method === "POST" && r.path === "/rest/api/3/issue");
+    assert.equal(filed.length, 1);
+    const { fields } = JSON.parse(filed[0].body);
+    assert.equal(fields.summary, "[Bug Report] Run button does nothing");
+    const text = JSON.stringify(fields.description);
+    assert.ok(text.includes("Open a test case and press Run"), text);
+    console.log("issue text:", text);
+    await js("document.querySelector('[data-testid=report-issue] [aria-label=Close]')?.click(); return null;");
+    await waitFor(() => js("return !document.querySelector('[data-testid=report-issue]')"), { what: "the dialog closed" });
+  });
+
   test("Git opens on the sample project's branch", async () => {
     await js("document.querySelector('[data-testid=function-reuse-dialog] [aria-label=Close]')?.click(); document.querySelector('[data-testid=ai-assistant-panel] [aria-label=Close]')?.click(); return null;");
     await js("document.querySelector('[data-testid=nav-item-git]').click(); return null;");
     await waitFor(() => has("[data-testid=git-panel]", "main"), { what: "the git panel", timeoutMs: 40000 });
     await shot("git");
+  });
+
+  test("Setup New Project walks a project that is not set up through its steps", async () => {
+    // Project > Close project: the welcome screen.
+    menuItem(137, 1);
+    await waitFor(() => has("[data-testid=setup-new]", "Setup New Project"), { what: "the welcome screen", timeoutMs: 30000 });
+    await shot("welcome-again");
+    await js("document.querySelector('[data-testid=setup-new]').click(); return null;");
+    await waitFor(() => has("[data-testid=wizard-step-count]", "Step 1 of 6"), { what: "the wizard's first step", timeoutMs: 30000 });
+    // The user's web projects are fetched: the one not set up is offered first.
+    await waitFor(() => has("[data-testid=wizard-project-select]", "Shop Setup"), { what: "Shop Setup offered", timeoutMs: 20000 }).catch(async (err) => {
+      await shot("failed-wizard-projects");
+      throw err;
+    });
+    await shot("wizard-step-1");
+    // Step 1's folder comes from the shell's folder dialog; the recipe's folder of the same project,
+    // under Recently Opened, is what step 1 leaves behind: it opens at step 2.
+    await waitFor(() => clickExact("[data-testid=wizard-project-step] *", "Or open an existing project folder instead"), { what: "the way back" });
+    await waitFor(() => has("[data-testid=recent-project]", "shop-setup"), { what: "the recent projects", timeoutMs: 30000 });
+    await click("[data-testid=recent-project]", "shop-setup");
+    await waitFor(() => has("[data-testid=wizard-step-count]", "Step 2 of 6"), { what: "the wizard at step 2", timeoutMs: 30000 }).catch(async (err) => {
+      await shot("failed-wizard-step-2");
+      throw err;
+    });
+    await fill("[data-testid=wizard-url-step] input", "https://shop.test/");
+    await shot("wizard-step-2");
+    await js("document.querySelector('[data-testid=wizard-continue]').click(); return null;");
+    // The runner's dump and the page analysis, then the recording of step 4.
+    await waitFor(() => has("[data-testid=wizard-step-count]", "Step 4 of 6"), { what: "step 4 after the analysis", timeoutMs: 60000 }).finally(() => shot("wizard-step-3-or-4"));
+    await waitFor(() => js("const b = document.querySelector('[data-testid=wizard-done-recording]'); return !!b && !b.disabled;"), { what: "recorded steps", timeoutMs: 30000 });
+    await js("document.querySelector('[data-testid=wizard-done-recording]').click(); return null;");
+    await waitFor(() => has("[data-testid=wizard-step-count]", "Step 6 of 6"), { what: "the summary", timeoutMs: 60000 }).finally(() => shot("wizard-step-6"));
+    assert.ok(await has("[data-testid=wizard-summary-text]", "A small shop"), "the site's summary");
   });
 });
