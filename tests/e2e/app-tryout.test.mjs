@@ -278,6 +278,24 @@ describe("the try-app recipe in the real window", { skip: !existsSync(app) && "b
     await shot("run-done");
   });
 
+  test("a suite run lists each of its tests with its outcome", async () => {
+    await js("document.querySelector('[data-testid=run-close]')?.click(); return null;");
+    await showItem("test_profiles", "test_suite");
+    await waitFor(() => click("[data-testid=explorer-tree-test_suite] [data-testid=explorer-row]", "smoke.suite"), { what: "the sample suite" });
+    await waitFor(() => js("const b = [...document.querySelectorAll('[data-testid=run-button]')].find((x) => x.offsetParent); if (!b || b.disabled) return false; b.click(); return true;"), {
+      what: "the suite's RUN button",
+      timeoutMs: 40000,
+    });
+    const states = () => js("return [...document.querySelectorAll('[data-testid=run-node]')].map((n) => [n.getAttribute('title'), n.getAttribute('data-status')])");
+    await waitFor(
+      async () => {
+        const s = await states();
+        return s.some(([t, st]) => t.startsWith("Buy_one_item.web") && st === "[PASS]") && s.some(([t, st]) => t.startsWith("Valid_sign_in.web") && st === "[FAIL]");
+      },
+      { what: "one test passed and one failed", timeoutMs: 60000 },
+    ).finally(() => shot("suite-run"));
+  });
+
   test("a recording saved, the reuse suggestions applied: the editor reloads without the changed-outside bar", async () => {
     await js("document.querySelector('[data-testid=run-close]')?.click(); return null;");
     await waitFor(() => click("[data-testid=file-tab]", "Buy_one_item.web.tc"), { what: "the test's tab" });
