@@ -1,8 +1,9 @@
 // The README's try-app recipe in the real window, as a newcomer walks it: scripts/try-app --no-app
 // sets up the fakes and the sample project, the app under Xvfb signs in and opens the project,
 // one file of every kind is made from the explorer (sections whose folder is not made yet
-// included), a run shows its steps ending while it goes on, a recording is saved and the reuse
-// suggestions applied without the editor calling it a change from outside, and Git opens.
+// included), a run shows its steps ending while it goes on, a suite runs, a recording is saved and
+// the reuse suggestions applied without the editor calling it a change from outside, Report Issue
+// reaches the tracker fake, Git opens, and the setup wizard walks the project that is not set up.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
@@ -367,7 +368,12 @@ describe("the try-app recipe in the real window", { skip: !existsSync(app) && "b
     await js("document.querySelector('[data-testid=function-reuse-dialog] [aria-label=Close]')?.click(); document.querySelector('[data-testid=ai-assistant-panel] [aria-label=Close]')?.click(); return null;");
     await js("document.querySelector('[data-testid=nav-item-git]').click(); return null;");
     await waitFor(() => has("[data-testid=git-panel]", "main"), { what: "the git panel", timeoutMs: 40000 });
-    await shot("git");
+    // The files made and changed above are the working tree's changes.
+    await waitFor(() => has("[data-testid=git-panel]", "Buy_one_item.web.tc.vqmx"), { what: "the changed test among the changes", timeoutMs: 40000 }).finally(() => shot("git"));
+    // The sample's remote needs no sign-in: no authentication dialog comes up.
+    const until = Date.now() + 3000;
+    await waitFor(async () => (await has("body", "Git Authentication")) || Date.now() > until, { what: "the authentication check" });
+    assert.ok(!(await has("body", "Git Authentication Failed")), "the sample remote is reachable");
   });
 
   test("Setup New Project walks a project that is not set up through its steps", async () => {
