@@ -118,10 +118,11 @@ describe("the try-app recipe in the real window", { skip: !existsSync(app) && "b
     assert.equal(r.status, 0, `xdotool ${args.join(" ")}: ${r.stderr}`);
     return r.stdout;
   };
-  /** Opens a menu of the window's menu bar by its title's place and picks its n-th item. */
-  const menuItem = (x, n) => {
+  /** Picks the n-th item of the m-th menu of the window's menu bar, by keys (F10 opens the first). */
+  const menuItem = (m, n) => {
     xdo("search", "--sync", "--onlyvisible", "--name", "^Kestrion$", "windowfocus", "--sync");
-    xdo("mousemove", "--sync", String(x), "12", "click", "1");
+    xdo("key", "F10");
+    for (let i = 0; i < m; i++) xdo("key", "Right");
     for (let i = 0; i < n; i++) xdo("key", "Down");
     xdo("key", "Return");
   };
@@ -342,8 +343,8 @@ describe("the try-app recipe in the real window", { skip: !existsSync(app) && "b
 
 
   test("Report Issue from the Help menu files the issue in the local tracker", async () => {
-    // Help is the fourth title of the bar; Report Issue its second item.
-    menuItem(190, 2);
+    // Help is the fourth menu of the bar; Report Issue its second item.
+    menuItem(3, 2);
     await waitFor(() => has("[data-testid=report-issue]", "Report Issue"), { what: "the Report Issue dialog", timeoutMs: 20000 });
     await fill("input[placeholder='Please enter a title']", "Run button does nothing");
     // The e-mail is asked only when the account has none.
@@ -378,7 +379,7 @@ describe("the try-app recipe in the real window", { skip: !existsSync(app) && "b
 
   test("Setup New Project walks a project that is not set up through its steps", async () => {
     // Project > Close project: the welcome screen.
-    menuItem(137, 1);
+    menuItem(2, 1);
     await waitFor(() => has("[data-testid=setup-new]", "Setup New Project"), { what: "the welcome screen", timeoutMs: 30000 });
     await shot("welcome-again");
     await js("document.querySelector('[data-testid=setup-new]').click(); return null;");
