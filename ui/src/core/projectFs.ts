@@ -11,6 +11,7 @@ import {
 } from "./fileTypes";
 import { companionsOf, shortDataFileOf } from "./fileMoves";
 import { jsonShapeOf, jsonShapeProblem, textShapeProblem } from "./fileShape";
+import { noteOwnWrite } from "./ownWrites";
 import { splitAtFirstDot } from "./names";
 import type { Result } from "./result";
 
@@ -198,6 +199,8 @@ export class ProjectFs {
 
   async writeText(path: string, text: string): Promise<WriteResult> {
     try {
+      // Noted before the write: a watcher may see the file before the write's answer is back.
+      noteOwnWrite(path, text);
       await this.queue.run(path, () => this.fs.writeTextFile(path, text));
       return { success: true, path };
     } catch (e) {
@@ -221,6 +224,7 @@ export class ProjectFs {
         if (next === undefined) return { success: true as const, changed: false };
         const parent = parentDir(path);
         if (!(await this.exists(parent))) await this.fs.mkdir(parent);
+        noteOwnWrite(path, next);
         await this.fs.writeTextFile(path, next);
         return { success: true as const, changed: true };
       });
@@ -241,6 +245,7 @@ export class ProjectFs {
     // path. It is all one step of the path's queue, so reads and writes of the path keep order.
     return this.queue.run(full, async (): Promise<WriteResult> => {
       try {
+        noteOwnWrite(full, text);
         await this.fs.writeTextFile(full, text);
         return { success: true, path: full };
       } catch (first) {

@@ -72,8 +72,16 @@ function StatusIcon({ status, running }: { status: string; running: boolean }) {
   return null;
 }
 
+// The node changes in place as its lines arrive: what a row shows comes as its own props, so the
+// memo sees a step end.
 const RunRow = memo(function RunRow({
   node,
+  name,
+  status,
+  hasChildren,
+  expanded,
+  startTime,
+  endTime,
   depth,
   running,
   projectDir,
@@ -81,6 +89,12 @@ const RunRow = memo(function RunRow({
   onToggle,
 }: {
   node: RunNode;
+  name: string;
+  status: string;
+  hasChildren: boolean;
+  expanded: boolean;
+  startTime: string;
+  endTime: string;
   depth: number;
   running: boolean;
   projectDir: string;
@@ -88,10 +102,8 @@ const RunRow = memo(function RunRow({
   onToggle: (node: RunNode) => void;
 }) {
   const palette = useTheme();
-  const name = node.name;
   const bare = plain(name);
   const level = logLevelOf(bare);
-  const hasChildren = node.links.length > 0;
   const colour =
     level === "[EXCEPTION]" || level === "[ERROR]"
       ? palette.errorRed
@@ -100,7 +112,7 @@ const RunRow = memo(function RunRow({
         : hasChildren
           ? palette.codeBlue
           : palette.neutralPrimary;
-  const duration = nodeDurationMs(node);
+  const duration = nodeDurationMs({ startTime, endTime });
   const link = runLinkOf(bare);
   const compile = link ? undefined : compilationErrorOf(bare, projectDir);
   let body;
@@ -151,7 +163,7 @@ const RunRow = memo(function RunRow({
   return (
     <div
       data-testid="run-node"
-      data-status={node.status}
+      data-status={status}
       data-depth={depth}
       title={bare}
       onClick={hasChildren ? () => actions.onOpenTest(node) : undefined}
@@ -178,10 +190,10 @@ const RunRow = memo(function RunRow({
         }}
         data-testid={hasChildren ? "run-node-toggle" : undefined}
       >
-        {hasChildren && <Icon name={node.isExpanded ? "ChevronDownMed" : "ChevronRightMed"} size={10} />}
+        {hasChildren && <Icon name={expanded ? "ChevronDownMed" : "ChevronRightMed"} size={10} />}
       </span>
       <span style={{ width: 16, display: "inline-flex", justifyContent: "center" }}>
-        <StatusIcon status={node.status} running={running} />
+        <StatusIcon status={status} running={running} />
       </span>
       <span style={{ overflow: "hidden", textOverflow: "ellipsis", flex: "0 1 auto" }}>{body}</span>
       {duration !== undefined && (
@@ -278,6 +290,12 @@ export function RunOutputView({
             >
               <RunRow
                 node={node}
+                name={node.name}
+                status={node.status}
+                hasChildren={node.links.length > 0}
+                expanded={node.isExpanded}
+                startTime={node.startTime}
+                endTime={node.endTime}
                 depth={rows.depths[item.index]}
                 running={running}
                 projectDir={projectDir}

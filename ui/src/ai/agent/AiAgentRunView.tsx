@@ -30,7 +30,7 @@ import {
   useTheme,
 } from "../../kit";
 import { convertFileSrc } from "../../platform/convertFileSrc";
-import { useRecorder } from "../../workspace/contexts";
+import { useNotify, useRecorder } from "../../workspace/contexts";
 import { StepListEditor } from "../../workspace/editors/testCase/steps";
 import { DialogFrame } from "../../workspace/main/DialogFrame";
 import { useAiAgent } from "./AiAgentProvider";
@@ -83,7 +83,13 @@ export function VideoButton({ path, compact }: { path?: string; compact?: boolea
 /** Opens the recorder dialog on the test's recording, for review and saving. */
 export function useSaveAgentRecording() {
   const rec = useRecorder();
+  const notify = useNotify();
   return (t: AgentTest) => {
+    // An empty review would save nothing and say nothing.
+    if ((t.recorderOutput?.steps ?? []).length === 0) {
+      const name = t.file.name.replace(/\.tc\.vqmx$/, "");
+      return notify({ type: "warning", title: `Nothing to save: the agent recorded no steps for ${name}.` });
+    }
     rec.setRecordedEvents(t.recordedEvents as never);
     rec.setRecordedResult(t.recorderOutput as never);
     rec.setTestType("web");

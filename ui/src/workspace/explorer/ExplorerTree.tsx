@@ -227,13 +227,14 @@ export function ExplorerTree(props: ExplorerTreeProps) {
           },
     [partsKey, typesKey, singleFile, savedExpanded, allowAllFiles, hideEmptyDir, expandAll],
   );
+  // A folder not made yet is an empty root: its heading, menu and "New" make it with the first file.
   const rootOf = (tree: LoadedTree): FileNode | null =>
-    tree.success
+    tree.success || tree.root !== ""
       ? {
           name: rootName ?? lastComponent(tree.root),
           path: tree.root,
           key: tree.root,
-          links: props.onlyTypedFiles ? keepTypedFiles(tree.files, fileTypes) : tree.files,
+          links: !tree.success ? [] : props.onlyTypedFiles ? keepTypedFiles(tree.files, fileTypes) : tree.files,
           type: FileType.DIR,
           isExpanded: true,
         }
@@ -303,7 +304,7 @@ export function ExplorerTree(props: ExplorerTreeProps) {
       if (!live) return;
       shownVersion.current = fileTreeVersion;
       setRoot(rootOf(tree));
-      if (tree.success) setExpanded(openOf(tree));
+      if (tree.success || tree.root !== "") setExpanded(openOf(tree));
     })();
     return () => {
       live = false;

@@ -3,6 +3,7 @@
 import { Pivot, PivotItem } from "@fluentui/react";
 import { memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { FileType } from "../../../core/fileTypes";
+import { isOwnWrite } from "../../../core/ownWrites";
 import { ProjectStepLookup } from "../../../core/page";
 import { PreferenceStore, setTabPreference, tabPreferenceOf } from "../../../core/preferences";
 import type { ProjectFs, WriteResult } from "../../../core/projectFs";
@@ -285,7 +286,8 @@ export default function TestCaseEditor({ file }: EditorProps) {
         if (writingRef.current) return;
         void pfs.readText(file.path).then((r) => {
           if (!live || !r.success || r.data === io.lastText.current || writingRef.current) return;
-          setExternalChange(true);
+          // The app's own writes (a saved recording, the reuse suggestions) are read again quietly.
+          if (!isOwnWrite(file.path, r.data)) setExternalChange(true);
           reloadRef.current();
         });
       },
