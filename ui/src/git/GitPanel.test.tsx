@@ -38,10 +38,10 @@ describe("GitPanel", { timeout: 30000 }, () => {
     // Calls asked for and not yet answered.
     let open = 0;
     const call = port.commands.call;
-    port.commands.call = (async (name: string, args?: Record<string, unknown>) => {
+    port.commands.call = (async (...args: Parameters<typeof call>) => {
       open++;
       try {
-        return await call(name, args);
+        return await call(...args);
       } finally {
         open--;
       }
