@@ -10,6 +10,23 @@ import { after, before, describe, test } from "node:test";
 import { waitFor } from "./lib/procs.mjs";
 import { returningUser, startWorkbench } from "./lib/workbench.mjs";
 
+// Skips each constants offer (three at most) as it comes, however late, until the recorder closes.
+async function skipOffers(page) {
+  let skipped = 0;
+  await waitFor(
+    async () => {
+      if ((await page.locator("[data-testid=recorder-dialog]").count()) === 0) return true;
+      if (skipped < 3 && (await page.locator("[data-testid=constants-skip]").count()) > 0)
+        skipped += await page.click("[data-testid=constants-skip]", { timeout: 2000 }).then(
+          () => 1,
+          () => 0,
+        );
+      return false;
+    },
+    { timeoutMs: 60000, what: "the constants offers skipped and the recorder closed" },
+  );
+}
+
 const detailed = (action, expected) =>
   `>>summary: ${action}\n\n\n^^detailed_steps\n${action} --> ${expected}\n^^\n\n`;
 const RELOADS = "--Reload page-- \n".repeat(5);
@@ -471,9 +488,7 @@ describe("agent runs and the AI assistant", () => {
     await page.click("[data-testid=recorder-save]");
     // The literals are offered as constants first: skip each offer.
     await page.click("[data-testid=environment-dialog] >> text=Skip", { timeout: 30000 });
-    for (let i = 0; i < 3 && (await page.locator("[data-testid=recorder-dialog]").count()) > 0; i++)
-      await page.click("[data-testid=constants-skip]", { timeout: 5000 }).catch(() => undefined);
-    await page.waitForSelector("[data-testid=recorder-dialog]", { state: "detached", timeout: 30000 });
+    await skipOffers(page);
     const saved = readFileSync(done.file.path, "utf8");
     for (const name of ["Buy", "Cart", "Receipt", "Home"]) assert.match(saved, new RegExp(`Shop > ${name}`), saved);
     assert.match(saved, /\^\^detailed_steps\n.+ --> .+\n\^\^/, "the detailed steps kept");
@@ -516,9 +531,7 @@ describe("agent runs and the AI assistant", () => {
     await page.waitForSelector("[data-testid=recorder-review]", { timeout: 30000 });
     await page.click("[data-testid=recorder-save]");
     await page.click("[data-testid=environment-dialog] >> text=Skip", { timeout: 30000 });
-    for (let i = 0; i < 3 && (await page.locator("[data-testid=recorder-dialog]").count()) > 0; i++)
-      await page.click("[data-testid=constants-skip]", { timeout: 5000 }).catch(() => undefined);
-    await page.waitForSelector("[data-testid=recorder-dialog]", { state: "detached", timeout: 30000 });
+    await skipOffers(page);
     if (!(await panel.isVisible())) await page.click("[data-testid=ai-chat-button]");
     await offer.waitFor({ timeout: 30000 });
     assert.equal(await panel.getByText(/Function Suggestions Error for/).count(), 0, "the offer took the error's place");

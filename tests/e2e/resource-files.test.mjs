@@ -54,15 +54,23 @@ describe("resource files and the preferences that use them", () => {
       .locator("[data-testid=file-tree-picker] [data-testid=explorer-row]")
       .allInnerTexts()
       .then((t) => t.map((x) => x.trim()));
+  // The tree fills in as its folders are read: waited for whole.
+  const rowsBecome = (dialog, expected, what) =>
+    waitFor(
+      async () => {
+        assert.deepEqual(await rows(dialog), expected);
+        return true;
+      },
+      { what },
+    );
 
   test("the dialog lists the resources and the snapshots, and adds files under free names", async () => {
     await page.click("[data-testid=nav-item-test_data]");
     await page.click("[data-testid=nav-section-resources]");
     const dialog = page.locator("[data-testid=nav-dialog-resources]");
     await dialog.locator("text=Manage Resource Files").waitFor();
-    await waitFor(async () => (await rows(dialog)).includes("users.csv"), { what: "the resource files" });
     // Every file, folders expanded, the empty folder hidden.
-    assert.deepEqual(await rows(dialog), ["Resource Files", "images", "logo.png", "users.csv"]);
+    await rowsBecome(dialog, ["Resource Files", "images", "logo.png", "users.csv"], "the resource files");
     await dialog.locator("text=Select a file / directory").waitFor();
     assert.ok(await dialog.getByRole("button", { name: "Open" }).isDisabled());
     await page.shot("dialog");
@@ -86,8 +94,7 @@ describe("resource files and the preferences that use them", () => {
 
     // The snapshots: images only, from the folders the explorer hides; nothing to add there.
     await dialog.locator("[data-testid=resource-folder-snapshots]").click();
-    await waitFor(async () => (await rows(dialog)).includes("step1.png"), { what: "the snapshots" });
-    assert.deepEqual(await rows(dialog), ["Visual Testing Snapshots", "snapshots", "Login.web", "step1.png"]);
+    await rowsBecome(dialog, ["Visual Testing Snapshots", "snapshots", "Login.web", "step1.png"], "the snapshots");
     assert.equal(await dialog.getByRole("button", { name: "Add file" }).count(), 0);
     await page.shot("snapshots");
     await dialog.locator("[aria-label=Close]").first().click();

@@ -109,7 +109,8 @@ describe("extract function and the whiteboard", () => {
   const file = (rel) => path.join(project, rel);
   const read = (rel) => readFileSync(file(rel), "utf8");
   const sql = (query) =>
-    execFileSync("sqlite3", ["-separator", "|", file("database.db"), query], {
+    // The app may be writing: the read waits for its lock.
+    execFileSync("sqlite3", ["-cmd", ".timeout 20000", "-separator", "|", file("database.db"), query], {
       encoding: "utf8",
     }).trim();
 
@@ -261,6 +262,22 @@ describe("extract function and the whiteboard", () => {
     )
       .split("\n")
       .filter(Boolean);
+  // The board shows a change before its rows are written.
+  const rowsBecome = (expected, what) =>
+    waitFor(
+      () => {
+        assert.deepEqual(
+          stepRows().map((r) => r.split("|").slice(0, 2).join("|")),
+          expected,
+        );
+        return true;
+      },
+      { timeoutMs: 30000, what },
+    );
+  const argumentsOf = (stepId) =>
+    sql(
+      `SELECT f.function_arguments FROM function_nodes f JOIN test_step_nodes s ON s.function_node_id = f.node_id WHERE s.id = ${stepId}`,
+    );
   const functionOf = (stepId) =>
     sql(
       `SELECT f.label, f.status, f.file_path FROM function_nodes f JOIN test_step_nodes s ON s.function_node_id = f.node_id WHERE s.id = ${stepId}`,
@@ -302,22 +319,18 @@ describe("extract function and the whiteboard", () => {
     await page.waitForFunction(
       () => document.querySelectorAll(".react-flow__edge").length === 3,
     );
-    assert.deepEqual(
-      stepRows().map((r) => r.split("|").slice(0, 2).join("|")),
-      ["1|0", "2|1", "3|4", "4|2"],
-    );
-    assert.equal(functionOf(3), `addItem|1|Cart > addItem`);
-    assert.equal(
-      sql(
-        "SELECT f.function_arguments FROM function_nodes f JOIN test_step_nodes s ON s.function_node_id = f.node_id WHERE s.id = 2",
-      ),
-      '[{"name":"name","type":"text","value":"::constants.shop.shopper"}]',
-    );
-    assert.equal(
-      sql(
-        "SELECT f.function_arguments FROM function_nodes f JOIN test_step_nodes s ON s.function_node_id = f.node_id WHERE s.id = 3",
-      ),
-      '[{"name":"count","type":"text","value":"2"}]',
+    await rowsBecome(["1|0", "2|1", "3|4", "4|2"], "the middle node's rows");
+    await waitFor(
+      () => {
+        assert.equal(functionOf(3), `addItem|1|Cart > addItem`);
+        assert.equal(
+          argumentsOf(2),
+          '[{"name":"name","type":"text","value":"::constants.shop.shopper"}]',
+        );
+        assert.equal(argumentsOf(3), '[{"name":"count","type":"text","value":"2"}]');
+        return true;
+      },
+      { timeoutMs: 30000, what: "the picked functions' rows" },
     );
     await node(3).locator("[data-testid=node-label]").click();
     await page.shot("whiteboard-tree");
@@ -350,14 +363,7 @@ describe("extract function and the whiteboard", () => {
     await page.click("[data-testid=nav-item-whiteboard]");
     await node(2).waitFor({ timeout: 30000 });
     await menu(2, "Delete");
-    await waitFor(() => !stepRows().some((r) => r.startsWith("2|")), {
-      timeoutMs: 30000,
-      what: "A's rows deleted",
-    });
-    assert.deepEqual(
-      stepRows().map((r) => r.split("|").slice(0, 2).join("|")),
-      ["1|0", "3|4", "4|1"],
-    );
+    await rowsBecome(["1|0", "3|4", "4|1"], "A's rows deleted");
     await waitFor(
       () =>
         sql("SELECT COUNT(*) FROM function_nodes WHERE label = 'signIn'") ===
@@ -481,12 +487,19 @@ describe("extract function and the whiteboard", () => {
     await page.click("[data-testid=save-functions]");
     await page.waitForSelector("[data-testid=recorder-dialog]", { state: "detached", timeout: 30000 });
 
-    assert.match(read("page/web/Basket.page.vqmx"), /\^\^addTwo\(count:text\)\n\t--Click on-- \{\{Add\}\} \n\t--Input value-- ::count:: --in-- \{\{count\}\} \n/);
-    assert.equal(
-      sql(
-        `SELECT f.label, f.status, f.file_path, f.function_arguments FROM function_nodes f JOIN test_step_nodes s ON s.function_node_id = f.node_id WHERE s.id = ${id}`,
-      ),
-      'addTwo|1|web > Basket > addTwo|[{"name":"count","type":"text","value":"2"}]',
+    // The dialog closes as the page and the node's row are written.
+    await waitFor(
+      () => {
+        assert.match(read("page/web/Basket.page.vqmx"), /\^\^addTwo\(count:text\)\n\t--Click on-- \{\{Add\}\} \n\t--Input value-- ::count:: --in-- \{\{count\}\} \n/);
+        assert.equal(
+          sql(
+            `SELECT f.label, f.status, f.file_path, f.function_arguments FROM function_nodes f JOIN test_step_nodes s ON s.function_node_id = f.node_id WHERE s.id = ${id}`,
+          ),
+          'addTwo|1|web > Basket > addTwo|[{"name":"count","type":"text","value":"2"}]',
+        );
+        return true;
+      },
+      { timeoutMs: 30000, what: "the saved function's page and row" },
     );
     // Back on the board, the node shows the function it now calls.
     await node(id).locator("text=web > Basket > addTwo").waitFor({ timeout: 30000 });

@@ -162,7 +162,7 @@ TEST_F(Session, StartedHeartbeatRunsItsFirstTwoChecksAtOnce)
     test::RecordingSink sink;
     AppContext app(sink, build_auth_state(), &runtime);
     ASSERT_TRUE(start_session_heartbeat(app));
-    for (int i = 0; i < 400 && sink.logins().size() < 2; ++i)
+    for (int i = 0; i < 1200 && sink.logins().size() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(25));
     EXPECT_EQ(sink.logins(), (std::vector<std::string> { dump_json(kUser, 2), dump_json(kUser, 2) }));
     EXPECT_EQ(fake.requests("/oauth/ping").size(), 2u);

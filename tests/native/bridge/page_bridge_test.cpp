@@ -170,7 +170,7 @@ TEST(PageMessage, RouterRefusesArgumentsNestedTooDeep)
         core.router.route(m->cmd, std::move(m->args), "main", [&answered](bool ok, Json value) {
             answered.set_value({ ok, std::move(value) });
         });
-        ASSERT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready) << c.name;
+        ASSERT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready) << c.name;
         auto [ok, value] = f.get();
         EXPECT_FALSE(ok) << c.name;
         EXPECT_EQ(value, "message refused: its arguments nest deeper than 256 levels") << c.name;

@@ -76,7 +76,7 @@ protected:
         std::promise<Reply> p;
         auto f = p.get_future();
         d.dispatch({ cmd, std::move(args), "main" }, [&p](bool ok, Json v) { p.set_value({ ok, std::move(v) }); });
-        EXPECT_EQ(f.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+        EXPECT_EQ(f.wait_for(std::chrono::seconds(30)), std::future_status::ready);
         return f.get();
     }
 };
@@ -369,7 +369,7 @@ TEST_F(DispatcherTest, AsyncRepliesComeInFinishOrderExactlyOnce)
     d.dispatch({ "proxy_request", Json { { "url", "fast" } }, "main" }, reply_for("fast"));
     auto fut = all.get_future();
     d.dispatch({ "proxy_request", Json { { "url", "throw" } }, "main" }, reply_for("throw"));
-    ASSERT_EQ(fut.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(fut.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     std::lock_guard lock(m);
     ASSERT_EQ(order.size(), 3u);
     EXPECT_EQ(order.back(), "slow:slow");

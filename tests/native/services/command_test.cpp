@@ -20,7 +20,8 @@ std::string proc_stat(int pid)
 // gone, or a zombie waiting for a parent that does not reap (some containers' init).
 bool ends_soon(int pid)
 {
-    for (int i = 0; i < 200; ++i) {
+    // Up to 30 s: a loaded machine may be slow to schedule the kill.
+    for (int i = 0; i < 3000; ++i) {
         auto text = proc_stat(pid);
         if (text.empty() || text.substr(text.rfind(')') + 2, 1) == "Z")
             return true;

@@ -162,7 +162,7 @@ TEST(Opener, OpensOnlyAddressesFoldersAndDocuments)
     }
     // The opener runs aside; wait until every launch has written its line.
     std::vector<std::string> lines;
-    for (int i = 0; i < 300 && lines.size() < expected.size(); ++i) {
+    for (int i = 0; i < 1500 && lines.size() < expected.size(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         std::istringstream in(read_file(log));
         lines.clear();

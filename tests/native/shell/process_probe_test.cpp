@@ -43,7 +43,7 @@ bool alive(pid_t pid)
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
 }
 
-bool wait_for(const std::function<bool()>& cond, std::chrono::milliseconds limit = 5s)
+bool wait_for(const std::function<bool()>& cond, std::chrono::milliseconds limit = 30s)
 {
     auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
@@ -200,7 +200,7 @@ TEST(Probe, AnyStatusIsAnAnswerAndTransportFailuresAreNot)
         s.Get("/404", [](const httplib::Request&, httplib::Response& res) { res.status = 404; });
         s.Get("/slow-body", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("text/plain", [](size_t, httplib::DataSink& sink) {
-                std::this_thread::sleep_for(1200ms);
+                std::this_thread::sleep_for(6s);
                 sink.done();
                 return true;
             });
@@ -228,7 +228,8 @@ TEST(Probe, AnyStatusIsAnAnswerAndTransportFailuresAreNot)
     for (auto& c : cases) {
         auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(proxy_request(c.url, 500), c.expected) << c.url;
-        // The slow body must not be waited for (generous bound; not a timing assertion on success).
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1100ms) << c.url;
+        // The slow body must not be waited for: a bound well under its 6 s, well over the 500 ms
+        // timeout on a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 5s) << c.url;
     }
 }

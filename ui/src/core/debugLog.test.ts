@@ -370,24 +370,28 @@ describe("appends while a write is under way", () => {
     let release: () => void = () => undefined;
     let held = true;
     const gate = new Promise<void>((r) => (release = r));
+    let entered: () => void = () => undefined;
+    const writing = new Promise<void>((r) => (entered = r));
     const slow: DebugLogFiles = {
       ...files,
       appendTextFile: async (p, t) => {
         if (held) {
           held = false;
+          entered();
           await gate;
         }
         return files.appendTextFile(p, t);
       },
     };
-    return { fs, files: slow, appends, release: () => release() };
+    // `writing`: the first write has begun and is held.
+    return { fs, files: slow, appends, writing, release: () => release() };
   }
 
   test("go out together in the next write, in order", async () => {
-    const { files, appends, release } = slowFiles();
+    const { files, appends, writing, release } = slowFiles();
     const log = makeLog(files);
     const first = log.append(["a"]);
-    await new Promise((r) => setTimeout(r, 5));
+    await writing;
     const rest = [log.append(["b1", "b2"]), log.append(["c"]), log.append(["d"])];
     release();
     expect(await Promise.all([first, ...rest])).toEqual(Array(4).fill({ success: true }));
@@ -396,10 +400,10 @@ describe("appends while a write is under way", () => {
   });
 
   test("never jump over a clear asked for before them", async () => {
-    const { files, release } = slowFiles();
+    const { files, writing, release } = slowFiles();
     const log = makeLog(files);
     const first = log.append(["before"]);
-    await new Promise((r) => setTimeout(r, 5));
+    await writing;
     const queued = log.append(["queued before the clear"]);
     const cleared = log.clear();
     const after = log.append(["after"]);

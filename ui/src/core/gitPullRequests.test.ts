@@ -78,16 +78,10 @@ describe("pull-request files", () => {
       "up/main",
     ]));
 
-  test("3,000 files build and filter quickly enough for a keystroke", () => {
+  // Their time is reported by bench/git.bench.tsx, not asserted here.
+  test("3,000 files build and filter", () => {
     const files = Array.from({ length: 3000 }, (_, i) => file(`dir${i % 30}/sub${i % 7}/file-${i}.web.tc.vqmx`));
-    const t0 = performance.now();
-    const tree = buildPrTree(files);
-    const t1 = performance.now();
-    const kept = flattenPrTree(filterPrTree(tree, "file-12"));
-    const t2 = performance.now();
+    const kept = flattenPrTree(filterPrTree(buildPrTree(files), "file-12"));
     expect(kept.filter((r) => !r.node.isFolder).length).toBe(111);
-    // Generous bounds: the benchmark measures; this only catches a quadratic build.
-    expect(t1 - t0).toBeLessThan(1000);
-    expect(t2 - t1).toBeLessThan(1000);
   });
 });

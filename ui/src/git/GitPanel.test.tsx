@@ -35,6 +35,17 @@ describe("GitPanel", { timeout: 30000 }, () => {
 
   test("a preference change (a tab switch) looks the repository up again but reloads no status", async () => {
     const port = fakePort(baseAnswers());
+    // Calls asked for and not yet answered.
+    let open = 0;
+    const call = port.commands.call;
+    port.commands.call = (async (...args: Parameters<typeof call>) => {
+      open++;
+      try {
+        return await call(...args);
+      } finally {
+        open--;
+      }
+    }) as typeof call;
     const tree = (theme: "dark" | "light") => (
       <UserPreferenceContext.Provider
         value={{ userPreference: { ...defaultUserPreferences(), theme }, updateUserPreference: async () => undefined }}
@@ -46,12 +57,22 @@ describe("GitPanel", { timeout: 30000 }, () => {
     );
     const { rerender } = render(tree("dark"));
     await screen.findByText("Staged Files");
-    await waitFor(() => expect(callsOf(port, "get_repo_status").length).toBeGreaterThan(0));
-    await act(() => new Promise((r) => setTimeout(r, 100)));
+    // The mount's own loads are over: the authentication and the branch are shown, a status was
+    // read, and no call is left unanswered.
+    await screen.findByLabelText("Git authenticated");
+    await screen.findByText("main");
+    await waitFor(() => {
+      expect(callsOf(port, "get_repo_status").length).toBeGreaterThan(0);
+      expect(open).toBe(0);
+    });
     const statuses = callsOf(port, "get_repo_status").length;
     const lookups = callsOf(port, "find_git_repo").length;
     rerender(tree("light"));
-    await waitFor(() => expect(callsOf(port, "find_git_repo").length).toBeGreaterThan(lookups));
+    await waitFor(() => {
+      expect(callsOf(port, "find_git_repo").length).toBeGreaterThan(lookups);
+      expect(open).toBe(0);
+    });
+    // A reload the answer set off would start in the meantime.
     await act(() => new Promise((r) => setTimeout(r, 50)));
     expect(callsOf(port, "get_repo_status").length).toBe(statuses);
   });

@@ -30,7 +30,9 @@ const token = (value: string) =>
 // The text area's own edit, as the browser makes it before its input event.
 const type = (from: string, to: string) =>
   fireEvent.input(area(), { target: { value: area().value.replace(from, to) } });
-const afterFrame = () => act(() => new Promise((r) => setTimeout(r, 40)));
+// The editor hands a quick edit over in a timer its next frame sets; a frame asked for after the
+// editor's runs after it, and so does a timer set there, however late the frame comes.
+const afterFrame = () => act(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r))));
 // The layer's tokens against those of the text coloured whole.
 const tokensOf = (el: Element) => [...el.querySelectorAll(".token")].map((t) => t.className + " " + t.textContent);
 const colouredWhole = (text: string) => {

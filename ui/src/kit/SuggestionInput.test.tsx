@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, expect, test, vi } from "vitest";
 import { KitThemeProvider } from "./theme";
 import { SuggestionInput } from "./widgets";
@@ -26,11 +26,8 @@ test("typing brings back a list that the window dismissed under a focused input"
   fireEvent.focus(input);
   expect(await screen.findAllByRole("option")).toHaveLength(2);
   // A resize, or a canvas scrolling the focused input into view, dismisses the callout.
-  await act(async () => {
-    window.dispatchEvent(new Event("resize"));
-    await new Promise((r) => setTimeout(r, 50));
-  });
-  expect(screen.queryAllByRole("option")).toHaveLength(0);
+  act(() => void window.dispatchEvent(new Event("resize")));
+  await waitFor(() => expect(screen.queryAllByRole("option")).toHaveLength(0));
   fireEvent.change(input, { target: { value: "addItem" } });
   const options = await screen.findAllByRole("option");
   expect(options.map((o) => o.textContent)).toEqual(["Cart > addItem"]);

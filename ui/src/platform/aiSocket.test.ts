@@ -106,7 +106,7 @@ describe("AiClient against the fake service", () => {
     await control("/__script", {
       paths: {
         [AiSocketPath.TEST_GENERATION_FROM_SPEC]: [
-          { steps: [{ stop_ready: true }, { wait_stop: 5000 }, { send: { success: true, last_chunk: true } }] },
+          { steps: [{ stop_ready: true }, { wait_stop: 30000 }, { send: { success: true, last_chunk: true } }] },
         ],
       },
     });

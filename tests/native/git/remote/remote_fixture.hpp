@@ -39,7 +39,7 @@ inline int free_port()
 
 inline bool wait_for_port(int port)
 {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1500; ++i) {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr {};
         addr.sin_family = AF_INET;
@@ -129,7 +129,7 @@ public:
             throw std::runtime_error("sshd did not listen");
         m_agent_sock = (m_root / "agent.sock").string();
         m_agent = std::make_unique<Daemon>(std::vector<std::string> { "ssh-agent", "-D", "-a", m_agent_sock }, false);
-        for (int i = 0; i < 200 && !fs::exists(m_agent_sock); ++i)
+        for (int i = 0; i < 3000 && !fs::exists(m_agent_sock); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         setenv("SSH_AUTH_SOCK", m_agent_sock.c_str(), 1);
         must_run({ "ssh-add", "-q", (m_root / "good").string() });

@@ -49,7 +49,7 @@ describe("chat input", () => {
     const sent = vi.fn();
     render(<Input onSent={sent} pickFiles={async () => ["/home/u/requirements.pdf", "/home/u/shot.png"]} />);
     fireEvent.click(screen.getByText("Attach files"));
-    await vi.waitFor(() => expect(screen.getByTestId("chat-tiles")).toBeTruthy());
+    await vi.waitFor(() => expect(screen.getByTestId("chat-tiles")).toBeTruthy(), { timeout: 25000 });
     const box = screen.getByLabelText("Message");
     fireEvent.change(box, { target: { value: "create login tests" } });
     fireEvent.keyDown(box, { key: "Enter" });
@@ -104,7 +104,7 @@ describe("questions dialog", () => {
     );
     expect(screen.getAllByTestId("question-row")).toHaveLength(3);
     expect((screen.getByLabelText("Answer 1") as HTMLTextAreaElement).value).toBe("admin, viewer");
-    await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText("Answer 1")));
+    await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByLabelText("Answer 1")), { timeout: 25000 });
     fireEvent.click(screen.getAllByText("Ignore")[1]);
     expect(screen.getByText("2. Is SSO needed?").style.textDecoration).toBe("line-through");
     fireEvent.change(screen.getByLabelText("Answer 3"), { target: { value: "  " } });

@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import type { DbQuery } from "../dbConfig";
 import { ProjectStepLookup } from "../page";
 import { RunProfiles } from "../runProfiles";
@@ -255,6 +255,8 @@ describe("runApiRequest", () => {
     });
     const first = runApiRequest(env, { ...req, values: { id: "1" } });
     const second = runApiRequest(env, { ...req, values: { id: "2" } });
+    await vi.waitFor(() => expect(order).toContain("start 1"), { timeout: 25000 });
+    // The second, were it not queued, would start in the meantime.
     await new Promise((r) => setTimeout(r, 20));
     expect(order).toEqual(["start 1"]);
     release();

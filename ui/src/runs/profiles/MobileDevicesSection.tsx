@@ -33,6 +33,7 @@ import {
   InfoTooltip,
   Link,
   OsIcon,
+  Spinner,
   Text,
   TextInput,
   Toggle,
@@ -137,7 +138,9 @@ export function MobileDevicesSection({
         selectedItem={md.type}
         onselectionchange={(t) => onChange(setDeviceSelection(p, t as DeviceSelection))}
       />
-      {md.type === DeviceSelection.SELECTED_DEVICES && (
+      {/* A slot made a simulator or emulator takes the preference's defaults: none is shown before they are read. */}
+      {md.type === DeviceSelection.SELECTED_DEVICES && !pref && <Spinner label="Loading..." />}
+      {md.type === DeviceSelection.SELECTED_DEVICES && pref && (
         <>
           <div
             data-testid="device-slots"

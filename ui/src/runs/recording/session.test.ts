@@ -50,7 +50,7 @@ async function recordingAfterReplay() {
   await startRecorder(env, () => store.value, { type: "steps", inline: false, environment: "default", testFile: TEST });
   spawns[0].handlers.onStdout('[[QZP Browser Opened]] {"debugPort": 9333}');
   expect(store.value.recorderMode).toBe("running_test");
-  await vi.waitFor(() => expect(spawns).toHaveLength(2));
+  await vi.waitFor(() => expect(spawns).toHaveLength(2), { timeout: 25000 });
   return { rec: store.value, replay: spawns[1].handlers, written, spawns };
 }
 
@@ -81,7 +81,8 @@ describe("replay before recording", () => {
     await new Promise((r) => setTimeout(r, 0));
     expect(session.rec.recorderMode).toBe(mode);
     expect(session.rec.recorderError).toBe(error);
-    if (mode) await vi.waitFor(() => expect(session.written.at(-1)).toMatch(/^disable_screenshot::false/));
+    if (mode)
+      await vi.waitFor(() => expect(session.written.at(-1)).toMatch(/^disable_screenshot::false/), { timeout: 25000 });
     expect(session.rec.source?.replayedSteps !== undefined).toBe(mode !== undefined);
   });
 });

@@ -6,6 +6,8 @@ import { CellEditor } from "./CellEditor";
 
 registerKitIcons();
 afterEach(cleanup);
+// jsdom has no CSS.escape; the input ids need none.
+globalThis.CSS ??= { escape: (s: string) => s } as unknown as typeof CSS;
 
 describe("type cell", () => {
   it("shows its type, opens the picker on first use and hands over the chosen type", async () => {
@@ -51,5 +53,25 @@ describe("text cell removed without a blur", () => {
     fireEvent.change(screen.getByRole("textbox", { name: "Value 1" }), { target: { value: typed } });
     unmount();
     expect(onUpdate.mock.calls.map((c) => c[0])).toEqual(expected);
+  });
+});
+
+describe("value cell suggestions", () => {
+  it("read after the cell took the focus still open under it", async () => {
+    const cell = (suggestions: { name: string; kind: "value" }[]) => (
+      <KitThemeProvider mode="dark">
+        <CellEditor
+          cellType="value"
+          value=""
+          ariaLabel="Value 1"
+          suggestions={suggestions}
+          onUpdate={() => undefined}
+        />
+      </KitThemeProvider>
+    );
+    const { rerender } = render(cell([]));
+    fireEvent.focus(screen.getByRole("textbox", { name: "Value 1" }));
+    rerender(cell([{ name: "constants.shop.shopper", kind: "value" }]));
+    expect(await screen.findByRole("option", { name: /shopper/ })).toBeTruthy();
   });
 });

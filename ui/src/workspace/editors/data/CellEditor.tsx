@@ -313,7 +313,8 @@ function TextCell({
             setText(e.target.value);
             if (error) setError("");
           }}
-          onFocus={() => suggestions && suggestions.length > 0 && !readOnly && setOpen(true)}
+          // Open even before the suggestions are read: the list shows under the cell when they come.
+          onFocus={() => !readOnly && setOpen(true)}
           onBlur={() => void commit()}
           onKeyDown={onKeyDown}
           style={{
