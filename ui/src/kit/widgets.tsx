@@ -130,16 +130,16 @@ export function SuggestionInput({
   const [open, setOpen] = useState(false);
   const [error, setError] = useState("");
   const id = useRef(`suggestion-input-${Math.random().toString(36).slice(2)}`).current;
-  const takeTyped = () => {
-    if (!createNew || text === "" || text === value) return;
-    const check = validateFileName(text);
+  const takeTyped = (typed: string) => {
+    if (!createNew || typed === "" || typed === value) return;
+    const check = validateFileName(typed);
     if (check.valid) {
       setError("");
-      onItemPicked(text);
+      onItemPicked(typed);
     } else setError(check.error || "Not valid name");
   };
   return (
-    <div onFocus={() => setOpen(true)}>
+    <div onFocus={() => setOpen(true)} onBlur={() => setOpen(false)}>
       <TextInput
         id={id}
         value={text}
@@ -150,16 +150,13 @@ export function SuggestionInput({
           // The list may have been dismissed by a scroll of the canvas around the input.
           setOpen(true);
         }}
-        onBlur={() => {
-          setOpen(false);
-          takeTyped();
-        }}
+        onBlur={takeTyped}
+        commitOnEnter
         onKeyDown={(e) => {
           if (e.key === "Backspace" && text === value) {
             setText("");
             onItemPicked(undefined);
           }
-          if (e.key === "Enter") takeTyped();
         }}
       />
       {open && (
@@ -293,10 +290,10 @@ export function DescriptionEditor({
 }) {
   const [text, setText] = useState(description);
   const [error, setError] = useState("");
-  const save = () => {
-    const refused = descriptionError(text);
+  const save = (typed: string) => {
+    const refused = descriptionError(typed);
     setError(refused ?? "");
-    if (!refused && text !== description) onSaveDescription(text);
+    if (!refused && typed !== description) onSaveDescription(typed);
   };
   return (
     <div style={{ display: "flex", flexDirection: "column", gap: 4 }}>
@@ -307,7 +304,7 @@ export function DescriptionEditor({
         placeHolder={optional ? "Enter summary (optional)" : "Enter summary"}
         onChange={setText}
         onBlur={save}
-        onKeyDown={(e) => e.key === "Enter" && save()}
+        commitOnEnter
         error={error}
       />
     </div>
@@ -364,14 +361,14 @@ export function FormattedTextInput({
   const [error, setError] = useState("");
   const id = useRef(`formatted-${Math.random().toString(36).slice(2)}`).current;
   const typing = openVariable(value, startKey, endKey);
-  const leave = () => {
-    if (validateContent && !validateContent(value)) {
+  const leave = (typed: string) => {
+    if (validateContent && !validateContent(typed)) {
       setError(validationErrorMessage);
       return;
     }
     setError("");
     if (!editOnly) setEditing(false);
-    onUpdate(value);
+    onUpdate(typed);
   };
   if (!editing || readOnly) {
     const pieces = splitVariables(text, startKey, endKey);
@@ -414,7 +411,7 @@ export function FormattedTextInput({
         placeHolder={placeholder}
         onChange={setValue}
         onBlur={leave}
-        onKeyDown={(e) => e.key === "Enter" && leave()}
+        commitOnEnter
         error={error}
       />
       {typing !== undefined && suggestions.length > 0 && (
