@@ -26,6 +26,8 @@ export interface LeaveCommit {
   left: (value: string) => void;
   /** Enter in a one-line field. */
   entered: (value: string) => void;
+  /** The text was handed over another way (a suggestion picked): nothing waits. */
+  taken: () => void;
 }
 
 export function useLeaveCommit(commit: ((value: string) => void) | undefined): LeaveCommit {
@@ -76,6 +78,10 @@ export function useLeaveCommit(commit: ((value: string) => void) | undefined): L
         give(text, false);
       },
       entered: (text) => give(text, true),
+      taken: () => {
+        dirty = false;
+        waiting.delete(flush);
+      },
       gone: () => {
         unlisten();
         if (dirty) give(field ? field.value : value, true);

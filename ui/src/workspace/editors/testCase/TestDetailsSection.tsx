@@ -66,13 +66,8 @@ function CommitInput({
         placeHolder={placeholder}
         autoFocus={autoFocus}
         onChange={setText}
-        onBlur={() => onCommit(text)}
-        onKeyDown={(e) => {
-          if (e.key === "Enter") {
-            e.preventDefault();
-            onCommit(text);
-          }
-        }}
+        onBlur={onCommit}
+        commitOnEnter
       />
     </div>
   );
