@@ -72,7 +72,7 @@ export interface StepPartEditorProps {
   optional?: boolean;
   hideInlineAdd?: boolean;
   paramNested?: boolean;
-  /** Parts inside an array commit 150 ms after leaving, so a click on add or remove lands first. */
+  /** Parts inside an array leave edit mode 150 ms after their commit, so a click on add or remove lands first. */
   inArray?: boolean;
 }
 
