@@ -246,3 +246,31 @@ describe("the functions of a mobile page", { timeout: 30000 }, () => {
     expect(screen.queryByText("Implementation for OS:")).toBeNull();
   });
 });
+
+describe("a new API filled in and closed by Done", { timeout: 30000 }, () => {
+  // WebKit gives a pressed button no focus: the click on "Done" comes before any blur.
+  const press = (el: HTMLElement) => {
+    fireEvent.mouseDown(el);
+    fireEvent.mouseUp(el);
+    fireEvent.click(el);
+  };
+  const type = (el: HTMLElement, text: string) => {
+    fireEvent.focus(el);
+    fireEvent.change(el, { target: { value: text } });
+  };
+
+  it("writes no nameless API, then the name and the path typed last", async () => {
+    const { fs } = mount({ [API]: "" }, EDITORS["API collection"].editor());
+    fireEvent.click(await screen.findByRole("button", { name: "+ Add API" }));
+    fireEvent.click(await screen.findByText(/^Path \(optional\)/));
+    type(await screen.findByPlaceholderText(/^Path/), "users/7");
+    press(screen.getByPlaceholderText("API name"));
+    await waitFor(async () => expect(await fs.readTextFile(API)).toBe(""));
+    type(screen.getByPlaceholderText("API name"), "getUser");
+    press(screen.getByTestId("function-done"));
+    await waitFor(async () => expect(await fs.readTextFile(API)).toContain('"path": "users/7"'));
+    const text = await fs.readTextFile(API);
+    expect(text).toContain("^^getUser()");
+    expect(text).not.toContain("^^(");
+  });
+});
