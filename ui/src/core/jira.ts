@@ -74,7 +74,7 @@ function fieldOf(v: unknown): JiraFieldRef {
 
 /**
  * Reads a configuration file's text; the token is opened with `decrypt` (clear-text tokens of older
- * files come back unchanged). A file without site, token or e-mail opens as the default.
+ * files come back unchanged). A missing or empty file opens as the default.
  */
 export async function parseJiraImportConfig(
   text: string,
@@ -87,8 +87,8 @@ export async function parseJiraImportConfig(
   } catch (e) {
     return { success: false, error: e instanceof Error ? e.message : String(e) };
   }
-  if (!isRecord(raw) || (str(raw.api_token) === "" && str(raw.email) === "" && str(raw.endpoint) === ""))
-    return { success: true, data: defaultJiraImportConfig() };
+  // A query typed before the site is kept: a member the file holds is read whatever else is empty.
+  if (!isRecord(raw)) return { success: true, data: defaultJiraImportConfig() };
   let token = str(raw.api_token);
   if (token !== "") {
     try {

@@ -6,7 +6,15 @@ import { FileType, type ProjectAutomationType } from "../../../core/fileTypes";
 import { emptyProjectConfig } from "../../../core/project";
 import { PROJECT, fixtureProject } from "../../../core/testing/fixtureProject";
 import { registerKitIcons } from "../../../kit";
+import {
+  type ApiFunction,
+  newApiFunction,
+  parseApiCollectionText,
+  serializeApiCollection,
+} from "../../../core/apiCollection";
+import { readCustomFunctionsFile, serializeCustomFunctions } from "../../../core/customFunctions";
 import type { PageFunction } from "../../../core/page";
+import type { ProjectFs } from "../../../core/projectFs";
 import { type UserPreferences, defaultUserPreferences } from "../../../core/preferences";
 import { FileErrorContext, ProjectContext, ProjectFsContext, UserPreferenceContext } from "../../contexts";
 import ApiAuthEditor from "../apis/AuthEditor";
@@ -64,7 +72,7 @@ function mount(
       </ProjectFsContext.Provider>
     </ProjectContext.Provider>,
   );
-  return { fs, setFileError };
+  return { fs, pfs: project.pfs, setFileError };
 }
 
 describe("a file that exists but cannot be read or parsed", { timeout: 30000 }, () => {
@@ -272,5 +280,58 @@ describe("a new API filled in and closed by Done", { timeout: 30000 }, () => {
     const text = await fs.readTextFile(API);
     expect(text).toContain("^^getUser()");
     expect(text).not.toContain("^^(");
+  });
+});
+
+describe("one edit changes nothing else in the file", { timeout: 30000 }, () => {
+  const api: ApiFunction = {
+    ...newApiFunction(),
+    name: "getUser",
+    comment: "Reads one user",
+    params: [{ name: "id", type: "number" }],
+    method: "GET",
+    baseUrl: "::baseUrl",
+    path: "users/${id}",
+  };
+  const shared: PageFunction = {
+    name: "login",
+    comment: "Signs in",
+    params: [{ name: "user", type: "text" }],
+    steps: [],
+  };
+  // Each kind: its file as written, and what the writer makes of its model with the summary edited.
+  const KINDS: Record<string, { text: string; edited: (pfs: ProjectFs, path: string) => Promise<string> }> = {
+    "API collection": {
+      text: serializeApiCollection({ summary: "Users", apis: [api, { ...api, name: "listUsers", path: "users" }] }),
+      edited: async (pfs, path) => {
+        const text = await pfs.readText(path);
+        const read = parseApiCollectionText(text.success ? text.data : "");
+        if (!read.success) throw new Error(read.message);
+        return serializeApiCollection({ ...read.data, summary: "Users v2" });
+      },
+    },
+    "custom functions": {
+      text: serializeCustomFunctions({ metadata: { summary: "Users" }, functions: [shared] }),
+      edited: async (pfs, path) => {
+        const read = await readCustomFunctionsFile(
+          pfs,
+          { name: "shared.fn.vqmx", path, type: FileType.FUNCTION },
+          PROJECT,
+        );
+        if (!read.success) throw new Error(read.error);
+        return serializeCustomFunctions({ ...read.data, metadata: { summary: "Users v2" } });
+      },
+    },
+  };
+  it.each(Object.keys(KINDS))("%s: the summary typed and left by a press elsewhere", async (kind) => {
+    const { path, editor } = EDITORS[kind];
+    const { fs, pfs } = mount({ [path]: KINDS[kind].text }, editor());
+    const expected = await KINDS[kind].edited(pfs, path);
+    const field = await screen.findByPlaceholderText("Enter summary (optional)");
+    fireEvent.focus(field);
+    fireEvent.change(field, { target: { value: "Users v2" } });
+    fireEvent.mouseDown(document.body);
+    await waitFor(async () => expect(await fs.readTextFile(path)).toContain("Users v2"));
+    expect(await fs.readTextFile(path)).toBe(expected);
   });
 });
