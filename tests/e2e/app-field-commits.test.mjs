@@ -134,6 +134,33 @@ describe("fields left every way in the real window", { skip: !existsSync(app) &&
     shoot("field-commits-detailed.png");
   });
 
+  test("twenty keys typed fast, then a click on the next field: all of them stay in the first", async () => {
+    const action = "[data-testid=test-case-editor] textarea[aria-label='Action 1']";
+    await openFile("test_case", "Plain.web.tc", action);
+    await keys(SUMMARY, "\uE009a\uE000");
+    const before = file(DETAILED);
+    // Real X events, as a user's: the keys and the click go through GTK in the order they were made.
+    const x = (...args) => {
+      const r = spawnSync("xdotool", args, { env: { ...process.env, DISPLAY: xvfb.display }, encoding: "utf8", timeout: 20000 });
+      assert.equal(r.status, 0, r.stderr);
+      return r.stdout;
+    };
+    const win = x("search", "--sync", "--onlyvisible", "--name", "^Kestrion$").trim().split("\n")[0];
+    const height = Number(/HEIGHT=(\d+)/.exec(x("getwindowgeometry", "--shell", win))[1]);
+    const at = await js(`const r = document.querySelector(${JSON.stringify(action)}).getBoundingClientRect(); return [Math.round(r.left + 20), Math.round(r.top + r.height / 2) + (${height} - window.innerHeight)];`);
+    const typed = "Shop app for phones!";
+    x("windowfocus", "--sync", win, "type", "--delay", "20", typed);
+    x("mousemove", "--window", win, String(at[0]), String(at[1]), "click", "1");
+    try {
+      await waitFor(() => file(DETAILED).includes(`>>summary: ${typed}\n`), { what: "the whole summary in the file" });
+    } finally {
+      shoot("field-commits-burst.png");
+    }
+    await waitFor(() => js(`return document.activeElement === document.querySelector(${JSON.stringify(action)})`), { what: "the click's field focused" });
+    assert.equal(await js(`return document.querySelector(${JSON.stringify(action)}).value`), "Open the page");
+    assert.equal(file(DETAILED), before.replace(/>>summary: [^\n]*\n/, `>>summary: ${typed}\n`));
+  });
+
   test("an API's name and path typed, then Done: both in the file, no nameless API before", async () => {
     await openFile("api", "users.api", "[data-testid=api-collection-editor]");
     await waitFor(() => js("const b = [...document.querySelectorAll('button')].find((x) => x.innerText.includes('+ Add API')); b?.click(); return !!b;"), { what: "+ Add API" });
