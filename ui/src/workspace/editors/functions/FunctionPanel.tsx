@@ -228,6 +228,8 @@ export function FunctionPanel(props: FunctionPanelProps) {
   const ref = useRef<HTMLDivElement>(null);
   const label = source === "api" ? "API" : "Function";
   const editing = expanded && (editMode[functionIndex] === true || fn.name === "");
+  // Out of edit mode (Done, or the list changed under the panel) the header holds no edits.
+  if (!editing) headerEdits.current = {};
   useChangeEffect(() => {
     setDraft({ ...fn, ...headerEdits.current } as ListFunction);
     setLatest(fn);

@@ -283,6 +283,27 @@ describe("a new API filled in and closed by Done", { timeout: 30000 }, () => {
   });
 });
 
+describe("a new API's header kept while its body is written", { timeout: 30000 }, () => {
+  it("the name typed first stays through a path written after it, and Done writes both", async () => {
+    const { fs } = mount({ [API]: "" }, EDITORS["API collection"].editor());
+    fireEvent.click(await screen.findByRole("button", { name: "+ Add API" }));
+    const name = await screen.findByPlaceholderText("API name");
+    fireEvent.focus(name);
+    fireEvent.change(name, { target: { value: "getUser" } });
+    fireEvent.blur(name);
+    fireEvent.click(screen.getByText(/^Path \(optional\)/));
+    const path = await screen.findByPlaceholderText(/^Path/);
+    fireEvent.focus(path);
+    fireEvent.change(path, { target: { value: "users/7" } });
+    fireEvent.blur(path);
+    await waitFor(() => expect(screen.getByText("users/7")).toBeTruthy());
+    expect((screen.getByPlaceholderText("API name") as HTMLInputElement).value).toBe("getUser");
+    fireEvent.click(screen.getByTestId("function-done"));
+    await waitFor(async () => expect(await fs.readTextFile(API)).toContain("^^getUser()"));
+    expect(await fs.readTextFile(API)).toContain('"path": "users/7"');
+  });
+});
+
 describe("one edit changes nothing else in the file", { timeout: 30000 }, () => {
   const api: ApiFunction = {
     ...newApiFunction(),
