@@ -18,6 +18,7 @@ const CLIENT_SECRET = "e2e-secret";
 const TEST = "test/Login.web.tc.vqmx";
 const DETAILED = "test/Plain.web.tc.vqmx";
 const API = "api/users.api.vqmx";
+const JIRA = "jira-config/shop.jira.import.vqmx";
 
 describe("fields left every way in the real window", { skip: !existsSync(app) && "build/kestrion is not built" }, () => {
   let xvfb;
@@ -65,6 +66,7 @@ describe("fields left every way in the real window", { skip: !existsSync(app) &&
       [TEST]: ">>testDataType: \n>>summary: old\n>>tags: \n>>feature: \n>>ticketUrl: \n>>testCaseId: \n>>importSource: \n>>priority: \n>>aiRequestId: \n\n\n--Reload page-- \n\n",
       [DETAILED]: ">>summary: plain\n\n^^detailed_steps\nOpen the page --> The form shows\n^^\n",
       [API]: "",
+      [JIRA]: "",
       "page/Login.page.vqmx": ">>type: page\n",
     };
     for (const [rel, text] of Object.entries(files)) {
@@ -159,6 +161,32 @@ describe("fields left every way in the real window", { skip: !existsSync(app) &&
     await waitFor(() => js(`return document.activeElement === document.querySelector(${JSON.stringify(action)})`), { what: "the click's field focused" });
     assert.equal(await js(`return document.querySelector(${JSON.stringify(action)}).value`), "Open the page");
     assert.equal(file(DETAILED), before.replace(/>>summary: [^\n]*\n/, `>>summary: ${typed}\n`));
+  });
+
+  test("a Jira query typed before the site: the tab closed and opened again, it is still there and kept by the next edit", async () => {
+    const jql = "[data-testid=jira-import-editor] [data-testid=jira-jql] textarea";
+    const openJira = async () => {
+      await js("if (!document.querySelector('[data-testid=explorer-tree-jira_config]')) document.querySelector('[data-testid=nav-item-import_test_cases]')?.click(); return null;");
+      await waitFor(() => js("const r = [...document.querySelectorAll('[data-testid=explorer-tree-jira_config] [data-testid=explorer-row]')].find((x) => x.innerText.includes('shop')); r?.click(); return !!r;"), { what: "the configuration in the explorer" });
+      await waitFor(() => js(`return !!document.querySelector(${JSON.stringify(jql)})`), { what: "the Jira editor", timeoutMs: 40000 });
+    };
+    await openJira();
+    await keys(jql, "project = SHOP");
+    await waitFor(() => file(JIRA).includes('"jql": "project = SHOP"'), { what: "the query in the file" });
+    const close = Object.values(await driver.cmd("POST", "/element", { using: "xpath", value: "//*[@data-testid='file-tab'][contains(., 'shop')]//*[@aria-label='Close tab']" }))[0];
+    await driver.cmd("POST", `/element/${close}/click`, {});
+    await waitFor(() => js(`return !document.querySelector(${JSON.stringify(jql)})`), { what: "the tab to close" });
+    await openJira();
+    await waitFor(() => js(`return document.querySelector(${JSON.stringify(jql)}).value === "project = SHOP"`), { what: "the query read back" });
+    const site = "input[placeholder='https://your-site.atlassian.net']";
+    await keys(site, "https://shop.atlassian.net");
+    await keys(site, "\uE004");
+    try {
+      await waitFor(() => file(JIRA).includes('"endpoint": "https://shop.atlassian.net"'), { what: "the site in the file" });
+    } finally {
+      shoot("field-commits-jira.png");
+    }
+    assert.match(file(JIRA), /"jql": "project = SHOP"/);
   });
 
   test("an API's name and path typed, then Done: both in the file, no nameless API before", async () => {
