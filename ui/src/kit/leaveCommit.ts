@@ -61,6 +61,8 @@ export function useLeaveCommit(commit: ((value: string) => void) | undefined): L
       changed: (text, f) => {
         if (f) field = f;
         value = text;
+        // A field that commits nothing (its text is read elsewhere) owes nothing.
+        if (!live.current) return;
         dirty = true;
         early = false;
         waiting.add(flush);
