@@ -255,6 +255,17 @@ export function FunctionPanel(props: FunctionPanelProps) {
     }
   };
 
+  // The header's edits of a panel that goes away in edit mode (its tab closed) are written as
+  // "Done" would, once the header's own fields have handed over their text.
+  const leaving = useRef<() => void>(() => undefined);
+  leaving.current = () => {
+    if (Object.keys(headerEdits.current).length === 0) return;
+    const next = { ...latestRef.current, ...headerEdits.current } as ListFunction;
+    headerEdits.current = {};
+    if (!headerHasError(next.name, next.params as FunctionParam[], label)) void commitFunction(prepare(next));
+  };
+  useEffect(() => () => queueMicrotask(() => leaving.current()), []);
+
   const saveSteps = (steps: Step[], secondary: boolean) => {
     const next: PageFunction = secondary
       ? { ...page, secondary: { ...(page.secondary as PageFunction), steps } }

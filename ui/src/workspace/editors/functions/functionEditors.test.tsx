@@ -65,14 +65,14 @@ function mount(
   fs.writeTextFile = async (p: string, text: string) =>
     p === fail.write ? Promise.reject(new Error("disk full")) : write(p, text);
   const setFileError = vi.fn();
-  render(
+  const { unmount } = render(
     <ProjectContext.Provider value={{ ...emptyProjectConfig(), path: PROJECT, id: "p1", automationTypes }}>
       <ProjectFsContext.Provider value={project.pfs}>
         <FileErrorContext.Provider value={{ fileError: undefined, setFileError }}>{editor}</FileErrorContext.Provider>
       </ProjectFsContext.Provider>
     </ProjectContext.Provider>,
   );
-  return { fs, pfs: project.pfs, setFileError };
+  return { fs, pfs: project.pfs, setFileError, unmount };
 }
 
 describe("a file that exists but cannot be read or parsed", { timeout: 30000 }, () => {
@@ -299,6 +299,24 @@ describe("a new API's header kept while its body is written", { timeout: 30000 }
     await waitFor(() => expect(screen.getByText("users/7")).toBeTruthy());
     expect((screen.getByPlaceholderText("API name") as HTMLInputElement).value).toBe("getUser");
     fireEvent.click(screen.getByTestId("function-done"));
+    await waitFor(async () => expect(await fs.readTextFile(API)).toContain("^^getUser()"));
+    expect(await fs.readTextFile(API)).toContain('"path": "users/7"');
+  });
+});
+
+describe("an API's header in edit mode when its tab is closed", { timeout: 30000 }, () => {
+  it("the name typed and the path are written as Done would", async () => {
+    const { fs, unmount } = mount({ [API]: "" }, EDITORS["API collection"].editor());
+    fireEvent.click(await screen.findByRole("button", { name: "+ Add API" }));
+    fireEvent.click(await screen.findByText(/^Path \(optional\)/));
+    const path = await screen.findByPlaceholderText(/^Path/);
+    fireEvent.focus(path);
+    fireEvent.change(path, { target: { value: "users/7" } });
+    fireEvent.blur(path);
+    const name = screen.getByPlaceholderText("API name");
+    fireEvent.focus(name);
+    fireEvent.change(name, { target: { value: "getUser" } });
+    unmount();
     await waitFor(async () => expect(await fs.readTextFile(API)).toContain("^^getUser()"));
     expect(await fs.readTextFile(API)).toContain('"path": "users/7"');
   });
