@@ -113,7 +113,7 @@ describe("test-case editor", () => {
     await page.shot("test-data");
 
     // The data kind: the test names the kind first, then its own data file follows it.
-    const dataFile = path.join(project, "test", "login.td.vqmx");
+    const dataFile = path.join(project, "test", "login.web.td.vqmx");
     const pickKind = async (label) => {
       await page.click("[data-testid=test-data-section] .ms-Dropdown");
       await page.click(`.ms-Dropdown-items [role=option] >> text="${label}"`);

@@ -199,7 +199,7 @@ export function parseApiCollectionText(text: string):
 }
 
 export async function readApiCollectionFile(pfs: ProjectFs, entry: FileEntry): Promise<Result<ApiCollection>> {
-  const read = await pfs.readText(entry.path);
+  const read = await pfs.readKindText(entry.path);
   if (!read.success) return { success: false, error: read.error };
   const parsed = parseApiCollectionText(read.data);
   return parsed.success ? parsed : { success: false, error: parsed.message };
@@ -342,7 +342,11 @@ export function apiFromImport(imported: unknown): { api: ApiFunction; status: "s
 
 export function parseApiAuthText(textValue: string): Result<ApiAuth> {
   try {
-    const json = asObject(JSON.parse(textValue.trim() === "" ? "{}" : textValue));
+    const value: unknown = JSON.parse(textValue.trim() === "" ? "{}" : textValue);
+    // Anything but an object would open as no authorisation, and the first edit would replace it.
+    if (value === null || typeof value !== "object" || Array.isArray(value))
+      return { success: false, error: "An API authorisation file holds a JSON object" };
+    const json = asObject(value);
     if (typeof json.authType !== "string" || json.authType === "")
       return { success: true, data: { authType: ApiAuthType.NONE } };
     return { success: true, data: json as unknown as ApiAuth };
@@ -352,7 +356,7 @@ export function parseApiAuthText(textValue: string): Result<ApiAuth> {
 }
 
 export async function readApiAuthFile(pfs: ProjectFs, entry: FileEntry): Promise<Result<ApiAuth>> {
-  const read = await pfs.readText(entry.path);
+  const read = await pfs.readKindText(entry.path);
   if (!read.success) return { success: false, error: read.error === FILE_NOT_PRESENT ? FILE_NOT_PRESENT : read.error };
   return parseApiAuthText(read.data);
 }

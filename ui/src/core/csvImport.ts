@@ -306,7 +306,7 @@ export function failedRowsText(detailedError: Readonly<Record<number, string[]>>
 // ---------------------------------------------------------------- configuration files
 
 export async function readCsvImportConfig(pfs: ProjectFs, path: string): Promise<Result<CsvImportConfig>> {
-  const read = await pfs.readText(path);
+  const read = await pfs.readKindText(path);
   if (!read.success) return { success: false, error: read.error || FILE_NOT_PRESENT };
   let parsed: unknown;
   try {

@@ -42,7 +42,7 @@ export async function readCustomFunctionsFile(
   projectDir: string,
   opts: FunctionFileReadOptions = {},
 ): Promise<Result<CustomFunctionsFile>> {
-  const read = await pfs.readText(entry.path);
+  const read = await pfs.readKindText(entry.path);
   if (!read.success) return { success: false, error: read.error };
   const page = await parsePage(read.data, {
     testType: "web",
@@ -110,7 +110,7 @@ export async function readHooksFile(
   projectDir: string,
   opts: FunctionFileReadOptions = {},
 ): Promise<Result<HooksFile>> {
-  const read = await pfs.readText(entry.path);
+  const read = await pfs.readKindText(entry.path);
   if (!read.success) return { success: false, error: read.error };
   return { success: true, data: await parseHooksText(read.data, entry.path, lookupFor(pfs, projectDir, opts)) };
 }

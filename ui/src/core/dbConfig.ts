@@ -72,7 +72,7 @@ export async function readDbConnections(
   path: string,
   id: string,
 ): Promise<Result<DbConnectionGroup[]>> {
-  const read = await pfs.readText(path);
+  const read = await pfs.readKindText(path);
   if (!read.success) return { success: false, error: read.error || FILE_NOT_PRESENT };
   let parsed: unknown;
   try {
@@ -90,7 +90,7 @@ export const writeDbConnections = (pfs: ProjectFs, groups: readonly DbConnection
 export const emptyDbQuery = (): DbQuery => ({ query: "", db_config_group_id: "", params: [] });
 
 export async function readDbQuery(pfs: ProjectFs, path: string): Promise<Result<DbQuery>> {
-  const read = await pfs.readText(path);
+  const read = await pfs.readKindText(path);
   if (!read.success) return { success: false, error: read.error || FILE_NOT_PRESENT };
   let parsed: unknown;
   try {

@@ -16,6 +16,7 @@ import {
 import { MemoryFileSystem } from "./memoryFileSystem";
 import { ProjectStepLookup } from "./page";
 import { ProjectFs } from "./projectFs";
+import type { Step } from "./steps";
 import { parseSteps, serializeStep } from "./testCase";
 import { PROJECT, fixtureProject } from "./testing/fixtureProject";
 
@@ -206,6 +207,24 @@ describe("saving an extraction", () => {
       DEFAULT_NAMES,
     ],
     ["a name the page already has", (ex: Extraction) => renameFunction(ex, 1, "login"), false, functionExists("login")],
+    [
+      "code a function body would end early",
+      (ex: Extraction) => {
+        const code: Step = {
+          key: "code",
+          name: "code",
+          type: "code",
+          index: 2,
+          parts: [{ type: "code_block", content: "a;\n^^b" }],
+        };
+        return {
+          ...ex,
+          functions: [{ ...ex.functions[0], steps: [...ex.functions[0].steps, code] }, ...ex.functions.slice(1)],
+        };
+      },
+      false,
+      'Step 2: A code line in a function cannot start with "^^"',
+    ],
     [
       "two new functions of one name on one page",
       (ex: Extraction) => renameFunction(choosePage(ex, 2, LOGIN, PROJECT), 2, "buy"),

@@ -1,6 +1,7 @@
 // Turning selected steps into new page functions: one per page the steps act on, literals
 // turned into arguments, and one call that replaces the selection. Pure planning here; the
 // dialog shows and edits the plan, `saveExtraction` writes it.
+import { functionStepsLimit } from "./formatLimits";
 import { isCallStep, pageTypeOfPath } from "./candidates";
 import { type FileSystem, joinPath } from "./fileSystem";
 import type { Page, PageFiles, PageFunction } from "./page";
@@ -354,7 +355,7 @@ export type PageRead = { kind: "page"; page: Page } | { kind: "missing" } | { ki
 
 export async function readTargetPage(files: PageFiles, path: string): Promise<PageRead> {
   if (!(await files.pfs.exists(path))) return { kind: "missing" };
-  const read = await files.pfs.readText(path);
+  const read = await files.pfs.readKindText(path);
   if (!read.success) return { kind: "unreadable", error: read.error };
   const mobile = path.endsWith(".mpage.vqmx") || path.endsWith(".mcomponent.vqmx");
   return {
@@ -377,6 +378,8 @@ export function checkExtraction(
       return DEFAULT_NAMES;
     const read = pages.get(fn.page);
     if (read?.kind === "unreadable") return pageUnreadable(fn.page, read.error);
+    const unfit = functionStepsLimit(fn.steps);
+    if (unfit) return unfit;
     const names = planned.get(fn.page) ?? new Set<string>();
     if (names.has(fn.name) || (read?.kind === "page" && read.page.functions.some((f) => f.name === fn.name)))
       return functionExists(fn.name);

@@ -49,6 +49,20 @@ export function companionsOf(path: string, type: FileType): Companion[] {
   return [];
 }
 
+const TEST_EXTENSIONS = [".web.tc.vqmx", ".api.tc.vqmx", ".mobile.tc.vqmx", ".tc.vqmx"];
+
+/**
+ * Where earlier versions kept a typed test's data: "a.td.vqmx" for "a.web.tc.vqmx" (none for a
+ * plain "a.tc.vqmx", whose data has that name anyway), and the tests of other kinds that name
+ * the same file, so that it is copied rather than moved while one of them is there.
+ */
+export function shortDataFileOf(path: string): { path: string; sharedWith: string[] } | undefined {
+  const ext = TEST_EXTENSIONS.find((e) => path.endsWith(e));
+  if (!ext || ext === ".tc.vqmx") return undefined;
+  const stem = path.slice(0, -ext.length);
+  return { path: `${stem}.td.vqmx`, sharedWith: TEST_EXTENSIONS.filter((e) => e !== ext).map((e) => stem + e) };
+}
+
 /** The path a file takes when renamed to `newName` (an unknown file keeps the typed name as it is). */
 export function renamedPath(path: string, type: FileType, newName: string): string {
   if (type === FileType.UNKNOWN || type === FileType.DIR) return joinPath(parentDir(path), newName);

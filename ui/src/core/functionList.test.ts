@@ -113,6 +113,10 @@ describe("saving a page function", () => {
     }
   });
 
+  it("keeps the comment as its line reads back, without trailing blanks", () => {
+    expect(preparePageFunctionForSave(fn("f", { comment: "  signs in \t" })).comment).toBe("  signs in");
+  });
+
   it("rebuilds savedArgs of an advanced function that keeps its arguments", () => {
     const out = preparePageFunctionForSave(
       fn("f", {

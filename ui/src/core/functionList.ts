@@ -1,6 +1,7 @@
 // Operations of a list of functions (page, custom, hook or API functions): commit with the
 // duplicate check, delete, add, paste, the save-time fix-ups of a page function, the panels'
 // expand preferences, the rewrite of references after a rename and the flow-graph links.
+import { keptComment } from "./formatLimits";
 import { type ApiFunction, newApiFunction } from "./apiCollection";
 import { ApiStepTemplates } from "./catalogue";
 import type { Commands } from "./commands";
@@ -103,6 +104,8 @@ function fixReturnSteps(steps: readonly Step[], returnType: string | undefined):
 export function preparePageFunctionForSave(fn: PageFunction, advanced?: AdvancedTemplate): PageFunction {
   const type = fn.returnData?.type;
   const out: PageFunction = { ...fn, steps: fixReturnSteps(fn.steps, type) };
+  // The comment line is read back trimmed.
+  if (fn.comment !== undefined) out.comment = keptComment(fn.comment);
   if (fn.secondary) out.secondary = { ...fn.secondary, steps: fixReturnSteps(fn.secondary.steps, type) };
   if (advanced?.preserveArgs) {
     const data = typeof fn.advancedData === "object" && fn.advancedData !== null ? fn.advancedData : {};

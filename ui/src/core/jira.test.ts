@@ -88,6 +88,9 @@ describe("configuration file", () => {
       data: { api_token: "plain", email: "a@b.c", summary: unmappedField() },
     });
     expect((await parseJiraImportConfig("{not json", dec)).success).toBe(false);
+    // Not an object: refused, so the first edit does not replace it with the defaults.
+    for (const text of ["[1]", '"x"', "3", "null"])
+      expect(await parseJiraImportConfig(text, dec)).toMatchObject({ success: false });
   });
 });
 

@@ -87,8 +87,9 @@ export async function parseJiraImportConfig(
   } catch (e) {
     return { success: false, error: e instanceof Error ? e.message : String(e) };
   }
+  // Anything but an object would be replaced by the defaults on the first edit.
+  if (!isRecord(raw)) return { success: false, error: "A Jira import configuration is a JSON object" };
   // A query typed before the site is kept: a member the file holds is read whatever else is empty.
-  if (!isRecord(raw)) return { success: true, data: defaultJiraImportConfig() };
   let token = str(raw.api_token);
   if (token !== "") {
     try {

@@ -1,7 +1,7 @@
 import { type FileSystem, SEP, joinPath, lastComponent, parentDir, relativePath } from "./fileSystem";
 import type { FileEntry } from "./fileTypes";
 import { FileType } from "./fileTypes";
-import { FILE_NOT_PRESENT, type ProjectFs, type WriteResult } from "./projectFs";
+import type { ProjectFs, WriteResult } from "./projectFs";
 import type { Result } from "./result";
 import type { Step, StepPart, StepTemplate } from "./steps";
 import { type BreakpointStore, type ParseContext, type StepLookup, parseSteps, serializeSteps } from "./testCase";
@@ -757,8 +757,8 @@ export interface PageFiles {
 }
 
 export async function readPageFile(files: PageFiles, entry: FileEntry): Promise<Result<Page>> {
-  const read = await files.pfs.readText(entry.path);
-  if (!read.success) return { success: false, error: FILE_NOT_PRESENT };
+  const read = await files.pfs.readKindText(entry.path);
+  if (!read.success) return read;
   const lookup = files.lookup ?? new ProjectStepLookup(files.pfs.fs, files.projectDir);
   return {
     success: true,

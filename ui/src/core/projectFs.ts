@@ -9,7 +9,8 @@ import {
   extensionOf,
   fileTypeOfPath,
 } from "./fileTypes";
-import { companionsOf } from "./fileMoves";
+import { companionsOf, shortDataFileOf } from "./fileMoves";
+import { jsonShapeOf, jsonShapeProblem, textShapeProblem } from "./fileShape";
 import { splitAtFirstDot } from "./names";
 import type { Result } from "./result";
 
@@ -164,6 +165,32 @@ export class ProjectFs {
     }
   }
 
+  /**
+   * The text an editor (or a write-back) may take as its kind's: a file with conflict markers
+   * fails, with the reason, so nothing built from it is written over it.
+   */
+  async readKindText(path: string, missingIsEmpty = false): Promise<ReadResult<string>> {
+    const read = await this.readText(path, undefined, missingIsEmpty);
+    if (!read.success) return read;
+    const problem = textShapeProblem(read.data);
+    return problem ? { success: false, error: problem } : read;
+  }
+
+  /** `readKindText` parsed as JSON of the kind's shape; empty text is the shape's empty value. */
+  async readKindJson<T = unknown>(path: string, type: FileType, missingIsEmpty = false): Promise<ReadResult<T>> {
+    const read = await this.readKindText(path, missingIsEmpty);
+    if (!read.success) return read;
+    const shape = jsonShapeOf(type);
+    let value: unknown;
+    try {
+      value = read.data.trim() === "" ? (shape === "list" ? [] : {}) : JSON.parse(read.data);
+    } catch (e) {
+      return { success: false, error: errorText(e) };
+    }
+    const problem = shape && jsonShapeProblem(value, shape);
+    return problem ? { success: false, error: problem } : { success: true, data: value as T };
+  }
+
   /** `readText` of every path, in order, all asked for at once: the shell may answer them in one call. */
   readTexts(paths: readonly string[]): Promise<ReadResult<string>[]> {
     return Promise.all(paths.map((p) => this.readText(p)));
@@ -264,6 +291,27 @@ export class ProjectFs {
     }
   }
 
+  /**
+   * Data a test kept under the short name of earlier versions ("a.td.vqmx" for "a.web.tc.vqmx")
+   * takes the test's own name, while that one is free: moved, or copied while a test of another
+   * kind names the same short file. A failure leaves it where it was.
+   */
+  async adoptShortNameData(testFile: string): Promise<void> {
+    const short = shortDataFileOf(testFile);
+    if (!short) return;
+    const own = companionsOf(testFile, fileTypeOfPath(testFile))[0].path;
+    const [hasShort, hasOwn] = await Promise.all([this.exists(short.path), this.exists(own)]);
+    if (!hasShort || hasOwn) return;
+    const shared = await Promise.all(short.sharedWith.map((p) => this.exists(p)));
+    try {
+      await this.queue.run(own, () =>
+        shared.includes(true) ? this.fs.copyFile(short.path, own) : this.fs.rename(short.path, own),
+      );
+    } catch (e) {
+      console.error(`The data ${short.path} could not take the name ${own}:`, errorText(e));
+    }
+  }
+
   /** Copies bytes, so binary files survive. */
   async copyPath(from: string, to: string): Promise<{ success: boolean; error?: string }> {
     if (!(await this.exists(from))) return { success: false, error: FILE_NOT_PRESENT };
@@ -298,6 +346,7 @@ export class ProjectFs {
    * snapshot store. The autoheal entries of web tests are the page editor's to duplicate.
    */
   async duplicateFile(path: string): Promise<{ name: string; path: string }> {
+    await this.adoptShortNameData(path);
     const copy = await this.copyNameFor(path);
     await this.fs.copyFile(path, copy);
     // The same companions a rename moves: "a.web.td.vqmx", "snapshots/a.web", "ke__autoheal/a".

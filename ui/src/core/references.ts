@@ -4,6 +4,7 @@
 import type { Commands } from "./commands";
 import { SEP, joinPath, relativePath } from "./fileSystem";
 import { FileType } from "./fileTypes";
+import { hasConflictMarkers } from "./fileShape";
 import { type Page, ProjectStepLookup, pageDisplayName, parsePage, serializePage } from "./page";
 import { IO_LIMIT, type ProjectFs, eachLimited } from "./projectFs";
 import { type Result, fail, ok } from "./result";
@@ -277,7 +278,8 @@ export async function planReferenceRename(
   const planned = new Array<FileChange | "unreadable" | undefined>(unique.length);
   for (const [i, read] of reads.entries()) {
     const path = unique[i];
-    if (!read.success) {
+    // A file left with conflict markers would be rewritten without them.
+    if (!read.success || hasConflictMarkers(read.data)) {
       planned[i] = "unreadable";
       continue;
     }

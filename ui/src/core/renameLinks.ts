@@ -61,7 +61,7 @@ export async function moveFeatureOfTests(
 ): Promise<string[]> {
   const failed: string[] = [];
   for (const path of await testsOfFeature(pfs, projectDir, oldDisplay)) {
-    const r = await pfs.readText(path);
+    const r = await pfs.readKindText(path);
     const next = r.success ? withFeatureLine(r.data, oldDisplay, newDisplay) : undefined;
     if (next === undefined) continue;
     const w = await pfs.writeText(path, next);

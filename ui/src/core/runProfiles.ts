@@ -55,7 +55,7 @@ export interface RunProfileFile {
 }
 
 export async function readRunProfile(pfs: ProjectFs, path: string): Promise<Result<RunProfile>> {
-  const read = await pfs.readText(path);
+  const read = await pfs.readKindText(path);
   if (!read.success) return { success: false, error: read.error === FILE_NOT_PRESENT ? FILE_NOT_PRESENT : read.error };
   return runProfileOf(read.data);
 }

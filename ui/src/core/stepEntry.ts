@@ -9,6 +9,7 @@ import {
 } from "./catalogue";
 import { type FileSystem, joinPath } from "./fileSystem";
 import { ProjectStepLookup, isValidLocator, pageDisplayName, parsePage, queryDisplayName } from "./page";
+import { commentLimit, stepValueLimit } from "./formatLimits";
 import { type Variable, validateName } from "./stepChecks";
 import { type Step, type StepPart, StepPartType, type StepTemplate } from "./steps";
 import { type StepLookup, delimitersOf } from "./testCase";
@@ -53,6 +54,12 @@ export interface EntryContext {
   paramNested?: boolean;
   elementNameEditable?: boolean;
   engines?: LocatorEngines;
+  /** The step is in a function body. */
+  inFunction?: boolean;
+  /** The part is an item of a list value. */
+  inArray?: boolean;
+  /** The step is a function call. */
+  inCall?: boolean;
 }
 
 /** The first reason a typed entry cannot be committed, in the order the editor checks them. */
@@ -62,15 +69,19 @@ export function checkTypedEntry(
   ctx: EntryContext,
 ): string | undefined {
   if (SRC_TAG.test(text)) return SRC_TAG_ERROR;
+  if (part.type === StepPartType.comment) return commentLimit(text, ctx);
   if (text === "" && part.optional) return undefined;
-  if (text.startsWith("::")) return undefined;
+  // A returned variable's name is written after "::" itself.
   if (ctx.noKeywords) {
     const v = validateName(text, "Variable");
     return v.error ? v.reason : undefined;
   }
   if (ctx.paramNested && (text.includes(",") || text.includes("))"))) return NESTED_VALUE_ERROR;
+  if (text.startsWith("::")) return stepValueLimit(text, null, ctx);
   const end = delimitersOf(part.type)[1];
   if (end && part.type !== StepPartType.array && text.includes(end)) return endKeyError(end);
+  const limit = part.type === StepPartType.array ? undefined : stepValueLimit(text, end, ctx);
+  if (limit) return limit;
   if (WHOLE_EXPRESSION.test(text)) return undefined;
   switch (part.type) {
     case StepPartType.url:

@@ -32,13 +32,8 @@ export function testDisplayName(path: string, testFolder: string): string {
 }
 
 export async function readSuiteFile(pfs: ProjectFs, path: string): Promise<ReadResult<Suite>> {
-  const r = await pfs.readText(path);
-  if (!r.success) return { success: false, error: FILE_NOT_PRESENT };
-  try {
-    return { success: true, data: r.data.trim() === "" ? {} : (JSON.parse(r.data) as Suite) };
-  } catch (e) {
-    return { success: false, error: errorText(e) };
-  }
+  const r = await pfs.readKindJson<Suite>(path, FileType.TEST_SUITE);
+  return r.success || r.error !== FILE_NOT_PRESENT ? r : { success: false, error: FILE_NOT_PRESENT };
 }
 
 /**

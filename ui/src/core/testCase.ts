@@ -4,7 +4,6 @@ import { FileType, extensionOf, testTypeOfFileType } from "./fileTypes";
 import { parentDir } from "./fileSystem";
 import { uniquePath } from "./names";
 import type { ProjectFs, WriteResult } from "./projectFs";
-import { FILE_NOT_PRESENT } from "./projectFs";
 import { markStepErrors } from "./stepChecks";
 import {
   NUMBER_COMPARATORS,
@@ -788,8 +787,9 @@ export async function readTestCaseFile(
   ctx: Omit<ParseContext, "testType">,
   breakpoints?: BreakpointStore,
 ): Promise<{ success: true; data: TestCase } | { success: false; error: string }> {
-  const read = await pfs.readText(entry.path);
-  if (!read.success) return { success: false, error: FILE_NOT_PRESENT };
+  // A test left with conflict markers is refused, so nothing built from it is written over it.
+  const read = await pfs.readKindText(entry.path);
+  if (!read.success) return read;
   const tc = await parseTestCase(read.data, { ...ctx, testType: testTypeOfFileType(entry.type), filePath: entry.path });
   await breakpoints?.applyBreakpoints(entry.path, tc.steps);
   return { success: true, data: tc };

@@ -89,7 +89,8 @@ export function checkDetailedCell(text: string, column: DetailedColumn): { value
   const trimmed = value.trim();
   if (trimmed.startsWith(">>")) return { error: 'A step cannot begin with ">>".' };
   if (trimmed === "^^" || trimmed.startsWith("^^detailed_steps")) return { error: 'A step cannot be "^^".' };
-  return { value };
+  // The reader trims each piece.
+  return { value: trimmed };
 }
 
 export const emptyDetailedStep = (): DetailedStep => ({ action: "", expectedResult: "" });

@@ -12,7 +12,6 @@ import {
   nextDataLabel,
   readTableConfig,
   resourceCopyName,
-  testDataFileOf,
   testDataParameters,
   uniqueColumnName,
   writeCsvStore,
@@ -227,15 +226,6 @@ describe("columns of a configuration", () => {
 });
 
 describe("files and names", () => {
-  test.each([
-    ["/p/test/login.web.tc.vqmx", undefined, "/p/test/login.td.vqmx"],
-    ["/p/test/a/b.api.tc.vqmx", undefined, "/p/test/a/b.td.vqmx"],
-    ["/p/test/m.mobile.tc.vqmx", "set1", "/p/test/m.set1.td.vqmx"],
-    ["/p/test/t.tc.vqmx", undefined, "/p/test/t.td.vqmx"],
-  ])("testDataFileOf %s %s", (file, label, expected) => {
-    expect(testDataFileOf(file, label)).toBe(expected);
-  });
-
   test.each([
     [[], "data1"],
     [["data1"], "data2"],

@@ -3,7 +3,7 @@
 // parameters and columns each binding offers.
 import Papa from "papaparse";
 import { joinPath, lastComponent } from "./fileSystem";
-import { FileType, FileTypeTable, fileTypeOfPath } from "./fileTypes";
+import { FileType, FileTypeTable } from "./fileTypes";
 import { validateFileName } from "./names";
 import { validateName } from "./stepChecks";
 import type { Result } from "./result";
@@ -219,19 +219,17 @@ export const writeCsvStore = (store: Partial<CsvStore>): CsvStore => ({
 
 // ---------------------------------------------------------------- files
 
-const TEST_CASE_KINDS: readonly FileType[] = [
-  FileType.WEB_TEST_CASE,
-  FileType.API_TEST_CASE,
-  FileType.MOBILE_TEST_CASE,
-  FileType.TEST_CASE,
-];
 export const TEST_DATA_EXTENSION = FileTypeTable.TEST_DATA.extension;
+const TEST_CASE_EXTENSION = FileTypeTable.TEST_CASE.extension;
 
-/** The test's own data file: beside it, the test-case extension replaced (label before it). */
+/**
+ * The test's own data file: beside it, ".tc.vqmx" replaced by ".td.vqmx" (a label before it),
+ * so the kind stays in the name: "login.web.tc.vqmx" has "login.web.td.vqmx".
+ */
 export function testDataFileOf(testFile: string, label?: string): string {
-  const type = fileTypeOfPath(testFile);
-  const ext = TEST_CASE_KINDS.includes(type) ? FileTypeTable[type].extension : undefined;
-  const stem = ext && testFile.endsWith(ext) ? testFile.slice(0, -ext.length) : testFile.replace(/\.[^./]*$/, "");
+  const stem = testFile.endsWith(TEST_CASE_EXTENSION)
+    ? testFile.slice(0, -TEST_CASE_EXTENSION.length)
+    : testFile.replace(/\.[^./]*$/, "");
   return label ? `${stem}.${label}${TEST_DATA_EXTENSION}` : `${stem}${TEST_DATA_EXTENSION}`;
 }
 

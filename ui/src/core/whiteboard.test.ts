@@ -90,6 +90,23 @@ describe("a node's path as steps", () => {
     expect(seen).toEqual(["flows > B.web"]);
   });
 
+  it("republishing over a test left with conflict markers leaves it as it is", async () => {
+    const path = `${PROJECT}/test/flows/B.web.tc.vqmx`;
+    const conflicted = ">>summary: s\n<<<<<<< HEAD\n--Reload page-- \n=======\n--Go back-- \n>>>>>>> x\n";
+    const { fs, pfs } = fixtureProject({ [path]: conflicted });
+    const service = { updateFlowNodeValue: async () => ({ success: true as const, data: null }) };
+    const out = await saveFlowPathAsTest(
+      { pfs, projectDir: PROJECT, service },
+      "3",
+      { display: "flows > B.web" },
+      false,
+      undefined,
+      TREE,
+    );
+    expect(out.success).toBe(false);
+    expect(fs.text(path)).toBe(conflicted);
+  });
+
   it("never writes outside the test folder", async () => {
     const { fs, pfs } = fixtureProject();
     const service = { updateFlowNodeValue: async () => ({ success: true as const, data: null }) };

@@ -6,6 +6,7 @@ import type { Commands, FlowEdge, FlowNode, FlowNodeData, FunctionArgument, Func
 import { joinPath } from "./fileSystem";
 import { FileType } from "./fileTypes";
 import type { PageFiles } from "./page";
+import { FILE_NOT_PRESENT } from "./projectFs";
 import type { Result } from "./result";
 import type { Step } from "./steps";
 import { StepPartType } from "./steps";
@@ -197,6 +198,9 @@ export async function saveFlowPathAsTest(
   // Republishing keeps what the test's head holds.
   if (!asNew && (await env.pfs.exists(path))) {
     const old = await readTestCaseFile(env.pfs, entry, { lookup: env.lookup });
+    // A test that is there but does not read is left as it is, never replaced by the flow's steps.
+    if (!old.success && old.error !== FILE_NOT_PRESENT)
+      return { success: false, error: `Test ${path} not saved: ${old.error}` };
     if (old.success) tc = { ...old.data, steps: steps.data };
   }
   const saved = await saveTestCase(env.pfs, tc, entry, asNew, false);

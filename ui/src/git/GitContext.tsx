@@ -72,6 +72,9 @@ export function useGit(): GitContextValue {
   return value;
 }
 
+/** The git state where a provider is above, else undefined (an editor shown outside the workspace). */
+export const useGitIfAny = (): GitContextValue | undefined => useContext(GitContext);
+
 const INITIAL_METADATA: GitMetadata = {
   repoPath: "",
   currentBranch: "",

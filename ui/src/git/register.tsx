@@ -9,6 +9,7 @@ import type { GitDiffFile } from "./GitDiffView";
 const GitProvider = lazy(() => import("./GitContext").then((m) => ({ default: m.GitProvider })));
 const GitPanel = lazy(() => import("./GitPanel"));
 const GitDiffView = lazy(() => import("./GitDiffView"));
+const MergeConflictOffer = lazy(() => import("./MergeConflictOffer"));
 const GitItemDialogContent = lazy(() => import("./GitDialogs").then((m) => ({ default: m.GitItemDialogContent })));
 
 const loading = <Spinner />;
@@ -27,6 +28,11 @@ fillSlots({
   GitDiffView: ({ file }) => (
     <Suspense fallback={loading}>
       <GitDiffView file={file as unknown as GitDiffFile} />
+    </Suspense>
+  ),
+  MergeConflictOffer: ({ path }) => (
+    <Suspense fallback={null}>
+      <MergeConflictOffer path={path} />
     </Suspense>
   ),
   // "git-discard-file" carries the status entry whose changes are discarded.

@@ -29,7 +29,7 @@ import React, {
 import { color } from "./paletteColor";
 import { type KitPalette, useTheme, useThemeMode } from "./theme";
 import { ButtonVariant, CODE_FONT, CodeColor, FontType, IconColor, TextVariant } from "./tokens";
-import { tagFromInput, tagSuggestions } from "./suggestions";
+import { tagSuggestions, tagsFromInput } from "./suggestions";
 import { useLeaveCommit } from "./leaveCommit";
 
 // Form inputs live in their own module, so a screen that never shows one does not load it.
@@ -683,11 +683,10 @@ export function TagInput({
   const ref = useRef<HTMLDivElement>(null);
   const names = tags.map((t) => t.name);
   const add = (value: string) => {
-    const tag = tagFromInput(value, names);
+    const added = tagsFromInput(value, names).filter((tag) => !usePickerOnly || suggestions.includes(tag));
     setText("");
-    if (tag === undefined) return;
-    if (usePickerOnly && !suggestions.includes(tag)) return;
-    onTagsUpdated([...tags, { key: tag, name: tag }]);
+    if (added.length === 0) return;
+    onTagsUpdated([...tags, ...added.map((tag) => ({ key: tag, name: tag }))]);
   };
   const leave = useLeaveCommit(usePickerOnly ? undefined : add);
   const shown = tagSuggestions(suggestions, names, suggestionExcludes, text);

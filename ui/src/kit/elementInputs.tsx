@@ -1,6 +1,7 @@
 // Inputs of the element table and the operating-system pickers of mobile files.
 import { Pivot, PivotItem } from "@fluentui/react";
 import { useMemo, useState } from "react";
+import { locatorLimit } from "../core/formatLimits";
 import { ElementFieldTable, ElementType, LocatorType, domLocatorEngines, isValidLocator } from "../core/page";
 import { validateName } from "../core/stepChecks";
 import { Checkbox, Dropdown, TextInput } from "./inputs";
@@ -77,6 +78,7 @@ export function FieldValueInput({
           placeholder={ElementFieldTable.locator.placeholder}
           validateContent={(t) => t === "" || locatorIsValid(t, testType)}
           validationErrorMessage={NOT_A_VALID_LOCATOR}
+          checkContent={(t) => locatorLimit(t)}
           onUpdate={(t) => t !== value && onFieldValueUpdated(field, t, rowIndex)}
         />
       </div>

@@ -6,7 +6,7 @@ import {
   leafLabel,
   shouldGroup,
   splitBracketed,
-  tagFromInput,
+  tagsFromInput,
   tagSuggestions,
   type Suggestion,
 } from "./suggestions";
@@ -71,13 +71,15 @@ describe("grouping", () => {
 });
 
 describe("tags", () => {
-  test.each<[string, string[], string | undefined]>([
-    ["a b,", [], "ab"],
-    ["ab", ["ab"], undefined],
-    ["  ", [], undefined],
-    ["x,y,", [], "xy,"],
-  ])("%j with %j", (typed, present, tag) => {
-    expect(tagFromInput(typed, present)).toBe(tag);
+  test.each<[string, string[], string[]]>([
+    ["a b,", [], ["a", "b"]],
+    ["ab", ["ab"], []],
+    ["  ", [], []],
+    ["x,y,", [], ["x", "y"]],
+    ["smoke,login,p1", ["login"], ["smoke", "p1"]],
+    ["a,,a", [], ["a"]],
+  ])("%j with %j", (typed, present, tags) => {
+    expect(tagsFromInput(typed, present)).toEqual(tags);
   });
   test("suggestions leave out chosen and excluded ones", () => {
     expect(tagSuggestions(["Smoke", "smoke-ui", "Regression", "slow"], ["slow"], ["Regression"], "SMO")).toEqual([

@@ -110,12 +110,7 @@ export function splitBracketed(name: string): { text: string; bracketed: boolean
   return out;
 }
 
-/** The tag that typed text ends as: blanks removed and its first comma dropped; undefined adds nothing. */
-export function tagFromInput(text: string, present: readonly string[]): string | undefined {
-  const tag = text.replace(/\s/g, "").replace(",", "");
-  if (tag === "" || present.includes(tag)) return undefined;
-  return tag;
-}
+export { tagsFromInput } from "../core/formatLimits";
 
 export function tagSuggestions(
   all: readonly string[],

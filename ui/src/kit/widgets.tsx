@@ -283,17 +283,23 @@ export function DescriptionEditor({
   description,
   onSaveDescription,
   optional,
+  keep,
 }: {
   description: string;
   onSaveDescription: (text: string) => void;
   optional?: boolean;
+  /** The text as the file will give it back, shown once saved. */
+  keep?: (text: string) => string;
 }) {
   const [text, setText] = useState(description);
   const [error, setError] = useState("");
   const save = (typed: string) => {
-    const refused = descriptionError(typed);
+    const kept = keep ? keep(typed) : typed;
+    const refused = descriptionError(kept);
     setError(refused ?? "");
-    if (!refused && typed !== description) onSaveDescription(typed);
+    if (refused) return;
+    if (kept !== typed) setText(kept);
+    if (kept !== description) onSaveDescription(kept);
   };
   return (
     <div style={{ display: "flex", flexDirection: "column", gap: 4 }}>
@@ -338,6 +344,8 @@ export function FormattedTextInput({
   editOnly,
   validateContent,
   validationErrorMessage = "Not valid",
+  checkContent,
+  keep,
   showEmptyError,
   placeholder,
   autoFocus = true,
@@ -351,6 +359,10 @@ export function FormattedTextInput({
   editOnly?: boolean;
   validateContent?: (text: string) => boolean;
   validationErrorMessage?: string;
+  /** The reason the text cannot be stored, shown as the error; checked first. */
+  checkContent?: (text: string) => string | undefined;
+  /** The text as it will be kept, shown once it is handed over. */
+  keep?: (text: string) => string;
   showEmptyError?: boolean;
   placeholder?: string;
   autoFocus?: boolean;
@@ -362,13 +374,20 @@ export function FormattedTextInput({
   const id = useRef(`formatted-${Math.random().toString(36).slice(2)}`).current;
   const typing = openVariable(value, startKey, endKey);
   const leave = (typed: string) => {
-    if (validateContent && !validateContent(typed)) {
+    const kept = keep ? keep(typed) : typed;
+    const refused = checkContent?.(kept);
+    if (refused) {
+      setError(refused);
+      return;
+    }
+    if (validateContent && !validateContent(kept)) {
       setError(validationErrorMessage);
       return;
     }
     setError("");
     if (!editOnly) setEditing(false);
-    onUpdate(typed);
+    if (kept !== typed) setValue(kept);
+    onUpdate(kept);
   };
   if (!editing || readOnly) {
     const pieces = splitVariables(text, startKey, endKey);

@@ -38,6 +38,8 @@ export interface Slots {
   DeviceCloudEditor: Slot<{ file: FileEntry }>;
   JiraImportEditor: Slot<{ file: FileEntry }>;
   GitDiffView: Slot<{ file: FileEntry }>;
+  /** Beside the read error of a file with conflict markers: a way to its conflict editor, when git has one. */
+  MergeConflictOffer: Slot<{ path: string }>;
   // The main screen's places for the other half of the interface.
   /** Beside the workspace (not in agent projects). */
   AiAssistantPanel: Slot<Record<string, never>>;
@@ -235,6 +237,7 @@ export const slots: Slots = {
   DeviceCloudEditor: () => <EditorNotAvailable name="The device cloud editor" />,
   JiraImportEditor: () => <EditorNotAvailable name="Jira import" />,
   GitDiffView: () => <EditorNotAvailable name="The git diff view" />,
+  MergeConflictOffer: () => null,
   AiAssistantPanel: () => null,
   AiAgentProvider: passThrough,
   GitProvider: passThrough,

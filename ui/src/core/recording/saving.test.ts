@@ -23,6 +23,8 @@ const record = (events: RecordedEvent[]) =>
     random,
   });
 const text = (b: Uint8Array | undefined) => new TextDecoder().decode(b);
+const CONFLICTED =
+  ">>summary: p\n\n<<<<<<< HEAD\n==user;CSS;#a;;[];[];[];;==\n=======\n==user;CSS;#b;;[];[];[];;==\n>>>>>>> x\n";
 
 describe("saving a recording", () => {
   it("keeps only the elements of steps that are not deleted", () => {
@@ -66,6 +68,34 @@ describe("saving a recording", () => {
     expect(after).toContain("==extra;CSS;#x;");
     expect(after).toContain("==remember;CSS;#rem;");
     expect(after).toContain("^^login(name:text, pass:text)");
+  });
+
+  it.each([
+    [
+      "cannot be read",
+      (fs: ReturnType<typeof fixtureProject>["fs"], path: string) => {
+        const read = fs.readTextFile.bind(fs);
+        fs.readTextFile = (p) => (p === path ? Promise.reject(new Error("Input/output error (os error 5)")) : read(p));
+      },
+    ],
+    [
+      "holds conflict markers",
+      (fs: ReturnType<typeof fixtureProject>["fs"], path: string) =>
+        fs.files.set(path, new TextEncoder().encode(CONFLICTED)),
+    ],
+  ])("leaves a page that %s as it is, and says so", async (_, spoil) => {
+    const { pfs, fs } = fixtureProject();
+    const login = `${PAGE_DIR}/Login.page.vqmx`;
+    spoil(fs, login);
+    const before = fs.files.get(login);
+    const page: RecordedPage = {
+      fileName: "Login.page.vqmx",
+      filePath: login,
+      metaData: {},
+      elements: [{ name: "remember", locatorType: "CSS", locator: "#rem", unsaved: true }],
+    };
+    expect(await writeRecordedPages({ pfs, projectDir: PROJECT }, [page])).toEqual([login]);
+    expect(fs.files.get(login)).toBe(before);
   });
 
   it.each([

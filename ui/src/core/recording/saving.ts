@@ -2,6 +2,7 @@
 import type { FileEntry } from "../fileTypes";
 import { FileType } from "../fileTypes";
 import { type Page, type PageFiles, elementMatches, mergeElementLabels, readPageFile, savePage } from "../page";
+import { FILE_NOT_PRESENT } from "../projectFs";
 import type { Result } from "../result";
 import type { Step, StepPart } from "../steps";
 import { elementReference, rewriteReferences } from "./elements";
@@ -138,6 +139,11 @@ export async function writeRecordedPages(files: PageFiles, pages: readonly Recor
     if (!page.filePath) continue;
     const entry = entryOf(page);
     const read = page.unsaved ? undefined : await readPageFile(files, entry);
+    // A page that is there but does not read is left as it is, never replaced by the recorded elements.
+    if (read && !read.success && read.error !== FILE_NOT_PRESENT) {
+      failed.push(page.filePath);
+      continue;
+    }
     const current: Page = read?.success ? read.data : { metaData: { ...page.metaData }, elements: [], functions: [] };
     for (const el of page.elements) {
       const { unsaved, ...element } = el;

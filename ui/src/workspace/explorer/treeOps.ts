@@ -73,6 +73,8 @@ export async function renameEntry(
   if (!checked.success) return checked;
   const newPath = checked.data;
   if (newPath === entry.path) return { success: true, data: { entry } };
+  // Data under the short name would stay behind under the old name.
+  await pfs.adoptShortNameData(entry.path);
   const moved = await pfs.renamePath([entry.path], [newPath]);
   if (!moved.success) return { success: false, error: "Error renaming file" };
   const stuck: string[] = [];
@@ -145,6 +147,8 @@ export async function renameWithUsages(
 }
 
 export async function deleteEntry(pfs: ProjectFs, entry: FileEntry): Promise<OpResult> {
+  // Data under the short name goes with the test, unless a test of another kind still names it.
+  await pfs.adoptShortNameData(entry.path);
   for (const c of companionsOf(entry.path, entry.type))
     await pfs.deletePath({ path: c.path, type: c.isDir ? FileType.DIR : FileType.UNKNOWN });
   const r = await pfs.deletePath({ path: entry.path, type: entry.type });

@@ -1,4 +1,5 @@
 // The editor of an API collection file: its summary and its API functions.
+import { keptLine } from "../../../core/formatLimits";
 import {
   type ApiCollection,
   type ApiFunction,
@@ -22,11 +23,12 @@ export default function ApiCollectionEditor({ file }: EditorProps) {
   });
   if (editor.status === "loading") return <LoadingScreen message="Loading..." />;
   if (editor.status === "error" || !editor.content)
-    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   const content = editor.content;
   return (
     <div data-testid="api-collection-editor" style={{ display: "flex", flexDirection: "column", gap: 12, padding: 12 }}>
       <DescriptionEditor
+        keep={keptLine}
         description={content.summary ?? ""}
         optional
         onSaveDescription={(summary) => void editor.change((c) => ({ ...c, summary }))}

@@ -187,7 +187,7 @@ export default function ApiAuthEditor({ file }: EditorProps) {
   });
   if (editor.status === "loading") return <LoadingScreen message="Loading..." />;
   if (editor.status === "error" || !editor.content)
-    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   return (
     <div data-testid="api-auth-editor" style={{ padding: 12 }}>
       <AuthEditor

@@ -79,7 +79,8 @@ export default function CsvImportEditor({ file }: { file: FileEntry }) {
       return r;
     },
   });
-  if (editor.status === "error") return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+  if (editor.status === "error")
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   if (!editor.content) return <Spinner label="Loading..." />;
   return (
     <CsvImportForm

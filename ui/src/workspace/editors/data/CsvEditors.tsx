@@ -357,14 +357,14 @@ export function CsvDataEditor({ file }: { file: FileEntry }) {
   const editor = useFileEditor<CsvStore>({
     file,
     read: async (pfs, f) => {
-      const r = await pfs.readJsonFile(f.path, undefined, true);
+      const r = await pfs.readKindJson(f.path, f.type, true);
       return r.success ? { success: true, data: readCsvStore(r.data) } : r;
     },
     write: (pfs, f, content) => pfs.writeJsonFile(writeCsvStore(content), f.path, true),
   });
   if (editor.status === "loading") return <Text variant="small">Loading...</Text>;
   if (editor.status === "error" || !editor.content)
-    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   return (
     <div style={{ padding: "12px 4px", maxWidth: 900 }} data-testid="csv-data-editor">
       <CsvStoreEditor store={editor.content} onChange={(s) => void editor.change(s)} />

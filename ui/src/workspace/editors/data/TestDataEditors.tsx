@@ -26,7 +26,7 @@ import { TestDataSection } from "./TestDataSection";
 const readList =
   <T,>(parse: (v: unknown) => T[]) =>
   async (pfs: ProjectFs, f: FileEntry) => {
-    const r = await pfs.readJsonFile<unknown>(f.path, undefined, true, true);
+    const r = await pfs.readKindJson<unknown>(f.path, f.type, true);
     return r.success ? { success: true as const, data: parse(r.data) } : r;
   };
 const writeList = (pfs: ProjectFs, f: FileEntry, content: unknown) => pfs.writeJsonFile(content, f.path, true);
@@ -135,7 +135,7 @@ export function TestDataEditor({ file }: { file: FileEntry }) {
   const editor = useFileEditor<TestDataOverrideRecord[]>({ file, read: readList(readOverrides), write: writeList });
   if (editor.status === "loading") return <Text variant="small">Loading...</Text>;
   if (editor.status === "error" || !editor.content)
-    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   const entries = editor.content;
   const set = (next: TestDataOverrideRecord[]) => void editor.change(next.length > 0 ? next : [defaultOverride()]);
   return (
@@ -189,7 +189,7 @@ export function TestDataGroupEditor({ file }: { file: FileEntry }) {
   const editor = useFileEditor<TestDataSet[]>({ file, read: readList(readDataSets), write: writeList });
   if (editor.status === "loading") return <Text variant="small">Loading...</Text>;
   if (editor.status === "error" || !editor.content)
-    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   const sets = editor.content;
   const set = (next: TestDataSet[]) => void editor.change(next.length > 0 ? next : [newDataSet()]);
   const remove = (i: number) => set(sets.length > 1 ? sets.filter((_, j) => j !== i) : [newDataSet()]);

@@ -140,7 +140,8 @@ function InlineEditor({
 
 function KindEditor({ handle, type, agentMode }: { handle: DataConfigHandle; type: string; agentMode: boolean }) {
   if (handle.status === "loading") return <Text variant="small">Loading...</Text>;
-  if (handle.status === "error") return <EditorReadError error={handle.error ?? ""} onReload={handle.reload} />;
+  if (handle.status === "error")
+    return <EditorReadError error={handle.error ?? ""} onReload={handle.reload} path={handle.path} />;
   const { config, change } = handle;
   switch (type) {
     case DataSourceType.TABLE:

@@ -11,15 +11,16 @@ import { useChangeEffect } from "../../../kit";
 export interface DataConfigHandle {
   status: "loading" | "ready" | "error";
   error?: string;
+  /** The file the configuration is read from, when it has one of its own. */
+  path?: string;
   config: unknown;
   change: (next: unknown) => void;
   reload: () => void;
 }
 
-const readDataFile = async (pfs: ProjectFs, file: { path: string }) => {
-  const r = await pfs.readJsonFile<unknown>(file.path, undefined, true);
-  return r;
-};
+// Any JSON: the shape is the bound kind's; a file with conflict markers is refused.
+const readDataFile = (pfs: ProjectFs, file: { path: string }) =>
+  pfs.readKindJson<unknown>(file.path, FileType.JSON, true);
 
 /** The test's own data file (created on the first write; a missing file reads as `{}`). */
 export function useDataFile(testFile: string, label?: string): DataConfigHandle {
@@ -27,13 +28,17 @@ export function useDataFile(testFile: string, label?: string): DataConfigHandle 
   const file = useMemo(() => ({ name: path.slice(path.lastIndexOf("/") + 1), path, type: FileType.TEST_DATA }), [path]);
   const editor = useFileEditor<unknown>({
     file,
-    read: readDataFile,
+    read: async (pfs, f) => {
+      if (!label) await pfs.adoptShortNameData(testFile);
+      return readDataFile(pfs, f);
+    },
     write: (pfs, f, content) => pfs.writeJsonFile(content, f.path, true),
   });
   const change = editor.change;
   return {
     status: editor.status,
     error: editor.error,
+    path,
     config: editor.content,
     change: useCallback((next: unknown) => void change(next), [change]),
     reload: editor.reload,

@@ -41,7 +41,8 @@ export default function DbConnectionEditor({ file }: { file: FileEntry }) {
     read: (p, f) => readDbConnections(p, f.path, id),
     write: (p, f, groups) => writeDbConnections(p, groups, f.path),
   });
-  if (editor.status === "error") return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+  if (editor.status === "error")
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   const groups = editor.content;
   if (!groups || !pfs) return <Spinner label="Loading..." />;
   const setGroup = (i: number, next: DbConnectionGroup | undefined) =>

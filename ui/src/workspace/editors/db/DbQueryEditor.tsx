@@ -67,7 +67,8 @@ export default function DbQueryEditor({ file }: { file: FileEntry }) {
     );
   }, [pfs, project.path, configId]);
 
-  if (editor.status === "error") return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+  if (editor.status === "error")
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   if (!query || !pfs) return <Spinner label="Loading..." />;
   const update = (change: Partial<DbQuery>) => void editor.change((q) => ({ ...q, ...change }));
   const [hint1, hint2] = queryHint(kind);

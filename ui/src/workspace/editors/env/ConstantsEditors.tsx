@@ -10,7 +10,7 @@ import { useProjectConstants } from "../useProjectConstants";
 import { ConstantGroupsEditor } from "./ConstantGroupsEditor";
 
 export async function readGroupsFile(pfs: ProjectFs, file: FileEntry, type: string) {
-  const text = await pfs.readText(file.path, undefined, true);
+  const text = await pfs.readKindText(file.path, true);
   return text.success ? groupsOfText(text.data, type) : text;
 }
 
@@ -27,7 +27,7 @@ function GroupsFileEditor({ file, type, isSecrets }: { file: FileEntry; type?: s
   const suggestions = useProjectConstants(editor.status === "ready" && !isSecrets);
   if (editor.status === "loading") return <Text variant="small">Loading...</Text>;
   if (editor.status === "error" || !editor.content)
-    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   return (
     <div style={{ padding: "12px 4px", maxWidth: 1100 }} data-testid={`constants-editor-${file.type}`}>
       <ConstantGroupsEditor

@@ -161,6 +161,6 @@ function ScriptFile({
   const save = useCallback((text: string) => onWrite(change(text)), [change, onWrite]);
   if (editor.status === "loading") return <Text variant="small">Loading...</Text>;
   if (editor.status === "error" || editor.content === undefined)
-    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   return <CodeEditor content={editor.content} language={language} onUpdateContent={save} />;
 }

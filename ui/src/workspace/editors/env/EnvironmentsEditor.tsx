@@ -38,7 +38,7 @@ import { AppMessage, AppScriptButton, SiteStatusView } from "./EnvironmentStatus
 import { useEnvironmentApp } from "./useEnvironmentApp";
 
 const readEnvironments = async (pfs: ProjectFs, file: FileEntry) => {
-  const text = await pfs.readText(file.path, undefined, true);
+  const text = await pfs.readKindText(file.path, true);
   return text.success ? parseEnvironmentFile(text.data) : text;
 };
 const writeEnvironments = (pfs: ProjectFs, file: FileEntry, content: EnvironmentFile) =>
@@ -64,7 +64,7 @@ export function EnvironmentsEditor({ file }: { file: FileEntry }) {
 
   if (editor.status === "loading") return <Text variant="small">Loading...</Text>;
   if (editor.status === "error" || !editor.content)
-    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   const content = editor.content;
   const def = defaultEnvironmentOf(content);
 

@@ -1,5 +1,6 @@
 // The body of an advanced custom function: the template's text block or one field per datum.
 import { useState } from "react";
+import { textBlockLimit } from "../../../core/formatLimits";
 import { advancedShownValue as shownValue, advancedStoredValue as storedValue } from "../../../core/customFunctions";
 import type { AdvancedTemplate } from "../../../core/steps";
 import { CodeEditor, Link, Text, TextInput, useChangeEffect } from "../../../kit";
@@ -19,6 +20,7 @@ export function AdvancedFunctionDataEditor({
   const record = typeof data === "object" && data !== null ? data : {};
   const [text, setText] = useState(typeof data === "string" ? data : "");
   useChangeEffect(() => setText(typeof data === "string" ? data : ""), [data]);
+  const [refused, setRefused] = useState<string | undefined>(undefined);
   return (
     <div
       data-testid="advanced-function-data"
@@ -39,10 +41,19 @@ export function AdvancedFunctionDataEditor({
             language={advancedFn.blockData.dataType}
             onUpdateContent={(t) => {
               setText(t);
-              if (t !== data) onSaveData(t);
+              const reason = textBlockLimit(t);
+              setRefused(reason);
+              if (!reason && t !== data) onSaveData(t);
             }}
             styles={{ minHeight: 120 }}
           />
+          {refused && (
+            <Text variant="small" codeVariant="codeRed" block>
+              <span role="alert" data-testid="advanced-text-error">
+                {refused}
+              </span>
+            </Text>
+          )}
         </>
       ) : (
         advancedFn.data.map((field) => (

@@ -1,4 +1,5 @@
 // The editor of a custom-functions file: its summary and its functions.
+import { keptLine } from "../../../core/formatLimits";
 import { useMemo, useState } from "react";
 import { advancedTemplatesFor } from "../../../core/catalogue";
 import {
@@ -35,7 +36,7 @@ export default function CustomFunctionsEditor({ file }: EditorProps) {
   const templates = useMemo(() => advancedTemplatesFor(project.automationTypes), [project.automationTypes]);
   if (editor.status === "loading") return <LoadingScreen message="Loading..." />;
   if (editor.status === "error" || !editor.content)
-    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   const content = editor.content;
   const save = async (functions: ListFunction[]) =>
     (await editor.change((c) => ({ ...c, functions: functions as PageFunction[] }))) !== "failed";
@@ -61,6 +62,7 @@ export default function CustomFunctionsEditor({ file }: EditorProps) {
       style={{ display: "flex", flexDirection: "column", gap: 12, padding: 12 }}
     >
       <DescriptionEditor
+        keep={keptLine}
         description={content.metadata.summary}
         optional
         onSaveDescription={(summary) => void editor.change((c) => ({ ...c, metadata: { ...c.metadata, summary } }))}

@@ -55,7 +55,7 @@ export default function HooksEditor({ file }: EditorProps) {
   const editCtx = useMemo(() => ({ editMode: {}, setEditMode: () => undefined }), []);
   if (editor.status === "loading") return <LoadingScreen message="Loading..." />;
   if (editor.status === "error" || !editor.content)
-    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   const hooks = editor.content;
   const anyHook = HOOK_NAMES.some((n) => hooks[n] !== undefined);
   const platformOnly =

@@ -107,7 +107,7 @@ export function JiraImportEditor({ file, projectPath, onWriteError }: JiraImport
     let live = true;
     (async () => {
       const { pfs } = await appStores();
-      const read = await pfs.readText(file.path, undefined, true);
+      const read = await pfs.readKindText(file.path, true);
       const parsed = read.success ? await parseJiraImportConfig(read.data, decrypt) : read;
       if (!live) return;
       if (!parsed.success) {

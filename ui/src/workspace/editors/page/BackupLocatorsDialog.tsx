@@ -1,5 +1,6 @@
 // The backup locators of one element: reorder, edit, add and remove; saved on "Save".
 import { useState } from "react";
+import { keptLocator, locatorLimit } from "../../../core/formatLimits";
 import { type BackupLocator, LocatorType } from "../../../core/page";
 import {
   Button,
@@ -88,6 +89,8 @@ export function BackupLocatorsDialog({
               placeholder="Locator value"
               validateContent={(t) => t === "" || locatorIsValid(t, testType)}
               validationErrorMessage={NOT_A_VALID_LOCATOR}
+              checkContent={(t) => locatorLimit(t, true)}
+              keep={keptLocator}
               onUpdate={(t) => update(i, { locator: t })}
             />
             <div style={{ display: "flex" }}>

@@ -1,6 +1,7 @@
 // One element of the table: a cell per field (both variants of a split mobile element), the
 // backups link, the OS cell of mobile files and the options menu.
 import { type CSSProperties, type ReactNode, memo, useState } from "react";
+import { locatorLimit } from "../../../core/formatLimits";
 import { ElementFieldTable, type PageElement } from "../../../core/page";
 import {
   backupsLinkText,
@@ -153,6 +154,7 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
           placeholder={ElementFieldTable.locator.placeholder}
           validateContent={(t) => t === "" || locatorIsValid(t, testType)}
           validationErrorMessage={NOT_A_VALID_LOCATOR}
+          checkContent={(t) => locatorLimit(t)}
           onUpdate={(t) => (t !== value ? commit(v, f, t) : setEditing(undefined))}
         />
       );

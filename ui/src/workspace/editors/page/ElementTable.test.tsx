@@ -37,6 +37,9 @@ describe("ElementTable rows", () => {
     { typed: "#login > input", saved: "#login > input" },
     { typed: "#password", saved: undefined },
     { typed: "div[", saved: undefined, error: "Not a valid locator" },
+    { typed: "[style='a;b']", saved: "[style='a;b']" },
+    { typed: "#a\\;b", saved: undefined, error: 'Locator cannot contain "\\;"' },
+    { typed: "#a\\", saved: undefined, error: 'Locator cannot end with "\\"' },
   ])("a locator edit of $typed", async ({ typed, saved, error }) => {
     const { onSave, row } = mount();
     fireEvent.click(within(row("password")).getByText("#password"));

@@ -1,4 +1,5 @@
 // The editor of a page or component: summary (and systems of mobile files), elements and functions.
+import { keptLine } from "../../../core/formatLimits";
 import { Pivot, PivotItem } from "@fluentui/react";
 import { useCallback, useContext, useEffect, useMemo, useState } from "react";
 import type { FileEntry } from "../../../core/fileTypes";
@@ -27,7 +28,7 @@ type PageTab = "elements" | "functions";
 
 async function readPage(pfs: ProjectFs, projectDir: string, file: FileEntry): Promise<ReadResult<Page>> {
   // A file that exists but cannot be read is an error, never an empty page the next edit would write.
-  const text = await pfs.readText(file.path);
+  const text = await pfs.readKindText(file.path);
   if (!text.success) return text;
   return {
     success: true,
@@ -58,6 +59,7 @@ export function PageSummaryEditor({
     <div data-testid="page-summary" style={{ display: "flex", alignItems: "flex-end", gap: 24, marginBottom: 8 }}>
       <div style={{ flex: 1, maxWidth: 720 }}>
         <DescriptionEditor
+          keep={keptLine}
           description={page.metaData.summary ?? ""}
           onSaveDescription={(summary) => onSave({ ...page.metaData, summary })}
         />
@@ -138,7 +140,8 @@ export default function PageEditor({ file }: { file: FileEntry }) {
   );
 
   if (ed.status === "loading") return <Text variant="medium">Loading...</Text>;
-  if (ed.status === "error" || !ed.content) return <EditorReadError error={ed.error ?? ""} onReload={ed.reload} />;
+  if (ed.status === "error" || !ed.content)
+    return <EditorReadError error={ed.error ?? ""} onReload={ed.reload} path={file.path} />;
   const page = ed.content;
   return (
     <PageEditorContext.Provider value={services}>

@@ -105,7 +105,8 @@ export default function SuiteEditor({ file }: { file: FileEntry }) {
     void listOptionalHooks(pfs.fs, project.path, testType).then(setHooks, () => setHooks([]));
   }, [pfs, project.path, testType]);
 
-  if (editor.status === "error") return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} />;
+  if (editor.status === "error")
+    return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
   if (!suite || !pfs) return <Spinner label="Loading..." />;
 
   const update = (change: Partial<Suite>) => void editor.change((s) => ({ ...s, ...change }));

@@ -45,7 +45,8 @@ const Cell = memo(function Cell({ row, column, value, readOnly, onCommit, onTabO
     }
     setError("");
     editing.current = false;
-    if (check.value !== value) onCommit(row, column, check.value);
+    setText(check.value);
+    if (check.value !== value.trim()) onCommit(row, column, check.value);
     return true;
   };
   // Text still in the cell when the row or list goes away, or a button is pressed, is committed.

@@ -284,6 +284,15 @@ describe("DetailedStepsEditor", () => {
     expect(screen.getByTestId("detailed-cell-error").getAttribute("data-error")).toContain("-->");
   });
 
+  it("shows a committed cell as the file keeps it, trimmed", () => {
+    const onSave = mountSteps([{ action: "a" }]);
+    const action = screen.getByTestId("detailed-action") as HTMLTextAreaElement;
+    fireEvent.change(action, { target: { value: "  open the page \t" } });
+    fireEvent.blur(action);
+    expect(onSave.mock.calls[0][0]).toEqual([{ action: "open the page" }]);
+    expect(action.value).toBe("open the page");
+  });
+
   it("numbers rows and offers the row menu", async () => {
     const onSave = mountSteps([{ action: "a" }, { action: "b" }]);
     expect(screen.getAllByTestId("detailed-step-row").map((r) => r.textContent?.trim().slice(0, 2))).toEqual([

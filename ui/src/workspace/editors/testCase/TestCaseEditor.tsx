@@ -83,7 +83,7 @@ function useTestCaseIo(pfs: ProjectFs | undefined, projectPath: string) {
         const marks = breakpoints ? breakpointNumbers(p, breakpoints.breakpointFile(file.path)) : undefined;
         // A fresh lookup per read: a page changed since the last read is read again.
         const lookup = new ProjectStepLookup(p.fs, projectPath);
-        const readText = p.readText(file.path);
+        const readText = p.readKindText(file.path);
         lookup.prefetch(pagesReadBy.get(file.path) ?? []);
         const text = await readText;
         if (!text.success) return text;
@@ -393,7 +393,7 @@ export default function TestCaseEditor({ file }: EditorProps) {
     />
   );
   if (editor.status === "error")
-    return <EditorReadError error={editor.error ?? "unknown error"} onReload={editor.reload} />;
+    return <EditorReadError error={editor.error ?? "unknown error"} onReload={editor.reload} path={file.path} />;
   if (!tc || !services)
     return (
       <div data-testid="test-case-editor" data-path={file.path}>

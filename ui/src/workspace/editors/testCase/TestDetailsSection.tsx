@@ -2,6 +2,7 @@
 // change hands the whole metadata to `onSaveMetaData`.
 import { type ReactNode, useId, useState } from "react";
 import { TestPriority } from "../../../core/fileTypes";
+import { keptLine } from "../../../core/formatLimits";
 import type { TestCaseMetaData } from "../../../core/testCase";
 import { featureLeaf, priorityLabel, priorityOfLabel, testCaseIdUrl, ticketHref } from "../../../core/testCaseEditor";
 import {
@@ -59,6 +60,12 @@ function CommitInput({
 }) {
   const [text, setText] = useState(value);
   useChangeEffect(() => setText(value), [value]);
+  // A metadata line is read back trimmed and to its end.
+  const commit = (typed: string) => {
+    const kept = keptLine(typed);
+    setText(kept);
+    onCommit(kept);
+  };
   return (
     <div data-testid={testId}>
       <TextInput
@@ -66,7 +73,7 @@ function CommitInput({
         placeHolder={placeholder}
         autoFocus={autoFocus}
         onChange={setText}
-        onBlur={onCommit}
+        onBlur={commit}
         commitOnEnter
       />
     </div>

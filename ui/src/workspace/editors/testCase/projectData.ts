@@ -13,6 +13,7 @@ export async function testDataParametersOf(
   kind: string,
 ): Promise<Variable[]> {
   if (!kind || kind === "NONE") return [];
+  await pfs.adoptShortNameData(testFile);
   const config = await pfs.readJsonFile<unknown>(testDataFileOf(testFile), undefined, true);
   if (!config.success) return [];
   return testDataParameters(

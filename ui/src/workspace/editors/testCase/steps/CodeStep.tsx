@@ -1,5 +1,6 @@
 // A code step: its blocks of JavaScript (checked by parsing only) and the calls between them.
 import { type FocusEvent, type MouseEvent, type ReactNode, useEffect, useMemo, useRef, useState } from "react";
+import { codeLimit, keptCode } from "../../../../core/formatLimits";
 import { type CodeError, codeTextToParts, emptyNestedCall, validateCodeBlocks } from "../../../../core/stepChecks";
 import { type Step, type StepPart, StepPartType } from "../../../../core/steps";
 import { CODE_FONT, CodeEditor, Text, useTheme, useThemeMode } from "../../../../kit";
@@ -133,15 +134,23 @@ export function CodeBlock({ content, preview, readOnly, onCommit, onConvert, onI
   const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
   const live = useRef({ onCommit, onConvert });
   live.current = { onCommit, onConvert };
+  const palette = useTheme();
+  const place = { inFunction: useStepListShared().fnName !== undefined };
+  const [refused, setRefused] = useState<string | undefined>(undefined);
+  // Bumped to show the text as the file keeps it (a function's lines are read trimmed).
+  const [shownAs, setShownAs] = useState(0);
   const flush = () => {
     clearTimeout(timer.current);
     const t = pending.current;
     pending.current = undefined;
     if (t === undefined || replaced.current) return;
+    const reason = codeLimit(t, place);
+    setRefused(reason);
+    if (reason) return;
     if (hasCallLine(t)) {
       replaced.current = true;
-      live.current.onConvert(t);
-    } else live.current.onCommit(t);
+      live.current.onConvert(place.inFunction ? keptCode(t, place) : t);
+    } else live.current.onCommit(keptCode(t, place));
   };
   // The row or the whole list may go away with a change still waiting for its timer.
   useEffect(() => () => flush(), []);
@@ -178,15 +187,21 @@ export function CodeBlock({ content, preview, readOnly, onCommit, onConvert, onI
         />
       ) : (
         <CodeEditor
-          content={content}
+          key={shownAs}
+          content={shownAs === 0 ? content : text.current}
           language="js"
-          autoFocus={preview && content !== ""}
+          autoFocus={shownAs === 0 && preview && content !== ""}
           readOnly={readOnly}
           styles={{ width: "100%" }}
           onChange={(value) => change(value)}
           onUpdateContent={(value) => {
             if (value !== text.current) change(value);
             flush();
+            const kept = keptCode(text.current, place);
+            if (!replaced.current && kept !== text.current && !codeLimit(text.current, place)) {
+              text.current = kept;
+              setShownAs((n) => n + 1);
+            }
           }}
           onKeyDown={(e) => {
             if ((e.ctrlKey || e.metaKey) && (e.key === "t" || e.key === "T")) {
@@ -198,6 +213,15 @@ export function CodeBlock({ content, preview, readOnly, onCommit, onConvert, onI
             }
           }}
         />
+      )}
+      {refused && (
+        <div
+          role="alert"
+          data-testid="code-format-error"
+          style={{ color: palette.errorRed, fontFamily: CODE_FONT, fontSize: 12 }}
+        >
+          {refused}
+        </div>
       )}
     </div>
   );

@@ -142,6 +142,45 @@ describe("StepListEditor", { timeout: 30000 }, () => {
     expect(onSave).not.toHaveBeenCalled();
   });
 
+  // The first part of that type, opened for typing.
+  const openPart = async (type: string) => {
+    const shown = document.querySelector(`[data-testid="step-part"][data-part-type="${type}"]`);
+    if (shown) fireEvent.click(shown);
+    const input = () => document.querySelector(`[data-testid="step-part-input"][data-part-type="${type}"]`);
+    await waitFor(() => expect(input()).toBeTruthy());
+    return input() as HTMLInputElement;
+  };
+
+  it.each([
+    ["#note", "comment", "a\n--Open URL-- [[https://a.example]]", "Comment cannot contain a line break"],
+    ["#note", "comment", "--> see KS-12", 'Comment cannot start with "--"'],
+    ["#note", "comment", "x = --y", 'Comment cannot contain "=" followed by "--"'],
+    ["--Print log-- [[a]] ", "text", "::note::", 'Variable name cannot contain "::"'],
+    ["--Print log-- [[a]] ", "text", "ends]", 'Value cannot end with "]"'],
+    [
+      "__Login > login__ [[a]] [[b]] ",
+      "text",
+      "a = --b",
+      'Value of a function call cannot contain "=" followed by "--"',
+    ],
+  ])("%j refuses a %s typed as %j, keeping the text", async (line, type, typed, reason) => {
+    const { onSave } = mount(await stepsOf(line));
+    const input = await openPart(type);
+    fireEvent.change(input, { target: { value: typed } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    expect(screen.getByTestId("part-error").textContent).toBe(reason);
+    expect(input.value).toBe(typed);
+    expect(onSave).not.toHaveBeenCalled();
+  });
+
+  it("shows a value as the file keeps it, trimmed", async () => {
+    const { last } = mount(await stepsOf("--Print log-- [[a]] "));
+    const input = await openPart("text");
+    fireEvent.change(input, { target: { value: "  two words \t" } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    expect(last()[0].parts[1].content).toBe("two words");
+  });
+
   it("shows the error bar with the lines in error", async () => {
     mount(await stepsOf("--Open URL-- [[]] ", "--Reload page-- ", ">{\nlet = ;\n}<"));
     // The message bar shows its text after a short delay (screen-reader announcement).
@@ -225,6 +264,28 @@ describe("code step", { timeout: 30000 }, () => {
     fireEvent.change(await textarea(), { target: { value: "let a = 1;\n::" } });
     expect(last()[0].parts.map((p) => p.type)).toEqual(["code_block", "custom_function", "code_block"]);
     expect(await screen.findByTestId("nested-step-row")).toBeTruthy();
+  });
+
+  it.each([
+    ["a test", {}, "const s = `\n}<\n`;", 'A code line cannot be just "}<"'],
+    ["a test", {}, ">>summary: x", 'A code line cannot start with ">>"'],
+    ["a function", { fnName: "f" }, "let a = 1;\n^^ b", 'A code line in a function cannot start with "^^"'],
+    ["a function", { fnName: "f" }, "// <<os:android>>", 'Code in a function cannot contain "<<os:"'],
+  ])("in %s refuses %j", async (_, extra, typed, reason) => {
+    const { onSave } = mount(await stepsOf(">{\nlet a = 1;\n}<"), extra);
+    const input = await textarea();
+    fireEvent.change(input, { target: { value: typed } });
+    fireEvent.blur(input);
+    expect(screen.getByTestId("code-format-error").textContent).toBe(reason);
+    expect(onSave).not.toHaveBeenCalled();
+  });
+
+  it("in a function shows the lines trimmed once left, as the file keeps them", async () => {
+    const { last } = mount(await stepsOf(">{\nlet a = 1;\n}<"), { fnName: "f" });
+    fireEvent.change(await textarea(), { target: { value: "if (a) {\n    b();\n}" } });
+    fireEvent.blur(await textarea());
+    expect(last()[0].parts[0].content).toBe("if (a) {\nb();\n}");
+    await waitFor(async () => expect((await textarea()).value).toBe("if (a) {\nb();\n}"));
   });
 
   it("commits pending code when the list goes away", async () => {

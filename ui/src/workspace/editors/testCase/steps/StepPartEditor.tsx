@@ -11,6 +11,7 @@ import {
   useRef,
   useState,
 } from "react";
+import { keptComment, keptValue } from "../../../../core/formatLimits";
 import { domLocatorEngines } from "../../../../core/page";
 import {
   checkTypedEntry,
@@ -74,6 +75,8 @@ export interface StepPartEditorProps {
   paramNested?: boolean;
   /** Parts inside an array leave edit mode 150 ms after their commit, so a click on add or remove lands first. */
   inArray?: boolean;
+  /** The part belongs to a function-call step. */
+  inCall?: boolean;
 }
 
 const CATEGORY_ORDER = ["Web", "Mobile", "Page", "Mobile Page", "Custom", "API", "Common", "Database", "Library"];
@@ -242,7 +245,9 @@ function PartInput(props: StepPartEditorProps & AddingState) {
     shared.pageData,
   ]);
 
-  const commit = (value: string): boolean => {
+  const commit = (typed: string): boolean => {
+    // Shown as the file will give it back.
+    const value = part.type === StepPartType.comment ? keptComment(typed) : keptValue(typed);
     const reason = checkTypedEntry(
       value,
       { type: part.type, optional: props.optional ?? part.optional },
@@ -252,6 +257,9 @@ function PartInput(props: StepPartEditorProps & AddingState) {
         paramNested: props.paramNested,
         elementNameEditable: props.elementNameEditable,
         engines: typeof document === "undefined" ? undefined : domLocatorEngines(document),
+        inFunction: shared.fnName !== undefined,
+        inArray: props.inArray,
+        inCall: props.inCall,
       },
     );
     if (reason) {
@@ -259,6 +267,7 @@ function PartInput(props: StepPartEditorProps & AddingState) {
       return false;
     }
     setError(undefined);
+    if (value !== typed) setText(value);
     setOpen(false);
     let next = value;
     if (props.elementNameEditable && part.type === StepPartType.element) {

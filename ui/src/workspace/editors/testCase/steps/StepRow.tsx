@@ -172,6 +172,8 @@ function StepRowInner(props: StepRowProps) {
   const editing = shared.editedRowIndex === rowIndex && !props.insideCodeBlock;
   const isCode = step.key === "code";
   const isComment = step.key === "comment";
+  // Values of a call must not read as a disabled action when the step is disabled.
+  const inCall = step.parts[0]?.type === StepPartType.custom_function;
   const editable = !readOnlyMode && !step.returnStep;
   const testType = props.testType ?? shared.testType;
 
@@ -221,6 +223,7 @@ function StepRowInner(props: StepRowProps) {
         autoFocus={step.dirtyFieldIndex === at && editing}
         onActionChange={pickTemplate}
         onStepContentChange={(p) => setPart(at, p)}
+        inCall={inCall}
         localVars={variables}
         elements={props.elements}
         currentPage={props.currentPage}
@@ -324,6 +327,7 @@ function StepRowInner(props: StepRowProps) {
                     editMode={!readOnlyMode && (clickedPart === 1000 * (at + 1) + j || startsInEditMode(np, step.key))}
                     rowIndex={rowIndex}
                     paramNested
+                    inCall={inCall}
                     localVars={variables}
                     readOnlyMode={readOnlyMode}
                     scale={scale}
