@@ -41,6 +41,12 @@ describe("API collection text", () => {
     expect(serializeApiCollection({ summary: "", apis: [] })).toBe("");
   });
 
+  it("leaves out a function that has no name yet", () => {
+    const nameless = { ...getUser, name: "" };
+    expect(serializeApiCollection({ apis: [nameless] })).toBe("");
+    expect(serializeApiCollection({ apis: [getUser, nameless] })).toBe(serializeApiCollection({ apis: [getUser] }));
+  });
+
   it("writes a comment, typed parameters, the JSON block and the closing line", () => {
     const text = serializeApiCollection({ apis: [getUser] });
     const lines = text.split("\n");

@@ -122,7 +122,8 @@ export const API_AUTH_EXTENSION = ".auth.vqmx";
 export function serializeApiCollection(collection: ApiCollection): string {
   let out = "";
   if (collection.summary) out += ">>summary: " + collection.summary + "\n\n";
-  const apis = collection.apis ?? [];
+  // A function without its name yet (one just added) is not written until it has one.
+  const apis = (collection.apis ?? []).filter((api) => api.name.trim() !== "");
   if (apis.length === 0) return out;
   out += "\n";
   for (const api of apis) {

@@ -69,9 +69,16 @@ describe("configuration file", () => {
   test.each([
     ["", "missing or empty"],
     ["{}", "no members"],
-    [JSON.stringify({ api_token: "", email: "", endpoint: "", jql: "x" }), "none of the three"],
   ])("%j opens as the default (%s)", async (text) => {
     expect(await parseJiraImportConfig(text, dec)).toEqual({ success: true, data: defaultJiraImportConfig() });
+  });
+
+  test("a query saved before the site, token and e-mail is read back", async () => {
+    const text = JSON.stringify({ api_token: "", email: "", endpoint: "", jql: "project = SHOP" });
+    expect(await parseJiraImportConfig(text, dec)).toEqual({
+      success: true,
+      data: { ...defaultJiraImportConfig(), jql: "project = SHOP" },
+    });
   });
 
   test("a clear-text token of an older file is read as it is; a broken file is an error", async () => {
@@ -282,7 +289,8 @@ describe("importJiraTestCases", () => {
     const written = fs.text(path)!;
     expect(written).toContain(">>testDataType: NONE\n>>summary: From Jira K-1\n");
     expect(written).toContain(">>importSource: jira\n");
-    expect(written).toContain("^^detailed_steps\n --> \none\n --> \n^^");
+    // The unmapped precondition and expected result give empty rows, which are no steps.
+    expect(written).toContain("^^detailed_steps\none\n^^");
 
     // The user adds a step and picks a test-data kind.
     fs.put(

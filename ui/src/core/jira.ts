@@ -74,7 +74,7 @@ function fieldOf(v: unknown): JiraFieldRef {
 
 /**
  * Reads a configuration file's text; the token is opened with `decrypt` (clear-text tokens of older
- * files come back unchanged). A file without site, token or e-mail opens as the default.
+ * files come back unchanged). A missing or empty file opens as the default.
  */
 export async function parseJiraImportConfig(
   text: string,
@@ -89,8 +89,7 @@ export async function parseJiraImportConfig(
   }
   // Anything but an object would be replaced by the defaults on the first edit.
   if (!isRecord(raw)) return { success: false, error: "A Jira import configuration is a JSON object" };
-  if (str(raw.api_token) === "" && str(raw.email) === "" && str(raw.endpoint) === "")
-    return { success: true, data: defaultJiraImportConfig() };
+  // A query typed before the site is kept: a member the file holds is read whatever else is empty.
   let token = str(raw.api_token);
   if (token !== "") {
     try {

@@ -142,6 +142,19 @@ describe("element lines", () => {
 });
 
 describe("page functions", () => {
+  it("writes no function that has no name yet, whatever it holds", async () => {
+    const page = await parsePage(LOGIN_PAGE, opts());
+    const text = serializePage(page);
+    const reload = {
+      type: "step",
+      key: "reload",
+      parts: [],
+    } as unknown as (typeof page.functions)[number]["steps"][number];
+    page.functions.push({ name: "", params: [{ name: "a", type: "text" }], steps: [reload] });
+    page.functions.push({ name: " ", params: [], steps: [] });
+    expect(serializePage(page)).toBe(text);
+  });
+
   it("reads a function head with comment, parameters and return type", async () => {
     const page = await parsePage(LOGIN_PAGE, opts());
     expect(page.functions.map((f) => [f.name, f.params, f.returnData])).toEqual([

@@ -481,7 +481,8 @@ export function serializePage(page: Page, testType = "web"): string {
   if (fns.length === 0) return out;
   out += "\n";
   for (const fn of fns) {
-    if (!fn.name && !fn.comment && fn.params.length === 0 && fn.steps.length === 0) continue;
+    // A function without its name yet (one just added) is not written until it has one.
+    if (fn.name.trim() === "") continue;
     out += serializeFunction(fn);
   }
   return out;

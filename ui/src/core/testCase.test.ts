@@ -159,6 +159,15 @@ describe("test-case round trip", () => {
     expect(serializeTestCase(tc)).toContain("--Verify boolean-- [[false]] --is equal to-- [[true]] \n");
   });
 
+  it("writes no row for a blank detailed step", async () => {
+    const text = META9() + "\n\n^^detailed_steps\nOpen the page --> Page shows\n^^\n\n" + steps("--Reload page-- ");
+    const tc = await parseTestCase(text, ctx());
+    tc.detailedSteps = [...(tc.detailedSteps ?? []), { action: "", expectedResult: "" }, { action: " " }];
+    expect(serializeTestCase(tc)).toBe(text);
+    tc.detailedSteps = [{ action: "", expectedResult: "" }];
+    expect(serializeTestCase(tc)).not.toContain("^^detailed_steps");
+  });
+
   it("writes priority as a number and drops unknown priorities", async () => {
     const tc = await parseTestCase(META9({ priority: "2" }), ctx());
     expect(tc.metaData.priority).toBe("2");

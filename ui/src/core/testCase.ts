@@ -755,9 +755,13 @@ export function serializeTestCase(tc: TestCase): string {
   }
   let out = lines.map(([k, v]) => `>>${k}: ${v}\n`).join("");
   out += "\n";
-  if (tc.detailedSteps && tc.detailedSteps.length > 0) {
+  // A row with nothing in it (the one a Tab out of the last row adds) is no step.
+  const detailed = (tc.detailedSteps ?? []).filter(
+    (d) => d.action.trim() !== "" || (d.expectedResult ?? "").trim() !== "" || (d.preCondition ?? "").trim() !== "",
+  );
+  if (detailed.length > 0) {
     out += "\n^^detailed_steps";
-    for (const d of tc.detailedSteps) {
+    for (const d of detailed) {
       out += "\n" + d.action;
       if (d.preCondition) out += " \n" + d.preCondition;
       if (d.expectedResult !== undefined) out += " --> " + d.expectedResult;

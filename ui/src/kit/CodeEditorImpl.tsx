@@ -17,6 +17,7 @@ import { CodeEditorLayer, type LayerPatch, type TextBlocks, editBlocks, lineEdit
 import { WINDOW_EDGE, blockAt, blockStarts, neededBlocks, planWindow, spanning } from "./CodeEditorWindow";
 import { PLACEHOLDERS } from "./codeHighlight";
 import "./codeEditor.css";
+import { useLeaveCommit } from "./leaveCommit";
 import { useTheme, useThemeMode } from "./theme";
 import { CODE_FONT } from "./tokens";
 import { trackKitEvent } from "./usage";
@@ -165,6 +166,16 @@ export default function CodeEditorImpl({
     live.current.onChange?.(typed.current, waiting.event);
   }, []);
 
+  // The text is handed over on every way out, blur or not (a press on a button of the form, a flush).
+  const leave = useLeaveCommit(
+    onUpdateContent &&
+      (() => {
+        settle();
+        handed.current = typed.current;
+        live.current.onUpdateContent?.(typed.current);
+      }),
+  );
+
   useEffect(
     () => () => {
       const { onUpdateContent: update, onChange: change } = live.current;
@@ -230,6 +241,7 @@ export default function CodeEditorImpl({
     // `onChange` covers the quick one's.
     pending.current = null;
     typed.current = next;
+    leave.changed(next);
     recheck();
     onChange?.(next, event);
   };
@@ -256,6 +268,7 @@ export default function CodeEditorImpl({
     if (!patch) return false;
     patched.current = patch;
     typed.current = holdEdit(now, next, ta);
+    leave.changed(typed.current);
     pending.current = { event: lastEvent.current };
     // Laid out now (WebKitGTK draws a change left for the frame a frame later), the text area over
     // its blocks as they have grown or shrunk.
@@ -444,11 +457,8 @@ export default function CodeEditorImpl({
         placeholder={placeHolder ?? PLACEHOLDERS[language]}
         onKeyDown={keyDown}
         onClick={() => trackKitEvent("interacting_with_code_editor")}
-        onBlur={() => {
-          settle();
-          handed.current = typed.current;
-          onUpdateContent?.(typed.current);
-        }}
+        onFocus={() => leave.focused(box.current)}
+        onBlur={() => leave.left(typed.current)}
         textareaClassName="kcode-input"
         style={{ fontFamily: CODE_FONT, fontSize: 12, lineHeight: "180%", minHeight: 40 }}
       />

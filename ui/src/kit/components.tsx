@@ -30,6 +30,7 @@ import { color } from "./paletteColor";
 import { type KitPalette, useTheme, useThemeMode } from "./theme";
 import { ButtonVariant, CODE_FONT, CodeColor, FontType, IconColor, TextVariant } from "./tokens";
 import { tagSuggestions, tagsFromInput } from "./suggestions";
+import { useLeaveCommit } from "./leaveCommit";
 
 // Form inputs live in their own module, so a screen that never shows one does not load it.
 export { Checkbox, ChoiceGroup, Dropdown, SearchBox, TextInput, type TextInputProps, Toggle } from "./inputs";
@@ -687,6 +688,7 @@ export function TagInput({
     if (added.length === 0) return;
     onTagsUpdated([...tags, ...added.map((tag) => ({ key: tag, name: tag }))]);
   };
+  const leave = useLeaveCommit(usePickerOnly ? undefined : add);
   const shown = tagSuggestions(suggestions, names, suggestionExcludes, text);
   return (
     <div
@@ -734,11 +736,17 @@ export function TagInput({
           placeholder={
             placeholder ?? (usePickerOnly ? "Input text to search" : "Input text and press Space/Enter to add tag")
           }
-          onChange={(e) => setText(e.target.value)}
-          onFocus={() => setFocused(true)}
-          onBlur={() => {
+          onChange={(e) => {
+            leave.changed(e.target.value, e.target);
+            setText(e.target.value);
+          }}
+          onFocus={(e) => {
+            leave.focused(e.target);
+            setFocused(true);
+          }}
+          onBlur={(e) => {
             setFocused(false);
-            if (!usePickerOnly) add(text);
+            leave.left(e.target.value);
           }}
           onKeyDown={(e) => {
             if (!usePickerOnly && (e.key === "Enter" || e.key === " " || e.key === ",")) {

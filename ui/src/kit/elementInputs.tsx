@@ -101,7 +101,9 @@ export function FieldValueInput({
           if (error) setError("");
         }}
         onBlur={() => text !== "" && commit()}
-        onKeyDown={(e) => e.key === "Enter" && commit()}
+        commitOnEnter
+        // An empty name is refused on Enter, not on leaving.
+        onKeyDown={(e) => e.key === "Enter" && text === "" && commit()}
         error={error}
       />
     </div>

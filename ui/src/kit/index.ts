@@ -42,3 +42,4 @@ export {
   offeredLocatorTypes,
 } from "./elementInputs";
 export { useChangeEffect } from "./useChangeEffect";
+export { commitPendingFields, hasPendingFields, useLeaveCommit, type LeaveCommit } from "./leaveCommit";

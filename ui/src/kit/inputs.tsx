@@ -12,6 +12,7 @@ import {
 } from "@fluentui/react";
 import type { KeyboardEvent } from "react";
 import { InfoTooltip, Text } from "./components";
+import { useLeaveCommit } from "./leaveCommit";
 import { color } from "./paletteColor";
 import { useTheme } from "./theme";
 import { type CodeColor, CODE_FONT, FontType, TextVariant } from "./tokens";
@@ -155,7 +156,10 @@ export interface TextInputProps {
   value?: string;
   defaultValue?: string;
   onChange?: (value: string) => void;
+  /** The commit of a field left: called once on every way out (blur, a press elsewhere, unmount). */
   onBlur?: (value: string) => void;
+  /** Enter in a one-line field is a way out too. */
+  commitOnEnter?: boolean;
   onFocus?: () => void;
   onKeyDown?: (e: KeyboardEvent<HTMLInputElement | HTMLTextAreaElement>) => void;
   placeHolder?: string;
@@ -177,6 +181,7 @@ export function TextInput({
   defaultValue,
   onChange,
   onBlur,
+  commitOnEnter,
   onFocus,
   onKeyDown,
   placeHolder,
@@ -193,15 +198,26 @@ export function TextInput({
   id,
 }: TextInputProps) {
   const palette = useTheme();
+  const leave = useLeaveCommit(onBlur);
   return (
     <TextField
       id={id}
       value={value}
       defaultValue={defaultValue}
-      onChange={(_, v) => onChange?.(v ?? "")}
-      onBlur={(e) => onBlur?.(e.target.value)}
-      onFocus={onFocus}
-      onKeyDown={onKeyDown}
+      onChange={(e, v) => {
+        leave.changed(v ?? "", e.target as HTMLInputElement);
+        onChange?.(v ?? "");
+      }}
+      onBlur={(e) => leave.left(e.target.value)}
+      onFocus={(e) => {
+        leave.focused(e.target);
+        onFocus?.();
+      }}
+      onKeyDown={(e) => {
+        onKeyDown?.(e);
+        if (commitOnEnter && !multiline && e.key === "Enter" && !e.defaultPrevented)
+          leave.entered(e.currentTarget.value);
+      }}
       placeholder={placeHolder}
       multiline={multiline}
       autoAdjustHeight={multiline}

@@ -130,16 +130,16 @@ export function SuggestionInput({
   const [open, setOpen] = useState(false);
   const [error, setError] = useState("");
   const id = useRef(`suggestion-input-${Math.random().toString(36).slice(2)}`).current;
-  const takeTyped = () => {
-    if (!createNew || text === "" || text === value) return;
-    const check = validateFileName(text);
+  const takeTyped = (typed: string) => {
+    if (!createNew || typed === "" || typed === value) return;
+    const check = validateFileName(typed);
     if (check.valid) {
       setError("");
-      onItemPicked(text);
+      onItemPicked(typed);
     } else setError(check.error || "Not valid name");
   };
   return (
-    <div onFocus={() => setOpen(true)}>
+    <div onFocus={() => setOpen(true)} onBlur={() => setOpen(false)}>
       <TextInput
         id={id}
         value={text}
@@ -150,16 +150,13 @@ export function SuggestionInput({
           // The list may have been dismissed by a scroll of the canvas around the input.
           setOpen(true);
         }}
-        onBlur={() => {
-          setOpen(false);
-          takeTyped();
-        }}
+        onBlur={takeTyped}
+        commitOnEnter
         onKeyDown={(e) => {
           if (e.key === "Backspace" && text === value) {
             setText("");
             onItemPicked(undefined);
           }
-          if (e.key === "Enter") takeTyped();
         }}
       />
       {open && (
@@ -296,12 +293,12 @@ export function DescriptionEditor({
 }) {
   const [text, setText] = useState(description);
   const [error, setError] = useState("");
-  const save = () => {
-    const kept = keep ? keep(text) : text;
+  const save = (typed: string) => {
+    const kept = keep ? keep(typed) : typed;
     const refused = descriptionError(kept);
     setError(refused ?? "");
     if (refused) return;
-    if (kept !== text) setText(kept);
+    if (kept !== typed) setText(kept);
     if (kept !== description) onSaveDescription(kept);
   };
   return (
@@ -313,7 +310,7 @@ export function DescriptionEditor({
         placeHolder={optional ? "Enter summary (optional)" : "Enter summary"}
         onChange={setText}
         onBlur={save}
-        onKeyDown={(e) => e.key === "Enter" && save()}
+        commitOnEnter
         error={error}
       />
     </div>
@@ -376,8 +373,8 @@ export function FormattedTextInput({
   const [error, setError] = useState("");
   const id = useRef(`formatted-${Math.random().toString(36).slice(2)}`).current;
   const typing = openVariable(value, startKey, endKey);
-  const leave = () => {
-    const kept = keep ? keep(value) : value;
+  const leave = (typed: string) => {
+    const kept = keep ? keep(typed) : typed;
     const refused = checkContent?.(kept);
     if (refused) {
       setError(refused);
@@ -389,7 +386,7 @@ export function FormattedTextInput({
     }
     setError("");
     if (!editOnly) setEditing(false);
-    if (kept !== value) setValue(kept);
+    if (kept !== typed) setValue(kept);
     onUpdate(kept);
   };
   if (!editing || readOnly) {
@@ -433,7 +430,7 @@ export function FormattedTextInput({
         placeHolder={placeholder}
         onChange={setValue}
         onBlur={leave}
-        onKeyDown={(e) => e.key === "Enter" && leave()}
+        commitOnEnter
         error={error}
       />
       {typing !== undefined && suggestions.length > 0 && (

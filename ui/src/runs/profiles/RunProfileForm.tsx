@@ -101,7 +101,7 @@ function NumberField({
         value={text}
         onChange={setText}
         onBlur={take}
-        onKeyDown={(e) => e.key === "Enter" && take()}
+        commitOnEnter
         width={width}
         disabled={disabled}
         placeHolder={placeHolder}

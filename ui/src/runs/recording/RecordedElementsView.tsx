@@ -89,13 +89,7 @@ function ElementRow({
     <div data-testid="recorded-element-row" style={{ display: "flex", alignItems: "center", gap: 6, fontSize: 12 }}>
       <Checkbox checked={checked} onChange={onCheck} ariaLabel={`Select ${element.name}`} />
       <div style={{ width: 150 }}>
-        <TextInput
-          value={name}
-          onChange={setName}
-          onBlur={commit}
-          onKeyDown={(e) => e.key === "Enter" && commit()}
-          error={error || undefined}
-        />
+        <TextInput value={name} onChange={setName} onBlur={commit} commitOnEnter error={error || undefined} />
       </div>
       <span
         style={{

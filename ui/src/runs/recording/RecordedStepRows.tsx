@@ -2,7 +2,7 @@
 // delete and recover per step, and room for the review's own row actions.
 import { type ReactNode, useState } from "react";
 import type { Step, StepPart } from "../../core/steps";
-import { Button, ButtonVariant, useTheme } from "../../kit";
+import { Button, ButtonVariant, useLeaveCommit, useTheme } from "../../kit";
 import { partColour } from "../../workspace/editors/testCase/steps/partDisplay";
 
 const lastSegment = (ref: string) => ref.slice(ref.lastIndexOf(">") + 1).trim();
@@ -27,6 +27,15 @@ function ElementName({
   const [error, setError] = useState("");
   const prefix = ref.includes(">") ? ref.slice(0, ref.lastIndexOf(">") + 1) + " " : "";
   const colour = palette[partColour(part) as keyof typeof palette] as string;
+  const commit = (typed: string) => {
+    const name = typed.trim();
+    if (!onRename || name === lastSegment(ref) || name === "") return setEditing(undefined);
+    const failed = onRename(ref, name);
+    if (failed) return setError(failed);
+    setError("");
+    setEditing(undefined);
+  };
+  const leave = useLeaveCommit(commit);
   if (editing === undefined || !onRename)
     return (
       <span
@@ -42,14 +51,6 @@ function ElementName({
         {ref}
       </span>
     );
-  const commit = () => {
-    const name = editing.trim();
-    if (name === lastSegment(ref) || name === "") return setEditing(undefined);
-    const failed = onRename(ref, name);
-    if (failed) return setError(failed);
-    setError("");
-    setEditing(undefined);
-  };
   return (
     <span style={{ display: "inline-flex", alignItems: "center", gap: 2 }}>
       <span style={{ color: colour }}>{prefix}</span>
@@ -57,11 +58,18 @@ function ElementName({
         data-testid="recorded-element-input"
         autoFocus
         value={editing}
-        onChange={(e) => setEditing(e.target.value)}
-        onBlur={commit}
+        onChange={(e) => {
+          leave.changed(e.target.value, e.target);
+          setEditing(e.target.value);
+        }}
+        onFocus={(e) => leave.focused(e.currentTarget)}
+        onBlur={(e) => leave.left(e.currentTarget.value)}
         onKeyDown={(e) => {
-          if (e.key === "Enter") commit();
-          if (e.key === "Escape") setEditing(undefined);
+          if (e.key === "Enter") leave.entered(e.currentTarget.value);
+          if (e.key === "Escape") {
+            leave.taken();
+            setEditing(undefined);
+          }
         }}
         title={error || undefined}
         style={{

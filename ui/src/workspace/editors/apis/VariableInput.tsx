@@ -53,8 +53,8 @@ export function VariableInput({
           commit(v);
           onBlur?.();
         }}
+        commitOnEnter
         onKeyDown={(e: KeyboardEvent<HTMLInputElement | HTMLTextAreaElement>) => {
-          if (e.key === "Enter" && !multiline) commit(text);
           if (e.key === "Escape") setOpen(false);
         }}
       />

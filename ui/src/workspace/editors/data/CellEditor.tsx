@@ -14,6 +14,7 @@ import {
   useCommands,
   useTheme,
   useChangeEffect,
+  useLeaveCommit,
 } from "../../../kit";
 
 export const SECRET_MASK = "************";
@@ -252,25 +253,20 @@ function TextCell({
   };
 
   // A cell removed while it holds typed text (scrolled out of a long list, its tab closed by a
-  // shortcut) gets no blur: the text is handed over as a blur would.
-  const pending = useRef({ commit, dirty: false });
-  pending.current = { commit, dirty: !readOnly && text !== (secret ? (revealed ?? "") : shown) };
-  useEffect(
-    () => () => {
-      if (pending.current.dirty) void pending.current.commit();
-    },
-    [],
-  );
+  // shortcut) gets no blur, nor does one whose form's button is pressed before the blur: the text is
+  // handed over as a blur would.
+  const leave = useLeaveCommit(() => void commit());
 
   const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
     if (e.key === "Enter") {
       e.preventDefault();
-      void commit();
+      leave.entered(text);
     } else if (e.key === "Backspace" && !secret && isVariableReference(value) && text === shown) {
       e.preventDefault();
       setText("");
       onUpdate("");
     } else if (e.key === "Escape") {
+      leave.taken();
       setOpen(false);
       setText(secret ? (revealed ?? "") : shown);
       setError("");
@@ -310,12 +306,16 @@ function TextCell({
           autoComplete="off"
           spellCheck={false}
           onChange={(e) => {
+            leave.changed(e.target.value, e.target);
             setText(e.target.value);
             if (error) setError("");
           }}
           // Open even before the suggestions are read: the list shows under the cell when they come.
-          onFocus={() => !readOnly && setOpen(true)}
-          onBlur={() => void commit()}
+          onFocus={(e) => {
+            leave.focused(e.currentTarget);
+            if (!readOnly) setOpen(true);
+          }}
+          onBlur={() => leave.left(text)}
           onKeyDown={onKeyDown}
           style={{
             flex: 1,

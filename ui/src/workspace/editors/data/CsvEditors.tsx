@@ -30,6 +30,7 @@ import {
   ValueTypePicker,
   useTheme,
   useChangeEffect,
+  useLeaveCommit,
 } from "../../../kit";
 import { useProject, useProjectFs } from "../../contexts";
 import { EditorReadError } from "../EditorReadError";
@@ -219,15 +220,20 @@ function MappingNameInput({
 }) {
   const [text, setText] = useState(value);
   useChangeEffect(() => setText(value), [value]);
-  const commit = () => text !== value && onCommit(text.replace(/[^A-Za-z0-9_]/g, ""));
+  const commit = (typed: string) => typed !== value && onCommit(typed.replace(/[^A-Za-z0-9_]/g, ""));
+  const leave = useLeaveCommit(commit);
   return (
     <input
       aria-label={label}
       value={text}
       readOnly={readOnly}
-      onChange={(e) => setText(e.target.value)}
-      onBlur={commit}
-      onKeyDown={(e) => e.key === "Enter" && commit()}
+      onChange={(e) => {
+        leave.changed(e.target.value, e.target);
+        setText(e.target.value);
+      }}
+      onFocus={(e) => leave.focused(e.currentTarget)}
+      onBlur={(e) => leave.left(e.currentTarget.value)}
+      onKeyDown={(e) => e.key === "Enter" && leave.entered(e.currentTarget.value)}
       style={{ width: "100%", height: 26, fontFamily: "monospace", fontSize: 13, padding: "0 6px" }}
     />
   );

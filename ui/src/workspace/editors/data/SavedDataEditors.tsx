@@ -49,15 +49,7 @@ export function LimitsAndFilters({ filter, onChange }: { filter: unknown; onChan
           optionValues={(Object.keys(LIMIT_LABELS) as DataLimit[]).map((k) => ({ key: k, text: LIMIT_LABELS[k] }))}
           onOptionChange={(k) => k !== current.limitType && onChange({ limitFilter: limitOf(k as DataLimit) })}
         />
-        {counted && (
-          <TextInput
-            width={70}
-            value={count}
-            onChange={setCount}
-            onBlur={commitCount}
-            onKeyDown={(e) => e.key === "Enter" && commitCount()}
-          />
-        )}
+        {counted && <TextInput width={70} value={count} onChange={setCount} onBlur={commitCount} commitOnEnter />}
         {current.limitType === "ROW_NUMBERS" ? (
           <div style={{ flex: 1, minWidth: 260 }}>
             <TagInput

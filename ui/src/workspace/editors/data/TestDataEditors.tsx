@@ -180,14 +180,7 @@ function LabelInput({ label, others, onCommit }: { label: string; others: string
   return (
     <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
       <Text variant="smallSemiBold">Data Label:</Text>
-      <TextInput
-        width={220}
-        value={text}
-        error={error}
-        onChange={setText}
-        onBlur={commit}
-        onKeyDown={(e) => e.key === "Enter" && commit()}
-      />
+      <TextInput width={220} value={text} error={error} onChange={setText} onBlur={commit} commitOnEnter />
     </div>
   );
 }

@@ -220,13 +220,7 @@ function CommitCell({
   };
   return (
     <div style={{ width: 220 }}>
-      <TextInput
-        value={text}
-        onChange={setText}
-        onBlur={commit}
-        onKeyDown={(e) => e.key === "Enter" && commit()}
-        error={problem}
-      />
+      <TextInput value={text} onChange={setText} onBlur={commit} commitOnEnter error={problem} />
     </div>
   );
 }

@@ -1,6 +1,6 @@
 // The editable head of a function: name, comment, parameters, return type and, for mobile page
 // functions, the choice between one implementation and one per system.
-import { type KeyboardEvent, useState } from "react";
+import { useState } from "react";
 import { VariableType, validateName } from "../../../core/stepChecks";
 import {
   Button,
@@ -71,7 +71,7 @@ export function NameInput({
           if (generated && !v.startsWith("_")) setGenerated(false);
         }}
         onBlur={commit}
-        onKeyDown={(e: KeyboardEvent) => e.key === "Enter" && commit()}
+        commitOnEnter
         error={error}
       />
       {required && text === "" && <Icon name="Warning" tooltip={`${placeholder} is required`} />}

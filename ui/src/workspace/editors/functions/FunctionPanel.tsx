@@ -192,6 +192,24 @@ export function FunctionPanel(props: FunctionPanelProps) {
   const expanded = alwaysExpand || (props.expanded ?? localExpanded);
   const setExpanded = (on: boolean) => (props.onExpandChange ? props.onExpandChange(on) : setLocalExpanded(on));
   const [draft, setDraft] = useState<ListFunction>(fn);
+  // The header's edits, written by "Done" over the newest body; a body edit's write brings a new
+  // `fn` while the header is still being edited.
+  const headerEdits = useRef<Partial<ListFunction>>({});
+  const editHeader = (change: Partial<ListFunction>) => {
+    headerEdits.current = { ...headerEdits.current, ...change };
+    setDraft((d) => ({ ...d, ...change }) as ListFunction);
+  };
+  // The newest function: the file's, or the body's last edit while its write is on the way.
+  const [latest, setLatestState] = useState<ListFunction>(fn);
+  const latestRef = useRef(fn);
+  const setLatest = (next: ListFunction) => {
+    latestRef.current = next;
+    setLatestState(next);
+  };
+  const commitBody = (next: ListFunction) => {
+    setLatest(next);
+    return commitFunction(next);
+  };
   const [confirmDelete, setConfirmDelete] = useState(false);
   const [checkingUsages, setCheckingUsages] = useState(false);
   // The shown system of a function with two implementations is remembered per file and function.
@@ -210,13 +228,18 @@ export function FunctionPanel(props: FunctionPanelProps) {
   const ref = useRef<HTMLDivElement>(null);
   const label = source === "api" ? "API" : "Function";
   const editing = expanded && (editMode[functionIndex] === true || fn.name === "");
-  useChangeEffect(() => setDraft(fn), [fn]);
+  // Out of edit mode (Done, or the list changed under the panel) the header holds no edits.
+  if (!editing) headerEdits.current = {};
+  useChangeEffect(() => {
+    setDraft({ ...fn, ...headerEdits.current } as ListFunction);
+    setLatest(fn);
+  }, [fn]);
   const highlighted = highlight !== "" && highlight === fn.name;
   useEffect(() => {
     if (highlighted) ref.current?.scrollIntoView?.({ block: "center" });
   }, [highlighted]);
 
-  const page = fn as PageFunction;
+  const page = latest as PageFunction;
   const inError = functionHasError(fn);
   const prepare = (f: ListFunction): ListFunction =>
     source === "api"
@@ -224,19 +247,34 @@ export function FunctionPanel(props: FunctionPanelProps) {
       : preparePageFunctionForSave(f as PageFunction, advancedTemplateByKey((f as PageFunction).customType));
 
   const done = async () => {
-    const ok = await commitFunction(prepare(draft));
-    if (ok) setEditMode(functionIndex, headerHasError(draft.name, draft.params as FunctionParam[], label));
+    const next = { ...latestRef.current, ...headerEdits.current } as ListFunction;
+    const ok = await commitBody(prepare(next));
+    if (ok) {
+      headerEdits.current = {};
+      setEditMode(functionIndex, headerHasError(next.name, next.params as FunctionParam[], label));
+    }
   };
+
+  // The header's edits of a panel that goes away in edit mode (its tab closed) are written as
+  // "Done" would, once the header's own fields have handed over their text.
+  const leaving = useRef<() => void>(() => undefined);
+  leaving.current = () => {
+    if (Object.keys(headerEdits.current).length === 0) return;
+    const next = { ...latestRef.current, ...headerEdits.current } as ListFunction;
+    headerEdits.current = {};
+    if (!headerHasError(next.name, next.params as FunctionParam[], label)) void commitFunction(prepare(next));
+  };
+  useEffect(() => () => queueMicrotask(() => leaving.current()), []);
 
   const saveSteps = (steps: Step[], secondary: boolean) => {
     const next: PageFunction = secondary
       ? { ...page, secondary: { ...(page.secondary as PageFunction), steps } }
       : { ...page, steps };
-    void commitFunction(prepare(next));
+    void commitBody(prepare(next));
   };
 
   const mobileModeChange = (mode: "Combined" | "Individual") => {
-    const d = draft as PageFunction;
+    const d = { ...latestRef.current, ...headerEdits.current } as PageFunction;
     const next: PageFunction =
       mode === "Combined"
         ? (() => {
@@ -245,8 +283,9 @@ export function FunctionPanel(props: FunctionPanelProps) {
           })()
         : { ...d, mobileOs: "android", secondary: { ...structuredClone(d), mobileOs: "ios", secondary: undefined } };
     if (mode === "Combined") delete next.mobileOs;
+    headerEdits.current = {};
     setDraft(next);
-    void commitFunction(prepare(next));
+    void commitBody(prepare(next));
   };
 
   const options = (
@@ -276,7 +315,7 @@ export function FunctionPanel(props: FunctionPanelProps) {
   );
 
   const body = () => {
-    if (source === "api") return renderApiBody?.(fn as ApiFunction, (next) => void commitFunction(next));
+    if (source === "api") return renderApiBody?.(latest as ApiFunction, (next) => void commitBody(next));
     const tmpl = sourceType === "custom" ? advancedTemplateByKey(page.customType) : undefined;
     if (tmpl)
       return (
@@ -284,7 +323,7 @@ export function FunctionPanel(props: FunctionPanelProps) {
           advancedFn={tmpl}
           data={page.advancedData}
           functionParams={page.params}
-          onSaveData={(data) => void commitFunction(prepare({ ...page, advancedData: data }))}
+          onSaveData={(data) => void commitBody(prepare({ ...page, advancedData: data }))}
         />
       );
     const vars = [...page.params.map((p) => ({ name: p.name, type: p.type })), ...localVars];
@@ -301,7 +340,7 @@ export function FunctionPanel(props: FunctionPanelProps) {
               text="Swap Implementations"
               onClick={() => {
                 const sec = page.secondary as PageFunction;
-                void commitFunction(
+                void commitBody(
                   prepare({ ...page, mobileOs: sec.mobileOs, secondary: { ...sec, mobileOs: page.mobileOs } }),
                 );
               }}
@@ -350,14 +389,14 @@ export function FunctionPanel(props: FunctionPanelProps) {
           name={draft.name}
           comment={draft.comment}
           params={draft.params as FunctionParam[]}
-          onNameEdit={(name) => setDraft({ ...draft, name })}
-          onCommentEdit={(comment) => setDraft({ ...draft, comment })}
-          onParamsEdit={(params) => setDraft({ ...draft, params } as ListFunction)}
+          onNameEdit={(name) => editHeader({ name })}
+          onCommentEdit={(comment) => editHeader({ comment })}
+          onParamsEdit={(params) => editHeader({ params } as Partial<ListFunction>)}
           limitParamType={source === "api" ? "text" : undefined}
           source={source}
           exitEditMode={() => void done()}
           returnType={(draft as PageFunction).returnData?.type}
-          onReturnTypeChange={(type) => setDraft({ ...(draft as PageFunction), returnData: { type } })}
+          onReturnTypeChange={(type) => editHeader({ returnData: { type } } as Partial<ListFunction>)}
           disableFeatures={disableFeatures}
           mobileOs={
             sourceType === "page" && testType === "mobile" ? ((draft as PageFunction).mobileOs ?? "") : undefined

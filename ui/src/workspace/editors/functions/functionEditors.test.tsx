@@ -6,7 +6,15 @@ import { FileType, type ProjectAutomationType } from "../../../core/fileTypes";
 import { emptyProjectConfig } from "../../../core/project";
 import { PROJECT, fixtureProject } from "../../../core/testing/fixtureProject";
 import { registerKitIcons } from "../../../kit";
+import {
+  type ApiFunction,
+  newApiFunction,
+  parseApiCollectionText,
+  serializeApiCollection,
+} from "../../../core/apiCollection";
+import { readCustomFunctionsFile, serializeCustomFunctions } from "../../../core/customFunctions";
 import type { PageFunction } from "../../../core/page";
+import type { ProjectFs } from "../../../core/projectFs";
 import { type UserPreferences, defaultUserPreferences } from "../../../core/preferences";
 import { FileErrorContext, ProjectContext, ProjectFsContext, UserPreferenceContext } from "../../contexts";
 import ApiAuthEditor from "../apis/AuthEditor";
@@ -57,14 +65,14 @@ function mount(
   fs.writeTextFile = async (p: string, text: string) =>
     p === fail.write ? Promise.reject(new Error("disk full")) : write(p, text);
   const setFileError = vi.fn();
-  render(
+  const { unmount } = render(
     <ProjectContext.Provider value={{ ...emptyProjectConfig(), path: PROJECT, id: "p1", automationTypes }}>
       <ProjectFsContext.Provider value={project.pfs}>
         <FileErrorContext.Provider value={{ fileError: undefined, setFileError }}>{editor}</FileErrorContext.Provider>
       </ProjectFsContext.Provider>
     </ProjectContext.Provider>,
   );
-  return { fs, setFileError };
+  return { fs, pfs: project.pfs, setFileError, unmount };
 }
 
 describe("a file that exists but cannot be read or parsed", { timeout: 30000 }, () => {
@@ -244,5 +252,125 @@ describe("the functions of a mobile page", { timeout: 30000 }, () => {
     fireEvent.click(await screen.findByText("buy"));
     expect(await screen.findByPlaceholderText("Function name")).toBeTruthy();
     expect(screen.queryByText("Implementation for OS:")).toBeNull();
+  });
+});
+
+describe("a new API filled in and closed by Done", { timeout: 30000 }, () => {
+  // WebKit gives a pressed button no focus: the click on "Done" comes before any blur.
+  const press = (el: HTMLElement) => {
+    fireEvent.mouseDown(el);
+    fireEvent.mouseUp(el);
+    fireEvent.click(el);
+  };
+  const type = (el: HTMLElement, text: string) => {
+    fireEvent.focus(el);
+    fireEvent.change(el, { target: { value: text } });
+  };
+
+  it("writes no nameless API, then the name and the path typed last", async () => {
+    const { fs } = mount({ [API]: "" }, EDITORS["API collection"].editor());
+    fireEvent.click(await screen.findByRole("button", { name: "+ Add API" }));
+    fireEvent.click(await screen.findByText(/^Path \(optional\)/));
+    type(await screen.findByPlaceholderText(/^Path/), "users/7");
+    press(screen.getByPlaceholderText("API name"));
+    await waitFor(async () => expect(await fs.readTextFile(API)).toBe(""));
+    type(screen.getByPlaceholderText("API name"), "getUser");
+    press(screen.getByTestId("function-done"));
+    await waitFor(async () => expect(await fs.readTextFile(API)).toContain('"path": "users/7"'));
+    const text = await fs.readTextFile(API);
+    expect(text).toContain("^^getUser()");
+    expect(text).not.toContain("^^(");
+  });
+});
+
+describe("a new API's header kept while its body is written", { timeout: 30000 }, () => {
+  it("the name typed first stays through a path written after it, and Done writes both", async () => {
+    const { fs } = mount({ [API]: "" }, EDITORS["API collection"].editor());
+    fireEvent.click(await screen.findByRole("button", { name: "+ Add API" }));
+    const name = await screen.findByPlaceholderText("API name");
+    fireEvent.focus(name);
+    fireEvent.change(name, { target: { value: "getUser" } });
+    fireEvent.blur(name);
+    fireEvent.click(screen.getByText(/^Path \(optional\)/));
+    const path = await screen.findByPlaceholderText(/^Path/);
+    fireEvent.focus(path);
+    fireEvent.change(path, { target: { value: "users/7" } });
+    fireEvent.blur(path);
+    await waitFor(() => expect(screen.getByText("users/7")).toBeTruthy());
+    expect((screen.getByPlaceholderText("API name") as HTMLInputElement).value).toBe("getUser");
+    fireEvent.click(screen.getByTestId("function-done"));
+    await waitFor(async () => expect(await fs.readTextFile(API)).toContain("^^getUser()"));
+    expect(await fs.readTextFile(API)).toContain('"path": "users/7"');
+  });
+});
+
+describe("an API's header in edit mode when its tab is closed", { timeout: 30000 }, () => {
+  it("the name typed and the path are written as Done would", async () => {
+    const { fs, unmount } = mount({ [API]: "" }, EDITORS["API collection"].editor());
+    fireEvent.click(await screen.findByRole("button", { name: "+ Add API" }));
+    fireEvent.click(await screen.findByText(/^Path \(optional\)/));
+    const path = await screen.findByPlaceholderText(/^Path/);
+    fireEvent.focus(path);
+    fireEvent.change(path, { target: { value: "users/7" } });
+    fireEvent.blur(path);
+    const name = screen.getByPlaceholderText("API name");
+    fireEvent.focus(name);
+    fireEvent.change(name, { target: { value: "getUser" } });
+    unmount();
+    await waitFor(async () => expect(await fs.readTextFile(API)).toContain("^^getUser()"));
+    expect(await fs.readTextFile(API)).toContain('"path": "users/7"');
+  });
+});
+
+describe("one edit changes nothing else in the file", { timeout: 30000 }, () => {
+  const api: ApiFunction = {
+    ...newApiFunction(),
+    name: "getUser",
+    comment: "Reads one user",
+    params: [{ name: "id", type: "number" }],
+    method: "GET",
+    baseUrl: "::baseUrl",
+    path: "users/${id}",
+  };
+  const shared: PageFunction = {
+    name: "login",
+    comment: "Signs in",
+    params: [{ name: "user", type: "text" }],
+    steps: [],
+  };
+  // Each kind: its file as written, and what the writer makes of its model with the summary edited.
+  const KINDS: Record<string, { text: string; edited: (pfs: ProjectFs, path: string) => Promise<string> }> = {
+    "API collection": {
+      text: serializeApiCollection({ summary: "Users", apis: [api, { ...api, name: "listUsers", path: "users" }] }),
+      edited: async (pfs, path) => {
+        const text = await pfs.readText(path);
+        const read = parseApiCollectionText(text.success ? text.data : "");
+        if (!read.success) throw new Error(read.message);
+        return serializeApiCollection({ ...read.data, summary: "Users v2" });
+      },
+    },
+    "custom functions": {
+      text: serializeCustomFunctions({ metadata: { summary: "Users" }, functions: [shared] }),
+      edited: async (pfs, path) => {
+        const read = await readCustomFunctionsFile(
+          pfs,
+          { name: "shared.fn.vqmx", path, type: FileType.FUNCTION },
+          PROJECT,
+        );
+        if (!read.success) throw new Error(read.error);
+        return serializeCustomFunctions({ ...read.data, metadata: { summary: "Users v2" } });
+      },
+    },
+  };
+  it.each(Object.keys(KINDS))("%s: the summary typed and left by a press elsewhere", async (kind) => {
+    const { path, editor } = EDITORS[kind];
+    const { fs, pfs } = mount({ [path]: KINDS[kind].text }, editor());
+    const expected = await KINDS[kind].edited(pfs, path);
+    const field = await screen.findByPlaceholderText("Enter summary (optional)");
+    fireEvent.focus(field);
+    fireEvent.change(field, { target: { value: "Users v2" } });
+    fireEvent.mouseDown(document.body);
+    await waitFor(async () => expect(await fs.readTextFile(path)).toContain("Users v2"));
+    expect(await fs.readTextFile(path)).toBe(expected);
   });
 });

@@ -9,7 +9,7 @@ import {
   emptyDetailedStep,
   isBlankDetailedStep,
 } from "../../../core/testCaseEditor";
-import { CODE_FONT, Text, Tooltip, useTheme } from "../../../kit";
+import { CODE_FONT, Text, Tooltip, useLeaveCommit, useTheme } from "../../../kit";
 
 export const MULTILINE_AFTER = 50;
 
@@ -33,23 +33,12 @@ const Cell = memo(function Cell({ row, column, value, readOnly, onCommit, onTabO
   const [text, setText] = useState(value);
   const [error, setError] = useState("");
   const editing = useRef(false);
-  const latest = useRef({ text, value, onCommit });
-  latest.current = { text, value, onCommit };
   useEffect(() => {
     if (!editing.current) setText(value);
   }, [value]);
-  // Text still in the cell when the row or list goes away is committed, never dropped.
-  useEffect(
-    () => () => {
-      const l = latest.current;
-      const check = checkDetailedCell(l.text, column);
-      if (editing.current && l.text !== l.value && "value" in check) l.onCommit(row, column, check.value);
-    },
-    [row, column],
-  );
 
-  const commit = () => {
-    const check = checkDetailedCell(text, column);
+  const commit = (typed = text) => {
+    const check = checkDetailedCell(typed, column);
     if ("error" in check) {
       setError(check.error);
       return false;
@@ -60,12 +49,18 @@ const Cell = memo(function Cell({ row, column, value, readOnly, onCommit, onTabO
     if (check.value !== value.trim()) onCommit(row, column, check.value);
     return true;
   };
+  // Text still in the cell when the row or list goes away, or a button is pressed, is committed.
+  const leave = useLeaveCommit((typed) => {
+    if (editing.current) commit(typed);
+  });
   const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
     if (e.key === "Enter") {
       e.preventDefault();
-      commit();
+      leave.entered(text);
     } else if (e.key === "Tab" && !e.shiftKey && onTabOut) {
-      if (commit() && onTabOut(row)) {
+      const ok = commit();
+      if (ok) leave.taken();
+      if (ok && onTabOut(row)) {
         // The new row's action takes the focus once it is there.
         e.preventDefault();
         setTimeout(() => document.getElementById(`detailed-step-${row + 1}-action`)?.focus(), 0);
@@ -95,12 +90,13 @@ const Cell = memo(function Cell({ row, column, value, readOnly, onCommit, onTabO
       onChange={(e) => {
         editing.current = true;
         // Pasted line breaks become blanks: one step is one line in the file.
-        setText(e.target.value.replace(/\r\n|\r|\n/g, " "));
+        const typed = e.target.value.replace(/\r\n|\r|\n/g, " ");
+        leave.changed(typed);
+        setText(typed);
         if (error) setError("");
       }}
-      onBlur={() => {
-        if (editing.current) commit();
-      }}
+      onFocus={(e) => leave.focused(e.currentTarget)}
+      onBlur={() => leave.left(text)}
       onKeyDown={onKeyDown}
       style={{
         width: "100%",

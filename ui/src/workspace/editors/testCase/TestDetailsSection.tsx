@@ -61,8 +61,8 @@ function CommitInput({
   const [text, setText] = useState(value);
   useChangeEffect(() => setText(value), [value]);
   // A metadata line is read back trimmed and to its end.
-  const commit = () => {
-    const kept = keptLine(text);
+  const commit = (typed: string) => {
+    const kept = keptLine(typed);
     setText(kept);
     onCommit(kept);
   };
@@ -74,12 +74,7 @@ function CommitInput({
         autoFocus={autoFocus}
         onChange={setText}
         onBlur={commit}
-        onKeyDown={(e) => {
-          if (e.key === "Enter") {
-            e.preventDefault();
-            commit();
-          }
-        }}
+        commitOnEnter
       />
     </div>
   );

@@ -283,7 +283,7 @@ function NodeCard({ data }: NodeProps<CardNode>) {
                 autoFocus={editing}
                 onChange={setName}
                 onBlur={commit}
-                onKeyDown={(e) => e.key === "Enter" && commit()}
+                commitOnEnter
                 error={check.error && name !== "" ? true : undefined}
                 width="100%"
               />

@@ -1,6 +1,7 @@
 // The editor of one part of a step: shown as coloured text, typed into with suggestions.
 import {
   type CSSProperties,
+  type FocusEvent,
   type KeyboardEvent,
   type MouseEvent,
   useContext,
@@ -36,6 +37,7 @@ import {
   Tooltip,
   useTheme,
   useChangeEffect,
+  useLeaveCommit,
 } from "../../../../kit";
 import { FileOpenContext, useEditorPreference, useHighlight } from "../../../contexts";
 import { useStepListShared } from "./listContext";
@@ -71,7 +73,7 @@ export interface StepPartEditorProps {
   optional?: boolean;
   hideInlineAdd?: boolean;
   paramNested?: boolean;
-  /** Parts inside an array commit 150 ms after leaving, so a click on add or remove lands first. */
+  /** Parts inside an array leave edit mode 150 ms after their commit, so a click on add or remove lands first. */
   inArray?: boolean;
   /** The part belongs to a function-call step. */
   inCall?: boolean;
@@ -278,11 +280,17 @@ function PartInput(props: StepPartEditorProps & AddingState) {
       delete changed.error;
       props.onStepContentChange(changed);
     }
-    props.onEditModeChange?.(false);
+    // An item of an array is committed at once; its row leaves edit mode a moment later, so a press
+    // on the array's add or remove button still finds it.
+    clearTimeout(blurTimer.current);
+    if (props.inArray) blurTimer.current = setTimeout(() => props.onEditModeChange?.(false), 150);
+    else props.onEditModeChange?.(false);
     return true;
   };
+  const leave = useLeaveCommit(commit);
 
   const pick = (s: Suggestion) => {
+    leave.taken();
     setOpen(false);
     setError(undefined);
     if (isTemplatePart) {
@@ -311,6 +319,10 @@ function PartInput(props: StepPartEditorProps & AddingState) {
   if (part.type === StepPartType.array) return <ArrayPartEditor {...props} />;
 
   const width = inputWidth(part, !!props.isErrorRow);
+  const typed = (field: HTMLInputElement | HTMLTextAreaElement) => {
+    leave.changed(field.value, field);
+    setText(field.value);
+  };
   const onKeyDown = (e: KeyboardEvent<HTMLInputElement | HTMLTextAreaElement>) => {
     if (e.key === "Backspace" && text.startsWith("::") && !props.noKeywords) {
       e.preventDefault();
@@ -318,12 +330,9 @@ function PartInput(props: StepPartEditorProps & AddingState) {
       props.onStepContentChange({ ...part, content: "" });
       return;
     }
-    if (e.key === "Enter" && !(props.multiLine && e.shiftKey)) {
+    if ((e.key === "Enter" && !(props.multiLine && e.shiftKey)) || e.key === "Escape") {
       e.preventDefault();
-      commit(text);
-    } else if (e.key === "Escape") {
-      e.preventDefault();
-      commit(text);
+      leave.entered(e.currentTarget.value);
     }
   };
   const common = {
@@ -335,14 +344,12 @@ function PartInput(props: StepPartEditorProps & AddingState) {
     value: text,
     placeholder: part.placeholder ?? (part.type === StepPartType.comment ? "Add comment (optional)" : undefined),
     autoFocus: props.autoFocus,
-    onFocus: () => setOpen(true),
-    onKeyDown,
-    onBlur: () => {
-      if (props.inArray) {
-        clearTimeout(blurTimer.current);
-        blurTimer.current = setTimeout(() => commit(text), 150);
-      } else commit(text);
+    onFocus: (e: FocusEvent<HTMLInputElement | HTMLTextAreaElement>) => {
+      leave.focused(e.currentTarget);
+      setOpen(true);
     },
+    onKeyDown,
+    onBlur: (e: FocusEvent<HTMLInputElement | HTMLTextAreaElement>) => leave.left(e.currentTarget.value),
     style: {
       width,
       maxWidth: "100%",
@@ -364,9 +371,9 @@ function PartInput(props: StepPartEditorProps & AddingState) {
         </Text>
       )}
       {props.multiLine || part.type === StepPartType.comment ? (
-        <textarea rows={1} {...common} onChange={(e) => (setText(e.target.value), setOpen(true))} />
+        <textarea rows={1} {...common} onChange={(e) => (typed(e.target), setOpen(true))} />
       ) : (
-        <input {...common} onChange={(e) => (setText(e.target.value), setOpen(true))} />
+        <input {...common} onChange={(e) => (typed(e.target), setOpen(true))} />
       )}
       {error && (
         <span
