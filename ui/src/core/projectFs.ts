@@ -11,6 +11,7 @@ import {
 } from "./fileTypes";
 import { companionsOf } from "./fileMoves";
 import { splitAtFirstDot } from "./names";
+import { track } from "./pendingEdits";
 import type { Result } from "./result";
 
 export const FILE_NOT_PRESENT = "File not present";
@@ -171,7 +172,7 @@ export class ProjectFs {
 
   async writeText(path: string, text: string): Promise<WriteResult> {
     try {
-      await this.queue.run(path, () => this.fs.writeTextFile(path, text));
+      await track(this.queue.run(path, () => this.fs.writeTextFile(path, text)));
       return { success: true, path };
     } catch (e) {
       return { success: false, path, errorCode: fileWriteErrorOf(e), error: e };
@@ -188,15 +189,17 @@ export class ProjectFs {
     change: (old: string | undefined) => string | undefined,
   ): Promise<{ success: true; changed: boolean } | { success: false; error: string }> {
     try {
-      return await this.queue.run(path, async () => {
-        const old = (await this.exists(path)) ? await this.fs.readTextFile(path) : undefined;
-        const next = change(old);
-        if (next === undefined) return { success: true as const, changed: false };
-        const parent = parentDir(path);
-        if (!(await this.exists(parent))) await this.fs.mkdir(parent);
-        await this.fs.writeTextFile(path, next);
-        return { success: true as const, changed: true };
-      });
+      return await track(
+        this.queue.run(path, async () => {
+          const old = (await this.exists(path)) ? await this.fs.readTextFile(path) : undefined;
+          const next = change(old);
+          if (next === undefined) return { success: true as const, changed: false };
+          const parent = parentDir(path);
+          if (!(await this.exists(parent))) await this.fs.mkdir(parent);
+          await this.fs.writeTextFile(path, next);
+          return { success: true as const, changed: true };
+        }),
+      );
     } catch (e) {
       return { success: false, error: errorText(e) };
     }
@@ -212,23 +215,25 @@ export class ProjectFs {
     const parent = parentDir(full);
     // Write first and look at the folder only when that failed: one round trip on the common
     // path. It is all one step of the path's queue, so reads and writes of the path keep order.
-    return this.queue.run(full, async (): Promise<WriteResult> => {
-      try {
-        await this.fs.writeTextFile(full, text);
-        return { success: true, path: full };
-      } catch (first) {
+    return track(
+      this.queue.run(full, async (): Promise<WriteResult> => {
         try {
-          if (await this.exists(parent))
-            return { success: false, path: full, errorCode: fileWriteErrorOf(first), error: first };
-          if (!createParent) return { success: false, path: full, errorCode: FileWriteError.UNKNOWN };
-          await this.fs.mkdir(parent);
           await this.fs.writeTextFile(full, text);
           return { success: true, path: full };
-        } catch (e) {
-          return { success: false, path: full, errorCode: fileWriteErrorOf(e), error: e };
+        } catch (first) {
+          try {
+            if (await this.exists(parent))
+              return { success: false, path: full, errorCode: fileWriteErrorOf(first), error: first };
+            if (!createParent) return { success: false, path: full, errorCode: FileWriteError.UNKNOWN };
+            await this.fs.mkdir(parent);
+            await this.fs.writeTextFile(full, text);
+            return { success: true, path: full };
+          } catch (e) {
+            return { success: false, path: full, errorCode: fileWriteErrorOf(e), error: e };
+          }
         }
-      }
-    });
+      }),
+    );
   }
 
   async writeJsonFile(

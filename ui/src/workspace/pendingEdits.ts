@@ -1,0 +1,44 @@
+// Commits what the user is typing, as leaving the field would, and waits for the writes.
+import { commitAll, settled } from "../core/pendingEdits";
+
+export interface CommitOptions {
+  /** Gives the field its focus and caret back afterwards (Ctrl+S keeps the user typing). */
+  restoreFocus?: boolean;
+  /** How long to wait for the writes; Infinity waits for all. */
+  limitMs?: number;
+}
+
+function caretOf(el: Element): [number | null, number | null, "forward" | "backward" | "none" | null] | undefined {
+  if (!(el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement)) return undefined;
+  try {
+    return [el.selectionStart, el.selectionEnd, el.selectionDirection];
+  } catch {
+    return undefined; // inputs without a caret (checkbox, number)
+  }
+}
+
+/**
+ * Blurs the focused field so it commits exactly as a blur would, runs the registered commits,
+ * and resolves true once every write has landed (false when `limitMs` passed first).
+ */
+export async function commitPendingEdits({
+  restoreFocus = false,
+  limitMs = Infinity,
+}: CommitOptions = {}): Promise<boolean> {
+  const focused = document.activeElement;
+  const caret = focused ? caretOf(focused) : undefined;
+  if (focused instanceof HTMLElement && focused !== document.body) focused.blur();
+  commitAll();
+  const done = await settled(limitMs);
+  if (restoreFocus && focused instanceof HTMLElement && focused.isConnected && document.activeElement !== focused) {
+    focused.focus({ preventScroll: true });
+    if (caret && (focused instanceof HTMLInputElement || focused instanceof HTMLTextAreaElement)) {
+      try {
+        focused.setSelectionRange(caret[0], caret[1], caret[2] ?? undefined);
+      } catch {
+        // the field's value changed its kind of caret; the focus is back all the same
+      }
+    }
+  }
+  return done;
+}
