@@ -6,6 +6,7 @@ type Committer = () => unknown;
 const inFlight = new Set<Promise<void>>();
 const committers = new Set<Committer>();
 let holds = 0;
+let failures = 0;
 let wakers: (() => void)[] = [];
 
 function wake(): void {
@@ -14,11 +15,13 @@ function wake(): void {
   for (const w of woken) w();
 }
 
-/** Counts `write` as pending until it settles; answers it unchanged. */
+/** Counts `write` as pending until it settles, a rejection as a failed write; answers it unchanged. */
 export function track<T>(write: Promise<T>): Promise<T> {
   const done: Promise<void> = write.then(
     () => undefined,
-    () => undefined,
+    () => {
+      failures++;
+    },
   );
   inFlight.add(done);
   void done.then(() => {
@@ -61,6 +64,11 @@ export function commitAll(): void {
       console.error("Committing an edit failed:", e);
     }
   }
+}
+
+/** How many tracked writes have failed so far: compare two readings to learn of a failure between them. */
+export function failedWrites(): number {
+  return failures;
 }
 
 export function pending(): boolean {

@@ -97,6 +97,16 @@ class PathQueue {
   }
 }
 
+/** Counts a write as pending until it lands; a failed result counts as a failed write. */
+function tracked<T extends { success: boolean }>(write: Promise<T>): Promise<T> {
+  void track(
+    write.then((r) => {
+      if (!r.success) throw new Error("the write failed");
+    }),
+  );
+  return write;
+}
+
 /** How many file operations are on their way to the native side at once. */
 export const IO_LIMIT = 64;
 
@@ -215,7 +225,7 @@ export class ProjectFs {
     const parent = parentDir(full);
     // Write first and look at the folder only when that failed: one round trip on the common
     // path. It is all one step of the path's queue, so reads and writes of the path keep order.
-    return track(
+    return tracked(
       this.queue.run(full, async (): Promise<WriteResult> => {
         try {
           await this.fs.writeTextFile(full, text);

@@ -1,5 +1,5 @@
 // Commits what the user is typing, as leaving the field would, and waits for the writes.
-import { commitAll, settled } from "../core/pendingEdits";
+import { commitAll, failedWrites, settled } from "../core/pendingEdits";
 
 export interface CommitOptions {
   /** Gives the field its focus and caret back afterwards (Ctrl+S keeps the user typing). */
@@ -19,7 +19,7 @@ function caretOf(el: Element): [number | null, number | null, "forward" | "backw
 
 /**
  * Blurs the focused field so it commits exactly as a blur would, runs the registered commits,
- * and resolves true once every write has landed (false when `limitMs` passed first).
+ * and resolves true once every write has landed (false when one failed or `limitMs` passed first).
  */
 export async function commitPendingEdits({
   restoreFocus = false,
@@ -27,9 +27,10 @@ export async function commitPendingEdits({
 }: CommitOptions = {}): Promise<boolean> {
   const focused = document.activeElement;
   const caret = focused ? caretOf(focused) : undefined;
+  const failedBefore = failedWrites();
   if (focused instanceof HTMLElement && focused !== document.body) focused.blur();
   commitAll();
-  const done = await settled(limitMs);
+  const done = (await settled(limitMs)) && failedWrites() === failedBefore;
   if (restoreFocus && focused instanceof HTMLElement && focused.isConnected && document.activeElement !== focused) {
     focused.focus({ preventScroll: true });
     if (caret && (focused instanceof HTMLInputElement || focused instanceof HTMLTextAreaElement)) {
