@@ -65,6 +65,7 @@ describe(
     let kit;
     let project;
     let file;
+    let launched; // the app's pid
     const log = [];
     const js = (body) => driver.execute(body);
     const x = (args) =>
@@ -85,9 +86,13 @@ describe(
           return false;
         }
       });
-    const alive = (pid) =>
-      existsSync(`/proc/${pid}`) &&
-      !readFileSync(`/proc/${pid}/stat`, "utf8").includes(") Z ");
+    const alive = (pid) => {
+      try {
+        return !readFileSync(`/proc/${pid}/stat`, "utf8").includes(") Z ");
+      } catch {
+        return false; // gone
+      }
+    };
     /** Real X key presses: WebDriver's keys never reach the GTK accelerators. */
     const keys = (combo, { closes = false } = {}) => {
       const r = x([
@@ -112,11 +117,19 @@ describe(
 
     // Starts the app when it is not running (a test before may have closed it) and opens the test.
     async function openTest() {
-      if (!driver?.session || !appPid()) {
+      // A window that has gone leaves its session dead even while the process still ends.
+      const answers = () =>
+        Promise.race([
+          js("return true").catch(() => false),
+          new Promise((r) => setTimeout(() => r(false), 5000)),
+        ]);
+      if (!launched || !alive(launched) || !(await answers())) {
+        if (launched && alive(launched)) process.kill(launched, "SIGKILL");
         // A driver whose app has ended hangs on a new session: each launch gets its own.
         await stopGroup(driver?.child);
         driver = await WebDriver.start(iso.env, log);
         await driver.newSession(app, { browserName: "kestrion" });
+        launched = await waitFor(appPid, { what: "the app's process" });
         await waitFor(() => js("return document.readyState === 'complete'"), {
           what: "the page",
         });
