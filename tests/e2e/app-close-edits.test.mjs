@@ -31,6 +31,9 @@ import {
 const app = path.join(buildDir, "kestrion");
 const CLIENT_ID = "e2e-client";
 const CLIENT_SECRET = "e2e-secret";
+// The test as its writer puts it: an edit of the summary changes nothing else in the file.
+const written = (summary) =>
+  `>>testDataType: \n>>summary: ${summary}\n>>tags: \n>>feature: \n>>ticketUrl: \n>>testCaseId: \n>>importSource: \n>>priority: \n>>aiRequestId: \n\n\n--Reload page-- \n\n`;
 
 /** The pids of the processes started below `root`, its own too. */
 function descendants(root) {
@@ -239,8 +242,7 @@ describe(
       file = path.join(project, "test", "Login.web.tc.vqmx");
       for (const [rel, text] of Object.entries({
         "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
-        "test/Login.web.tc.vqmx":
-          ">>testDataType: \n>>summary: old\n\n--Reload page-- \n",
+        "test/Login.web.tc.vqmx": written("old"),
       })) {
         mkdirSync(path.dirname(path.join(project, rel)), { recursive: true });
         writeFileSync(path.join(project, rel), text);
@@ -293,7 +295,7 @@ describe(
         shoot("close-edits-ctrl-w.png");
       }
       assert.ok(alive(pid), "the app still runs");
-      assert.equal(summary(), "old v4");
+      assert.equal(readFileSync(file, "utf8"), written("old v4"));
     });
 
     test("Ctrl+S reports only once the typed text is on disk, and the field keeps the focus", async () => {
@@ -311,7 +313,7 @@ describe(
         },
       );
       // Read once, right after the message: it must never show before the write has landed.
-      assert.equal(summary(), `${before} s`);
+      assert.equal(readFileSync(file, "utf8"), written(`${before} s`));
       assert.ok(
         await js(
           "return document.activeElement === document.querySelector('[data-testid=summary-input] input')",
@@ -360,7 +362,7 @@ describe(
           what: "the app to end",
           timeoutMs: 20000,
         });
-        assert.equal(summary(), before + typed);
+        assert.equal(readFileSync(file, "utf8"), written(before + typed));
       });
     }
   },
