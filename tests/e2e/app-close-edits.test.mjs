@@ -8,6 +8,7 @@ import {
   readFileSync,
   readdirSync,
   readlinkSync,
+  statSync,
   writeFileSync,
 } from "node:fs";
 import path from "node:path";
@@ -130,8 +131,33 @@ describe(
         if (launched && alive(launched)) process.kill(launched, "SIGKILL");
         // A driver whose app has ended hangs on a new session: each launch gets its own.
         await stopGroup(driver?.child);
-        driver = await WebDriver.start(iso.env, log);
-        await driver.newSession(app, { browserName: "kestrion" });
+        // Now and then a fresh driver's first session never answers right after an app ended:
+        // one more driver then, with the processes printed to see why.
+        for (let attempt = 1; ; attempt++) {
+          driver = await WebDriver.start(iso.env, log);
+          const started = driver
+            .newSession(app, { browserName: "kestrion" })
+            .then(() => true);
+          started.catch(() => {});
+          if (
+            await Promise.race([
+              started,
+              new Promise((r) => setTimeout(() => r(false), 45000)),
+            ])
+          )
+            break;
+          console.error(
+            `launch ${attempt} did not answer in 45 s; processes:`,
+            spawnSync("ps", ["-eo", "pid,ppid,stat,etime,args"], {
+              encoding: "utf8",
+            })
+              .stdout.split("\n")
+              .filter((l) => /kestrion|WebKit/.test(l))
+              .join("\n"),
+          );
+          await stopGroup(driver.child);
+          if (attempt === 2) throw new Error("the app did not start");
+        }
         launched = await waitFor(appPid, { what: "the app's process" });
         await waitFor(() => js("return document.readyState === 'complete'"), {
           what: "the page",
@@ -319,6 +345,23 @@ describe(
           "return document.activeElement === document.querySelector('[data-testid=summary-input] input')",
         ),
         "the summary keeps the focus",
+      );
+
+      // With nothing typed since, Ctrl+S reports again and writes nothing.
+      const shown = () =>
+        js(
+          "return document.querySelector('[data-testid=global-message]')?.innerText.includes('Changes are auto saved') ?? false",
+        );
+      await waitFor(async () => !(await shown()), {
+        what: "the message to go",
+      });
+      const stamp = statSync(file).mtimeMs;
+      keys("ctrl+s");
+      await waitFor(shown, { what: "the auto-saved message again" });
+      assert.equal(
+        statSync(file).mtimeMs,
+        stamp,
+        "the file was not written again",
       );
     });
 
