@@ -412,6 +412,79 @@ async function dryRun() {
   await driver.deleteSession();
 }
 
+// Typing into a one-line field (a test's summary) and a table cell (a page element's locator):
+// keydown to the next painted frame, then a burst of 20 characters typed as real X key presses in
+// 0.4 s followed at once by a click on the next field, which must land whole in its own field.
+const KEY_PAINT = `window.__keys = [];
+  document.addEventListener("keydown", () => {
+    const t0 = performance.now();
+    requestAnimationFrame(() => setTimeout(() => window.__keys.push(performance.now() - t0)));
+  }, true);
+  return null;`;
+
+async function typeTimed(selector, text) {
+  await js("window.__keys.length = 0; return null;");
+  for (const [i, k] of [...text].entries()) {
+    await keysTo(selector, k);
+    await waitFor(() => js("return window.__keys.length > arguments[0]", [i]), { what: "the key's paint", intervalMs: 20 });
+    await new Promise((r) => setTimeout(r, 60));
+  }
+  return js("return window.__keys");
+}
+
+async function fields() {
+  const test = ">>testDataType: \n>>summary: a\n\n--Reload page-- \n";
+  const project = writeProject("fields", { "qzp.json": QZP, "page/Login.page.vqmx": LOGIN_PAGE, "test/a.web.tc.vqmx": test });
+  const file = path.join(project, "test", "a.web.tc.vqmx");
+  await openApp(project);
+  await waitFor(() => clickRow("[data-testid=explorer-tree-test_case]", "a.web.tc"), { what: "the test in the explorer" });
+  const summary = "[data-testid=summary-input] input";
+  await waitFor(() => js("return !!document.querySelector(arguments[0])", [summary]), { what: "the test's summary", timeoutMs: 60000 });
+  await js(KEY_PAINT);
+  const typed = await typeTimed(summary, "typed text");
+  console.log(`real window, keystroke to paint in a one-line field (summary): ${stats(typed)} (budget 16 ms median)`);
+  await keysTo(summary, "\uE007");
+
+  // The burst: real X key presses 20 ms apart, then a WebDriver click on the tags field at once.
+  await keysTo(summary, "\uE009a\uE000");
+  const burst = "Shop app for burst20";
+  const x = spawnSync(
+    "xdotool",
+    ["search", "--sync", "--onlyvisible", "--name", "^Kestrion$", "windowfocus", "--sync", "type", "--delay", "20", burst],
+    { env: { ...process.env, DISPLAY: xvfb.display }, encoding: "utf8", timeout: 15000 },
+  );
+  const tags = Object.values(await driver.findCss("[data-testid=tags-input] input"))[0];
+  await driver.cmd("POST", `/element/${tags}/click`, {});
+  if (x.status !== 0) throw new Error(`xdotool: ${x.stderr}`);
+  let landed = false;
+  try {
+    await waitFor(() => readFileSync(file, "utf8").includes(`>>summary: ${burst}\n`), { what: "the burst in the file", timeoutMs: 10000 });
+    landed = true;
+  } catch {
+    // reported below
+  }
+  const held = /^>>summary: (.*)$/m.exec(readFileSync(file, "utf8"))?.[1];
+  const strays = await js("return document.querySelector('[data-testid=tags-input] input').value");
+  console.log(
+    `real window, 20 characters typed in 0.4 s then a click on the next field: ${landed && !strays ? "landed whole" : `the file holds "${held}", the next field "${strays}"`}`,
+  );
+
+  // A table cell: the page's element locator, opened by a click on its cell.
+  await waitFor(() => js("const n = document.querySelector('[data-testid=nav-item-test_page]'); n?.click(); return !!n;"), { what: "the pages item" });
+  await waitFor(() => clickRow("[data-testid=explorer-panel]", "Login.page"), { what: "the page in the explorer" });
+  await waitFor(() => js("const c = [...document.querySelectorAll('[data-testid=element-row] [role=button]')].find((b) => b.innerText.trim() === '#user'); c?.click(); return !!c;"), { what: "the locator cell", timeoutMs: 60000 });
+  await waitFor(
+    () => js("const a = document.activeElement; const ok = !!a?.closest('[data-testid=element-row]') && (a.isContentEditable || 'value' in a); if (ok) a.setAttribute('data-bench-cell', ''); return ok;"),
+    { what: "the cell's editor" },
+  );
+  await js(KEY_PAINT);
+  const cell = await typeTimed("[data-bench-cell]", "-edited");
+  console.log(`real window, keystroke to paint in a table cell (element locator): ${stats(cell)} (budget 16 ms median)`);
+  await painted();
+  shoot("bench-app-window-fields.png");
+  await driver.deleteSession();
+}
+
 try {
   const started = await startLineFake(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/web_service.py"), "--client-id", CLIENT_ID, "--client-secret", CLIENT_SECRET]);
   web = { child: started.child, base: "http://" + started.line.replace("listening on ", "") };
@@ -429,7 +502,7 @@ try {
     JSON.stringify(fakeSettings(web.base, { packageStoreUrl: kit.store.base }, CLIENT_ID, CLIENT_SECRET)),
   );
   driver = await WebDriver.start(iso.env, log);
-  for (const [name, run] of [["editor", editorHost], ["explorer", explorer], ["test_case", testCase], ["constants", constantsEditor], ["dry_run", dryRun]]) {
+  for (const [name, run] of [["editor", editorHost], ["explorer", explorer], ["test_case", testCase], ["constants", constantsEditor], ["dry_run", dryRun], ["fields", fields]]) {
     if (only && !only.includes(name)) continue;
     try {
       await run();

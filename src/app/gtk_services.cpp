@@ -1,5 +1,6 @@
 #include "app/gtk_services.hpp"
 
+#include "app/shell.hpp"
 #include "services/service_util.hpp"
 
 #include <cctype>
@@ -269,6 +270,17 @@ void register_gtk_services(ServiceTable& table, AppContext&, GtkWindow* main_win
             gtk_clipboard_store(clipboard);
             reply(true, Json(nullptr));
         });
+    });
+}
+
+void register_close_service(ServiceTable& table, Shell& shell)
+{
+    table.add("window.readyToClose", [&shell](const Json& args, const CallContext& ctx, ReplyFn reply) {
+        auto it = args.find("id");
+        if (it == args.end() || !it->is_number_unsigned())
+            return reply(false, Json("window.readyToClose: id must be the close request's number"));
+        shell.confirm_close(ctx.window, it->get<std::uint64_t>());
+        reply(true, Json(nullptr));
     });
 }
 

@@ -10,4 +10,8 @@ namespace kestrion::app {
 
 void register_gtk_services(ServiceTable& table, AppContext& app, GtkWindow* main_window);
 
+class Shell;
+// "window.readyToClose" {id}: the page has written what it held; its window may go.
+void register_close_service(ServiceTable& table, Shell& shell);
+
 } // namespace kestrion::app

@@ -97,6 +97,7 @@ int async_main(Runtime& start_runtime, int argc, char** argv)
         fail("Running the application failed", window_error);
     set_window_icon(main_window);
     app::register_gtk_services(services, app, main_window);
+    app::register_close_service(services, shell);
 
     // process.exit and process.relaunch end the GUI loop in order rather than mid-frame.
     static int exit_code = 0;

@@ -50,8 +50,8 @@ namespace {
     }
 
     // The window items act on the window itself and never reach the handler.
-    void add_window_item(
-        GtkWidget* menu, GtkWidget* bar, GtkAccelGroup* accels, const char* title, bool close, guint key)
+    void add_window_item(GtkWidget* menu, GtkWidget* bar, GtkAccelGroup* accels, const char* title, bool close,
+        guint key, GdkModifierType mods = GDK_CONTROL_MASK)
     {
         GtkWidget* item = gtk_menu_item_new_with_label(title);
         g_signal_connect(item, "activate",
@@ -65,7 +65,7 @@ namespace {
                     }),
             bar);
         if (key)
-            gtk_widget_add_accelerator(item, "activate", accels, key, GDK_CONTROL_MASK, GTK_ACCEL_VISIBLE);
+            gtk_widget_add_accelerator(item, "activate", accels, key, mods, GTK_ACCEL_VISIBLE);
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
     }
 
@@ -90,7 +90,9 @@ GtkWidget* build_menu_bar(GtkAccelGroup* accels, MenuHandler handler)
 
     GtkWidget* window = add_submenu(bar, "Window");
     add_window_item(window, bar, accels, "Minimize", false, GDK_KEY_m);
-    add_window_item(window, bar, accels, "Close Window", true, GDK_KEY_w);
+    // Ctrl+W is the page's (it closes the active tab), so closing the window takes Shift too.
+    add_window_item(
+        window, bar, accels, "Close Window", true, GDK_KEY_w, GdkModifierType(GDK_CONTROL_MASK | GDK_SHIFT_MASK));
 
     GtkWidget* project = add_submenu(bar, "Project");
     add_item(project, accels, "Close project", "close_project");

@@ -10,6 +10,9 @@
 #include "support/dirs.hpp"
 #include "support/settings.hpp"
 
+#include <glib-unix.h>
+
+#include <csignal>
 #include <cstdio>
 #include <utility>
 
@@ -37,6 +40,9 @@ namespace {
     }
 
     std::string start_uri(const std::string& page) { return std::string(kAppOrigin) + "/" + page; }
+
+    // The page waits about 3 s for its writes; this only covers a page that never answers.
+    constexpr guint kCloseLimitMs = 4000;
 
 } // namespace
 
@@ -127,6 +133,7 @@ GtkWindow* Shell::create_window(const WindowOptions& options, std::string& error
     gtk_box_pack_start(GTK_BOX(box), view_widget, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(entry->window), box);
     g_signal_connect(entry->window, "destroy", G_CALLBACK(&Shell::on_window_destroy), entry.get());
+    g_signal_connect(entry->window, "delete-event", G_CALLBACK(&Shell::on_delete_event), entry.get());
 
     webkit_web_view_load_uri(entry->view, start_uri(options.start_page).c_str());
     gtk_widget_show_all(entry->window);
@@ -143,8 +150,57 @@ GtkWindow* Shell::create_window(const WindowOptions& options, std::string& error
 
 void Shell::run()
 {
-    if (!m_windows.empty())
-        gtk_main();
+    if (m_windows.empty())
+        return;
+    guint terminate = g_unix_signal_add(SIGTERM, &Shell::on_terminate_signal, this);
+    gtk_main();
+    g_source_remove(terminate);
+}
+
+void Shell::request_close(const std::string& label)
+{
+    auto* window = find(label);
+    if (!window || window->close_id)
+        return; // asked already: the page's answer or the limit closes it
+    window->close_id = ++m_close_seq;
+    window->close_timer = g_timeout_add(kCloseLimitMs, &Shell::on_close_timeout, window);
+    if (!emit_to(label, "window_close_requested", Json { { "id", window->close_id } }))
+        gtk_widget_destroy(window->window);
+}
+
+void Shell::confirm_close(const std::string& label, std::uint64_t id)
+{
+    run_on_main([this, label, id] {
+        if (auto* window = find(label); window && id && window->close_id == id)
+            gtk_widget_destroy(window->window);
+    });
+}
+
+gboolean Shell::on_delete_event(GtkWidget*, GdkEvent*, gpointer data)
+{
+    auto* window = static_cast<Window*>(data);
+    window->shell->request_close(window->label);
+    return TRUE; // the window stays until its page has written what it holds
+}
+
+gboolean Shell::on_close_timeout(gpointer data)
+{
+    auto* window = static_cast<Window*>(data);
+    window->close_timer = 0;
+    std::fprintf(stderr, "The page did not answer the close request in time; closing the window\n");
+    gtk_widget_destroy(window->window);
+    return G_SOURCE_REMOVE;
+}
+
+gboolean Shell::on_terminate_signal(gpointer data)
+{
+    auto* self = static_cast<Shell*>(data);
+    std::vector<std::string> labels;
+    for (auto& [label, window] : self->m_windows)
+        labels.push_back(label);
+    for (auto& label : labels)
+        self->request_close(label);
+    return G_SOURCE_CONTINUE;
 }
 
 Shell::Window* Shell::find(const std::string& label)
@@ -256,6 +312,8 @@ void Shell::on_window_destroy(GtkWidget*, gpointer data)
     auto* window = static_cast<Window*>(data);
     auto* self = window->shell;
     auto label = window->label;
+    if (window->close_timer)
+        g_source_remove(window->close_timer);
     g_signal_handlers_disconnect_by_data(window->view, window);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(window->view), window);
     {

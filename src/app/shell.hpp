@@ -9,6 +9,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -54,8 +55,15 @@ public:
     // Creates and shows a window; false with a message in `error` when it cannot.
     GtkWindow* create_window(const WindowOptions& options, std::string& error);
 
-    // Runs the GUI loop until the last window closes.
+    // Runs the GUI loop until the last window closes. SIGTERM closes every window as the user
+    // would, so the page still writes what it holds.
     void run();
+
+    // Closing a window first asks its page to commit every pending edit (the event
+    // "window_close_requested" {id}); the window goes when the page answers that id through
+    // `confirm_close`, or after a short limit when it never does.
+    void request_close(const std::string& label);
+    void confirm_close(const std::string& label, std::uint64_t id);
 
     void emit_all(const std::string& event, const Json& payload) override;
     bool emit_to(const std::string& window, const std::string& event, const Json& payload) override;
@@ -67,6 +75,8 @@ private:
         GtkWidget* window = nullptr;
         WebKitWebView* view = nullptr;
         Shell* shell = nullptr;
+        std::uint64_t close_id = 0; // the close request the page is answering, 0 when none
+        guint close_timer = 0;
     };
 
     static void on_scheme_request(WebKitURISchemeRequest* request, gpointer data);
@@ -74,6 +84,9 @@ private:
     static gboolean on_decide_policy(
         WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data);
     static void on_window_destroy(GtkWidget*, gpointer data);
+    static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data);
+    static gboolean on_close_timeout(gpointer data);
+    static gboolean on_terminate_signal(gpointer data);
     static void on_view_close(WebKitWebView*, gpointer data);
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data);
     static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data);
@@ -89,6 +102,7 @@ private:
     std::map<std::string, std::unique_ptr<Window>> m_windows; // main thread only
     std::mutex m_labels_mutex;
     std::set<std::string> m_labels; // open windows, readable from any thread
+    std::uint64_t m_close_seq = 0;
 };
 
 } // namespace kestrion::app

@@ -10,6 +10,7 @@ import "./git/register";
 import "./workspace/reports/register";
 import "./workspace/telemetry/register";
 import { type Analytics, analytics } from "./workspace/slots";
+import { answerCloseRequests } from "./workspace/windowClose";
 import "./workspace/app.css";
 
 declare global {
@@ -28,6 +29,7 @@ declare global {
 }
 
 if (!installNativeTransport()) console.error("The page has no connection to the native side.");
+void answerCloseRequests();
 
 // End-to-end runs and WebDriver sessions reach the command path from their scripts.
 if (__KESTRION_TRANSPORT__ === "websocket" || navigator.webdriver) {

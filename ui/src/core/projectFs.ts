@@ -13,6 +13,7 @@ import { companionsOf, shortDataFileOf } from "./fileMoves";
 import { jsonShapeOf, jsonShapeProblem, textShapeProblem } from "./fileShape";
 import { noteOwnWrite } from "./ownWrites";
 import { splitAtFirstDot } from "./names";
+import { track } from "./pendingEdits";
 import type { Result } from "./result";
 
 export const FILE_NOT_PRESENT = "File not present";
@@ -96,6 +97,16 @@ class PathQueue {
     });
     return result;
   }
+}
+
+/** Counts a write as pending until it lands; a failed result counts as a failed write. */
+function tracked<T extends { success: boolean }>(write: Promise<T>): Promise<T> {
+  void track(
+    write.then((r) => {
+      if (!r.success) throw new Error("the write failed");
+    }),
+  );
+  return write;
 }
 
 /** How many file operations are on their way to the native side at once. */
@@ -201,7 +212,7 @@ export class ProjectFs {
     try {
       // Noted before the write: a watcher may see the file before the write's answer is back.
       noteOwnWrite(path, text);
-      await this.queue.run(path, () => this.fs.writeTextFile(path, text));
+      await track(this.queue.run(path, () => this.fs.writeTextFile(path, text)));
       return { success: true, path };
     } catch (e) {
       return { success: false, path, errorCode: fileWriteErrorOf(e), error: e };
@@ -218,16 +229,18 @@ export class ProjectFs {
     change: (old: string | undefined) => string | undefined,
   ): Promise<{ success: true; changed: boolean } | { success: false; error: string }> {
     try {
-      return await this.queue.run(path, async () => {
-        const old = (await this.exists(path)) ? await this.fs.readTextFile(path) : undefined;
-        const next = change(old);
-        if (next === undefined) return { success: true as const, changed: false };
-        const parent = parentDir(path);
-        if (!(await this.exists(parent))) await this.fs.mkdir(parent);
-        noteOwnWrite(path, next);
-        await this.fs.writeTextFile(path, next);
-        return { success: true as const, changed: true };
-      });
+      return await track(
+        this.queue.run(path, async () => {
+          const old = (await this.exists(path)) ? await this.fs.readTextFile(path) : undefined;
+          const next = change(old);
+          if (next === undefined) return { success: true as const, changed: false };
+          const parent = parentDir(path);
+          if (!(await this.exists(parent))) await this.fs.mkdir(parent);
+          noteOwnWrite(path, next);
+          await this.fs.writeTextFile(path, next);
+          return { success: true as const, changed: true };
+        }),
+      );
     } catch (e) {
       return { success: false, error: errorText(e) };
     }
@@ -243,24 +256,26 @@ export class ProjectFs {
     const parent = parentDir(full);
     // Write first and look at the folder only when that failed: one round trip on the common
     // path. It is all one step of the path's queue, so reads and writes of the path keep order.
-    return this.queue.run(full, async (): Promise<WriteResult> => {
-      try {
-        noteOwnWrite(full, text);
-        await this.fs.writeTextFile(full, text);
-        return { success: true, path: full };
-      } catch (first) {
+    return tracked(
+      this.queue.run(full, async (): Promise<WriteResult> => {
         try {
-          if (await this.exists(parent))
-            return { success: false, path: full, errorCode: fileWriteErrorOf(first), error: first };
-          if (!createParent) return { success: false, path: full, errorCode: FileWriteError.UNKNOWN };
-          await this.fs.mkdir(parent);
+          noteOwnWrite(full, text);
           await this.fs.writeTextFile(full, text);
           return { success: true, path: full };
-        } catch (e) {
-          return { success: false, path: full, errorCode: fileWriteErrorOf(e), error: e };
+        } catch (first) {
+          try {
+            if (await this.exists(parent))
+              return { success: false, path: full, errorCode: fileWriteErrorOf(first), error: first };
+            if (!createParent) return { success: false, path: full, errorCode: FileWriteError.UNKNOWN };
+            await this.fs.mkdir(parent);
+            await this.fs.writeTextFile(full, text);
+            return { success: true, path: full };
+          } catch (e) {
+            return { success: false, path: full, errorCode: fileWriteErrorOf(e), error: e };
+          }
         }
-      }
-    });
+      }),
+    );
   }
 
   async writeJsonFile(

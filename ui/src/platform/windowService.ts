@@ -43,3 +43,8 @@ export async function setPosition(position: Position, type: Unit = "Logical"): P
 export function currentMonitor(): Promise<Monitor | null> {
   return callService("window.currentMonitor");
 }
+
+/** Answers the shell's close request `id`: the page has written what it held. */
+export async function readyToClose(id: number): Promise<void> {
+  await callService("window.readyToClose", { id });
+}

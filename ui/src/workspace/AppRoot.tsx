@@ -13,6 +13,7 @@ import {
 import { errorTextOf } from "../core/commands";
 import { joinPath } from "../core/fileSystem";
 import { DownloadOs, downloadOs } from "../core/fileTypes";
+import { onCommit, track } from "../core/pendingEdits";
 import { PreferenceWriteQueue } from "../core/preferenceWrites";
 import { type UserPreferences, defaultUserPreferences } from "../core/preferences";
 import { parseArchitecture, zoomAfterKey } from "../core/session";
@@ -160,15 +161,16 @@ export function AppRoot() {
       flush();
     };
   }, [preferenceWrites]);
+  useEffect(() => onCommit(() => preferenceWrites.flush()), [preferenceWrites]);
   const updateUserPreference = useCallback(
     (update: UserPreferences | PreferenceUpdate, reload: boolean) => {
       const seq = ++issuedUpdates.current;
       const base = queuedRecord.current ?? stateRef.current.userPreference ?? defaultUserPreferences();
       const record = typeof update === "function" ? update(base) : update;
       queuedRecord.current = record;
-      if (reload) return preferenceWrites.now({ record, reload, seq });
+      if (reload) return track(preferenceWrites.now({ record, reload, seq }));
       dispatch({ type: "preferencesWritten", record });
-      return preferenceWrites.later({ record, reload, seq }, record.lastOpenProject);
+      return track(preferenceWrites.later({ record, reload, seq }, record.lastOpenProject));
     },
     [dispatch, preferenceWrites],
   );

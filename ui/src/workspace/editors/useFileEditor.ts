@@ -2,6 +2,7 @@
 import { useCallback, useContext, useEffect, useRef, useState } from "react";
 import { type ChangeOutcome, type EditSnapshot, FileEditSession } from "../../core/fileEditing";
 import type { FileEntry } from "../../core/fileTypes";
+import { track } from "../../core/pendingEdits";
 import type { ProjectFs, ReadResult, WriteResult } from "../../core/projectFs";
 import { FileErrorContext, ProjectFsContext } from "../contexts";
 
@@ -50,7 +51,9 @@ export function useFileEditor<T>({ file, read, write, equal }: FileEditorOptions
   }, [pfs, file.path, file.type]);
 
   const change = useCallback(
-    (next: T | ((current: T) => T)) => (session ? session.change(next) : Promise.resolve<ChangeOutcome>("refused")),
+    // Tracked: closing the window or Ctrl+S waits for the write.
+    (next: T | ((current: T) => T)) =>
+      session ? track(session.change(next)) : Promise.resolve<ChangeOutcome>("refused"),
     [session],
   );
   const reload = useCallback(() => void session?.load(), [session]);

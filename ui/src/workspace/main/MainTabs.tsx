@@ -24,6 +24,8 @@ import { slots } from "../slots";
 import { NewFileMenu } from "./NewFileMenu";
 import { QuickOpenDialog } from "./QuickOpenDialog";
 import { TabOptionsMenu } from "./TabOptionsMenu";
+import { commitPendingEdits } from "../pendingEdits";
+import { CLOSE_COMMIT_LIMIT_MS } from "../windowClose";
 
 const NewFilePanel = lazy(() => import("./NewFilePanel"));
 
@@ -210,13 +212,19 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
           e.preventDefault();
           setQuickOpen(true);
           break;
-        case "KeyW":
+        case "KeyW": {
+          if (e.shiftKey) return; // the window's own shortcut
           e.preventDefault();
-          if (activeRef.current) onFileClose(activeRef.current);
+          // The tab goes once what its focused field holds is written.
+          const tab = activeRef.current;
+          if (tab) void commitPendingEdits({ limitMs: CLOSE_COMMIT_LIMIT_MS }).then(() => onFileClose(tab));
           break;
+        }
         case "KeyS":
           e.preventDefault();
-          showGlobalMessage("Changes are auto saved");
+          void commitPendingEdits({ restoreFocus: true }).then((landed) => {
+            if (landed) showGlobalMessage("Changes are auto saved");
+          });
           break;
         case "KeyN":
           e.preventDefault();
