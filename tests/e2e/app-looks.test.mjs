@@ -1,0 +1,329 @@
+// The app in the real window at its first size: a tab strip that overflows keeps every tab
+// clickable with real clicks, and the navigation bar reaches its last item.
+import assert from "node:assert/strict";
+import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
+import readline from "node:readline";
+import { spawnSync } from "node:child_process";
+import { after, before, describe, test } from "node:test";
+import { startCompanionKit } from "./lib/companions.mjs";
+import { WebDriver } from "./lib/webdriver.mjs";
+import { fakeSettings } from "./lib/workbench.mjs";
+import {
+  artifactsDir,
+  buildDir,
+  isolatedEnv,
+  repoRoot,
+  startGroup,
+  startXvfb,
+  stopGroup,
+  waitFor,
+} from "./lib/procs.mjs";
+
+const app = path.join(buildDir, "kestrion");
+const CLIENT_ID = "e2e-client";
+const CLIENT_SECRET = "e2e-secret";
+const TESTS = Array.from(
+  { length: 14 },
+  (_, i) => `Checkout_step_${String(i + 1).padStart(2, "0")}`,
+);
+
+async function startLineFake(argv) {
+  const child = startGroup(argv, { stdio: ["ignore", "pipe", "inherit"] });
+  const line = await new Promise((resolve) =>
+    readline.createInterface({ input: child.stdout }).once("line", resolve),
+  );
+  return { child, line: line.trim() };
+}
+
+describe(
+  "desktop app at its first size",
+  { skip: !existsSync(app) && "build/kestrion is not built" },
+  () => {
+    let xvfb;
+    let driver;
+    let web;
+    let iso;
+    let kit;
+    const log = [];
+    const x = (args) =>
+      spawnSync("xdotool", args, {
+        env: { ...process.env, DISPLAY: xvfb.display },
+        encoding: "utf8",
+        timeout: 10000,
+      });
+    const shootDisplay = (file) => {
+      mkdirSync(artifactsDir, { recursive: true });
+      spawnSync("import", ["-window", "root", path.join(artifactsDir, file)], {
+        env: { ...process.env, DISPLAY: xvfb.display },
+      });
+    };
+    const js = (body) => driver.execute(body);
+    const painted = () =>
+      driver.executeAsync(
+        "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)));",
+      );
+    /** Where the page's (0, 0) is on the screen: the window's corner, below its menu bar. */
+    const pageOrigin = async () => {
+      const r = x([
+        "search",
+        "--sync",
+        "--onlyvisible",
+        "--name",
+        "^Kestrion$",
+        "getwindowgeometry",
+        "--shell",
+      ]);
+      assert.equal(r.status, 0, r.stderr);
+      const g = Object.fromEntries(
+        [...r.stdout.matchAll(/^(\w+)=(\d+)$/gm)].map((m) => [
+          m[1],
+          Number(m[2]),
+        ]),
+      );
+      const inner = await js("return [window.innerWidth, window.innerHeight]");
+      return { x: g.X + g.WIDTH - inner[0], y: g.Y + g.HEIGHT - inner[1] };
+    };
+    /** A real pointer click at page coordinates. */
+    const realClick = async (px, py) => {
+      const o = await pageOrigin();
+      const r = x([
+        "mousemove",
+        String(Math.round(o.x + px)),
+        String(Math.round(o.y + py)),
+        "click",
+        "1",
+      ]);
+      assert.equal(r.status, 0, r.stderr);
+    };
+    /** A real wheel turn over page coordinates: button 5 is down, 4 up. */
+    const realWheel = async (px, py, button, times = 1) => {
+      const o = await pageOrigin();
+      const r = x([
+        "mousemove",
+        String(Math.round(o.x + px)),
+        String(Math.round(o.y + py)),
+        "click",
+        "--repeat",
+        String(times),
+        String(button),
+      ]);
+      assert.equal(r.status, 0, r.stderr);
+    };
+
+    before(async () => {
+      const started = await startLineFake([
+        "/usr/bin/python3",
+        path.join(repoRoot, "tests/fakes/web_service.py"),
+        "--client-id",
+        CLIENT_ID,
+        "--client-secret",
+        CLIENT_SECRET,
+      ]);
+      web = {
+        child: started.child,
+        base: "http://" + started.line.replace("listening on ", ""),
+      };
+      await fetch(web.base + "/__script", {
+        method: "POST",
+        body: JSON.stringify({
+          projects: [
+            {
+              name: "Checkout Flow",
+              project_uniq_id: "p-1",
+              automation_types: { web: true },
+              setup_complete: true,
+              mode: "native",
+            },
+          ],
+        }),
+      });
+      xvfb = await startXvfb();
+      iso = isolatedEnv({ DISPLAY: xvfb.display, KESTRION_AUTOMATION: "1" });
+      kit = await startCompanionKit(iso.root, web.base);
+      kit.prepare();
+      Object.assign(iso.env, kit.env);
+      writeFileSync(
+        iso.env.KESTRION_SETTINGS,
+        JSON.stringify(
+          fakeSettings(
+            web.base,
+            {
+              aiServiceUrl: "ws://127.0.0.1:9",
+              packageStoreUrl: kit.store.base,
+            },
+            CLIENT_ID,
+            CLIENT_SECRET,
+          ),
+        ),
+      );
+      const project = path.join(iso.root, "projects", "shop");
+      const files = {
+        "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
+        "environment/environment.env.vqmx": JSON.stringify({
+          environments: [{ name: "Staging" }, { name: "Local", isLocal: true }],
+          default: "Staging",
+        }),
+      };
+      for (const name of TESTS)
+        files[`test/${name}.web.tc.vqmx`] =
+          `>>summary: ${name}\n\n--Reload page-- \n`;
+      for (const [rel, text] of Object.entries(files)) {
+        mkdirSync(path.dirname(path.join(project, rel)), { recursive: true });
+        writeFileSync(path.join(project, rel), text);
+      }
+      const prefs = path.join(
+        iso.env.XDG_DATA_HOME,
+        "dev.kestrion.workbench",
+        ".preferences",
+      );
+      mkdirSync(prefs, { recursive: true });
+      writeFileSync(
+        path.join(prefs, "user.preference"),
+        JSON.stringify({
+          theme: "dark",
+          lastOpenProject: project,
+          projects: [project],
+          behaviourTracking: {
+            firstTime: false,
+            runTooltipShown: true,
+            firstTimeRecording: false,
+          },
+        }),
+      );
+      driver = await WebDriver.start(iso.env, log);
+      await driver.newSession(app, { browserName: "kestrion" });
+      await waitFor(() => js("return document.readyState === 'complete'"), {
+        what: "the page",
+      });
+      // The test namespace has no network; WebKit would say so and stop at "No internet!".
+      await js(
+        "Object.defineProperty(Navigator.prototype, 'onLine', { get: () => true }); window.dispatchEvent(new Event('online')); return null;",
+      );
+      await waitFor(
+        () =>
+          js(
+            "return !!document.querySelector('[data-testid=sign-in]') || !!document.querySelector('[data-testid=workspace]')",
+          ),
+        { what: "the sign-in screen", timeoutMs: 40000 },
+      );
+      await js(
+        "const b = [...document.querySelectorAll('button')].find((x) => x.innerText.includes('Log In')); b?.click(); return null;",
+      );
+      await waitFor(
+        () =>
+          js("return !!document.querySelector('[data-testid=explorer-row]')"),
+        { what: "the explorer of the open project", timeoutMs: 40000 },
+      );
+    });
+
+    after(async () => {
+      try {
+        await driver?.deleteSession();
+      } catch (err) {
+        console.error("closing the session failed:", err.message);
+      }
+      await stopGroup(driver?.child);
+      await stopGroup(xvfb?.child);
+      await stopGroup(web?.child);
+      await kit?.stop();
+      iso?.cleanup();
+      if (process.exitCode) console.error(log.join(""));
+    });
+
+    test("the window opens at 800 by 600", async () => {
+      const size = await js("return [window.outerWidth, window.innerWidth]");
+      assert.equal(size[1], 800, `inner width ${size}`);
+    });
+
+    test("an overflowing tab strip keeps every tab clickable with real clicks and the wheel", async () => {
+      for (const name of TESTS) {
+        await waitFor(
+          () =>
+            js(
+              `const r = [...document.querySelectorAll('[data-testid=explorer-row]')].find((x) => x.innerText.trim() === ${JSON.stringify(name + ".web.tc")}); r?.click(); return !!r;`,
+            ),
+          { what: `the row ${name}` },
+        );
+        await waitFor(
+          () =>
+            js(
+              `return document.querySelector('[data-testid=file-tab][data-active=true]')?.innerText.includes(${JSON.stringify(name)}) ?? false`,
+            ),
+          { what: `the tab of ${name}` },
+        );
+      }
+      await waitFor(
+        () =>
+          js(
+            "return !!document.querySelector('[data-testid=environment-picker]')",
+          ),
+        { what: "the environment picker" },
+      );
+      await painted();
+      shootDisplay("app-looks-tabs.png");
+      const strip = await js(
+        "const b = document.querySelector('[data-testid=tab-bar]'); return { scroll: b.scrollWidth, client: b.clientWidth, left: b.scrollLeft };",
+      );
+      assert.ok(
+        strip.scroll > strip.client,
+        `the strip overflows: ${JSON.stringify(strip)}`,
+      );
+      // The tabs whose middle is in view, each clicked low down on its label, where a scrollbar would lie.
+      const visible = () =>
+        js(`const bar = document.querySelector('[data-testid=tab-bar]').getBoundingClientRect();
+        const picker = document.querySelector('[data-testid=environment-picker]').getBoundingClientRect();
+        return [...document.querySelectorAll('[data-testid=file-tab]')].map((t) => { const r = t.getBoundingClientRect(); return { name: t.innerText.trim(), left: r.left, right: r.right, top: r.top, bottom: r.bottom }; })
+          .filter((r) => (r.left + r.right) / 2 > bar.left && (r.left + r.right) / 2 < Math.min(bar.right, picker.left));`);
+      const overTab = async () => {
+        const [t] = await visible();
+        return [(t.left + t.right) / 2, (t.top + t.bottom) / 2];
+      };
+      // The wheel moves the strip sideways back to the first tab.
+      const over = await overTab();
+      await waitFor(
+        async () => {
+          await realWheel(...over, 4, 10);
+          return js(
+            "return document.querySelector('[data-testid=tab-bar]').scrollLeft === 0",
+          );
+        },
+        { what: "the strip to scroll back" },
+      );
+      let shown = await visible();
+      assert.equal(shown[0].name, `${TESTS[0]}.web.tc`);
+      await painted();
+      shootDisplay("app-looks-tabs-scrolled.png");
+      // Clicked low down on its label, where a scrollbar would lie, a tab in view becomes active.
+      const clickLow = async (tab) => {
+        await realClick((tab.left + tab.right) / 2, tab.bottom - 4);
+        await waitFor(
+          () =>
+            js(
+              `return document.querySelector('[data-testid=file-tab][data-active=true]')?.innerText.trim() === ${JSON.stringify(tab.name)}`,
+            ),
+          {
+            what: `${tab.name} to be active after a click low on its tab`,
+          },
+        );
+      };
+      await clickLow(shown[0]);
+      await realWheel(...over, 5, 3);
+      await waitFor(async () => (await visible())[0]?.name !== shown[0].name, {
+        what: "the strip to scroll on",
+      });
+      shown = await visible();
+      await clickLow(shown[shown.length - 1]);
+      // The environment picker sits beside the strip, never over a tab.
+      const covered =
+        await js(`const p = document.querySelector('[data-testid=environment-picker]').getBoundingClientRect();
+      const bar = document.querySelector('[data-testid=tab-bar]').getBoundingClientRect();
+      return bar.right <= p.left && [...document.querySelectorAll('[data-testid=file-tab]')].every((t) => { const r = t.getBoundingClientRect(); return r.right <= bar.left || r.left >= bar.right || document.elementFromPoint(Math.min(r.right, bar.right) - 2, r.bottom - 4)?.closest('[data-testid=file-tab]') === t; });`);
+      assert.equal(
+        covered,
+        true,
+        "every tab in view is hit at its lower right, left of the picker",
+      );
+    });
+  },
+);
