@@ -58,7 +58,7 @@ describe(
         env: { ...process.env, DISPLAY: xvfb.display },
       });
     };
-    const js = (body) => driver.execute(body);
+    const js = (body, args = []) => driver.execute(body, args);
     const painted = () =>
       driver.executeAsync(
         "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)));",
@@ -323,6 +323,33 @@ describe(
         covered,
         true,
         "every tab in view is hit at its lower right, left of the picker",
+      );
+    });
+
+    test("quick open: typed keys, the arrows and Enter open the listed match", async () => {
+      const keys = (...args) => {
+        const r = x(["search", "--sync", "--onlyvisible", "--name", "^Kestrion$", "windowfocus", "--sync", ...args]);
+        assert.equal(r.status, 0, r.stderr);
+      };
+      keys("key", "--clearmodifiers", "ctrl+p");
+      await waitFor(() => js("return document.activeElement?.placeholder === 'Enter text to search'"), { what: "the quick-open field" });
+      keys("type", "--delay", "30", "step_0");
+      await waitFor(() => js("return document.querySelectorAll('[data-testid=quick-open-row]').length >= 3"), { what: "the matches" });
+      const rows = await js("return [...document.querySelectorAll('[data-testid=quick-open-row]')].map((r) => r.innerText.trim())");
+      const chosen = () => js("return document.querySelector('[data-testid=quick-open-row][aria-selected=true]')?.innerText.trim()");
+      assert.equal(await chosen(), rows[0]);
+      keys("key", "Down", "Down", "Up");
+      try {
+        await waitFor(async () => (await chosen()) === rows[1], { what: `the second match ${rows[1]} selected` });
+      } finally {
+        await painted();
+        shootDisplay("app-looks-quick-open.png");
+      }
+      keys("key", "Return");
+      await waitFor(
+        () =>
+          js("return !document.querySelector('[data-testid=quick-open]') && document.querySelector('[data-testid=file-tab][data-active=true]')?.innerText.trim() === arguments[0]", [rows[1]]),
+        { what: "the match opened in its tab" },
       );
     });
   },
