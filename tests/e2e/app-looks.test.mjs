@@ -352,5 +352,42 @@ describe(
         { what: "the match opened in its tab" },
       );
     });
+
+    test("at 800 by 600 the navigation bar scrolls to its last item and the chat button covers nothing", async () => {
+      const nav = await js("const n = document.querySelector('[data-testid=navigation-bar]'); return { scroll: n.scrollHeight, client: n.clientHeight, bottom: n.getBoundingClientRect().bottom, inner: innerHeight };");
+      assert.ok(nav.bottom <= nav.inner, JSON.stringify(nav));
+      const account = () =>
+        js("const r = document.querySelector('[data-testid=nav-item-account]').getBoundingClientRect(); const n = document.querySelector('[data-testid=navigation-bar]').getBoundingClientRect(); return { x: (r.left + r.right) / 2, y: (r.top + r.bottom) / 2, inside: r.top >= n.top && r.bottom <= n.bottom, height: r.height };");
+      const first = await account();
+      assert.equal(first.height, 40, "the items keep their height");
+      if (!first.inside) {
+        await waitFor(
+          async () => {
+            await realWheel(30, nav.inner / 2, 5, 5);
+            return (await account()).inside;
+          },
+          { what: "Account scrolled into view" },
+        );
+      }
+      await painted();
+      shootDisplay("app-looks-nav-bottom.png");
+      const at = await account();
+      await realClick(at.x, at.y);
+      await waitFor(() => js("return document.body.innerText.includes('Sign Out') || document.body.innerText.includes('Log Out') || !!document.querySelector('[role=dialog]')"), {
+        what: "the account dialog after a real click",
+      });
+      await painted();
+      shootDisplay("app-looks-account.png");
+      await js("document.querySelector('[role=dialog] [aria-label=Close]')?.click(); return null;");
+      await waitFor(() => js("return !document.querySelector('[role=dialog]')"), { what: "the account dialog to close" });
+
+      // The chat button lies in the run panel's header, right of its buttons, over no field of the editor.
+      const place = await js(`const b = document.querySelector('[data-testid=ai-chat-button]').getBoundingClientRect();
+        const h = document.querySelector('[data-testid=run-panel-header]').getBoundingClientRect();
+        const controls = [...document.querySelectorAll('input, textarea, button, [role=button], [contenteditable=true]')].filter((e) => e.dataset.testid !== 'ai-chat-button' && !e.closest('[data-testid=ai-chat-button]'));
+        const hit = controls.map((e) => [e, e.getBoundingClientRect()]).filter(([, r]) => r.width > 0 && r.left < b.right && r.right > b.left && r.top < b.bottom && r.bottom > b.top).map(([e]) => e.outerHTML.slice(0, 80));
+        return { inHeader: b.top >= h.top && b.bottom <= h.bottom && b.right <= h.right, hit };`);
+      assert.deepEqual(place, { inHeader: true, hit: [] });
+    });
   },
 );

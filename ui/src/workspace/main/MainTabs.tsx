@@ -291,7 +291,7 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
             ref={strip}
             role="tablist"
             data-testid="tab-bar"
-            className="tab-strip"
+            className="quiet-scroll"
             style={{ display: "flex", flex: 1, minWidth: 0, overflowX: "auto", overflowY: "hidden" }}
           >
             {openFiles.map((f) => (
