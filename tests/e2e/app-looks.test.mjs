@@ -167,7 +167,7 @@ describe(
       };
       for (const name of TESTS)
         files[`test/${name}.web.tc.vqmx`] =
-          `>>summary: ${name}\n\n--Reload page-- \n`;
+          `>>summary: ${name}\n\n--Open URL-- [[https://shop.test]] \n`;
       for (const [rel, text] of Object.entries(files)) {
         mkdirSync(path.dirname(path.join(project, rel)), { recursive: true });
         writeFileSync(path.join(project, rel), text);
@@ -388,6 +388,20 @@ describe(
         const hit = controls.map((e) => [e, e.getBoundingClientRect()]).filter(([, r]) => r.width > 0 && r.left < b.right && r.right > b.left && r.top < b.bottom && r.bottom > b.top).map(([e]) => e.outerHTML.slice(0, 80));
         return { inHeader: b.top >= h.top && b.bottom <= h.bottom && b.right <= h.right, hit };`);
       assert.deepEqual(place, { inHeader: true, hit: [] });
+    });
+
+    test("a real click on a step's value opens its field focused: typed keys go into it", async () => {
+      const part = await js(`const p = [...document.querySelectorAll('[data-testid=step-part]')].find((e) => e.innerText.includes('https://shop.test'));
+        if (!p) return null; const r = p.getBoundingClientRect(); return [(r.left + r.right) / 2, (r.top + r.bottom) / 2];`);
+      assert.ok(part, "the step's value is shown");
+      await realClick(...part);
+      await waitFor(() => js("return document.activeElement?.dataset?.testid === 'step-part-input'"), { what: "the value's field focused after one click" });
+      const r = x(["key", "End", "type", "--delay", "30", "/cart"]);
+      assert.equal(r.status, 0, r.stderr);
+      await waitFor(() => js("return document.activeElement?.value === 'https://shop.test/cart'"), { what: "the typed text in the field" });
+      await painted();
+      shootDisplay("app-looks-step-value.png");
+      x(["key", "Escape"]);
     });
   },
 );
