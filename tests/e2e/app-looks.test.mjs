@@ -403,5 +403,25 @@ describe(
       shootDisplay("app-looks-step-value.png");
       x(["key", "Escape"]);
     });
+
+    test("the native menu bar follows the theme: dark with the dark interface, light after Light in the settings", async () => {
+      // The menu bar's brightness at an empty spot right of its items, read off the screen.
+      const menuBar = async () => {
+        const o = await pageOrigin();
+        const file = path.join(artifactsDir, "app-looks-menu.png");
+        shootDisplay("app-looks-menu.png");
+        const r = spawnSync("convert", [file, "-crop", `1x1+${o.x + 760}+${Math.max(0, Math.floor(o.y / 2))}`, "-format", "%[fx:int(255*luminance)]", "info:"], { encoding: "utf8" });
+        assert.equal(r.status, 0, r.stderr);
+        return Number(r.stdout.trim());
+      };
+      await waitFor(async () => (await menuBar()) < 80, { what: "a dark menu bar with the dark theme" });
+      shootDisplay("app-looks-menu-dark.png");
+      await js("document.querySelector('[data-testid=nav-item-settings]').click(); return null;");
+      await waitFor(() => js("const l = [...document.querySelectorAll('[role=dialog] *')].find((e) => e.childElementCount === 0 && e.textContent.trim() === 'Light'); l?.click(); return !!l;"), {
+        what: "the Light choice in the settings",
+      });
+      await waitFor(async () => (await menuBar()) > 180, { what: "a light menu bar with the light theme" });
+      shootDisplay("app-looks-menu-light.png");
+    });
   },
 );

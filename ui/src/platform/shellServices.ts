@@ -100,6 +100,7 @@ export interface ShellServices {
   "window.setSize": { args: { width: number; height: number; type: GeometryUnit }; reply: null };
   "window.setPosition": { args: { x: number; y: number; type: GeometryUnit }; reply: null };
   "window.currentMonitor": { args: NoArgs; reply: MonitorInfo | null };
+  "window.setDarkTheme": { args: { dark: boolean }; reply: null };
 
   "clipboard.writeText": { args: { text: string }; reply: null };
 

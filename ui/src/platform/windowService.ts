@@ -43,3 +43,8 @@ export async function setPosition(position: Position, type: Unit = "Logical"): P
 export function currentMonitor(): Promise<Monitor | null> {
   return callService("window.currentMonitor");
 }
+
+/** Draws the window's native parts (its menu bar) dark or light, as the interface is. */
+export async function setDarkTheme(dark: boolean): Promise<void> {
+  await callService("window.setDarkTheme", { dark });
+}
