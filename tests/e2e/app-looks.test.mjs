@@ -308,10 +308,15 @@ describe(
         );
       };
       await clickLow(shown[0]);
-      await realWheel(...over, 5, 3);
-      await waitFor(async () => (await visible())[0]?.name !== shown[0].name, {
-        what: "the strip to scroll on",
-      });
+      await waitFor(
+        async () => {
+          await realWheel(...over, 5, 1);
+          return (await visible())[0]?.name !== shown[0].name;
+        },
+        {
+          what: "the strip to scroll on",
+        },
+      );
       shown = await visible();
       await clickLow(shown[shown.length - 1]);
       // The environment picker sits beside the strip, never over a tab.
@@ -328,19 +333,47 @@ describe(
 
     test("quick open: typed keys, the arrows and Enter open the listed match", async () => {
       const keys = (...args) => {
-        const r = x(["search", "--sync", "--onlyvisible", "--name", "^Kestrion$", "windowfocus", "--sync", ...args]);
+        const r = x([
+          "search",
+          "--sync",
+          "--onlyvisible",
+          "--name",
+          "^Kestrion$",
+          "windowfocus",
+          "--sync",
+          ...args,
+        ]);
         assert.equal(r.status, 0, r.stderr);
       };
       keys("key", "--clearmodifiers", "ctrl+p");
-      await waitFor(() => js("return document.activeElement?.placeholder === 'Enter text to search'"), { what: "the quick-open field" });
+      await waitFor(
+        () =>
+          js(
+            "return document.activeElement?.placeholder === 'Enter text to search'",
+          ),
+        { what: "the quick-open field" },
+      );
       keys("type", "--delay", "30", "step_0");
-      await waitFor(() => js("return document.querySelectorAll('[data-testid=quick-open-row]').length >= 3"), { what: "the matches" });
-      const rows = await js("return [...document.querySelectorAll('[data-testid=quick-open-row]')].map((r) => r.innerText.trim())");
-      const chosen = () => js("return document.querySelector('[data-testid=quick-open-row][aria-selected=true]')?.innerText.trim()");
+      await waitFor(
+        () =>
+          js(
+            "return document.querySelectorAll('[data-testid=quick-open-row]').length >= 3",
+          ),
+        { what: "the matches" },
+      );
+      const rows = await js(
+        "return [...document.querySelectorAll('[data-testid=quick-open-row]')].map((r) => r.innerText.trim())",
+      );
+      const chosen = () =>
+        js(
+          "return document.querySelector('[data-testid=quick-open-row][aria-selected=true]')?.innerText.trim()",
+        );
       assert.equal(await chosen(), rows[0]);
       keys("key", "Down", "Down", "Up");
       try {
-        await waitFor(async () => (await chosen()) === rows[1], { what: `the second match ${rows[1]} selected` });
+        await waitFor(async () => (await chosen()) === rows[1], {
+          what: `the second match ${rows[1]} selected`,
+        });
       } finally {
         await painted();
         shootDisplay("app-looks-quick-open.png");
@@ -348,16 +381,23 @@ describe(
       keys("key", "Return");
       await waitFor(
         () =>
-          js("return !document.querySelector('[data-testid=quick-open]') && document.querySelector('[data-testid=file-tab][data-active=true]')?.innerText.trim() === arguments[0]", [rows[1]]),
+          js(
+            "return !document.querySelector('[data-testid=quick-open]') && document.querySelector('[data-testid=file-tab][data-active=true]')?.innerText.trim() === arguments[0]",
+            [rows[1]],
+          ),
         { what: "the match opened in its tab" },
       );
     });
 
     test("at 800 by 600 the navigation bar scrolls to its last item and the chat button covers nothing", async () => {
-      const nav = await js("const n = document.querySelector('[data-testid=navigation-bar]'); return { scroll: n.scrollHeight, client: n.clientHeight, bottom: n.getBoundingClientRect().bottom, inner: innerHeight };");
+      const nav = await js(
+        "const n = document.querySelector('[data-testid=navigation-bar]'); return { scroll: n.scrollHeight, client: n.clientHeight, bottom: n.getBoundingClientRect().bottom, inner: innerHeight };",
+      );
       assert.ok(nav.bottom <= nav.inner, JSON.stringify(nav));
       const account = () =>
-        js("const r = document.querySelector('[data-testid=nav-item-account]').getBoundingClientRect(); const n = document.querySelector('[data-testid=navigation-bar]').getBoundingClientRect(); return { x: (r.left + r.right) / 2, y: (r.top + r.bottom) / 2, inside: r.top >= n.top && r.bottom <= n.bottom, height: r.height };");
+        js(
+          "const r = document.querySelector('[data-testid=nav-item-account]').getBoundingClientRect(); const n = document.querySelector('[data-testid=navigation-bar]').getBoundingClientRect(); return { x: (r.left + r.right) / 2, y: (r.top + r.bottom) / 2, inside: r.top >= n.top && r.bottom <= n.bottom, height: r.height };",
+        );
       const first = await account();
       assert.equal(first.height, 40, "the items keep their height");
       if (!first.inside) {
@@ -373,16 +413,28 @@ describe(
       shootDisplay("app-looks-nav-bottom.png");
       const at = await account();
       await realClick(at.x, at.y);
-      await waitFor(() => js("return document.body.innerText.includes('Sign Out') || document.body.innerText.includes('Log Out') || !!document.querySelector('[role=dialog]')"), {
-        what: "the account dialog after a real click",
-      });
+      await waitFor(
+        () =>
+          js(
+            "return document.body.innerText.includes('Sign Out') || document.body.innerText.includes('Log Out') || !!document.querySelector('[role=dialog]')",
+          ),
+        {
+          what: "the account dialog after a real click",
+        },
+      );
       await painted();
       shootDisplay("app-looks-account.png");
-      await js("document.querySelector('[role=dialog] [aria-label=Close]')?.click(); return null;");
-      await waitFor(() => js("return !document.querySelector('[role=dialog]')"), { what: "the account dialog to close" });
+      await js(
+        "document.querySelector('[role=dialog] [aria-label=Close]')?.click(); return null;",
+      );
+      await waitFor(
+        () => js("return !document.querySelector('[role=dialog]')"),
+        { what: "the account dialog to close" },
+      );
 
       // The chat button lies in the run panel's header, right of its buttons, over no field of the editor.
-      const place = await js(`const b = document.querySelector('[data-testid=ai-chat-button]').getBoundingClientRect();
+      const place =
+        await js(`const b = document.querySelector('[data-testid=ai-chat-button]').getBoundingClientRect();
         const h = document.querySelector('[data-testid=run-panel-header]').getBoundingClientRect();
         const controls = [...document.querySelectorAll('input, textarea, button, [role=button], [contenteditable=true]')].filter((e) => e.dataset.testid !== 'ai-chat-button' && !e.closest('[data-testid=ai-chat-button]'));
         const hit = controls.map((e) => [e, e.getBoundingClientRect()]).filter(([, r]) => r.width > 0 && r.left < b.right && r.right > b.left && r.top < b.bottom && r.bottom > b.top).map(([e]) => e.outerHTML.slice(0, 80));
@@ -391,14 +443,27 @@ describe(
     });
 
     test("a real click on a step's value opens its field focused: typed keys go into it", async () => {
-      const part = await js(`const p = [...document.querySelectorAll('[data-testid=step-part]')].find((e) => e.innerText.includes('https://shop.test'));
+      const part =
+        await js(`const p = [...document.querySelectorAll('[data-testid=step-part]')].find((e) => e.innerText.includes('https://shop.test'));
         if (!p) return null; const r = p.getBoundingClientRect(); return [(r.left + r.right) / 2, (r.top + r.bottom) / 2];`);
       assert.ok(part, "the step's value is shown");
       await realClick(...part);
-      await waitFor(() => js("return document.activeElement?.dataset?.testid === 'step-part-input'"), { what: "the value's field focused after one click" });
+      await waitFor(
+        () =>
+          js(
+            "return document.activeElement?.dataset?.testid === 'step-part-input'",
+          ),
+        { what: "the value's field focused after one click" },
+      );
       const r = x(["key", "End", "type", "--delay", "30", "/cart"]);
       assert.equal(r.status, 0, r.stderr);
-      await waitFor(() => js("return document.activeElement?.value === 'https://shop.test/cart'"), { what: "the typed text in the field" });
+      await waitFor(
+        () =>
+          js(
+            "return document.activeElement?.value === 'https://shop.test/cart'",
+          ),
+        { what: "the typed text in the field" },
+      );
       await painted();
       shootDisplay("app-looks-step-value.png");
       x(["key", "Escape"]);
@@ -410,18 +475,69 @@ describe(
         const o = await pageOrigin();
         const file = path.join(artifactsDir, "app-looks-menu.png");
         shootDisplay("app-looks-menu.png");
-        const r = spawnSync("convert", [file, "-crop", `1x1+${o.x + 760}+${Math.max(0, Math.floor(o.y / 2))}`, "-format", "%[fx:int(255*luminance)]", "info:"], { encoding: "utf8" });
+        const r = spawnSync(
+          "convert",
+          [
+            file,
+            "-crop",
+            `1x1+${o.x + 760}+${Math.max(0, Math.floor(o.y / 2))}`,
+            "-format",
+            "%[fx:int(255*luminance)]",
+            "info:",
+          ],
+          { encoding: "utf8" },
+        );
         assert.equal(r.status, 0, r.stderr);
         return Number(r.stdout.trim());
       };
-      await waitFor(async () => (await menuBar()) < 80, { what: "a dark menu bar with the dark theme" });
-      shootDisplay("app-looks-menu-dark.png");
-      await js("document.querySelector('[data-testid=nav-item-settings]').click(); return null;");
-      await waitFor(() => js("const l = [...document.querySelectorAll('[role=dialog] *')].find((e) => e.childElementCount === 0 && e.textContent.trim() === 'Light'); l?.click(); return !!l;"), {
-        what: "the Light choice in the settings",
+      await waitFor(async () => (await menuBar()) < 80, {
+        what: "a dark menu bar with the dark theme",
       });
-      await waitFor(async () => (await menuBar()) > 180, { what: "a light menu bar with the light theme" });
+      shootDisplay("app-looks-menu-dark.png");
+      await js(
+        "document.querySelector('[data-testid=nav-item-settings]').click(); return null;",
+      );
+      await waitFor(
+        () =>
+          js(
+            "const l = [...document.querySelectorAll('[role=dialog] *')].find((e) => e.childElementCount === 0 && e.textContent.trim() === 'Light'); l?.click(); return !!l;",
+          ),
+        {
+          what: "the Light choice in the settings",
+        },
+      );
+      await waitFor(async () => (await menuBar()) > 180, {
+        what: "a light menu bar with the light theme",
+      });
       shootDisplay("app-looks-menu-light.png");
+    });
+
+    test("emoji are drawn in colour with the interface's fonts, not as empty boxes", async () => {
+      // A missing glyph is an outline in the text's colour (white here); the emoji font draws a green box with a check.
+      const box =
+        await js(`const el = document.createElement('div'); el.textContent = '\u2705';
+        el.style.cssText = 'position:fixed;left:340px;top:460px;font-size:40px;line-height:1;z-index:2147483647;color:#fff;background:#000';
+        document.body.appendChild(el); const r = el.getBoundingClientRect(); return [r.left, r.top, r.width, r.height];`);
+      await painted();
+      shootDisplay("app-looks-emoji.png");
+      const o = await pageOrigin();
+      const r = spawnSync(
+        "convert",
+        [
+          path.join(artifactsDir, "app-looks-emoji.png"),
+          "-crop",
+          `${Math.floor(box[2])}x${Math.floor(box[3])}+${Math.ceil(o.x + box[0])}+${Math.ceil(o.y + box[1])}`,
+          "txt:-",
+        ],
+        { encoding: "utf8", maxBuffer: 1 << 24 },
+      );
+      assert.equal(r.status, 0, r.stderr);
+      const green = [...r.stdout.matchAll(/\((\d+),(\d+),(\d+)/g)].filter(
+        ([, red, g, b]) =>
+          Number(g) > Number(red) + 30 && Number(g) > Number(b) + 60,
+      ).length;
+      await js("document.body.lastElementChild.remove(); return null;");
+      assert.ok(green > 100, `green pixels of the drawn emoji: ${green}`);
     });
   },
 );
