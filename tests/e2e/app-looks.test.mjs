@@ -357,7 +357,7 @@ describe(
       await waitFor(
         () =>
           js(
-            "return document.querySelectorAll('[data-testid=quick-open-row]').length >= 3",
+            "return document.querySelector('[data-testid=quick-open-list]')?.dataset.query === 'step_0' && document.querySelectorAll('[data-testid=quick-open-row]').length >= 3",
           ),
         { what: "the matches" },
       );
@@ -538,6 +538,45 @@ describe(
       ).length;
       await js("document.body.lastElementChild.remove(); return null;");
       assert.ok(green > 100, `green pixels of the drawn emoji: ${green}`);
+    });
+
+    test("texts the 800 px window cuts short end in an ellipsis and show whole on hover", async () => {
+      await js(
+        "document.querySelector('[role=dialog] [aria-label=Close]')?.click(); return null;",
+      );
+      await waitFor(
+        () => js("return !document.querySelector('[role=dialog]')"),
+        { what: "the settings to close" },
+      );
+      const tags = await waitFor(
+        () =>
+          js(
+            "const i = [...document.querySelectorAll('input')].find((e) => e.placeholder.startsWith('Input text and press')); return i && { title: i.title, placeholder: i.placeholder, overflow: getComputedStyle(i).textOverflow };",
+          ),
+        { what: "the tags field of the open test" },
+      );
+      assert.deepEqual(tags, {
+        title: "Input text and press Space/Enter to add tag",
+        placeholder: "Input text and press Space/Enter to add tag",
+        overflow: "ellipsis",
+      });
+      await js(
+        "document.querySelector('[data-testid=nav-item-test_profiles]').click(); return null;",
+      );
+      await waitFor(
+        () => js("return document.body.innerText.includes('My Profiles')"),
+        { what: "the run profiles explorer" },
+      );
+      await painted();
+      shootDisplay("app-looks-profiles.png");
+      const cut = await js(
+        `return [...document.querySelectorAll('[data-testid=explorer-row] span[title]')].filter((e) => e.scrollWidth > e.clientWidth).map((e) => [e.innerText, e.title]);`,
+      );
+      assert.ok(
+        cut.some(([, title]) => title === "My Profiles(visible only to you)"),
+        JSON.stringify(cut),
+      );
+      for (const [text, title] of cut) assert.equal(text, title);
     });
   },
 );

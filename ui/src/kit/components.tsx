@@ -689,6 +689,7 @@ export function TagInput({
     onTagsUpdated([...tags, { key: tag, name: tag }]);
   };
   const shown = tagSuggestions(suggestions, names, suggestionExcludes, text);
+  const hint = placeholder ?? (usePickerOnly ? "Input text to search" : "Input text and press Space/Enter to add tag");
   return (
     <div
       ref={ref}
@@ -732,9 +733,9 @@ export function TagInput({
         <input
           id={inputId}
           value={text}
-          placeholder={
-            placeholder ?? (usePickerOnly ? "Input text to search" : "Input text and press Space/Enter to add tag")
-          }
+          placeholder={hint}
+          // A narrow field ends its hint with an ellipsis and shows it whole on hover.
+          title={text === "" ? hint : undefined}
           onChange={(e) => setText(e.target.value)}
           onFocus={() => setFocused(true)}
           onBlur={() => {
@@ -752,6 +753,7 @@ export function TagInput({
           style={{
             flex: 1,
             minWidth: 120,
+            textOverflow: "ellipsis",
             border: "none",
             outline: "none",
             background: "transparent",
