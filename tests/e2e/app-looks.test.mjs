@@ -578,5 +578,32 @@ describe(
       );
       for (const [text, title] of cut) assert.equal(text, title);
     });
+
+    test("the whiteboard's new child node comes into view whole beside its parent, clear of the chat button", async () => {
+      await js(
+        "document.querySelector('[data-testid=nav-item-whiteboard]').click(); return null;",
+      );
+      await waitFor(
+        () =>
+          js(
+            "return document.querySelector('[data-testid=whiteboard-root]')?.innerText.includes('Checkout Flow') ?? false",
+          ),
+        { what: "the whiteboard's root", timeoutMs: 40000 },
+      );
+      await js(
+        `document.querySelector("[data-testid=whiteboard-root] [title='Add New Child Node']").click(); return null;`,
+      );
+      const inView = () =>
+        js(`const b = document.querySelector('[data-testid=whiteboard]').getBoundingClientRect();
+          const whole = (el) => { const n = el?.getBoundingClientRect(); return !!n && n.width > 0 && n.left >= b.left + 4 && n.right <= b.right - 4 && n.top >= b.top + 4 && n.bottom <= b.bottom - 4; };
+          const c = document.querySelector('[data-testid=ai-chat-button]')?.getBoundingClientRect();
+          return whole(document.querySelector('[data-testid=whiteboard-node-2]')) && whole(document.querySelector('[data-testid=whiteboard-root]')) && (!c || c.top >= b.bottom);`);
+      try {
+        await waitFor(inView, { what: "the new node whole in view" });
+      } finally {
+        await painted();
+        shootDisplay("app-looks-whiteboard.png");
+      }
+    });
   },
 );
