@@ -249,6 +249,12 @@ void register_gtk_services(ServiceTable& table, AppContext&, GtkWindow* main_win
             static_cast<int>(std::lround(number(args, "y") / div)));
         return Json(nullptr);
     }));
+    // The native menu bar is drawn by GTK: it follows the interface's theme through GTK's own preference.
+    table.add("window.setDarkTheme", window_service(win, [](GtkWindow*, const Json& args) -> Result<Json> {
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme",
+            arg_flag(args, "dark") ? TRUE : FALSE, nullptr);
+        return Json(nullptr);
+    }));
     table.add("window.currentMonitor", window_service(win, [](GtkWindow* w, const Json&) -> Result<Json> {
         GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(w));
         GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));

@@ -251,6 +251,8 @@ describe("agent runs and the AI assistant", () => {
     await view.getByText("Test Steps:").waitFor();
     await view.getByText("Paid", { exact: true }).waitFor();
     await page.shot("run-view-started");
+    // The run's view took the picker's place.
+    assert.equal(await chooser.count(), 0);
     // The assistant (its panel or its button) stays beneath the dialog.
     const assistantIs = await page.evaluate(() => {
       const sel = "[data-testid=ai-assistant-panel], [data-testid=ai-chat-button]";
@@ -333,7 +335,8 @@ describe("agent runs and the AI assistant", () => {
 
     await view.locator("[data-testid=agent-stop-all]").click();
     await view.waitFor({ state: "detached" });
-    await chooser.getByText("Close", { exact: true }).click();
+    // The picker does not come back once the view closed.
+    assert.equal(await chooser.count(), 0);
     await waitFor(
       () =>
         wb.kit

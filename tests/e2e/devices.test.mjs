@@ -344,6 +344,8 @@ describe("run profiles, devices, mobile apps and device clouds", () => {
       await card.locator("input").first().fill(name);
       await card.locator("input").first().press("Tab");
       await waitFor(() => existsSync(file) && JSON.parse(readFileSync(file, "utf8"))[i]?.name === name, { what: `${name} saved` });
+      // Nothing typed into the credentials yet: no "is Empty!" message.
+      assert.equal(await card.locator("text=/is Empty!/").count(), 0);
       await fillSecret(card, "user name", user);
       await waitFor(() => JSON.parse(readFileSync(file, "utf8"))[i].config.userName !== "", { what: "user name saved" });
       await fillSecret(card, "access key", key);

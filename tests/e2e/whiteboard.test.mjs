@@ -339,6 +339,9 @@ describe("extract function and the whiteboard", () => {
     await menu(3, "Publish");
     const create = page.locator("[data-testid=create-file-dialog]");
     await create.waitFor();
+    // Create with no name says why nothing was made.
+    await create.locator("button", { hasText: /^Create$/ }).click();
+    await create.getByText(/ name is required$/).waitFor();
     await create.locator("input[placeholder$='name']").fill("FromBoard");
     await create.locator("button", { hasText: /^Create$/ }).click();
     await waitFor(

@@ -690,6 +690,7 @@ export function TagInput({
   };
   const leave = useLeaveCommit(usePickerOnly ? undefined : add);
   const shown = tagSuggestions(suggestions, names, suggestionExcludes, text);
+  const hint = placeholder ?? (usePickerOnly ? "Input text to search" : "Input text and press Space/Enter to add tag");
   return (
     <div
       ref={ref}
@@ -733,9 +734,9 @@ export function TagInput({
         <input
           id={inputId}
           value={text}
-          placeholder={
-            placeholder ?? (usePickerOnly ? "Input text to search" : "Input text and press Space/Enter to add tag")
-          }
+          placeholder={hint}
+          // A narrow field ends its hint with an ellipsis and shows it whole on hover.
+          title={text === "" ? hint : undefined}
           onChange={(e) => {
             leave.changed(e.target.value, e.target);
             setText(e.target.value);
@@ -759,6 +760,7 @@ export function TagInput({
           style={{
             flex: 1,
             minWidth: 120,
+            textOverflow: "ellipsis",
             border: "none",
             outline: "none",
             background: "transparent",

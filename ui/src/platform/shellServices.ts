@@ -101,6 +101,7 @@ export interface ShellServices {
   "window.setPosition": { args: { x: number; y: number; type: GeometryUnit }; reply: null };
   "window.currentMonitor": { args: NoArgs; reply: MonitorInfo | null };
   "window.readyToClose": { args: { id: number }; reply: null };
+  "window.setDarkTheme": { args: { dark: boolean }; reply: null };
 
   "clipboard.writeText": { args: { text: string }; reply: null };
 

@@ -48,3 +48,8 @@ export function currentMonitor(): Promise<Monitor | null> {
 export async function readyToClose(id: number): Promise<void> {
   await callService("window.readyToClose", { id });
 }
+
+/** Draws the window's native parts (its menu bar) dark or light, as the interface is. */
+export async function setDarkTheme(dark: boolean): Promise<void> {
+  await callService("window.setDarkTheme", { dark });
+}

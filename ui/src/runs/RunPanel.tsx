@@ -265,7 +265,8 @@ export default function RunPanel() {
           display: "flex",
           alignItems: "center",
           gap: 8,
-          padding: "0 8px",
+          // The assistant's chat button sits at the right end.
+          padding: "0 40px 0 8px",
           cursor: "pointer",
           fontSize: 12,
           userSelect: "none",

@@ -23,6 +23,7 @@ import { listen } from "../platform/events";
 import { removeDir, removeFile } from "../platform/fs";
 import { openUrl } from "../platform/opener";
 import { arch, platform, relaunchApp } from "../platform/os";
+import { setDarkTheme } from "../platform/windowService";
 import { AppProviders } from "./AppProviders";
 import { appStores, webClient } from "./services";
 import { analytics, slots } from "./slots";
@@ -313,6 +314,8 @@ export function AppRoot() {
     reloadVersion,
   } = state;
   const theme = state.userPreference?.theme ?? "dark";
+  // The native menu bar follows the theme; a shell without a window (the host in a browser) has none to draw.
+  useEffect(() => void setDarkTheme(theme === "dark").catch(() => undefined), [theme]);
   const screen = screenOf(state);
   const loadingError = screen.kind === "loading" ? screen.error : undefined;
   // Awaitable, so Reset Dependencies relaunches only after the closed project is written.

@@ -1,5 +1,5 @@
 // "Tavik AI" of a suite or a preview: choose which of its tests the agent automates.
-import { useState } from "react";
+import { lazy, Suspense, useState } from "react";
 import { lastComponent } from "../../core/fileSystem";
 import type { FileEntry } from "../../core/fileTypes";
 import type { TestCase } from "../../core/testCase";
@@ -7,6 +7,8 @@ import { Button, ButtonVariant, Checkbox, Text, aiButtonStyle, useIsDark } from 
 import { DialogFrame } from "../../workspace/main/DialogFrame";
 import { useAiAgent } from "./AiAgentProvider";
 import GenerateAutomation from "./GenerateAutomation";
+
+const AiAgentRunView = lazy(() => import("./AiAgentRunView"));
 
 export interface AiTestsListProps {
   filepaths: string[];
@@ -19,6 +21,8 @@ export default function AiTestsList({ filepaths, file, source, aiTests }: AiTest
   const agent = useAiAgent();
   const dark = useIsDark();
   const [open, setOpen] = useState(false);
+  // The run's view replaces the picker: closing the view leaves the picker closed.
+  const [view, setView] = useState(false);
   const items = source === "preview" ? (aiTests ?? []).map((t) => t.path) : filepaths;
   const [checked, setChecked] = useState<Set<string>>(new Set());
   const toggle = (p: string, on: boolean) =>
@@ -62,10 +66,19 @@ export default function AiTestsList({ filepaths, file, source, aiTests }: AiTest
                 file={file}
                 source={source}
                 aiTests={source === "preview" ? (aiTests ?? []).filter((t) => checked.has(t.path)) : undefined}
+                onShowRunView={() => {
+                  setOpen(false);
+                  setView(true);
+                }}
               />
             </div>
           </div>
         </DialogFrame>
+      )}
+      {view && (
+        <Suspense fallback={null}>
+          <AiAgentRunView onDismiss={() => setView(false)} />
+        </Suspense>
       )}
     </>
   );

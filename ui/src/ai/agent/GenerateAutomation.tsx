@@ -24,6 +24,8 @@ export interface GenerateAutomationProps {
   aiTests?: { test: TestCase; path: string }[];
   /** The stored tests of a chat message. */
   storedTests?: AgentTests;
+  /** Shows the run's view in place of this button's own: a picker around the button closes for it. */
+  onShowRunView?: () => void;
 }
 
 export const AGENT_TOOLTIP = "Tavik AI agent generates test automation from the Detailed Steps and the application URL";
@@ -86,24 +88,33 @@ function UrlDialog({
   );
 }
 
-export default function GenerateAutomation({ filePaths, file, source, aiTests, storedTests }: GenerateAutomationProps) {
+export default function GenerateAutomation({
+  filePaths,
+  file,
+  source,
+  aiTests,
+  storedTests,
+  onShowRunView,
+}: GenerateAutomationProps) {
   const agent = useAiAgent();
   const notify = useNotify();
   const dark = useIsDark();
   const [dialog, setDialog] = useState(false);
-  const [view, setView] = useState(false);
+  const [ownView, setView] = useState(false);
+  const showView = () => (onShowRunView ? onShowRunView() : setView(true));
+  const view = ownView && !onShowRunView;
   const runForThisFile = agent.isRunningFor(file.path);
   const testCount = source === "preview" ? (aiTests?.length ?? 0) : filePaths.length;
 
   const press = () => {
     if ((source === "editor" && filePaths.length === 0) || (source === "preview" && (aiTests?.length ?? 0) === 0))
       return notify({ type: "error", title: "No tests selected" });
-    if (agent.isRunning || source === "chat") return setView(true);
+    if (agent.isRunning || source === "chat") return showView();
     setDialog(true);
   };
   const start = (url: string, concurrency: string) => {
     setDialog(false);
-    setView(true);
+    showView();
     void agent.onStartSuperAutomation(url, filePaths, file, source === "preview" ? aiTests : undefined, concurrency);
   };
 

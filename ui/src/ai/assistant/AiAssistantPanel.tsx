@@ -3,7 +3,8 @@
 import { useContext, useEffect, useRef, useState } from "react";
 import { type AiChatMessage, AiMessageStatus, AiMessageType } from "../../core/ai/chatStore";
 import { Button, ButtonVariant, Icon, Text, useTheme } from "../../kit";
-import { ProjectContext, useRecorder } from "../../workspace/contexts";
+import { PANEL_HEADER_HEIGHT } from "../../core/runner/panel";
+import { ProjectContext, RunContext, useRecorder } from "../../workspace/contexts";
 import { AgentRunMessageView } from "./AgentRunMessageView";
 import { setActiveChatProject, useAiChat } from "./chatService";
 import { FunctionReuseMessageView } from "./FunctionReuseMessageView";
@@ -11,8 +12,13 @@ import { FunctionReuseMessageView } from "./FunctionReuseMessageView";
 export const EMPTY_CHAT_TEXT =
   "Hi! I'm Kestrion AI Assistant. Once you record a test automation, I will help you optimise the test.";
 
+/** The diameter of the chat button: it sits at the right end of the run panel's header, over no field. */
+export const CHAT_BUTTON_SIZE = 20;
+
 export function ChatButton({ onClick }: { onClick: () => void }) {
   const palette = useTheme();
+  const { logsHeight } = useContext(RunContext);
+  const inset = (PANEL_HEADER_HEIGHT - CHAT_BUTTON_SIZE) / 2;
   return (
     <button
       type="button"
@@ -22,10 +28,11 @@ export function ChatButton({ onClick }: { onClick: () => void }) {
       onClick={onClick}
       style={{
         position: "fixed",
-        right: 20,
-        bottom: 36,
-        width: 44,
-        height: 44,
+        right: 10,
+        bottom: Math.max(0, logsHeight - PANEL_HEADER_HEIGHT) + inset,
+        width: CHAT_BUTTON_SIZE,
+        height: CHAT_BUTTON_SIZE,
+        padding: 0,
         borderRadius: "50%",
         border: `1px solid ${palette.lineGrey}`,
         background: palette.themePrimary,
@@ -33,11 +40,10 @@ export function ChatButton({ onClick }: { onClick: () => void }) {
         alignItems: "center",
         justifyContent: "center",
         cursor: "pointer",
-        boxShadow: "0 2px 8px rgba(0,0,0,0.35)",
         zIndex: 20,
       }}
     >
-      <Icon name="ai-chatbot" size={22} color="#ffffff" />
+      <Icon name="ai-chatbot" size={12} color="#ffffff" />
     </button>
   );
 }

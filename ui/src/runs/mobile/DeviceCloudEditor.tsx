@@ -1,6 +1,6 @@
 // The device-cloud connections file: one card per connection with its credentials (kept in
 // their protected form), data centre and the apps uploaded to it.
-import { type ReactNode, useCallback, useEffect, useState } from "react";
+import { type ReactNode, useCallback, useEffect, useRef, useState } from "react";
 import type { FileEntry } from "../../core/fileTypes";
 import { defaultAppName } from "../../core/mobile/apps";
 import {
@@ -11,6 +11,7 @@ import {
   PCLOUDY_DATA_CENTERS,
   deleteDeviceCloudApp,
   listDeviceCloudApps,
+  checkDeviceCloudConfig,
   newConnection,
   readDeviceClouds,
 } from "../../core/mobile/deviceCloud";
@@ -220,9 +221,18 @@ function CloudApps({ connection: c }: { connection: DeviceCloudConnection }) {
   // The picker shows the default app until another is chosen; the upload takes what it shows.
   const chosen = app ?? (projectApps ? defaultAppName(projectApps) : undefined);
   const configKey = JSON.stringify(c.config) + c.type;
+  // A new connection's empty credentials are not an error until one of them was edited.
+  const shownKey = useRef(configKey);
 
   const list = useCallback(async () => {
     if (!pfs) return;
+    const blank = !c.config.userName?.trim() && !c.config.accessKey?.trim();
+    if (configKey === shownKey.current && (blank || !checkDeviceCloudConfig(c.type, c.config).success)) {
+      setApps(undefined);
+      setError("");
+      return;
+    }
+    shownKey.current = "";
     setStatus("Loading...");
     const r = await listDeviceCloudApps(pfs.env.commands, c.type, c.config);
     setStatus("");

@@ -129,6 +129,7 @@ const ExplorerRowContent = memo(function ExplorerRowContent({
   actions: boolean;
   handlers: RowHandlers;
 }) {
+  const label = row.isDir ? row.node.name : rowLabel(row.node.name);
   return (
     <>
       {row.isDir ? (
@@ -141,12 +142,14 @@ const ExplorerRowContent = memo(function ExplorerRowContent({
       ) : (
         <FileTypeIcon type={row.type} />
       )}
+      {/* A name cut short by a narrow explorer shows whole on hover. */}
       <Text
         variant={isRoot ? "smallSemiBold" : "small"}
         nowrap
+        title={label}
         style={{ overflow: "hidden", textOverflow: "ellipsis", flex: 1 }}
       >
-        {row.isDir ? row.node.name : rowLabel(row.node.name)}
+        {label}
       </Text>
       {actions && (
         <span className="kexplorer-actions" style={{ display: "flex" }} onClick={(e) => e.stopPropagation()}>

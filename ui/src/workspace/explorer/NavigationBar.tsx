@@ -40,6 +40,7 @@ function NavButton({
         style={{
           width: 44,
           height: 40,
+          flexShrink: 0,
           border: "none",
           borderRadius: 8,
           display: "flex",
@@ -125,8 +126,12 @@ const NavigationBarBody = memo(function NavigationBarBody({
     <div style={{ display: "flex", height: "100vh", flexShrink: 0 }}>
       <nav
         data-testid="navigation-bar"
+        className="quiet-scroll"
         style={{
           width: 60,
+          // A low window scrolls the bar: its last items stay reachable.
+          overflowY: "auto",
+          overflowX: "hidden",
           display: "flex",
           flexDirection: "column",
           alignItems: "center",

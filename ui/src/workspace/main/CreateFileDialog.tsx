@@ -42,7 +42,8 @@ export function CreateFileDialog({
 
   const create = async () => {
     const typed = name.trim();
-    if (typed === "") return setError(true);
+    // An empty name is told, not only marked: the field's frame alone is easily missed.
+    if (typed === "") return setError(`${label} name is required`);
     const valid = validateFileName(typed);
     if (!valid.valid) return setError(valid.error);
     if (!pfs) return;

@@ -248,6 +248,19 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
     },
     [onFileOpen],
   );
+  // The strip has no scrollbar: a plain wheel turn moves it sideways.
+  const strip = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const el = strip.current;
+    if (!el) return;
+    const onWheel = (e: WheelEvent) => {
+      if (e.deltaX !== 0 || e.deltaY === 0 || el.scrollWidth <= el.clientWidth) return;
+      e.preventDefault();
+      el.scrollBy({ left: e.deltaMode === WheelEvent.DOM_DELTA_LINE ? e.deltaY * 20 : e.deltaY, behavior: "instant" });
+    };
+    el.addEventListener("wheel", onWheel, { passive: false });
+    return () => el.removeEventListener("wheel", onWheel);
+  }, []);
   const openMenu = useCallback((target: HTMLElement, file: FileEntry) => setTabMenu({ target, file }), []);
   const pickEnvironment = useCallback(
     (name: string) => void updateUserPreference((latest) => ({ ...latest, environment: name }), false),
@@ -283,8 +296,10 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
           }}
         >
           <div
+            ref={strip}
             role="tablist"
             data-testid="tab-bar"
+            className="quiet-scroll"
             style={{ display: "flex", flex: 1, minWidth: 0, overflowX: "auto", overflowY: "hidden" }}
           >
             {openFiles.map((f) => (

@@ -1,5 +1,5 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { type ReactElement, memo, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { type KeyboardEvent, type ReactElement, memo, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { QUICK_OPEN_TYPES, quickOpenIndex, rowLabel } from "../../core/explorer";
 import { type FileEntry, FileType } from "../../core/fileTypes";
 import { ProjectLayout } from "../../core/project";
@@ -23,15 +23,19 @@ const Row = memo(function Row({
   file,
   onPick,
   top,
+  selected = false,
 }: {
   file: FileEntry;
   onPick: (f: FileEntry) => void;
   top?: number;
+  /** The row Enter opens, moved with the arrow keys. */
+  selected?: boolean;
 }) {
   const palette = useTheme();
   return (
     <div
-      role="button"
+      role="option"
+      aria-selected={selected}
       tabIndex={0}
       data-testid="quick-open-row"
       onClick={() => onPick(file)}
@@ -45,10 +49,11 @@ const Row = memo(function Row({
         boxSizing: "border-box",
         borderRadius: 4,
         cursor: "pointer",
+        background: selected ? palette.secondaryHover : "transparent",
         ...(top === undefined ? {} : { position: "absolute", left: 0, right: 0, transform: `translateY(${top}px)` }),
       }}
       onMouseEnter={(e) => (e.currentTarget.style.background = palette.secondaryHover)}
-      onMouseLeave={(e) => (e.currentTarget.style.background = "transparent")}
+      onMouseLeave={(e) => (e.currentTarget.style.background = selected ? palette.secondaryHover : "transparent")}
     >
       {iconOf(file.type)}
       <Text variant="medium" nowrap>
@@ -63,11 +68,13 @@ function MatchList({
   files,
   query,
   onPick,
+  selected,
 }: {
   files: FileEntry[];
   /** The text the matches are of; none while the file list is still being read. */
   query?: string;
   onPick: (f: FileEntry) => void;
+  selected: number;
 }) {
   const scroller = useRef<HTMLDivElement>(null);
   const virtual = useVirtualizer({
@@ -77,9 +84,13 @@ function MatchList({
     overscan: 2,
     initialRect: { width: 460, height: LIST_HEIGHT },
   });
+  useEffect(() => {
+    if (selected < files.length) virtual.scrollToIndex(selected, { align: "auto" });
+  }, [virtual, selected, files.length]);
   return (
     <div
       ref={scroller}
+      role="listbox"
       data-testid="quick-open-list"
       data-query={query}
       style={{ height: LIST_HEIGHT, overflow: "auto" }}
@@ -87,7 +98,13 @@ function MatchList({
       <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
         {/* Keyed by place: as the text changes, the rows in view take other files instead of being made anew. */}
         {virtual.getVirtualItems().map((item) => (
-          <Row key={item.index} file={files[item.index]} onPick={onPick} top={item.start} />
+          <Row
+            key={item.index}
+            file={files[item.index]}
+            onPick={onPick}
+            top={item.start}
+            selected={item.index === selected}
+          />
         ))}
       </div>
     </div>
@@ -138,11 +155,47 @@ function QuickOpenBody({ projectPath, onDismiss }: { projectPath: string; onDism
     [],
   );
   const recent = [...(userPreference.openFiles ?? [])].reverse();
-  // The field keeps its own text and is the same element every time: a keystroke renders the matches only.
-  const field = useMemo(
-    () => <TextInput autoFocus defaultValue="" onChange={setText} placeHolder="Enter text to search" width="100%" />,
+  // The arrow keys move over the rows listed, Enter opens the selected one; a new text selects the first.
+  const [selected, setSelected] = useState(0);
+  const listed = text === "" ? recent : matches;
+  const keys = useRef({ listed, selected });
+  keys.current = { listed, selected: Math.min(selected, Math.max(0, listed.length - 1)) };
+  const onKey = useMemo(
+    () => (e: KeyboardEvent<HTMLInputElement | HTMLTextAreaElement>) => {
+      const { listed, selected } = keys.current;
+      if (e.key === "ArrowDown" || e.key === "ArrowUp") {
+        e.preventDefault();
+        if (listed.length > 0)
+          setSelected(Math.max(0, Math.min(listed.length - 1, selected + (e.key === "ArrowDown" ? 1 : -1))));
+      } else if (e.key === "Enter" && listed[selected]) {
+        e.preventDefault();
+        pick(listed[selected]);
+      }
+    },
+    [pick],
+  );
+  const onText = useMemo(
+    () => (v: string) => {
+      setText(v);
+      setSelected(0);
+    },
     [],
   );
+  // The field keeps its own text and is the same element every time: a keystroke renders the matches only.
+  const field = useMemo(
+    () => (
+      <TextInput
+        autoFocus
+        defaultValue=""
+        onChange={onText}
+        onKeyDown={onKey}
+        placeHolder="Enter text to search"
+        width="100%"
+      />
+    ),
+    [onText, onKey],
+  );
+  const current = keys.current.selected;
   return (
     <>
       {field}
@@ -157,8 +210,8 @@ function QuickOpenBody({ projectPath, onDismiss }: { projectPath: string; onDism
                 <Text variant="smallSemiBold" block>
                   Open files
                 </Text>
-                {recent.map((f) => (
-                  <Row key={f.path + f.name} file={f} onPick={pick} />
+                {recent.map((f, i) => (
+                  <Row key={f.path + f.name} file={f} onPick={pick} selected={i === current} />
                 ))}
               </div>
             )}
@@ -168,7 +221,7 @@ function QuickOpenBody({ projectPath, onDismiss }: { projectPath: string; onDism
             No matching results!!
           </Text>
         ) : (
-          <MatchList files={matches} query={search ? text : undefined} onPick={pick} />
+          <MatchList files={matches} query={search ? text : undefined} onPick={pick} selected={current} />
         )}
       </div>
     </>

@@ -52,11 +52,14 @@ export function NameInput({
 }) {
   const [text, setText] = useState(value);
   const [generated, setGenerated] = useState(GENERATED.test(value));
+  // A new, empty name is not an error until the field was left or Enter was pressed.
+  const [touched, setTouched] = useState(value !== "");
   useChangeEffect(() => {
     setText(value);
     setGenerated(GENERATED.test(value));
   }, [value]);
   const commit = () => {
+    setTouched(true);
     if (text !== value) onCommit(text);
   };
   return (
@@ -72,7 +75,7 @@ export function NameInput({
         }}
         onBlur={commit}
         commitOnEnter
-        error={error}
+        error={touched || value !== "" ? error : undefined}
       />
       {required && text === "" && <Icon name="Warning" tooltip={`${placeholder} is required`} />}
     </div>

@@ -570,7 +570,8 @@ function Board() {
       setTimeout(
         () =>
           void flow.fitView({
-            padding: 0.1,
+            // A bare number is pixels here (0.1 floors to none): a tenth of the view on each side.
+            padding: "10%",
             includeHiddenNodes: true,
             duration: first ? 800 : 300,
             ...(nodesRef.current.length === 1 ? { maxZoom: 2 } : {}),

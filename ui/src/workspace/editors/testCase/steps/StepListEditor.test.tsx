@@ -79,6 +79,17 @@ describe("StepListEditor", { timeout: 30000 }, () => {
     expect(onSave).toHaveBeenCalledTimes(3);
   }, 60000);
 
+  it("a click on a step's value opens its field focused, so typing goes into it", async () => {
+    const { last } = mount(await stepsOf("--Open URL-- [[https://a.b]] "));
+    const value = screen.getAllByTestId("step-part").find((p) => p.textContent?.includes("https://a.b"));
+    fireEvent.click(value as HTMLElement);
+    const input = await screen.findByDisplayValue("https://a.b");
+    expect(document.activeElement).toBe(input);
+    fireEvent.change(input, { target: { value: "https://c.d" } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    await waitFor(() => expect(JSON.stringify(last()[0].parts)).toContain("https://c.d"));
+  });
+
   it("pastes copied steps of the same test type from the footer and from a row", async () => {
     const copied = await stepsOf("--Go forward-- ", "--Reload page-- ");
     const steps = await stepsOf("--Go back-- ");

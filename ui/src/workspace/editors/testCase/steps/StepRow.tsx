@@ -220,7 +220,8 @@ function StepRowInner(props: StepRowProps) {
         editMode={editMode}
         rowIndex={rowIndex}
         isErrorRow={step.key === "invalid_step"}
-        autoFocus={step.dirtyFieldIndex === at && editing}
+        // A click on the value opens its field ready for typing.
+        autoFocus={(step.dirtyFieldIndex === at && editing) || clickedPart === at}
         onActionChange={pickTemplate}
         onStepContentChange={(p) => setPart(at, p)}
         inCall={inCall}
