@@ -1,4 +1,4 @@
-import { describe, expect, test } from "vitest";
+import { describe, expect, test, vi } from "vitest";
 import { CompanionProgram as P, type CompanionProgram } from "./companions";
 import { DownloadOs } from "./fileTypes";
 import {
@@ -330,7 +330,7 @@ describe("status list", () => {
 // ---------------------------------------------------------------------------------------------
 // The installer over MemoryFileSystem and a scripted runner and downloader.
 
-type Script = (args: string[]) => ProgramRun | "throw";
+type Script = (args: string[]) => ProgramRun | Promise<ProgramRun> | "throw";
 
 interface World {
   fs: MemoryFileSystem;
@@ -345,7 +345,7 @@ interface World {
 
 const exec = (code: number, stdout = "", stderr = ""): ProgramRun => ({ code, stdout, stderr });
 
-function world(setup: (w: World) => void = () => undefined): World {
+function world(setup: (w: World) => void = () => undefined, probeTimeLimitMs?: number): World {
   const fs = new MemoryFileSystem();
   const w: World = {
     fs,
@@ -366,6 +366,7 @@ function world(setup: (w: World) => void = () => undefined): World {
     packageStoreUrl: "https://store.example",
     now: () => 1700000000000,
     warn: () => undefined,
+    probeTimeLimitMs,
     fetchVersions: async () => (w.versions === "fail" ? { success: false, error: "x" } : ok(w.versions)),
     download: async (req) => {
       w.downloads.push(req);
@@ -629,6 +630,52 @@ describe("setupCompanions", () => {
       return exec(1);
     };
     expect((await setup(w)).notice?.error).toBe(SetupMessage.BLOCKED);
+  });
+});
+
+describe("version probes", () => {
+  test("a row says Installed only once its version was read", async () => {
+    let answer: (run: ProgramRun) => void = () => undefined;
+    const updates: CompanionStatus[][] = [];
+    const w = world((w) => {
+      w.scripts[P.CLI] = (a) =>
+        a.includes("version") ? new Promise<ProgramRun>((resolve) => (answer = resolve)) : exec(0, "setup done\n");
+    });
+    const done = w.installer.setupCompanions((rows) => updates.push(rows));
+    await vi.waitFor(() => expect(w.runs.some((r) => r.program === P.CLI && r.args[0] === "version")).toBe(true));
+    const cli = () => updates[updates.length - 1].find((r) => r.dependency === P.CLI)?.status;
+    expect(cli()).toBe("Installing");
+    answer(exec(0, "1.0.5\n"));
+    await done;
+    expect(cli()).toBe("Installed");
+  });
+
+  // A program that never prints its version holds nothing: the wait ends at the time limit.
+  const silent = (w: World) => {
+    w.scripts[P.CLI] = (a) => (a.includes("setup") ? exec(0) : new Promise<ProgramRun>(() => undefined));
+    w.scripts[P.VECTOR_DB] = () => new Promise<ProgramRun>(() => undefined);
+  };
+  test("a first setup ends, the silent program's setup failing where it is only a version answer", async () => {
+    const w = world(silent, 50);
+    const { rows, notice } = await setup(w);
+    expect(rows.map((r) => [r.dependency, r.status, r.completed])).toEqual([
+      ["recorder", "Installed", true],
+      ["cli", "Installed", true],
+      ["qzp-vector-db", "Install failed", false],
+      ["kestrion-agent", "Installed", true],
+    ]);
+    expect(notice?.error).toBe("Error setting up dependencies:<br><br>An error occurred during setup.");
+    expect(json(w, "current-version.json")).toEqual({ recorder: "2.0.1", cli: "1.0.5", "kestrion-agent": "2.3.4" });
+    expect(json(w, "history.json")[0].updated).toEqual(["recorder", "cli", "kestrion-agent"]);
+  });
+  test("the check at start counts them outdated, and they are not ready", async () => {
+    const w = world(silent, 50);
+    installAll(w);
+    expect(await w.installer.checkCompanions()).toMatchObject({
+      error: SetupIssue.UPDATE_VERSION,
+      dependencies: [P.CLI, P.VECTOR_DB],
+    });
+    expect(await w.installer.companionsReady()).toBe(false);
   });
 });
 

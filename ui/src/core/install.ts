@@ -90,6 +90,9 @@ export const SetupMessage = {
   SETUP_EXCEPTION: "An error occurred during setup.",
 } as const;
 
+/** How long a program may take to print its version: one that never answers must not hold the start. */
+export const VERSION_PROBE_TIME_LIMIT_MS = 30_000;
+
 export const MISSING_DEPENDENCIES_MARKER = "[[QZP-MISSING-DEPENDENCIES]]";
 export const DEPENDENCY_FAIL_MARKER = "[[QZP-DEPENDENCY-FAIL]]";
 
@@ -328,6 +331,8 @@ export interface InstallerDeps {
   appVersion: string;
   now?: () => number;
   warn?: (message: string) => void;
+  /** VERSION_PROBE_TIME_LIMIT_MS unless given. */
+  probeTimeLimitMs?: number;
 }
 
 export type RowSetter = (dependency: CompanionProgram, status: InstallState) => void;
@@ -348,6 +353,18 @@ export class CompanionInstaller {
 
   executablePath(program: CompanionProgram): string {
     return companionExecutablePath(this.deps.appDataDir, program);
+  }
+
+  /** A run that only asks the program for its version; rejects once the time limit has passed. */
+  private askVersion(program: CompanionProgram, args: string[]): Promise<ProgramRun> {
+    const limit = this.deps.probeTimeLimitMs ?? VERSION_PROBE_TIME_LIMIT_MS;
+    return new Promise<ProgramRun>((resolve, reject) => {
+      const timer = setTimeout(() => reject(new Error(`${program} did not print its version in ${limit} ms`)), limit);
+      this.deps
+        .execute(program, args, this.dependenciesDir)
+        .then(resolve, reject)
+        .finally(() => clearTimeout(timer));
+    });
   }
 
   private async readJson(name: string): Promise<unknown> {
@@ -400,7 +417,7 @@ export class CompanionInstaller {
     if (typeof cached === "string" && cached !== "") return cached;
     let run: ProgramRun;
     try {
-      run = await this.deps.execute(program, versionProbeArgs(program), this.dependenciesDir);
+      run = await this.askVersion(program, versionProbeArgs(program));
     } catch {
       return "error";
     }
@@ -420,11 +437,7 @@ export class CompanionInstaller {
     const answers = await Promise.all(
       COMPANION_PROGRAMS.map(async (program) => {
         try {
-          const run = await this.deps.execute(
-            program,
-            [program === CompanionProgram.RECORDER ? "version" : "--version"],
-            this.dependenciesDir,
-          );
+          const run = await this.askVersion(program, [program === CompanionProgram.RECORDER ? "version" : "--version"]);
           return run.code === 0 && run.stdout.trim() !== "";
         } catch {
           return false;
@@ -485,7 +498,11 @@ export class CompanionInstaller {
   async runCompanionSetup(program: CompanionProgram): Promise<{ success: boolean; errors: string[] }> {
     try {
       if (!(await this.deps.fs.exists(this.dependenciesDir))) return { success: false, errors: [] };
-      const run = await this.deps.execute(program, setupArgs(program, this.deps.appDataDir), this.dependenciesDir);
+      const args = setupArgs(program, this.deps.appDataDir);
+      // Where the setup is only a version answer, it is bounded like one; a real setup does work.
+      const run = args.includes("setup")
+        ? await this.deps.execute(program, args, this.dependenciesDir)
+        : await this.askVersion(program, args);
       return parseSetupOutput(run);
     } catch {
       return { success: false, errors: [SetupMessage.SETUP_EXCEPTION] };
@@ -513,8 +530,9 @@ export class CompanionInstaller {
     }
     setRowStatus(program, InstallState.INSTALLING);
     const setup = await this.runCompanionSetup(program);
-    setRowStatus(program, setup.success ? InstallState.COMPLETED : InstallState.INSTALL_FAIL);
+    // The row says Installed once nothing of its install is left: the version read comes first.
     if (setup.success) await this.probeInstalledVersion(program);
+    setRowStatus(program, setup.success ? InstallState.COMPLETED : InstallState.INSTALL_FAIL);
     return { dependency: program, completed: setup.success, hasError: setup.errors, version };
   }
 
