@@ -224,8 +224,11 @@ async function explorer() {
   const project = writeProject("big", explorerFiles(40000));
   note("40,000 files written");
   const cold = await openApp(project);
+  // The page's clock starts with its document: the sign-in and the workspace's own opening count too.
+  const fromStart = await js("return performance.now()");
   note("project open");
   console.log(`real window, Test Cases explorer, cold (workspace shown to first row): ${cold.toFixed(0)} ms, load ${os.loadavg()[0].toFixed(2)}`);
+  console.log(`  the page's start to the first row (page clock, as the driver saw it): ${fromStart.toFixed(0)} ms`);
   const tree = "[data-testid=explorer-tree-test_case]";
   const paints = [];
   for (let i = 0; i < 5; i++) {
