@@ -385,17 +385,20 @@ function appPss() {
   if (appPid === undefined) throw new Error("no app process found");
   let all = 0;
   let anon = 0;
+  const byName = {};
   for (const pid of below([appPid])) {
     try {
       const text = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
       const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB$`, "m").exec(text)?.[1] ?? 0);
       all += field("Pss");
       anon += field("Pss_Anon");
+      const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+      byName[name] = (byName[name] ?? 0) + field("Pss_Anon") / 1024;
     } catch {
       /* gone or not ours */
     }
   }
-  return { all: all / 1024, anon: anon / 1024 };
+  return { all: all / 1024, anon: anon / 1024, byName };
 }
 
 // Twenty tabs opened and all closed again, five times: the memory 30 s after each closing against
@@ -414,7 +417,10 @@ async function tabsMemory() {
   const tree = "[data-testid=explorer-tree-test_case]";
   const settleMs = 30000;
   const settle = () => new Promise((r) => setTimeout(r, settleMs));
-  const mb = (x) => `${x.all.toFixed(1)} MB (anonymous ${x.anon.toFixed(1)})`;
+  const mb = (x) =>
+    `${x.all.toFixed(1)} MB (anonymous ${x.anon.toFixed(1)}: ${Object.entries(x.byName)
+      .map(([n, v]) => `${n} ${v.toFixed(1)}`)
+      .join(", ")})`;
   await waitFor(() => js("return !!document.querySelector(arguments[0])", [`${tree} [data-testid=explorer-row]`]), { what: "the explorer" });
   await settle();
   const idle = appPss();
