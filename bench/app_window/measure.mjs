@@ -5,7 +5,7 @@
 //
 // WebKit has no scheduler.postTask: "end of the frame" is a timer posted from the frame's
 // callbacks, so tasks queued before it count too.
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
@@ -224,8 +224,11 @@ async function explorer() {
   const project = writeProject("big", explorerFiles(40000));
   note("40,000 files written");
   const cold = await openApp(project);
+  // The page's clock starts with its document: the sign-in and the workspace's own opening count too.
+  const fromStart = await js("return performance.now()");
   note("project open");
   console.log(`real window, Test Cases explorer, cold (workspace shown to first row): ${cold.toFixed(0)} ms, load ${os.loadavg()[0].toFixed(2)}`);
+  console.log(`  the page's start to the first row (page clock, as the driver saw it): ${fromStart.toFixed(0)} ms`);
   const tree = "[data-testid=explorer-tree-test_case]";
   const paints = [];
   for (let i = 0; i < 5; i++) {
@@ -352,6 +355,95 @@ async function constantsEditor() {
   }
   await painted();
   shoot("bench-app-window-constants.png");
+  await driver.deleteSession();
+}
+
+// PSS of the app and its WebKit processes (every descendant of the app), in MB: whole and anonymous.
+function appPss() {
+  const parents = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {
+      /* gone */
+    }
+  }
+  const below = (roots) => {
+    const out = [...roots];
+    for (let i = 0; i < out.length; i++) for (const [pid, ppid] of parents) if (ppid === out[i]) out.push(pid);
+    return out;
+  };
+  const appPid = below([driver.child.pid]).find((pid) => {
+    try {
+      return readlinkSync(`/proc/${pid}/exe`) === app;
+    } catch {
+      return false;
+    }
+  });
+  if (appPid === undefined) throw new Error("no app process found");
+  let all = 0;
+  let anon = 0;
+  const byName = {};
+  for (const pid of below([appPid])) {
+    try {
+      const text = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+      const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB$`, "m").exec(text)?.[1] ?? 0);
+      all += field("Pss");
+      anon += field("Pss_Anon");
+      const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+      byName[name] = (byName[name] ?? 0) + field("Pss_Anon") / 1024;
+    } catch {
+      /* gone or not ours */
+    }
+  }
+  return { all: all / 1024, anon: anon / 1024, byName };
+}
+
+// Twenty tabs opened and all closed again, five times: the memory 30 s after each closing against
+// the idle figure before the first cycle.
+async function tabsMemory() {
+  const names = Array.from({ length: 20 }, (_, i) => `T${i}`);
+  const files = { "qzp.json": QZP, "page/Login.page.vqmx": LOGIN_PAGE };
+  // Forty steps each, a code block among them.
+  const steps = Array.from({ length: 40 }, (_, i) =>
+    i % 10 === 5 ? `>{\nconst n${i} = ${i};\nconsole.log(n${i});\n}<` : `--Input value-- [[v${i}]] --in-- {{Login > user}} `,
+  ).join("\n");
+  for (const n of names) files[`test/${n}.web.tc.vqmx`] = `>>summary: ${n}\n\n\n${steps}\n`;
+  const project = writeProject("tabs", files);
+  await openApp(project);
+  const tests = names.map((n) => path.join(project, "test", `${n}.web.tc.vqmx`));
+  const tree = "[data-testid=explorer-tree-test_case]";
+  const settleMs = 30000;
+  const settle = () => new Promise((r) => setTimeout(r, settleMs));
+  const mb = (x) =>
+    `${x.all.toFixed(1)} MB (anonymous ${x.anon.toFixed(1)}: ${Object.entries(x.byName)
+      .map(([n, v]) => `${n} ${v.toFixed(1)}`)
+      .join(", ")})`;
+  await waitFor(() => js("return !!document.querySelector(arguments[0])", [`${tree} [data-testid=explorer-row]`]), { what: "the explorer" });
+  await settle();
+  const idle = appPss();
+  console.log(`real window, memory idle with the project open: ${mb(idle)}, load ${os.loadavg()[0].toFixed(2)}`);
+  const ready = (p) => `[data-testid=test-case-editor][data-path="${p}"] [data-testid=step-list]`;
+  for (let cycle = 1; cycle <= 5; cycle++) {
+    for (const p of tests) {
+      await waitFor(() => clickRow(tree, path.basename(p, ".vqmx")), { what: `${p} in the explorer` });
+      await waitFor(() => js("return !!document.querySelector(arguments[0])", [ready(p)]), { what: `the editor of ${p}` });
+    }
+    const open = appPss();
+    for (const p of tests)
+      await waitFor(
+        () => js(`const b = document.querySelector('[id="file-tab-item-' + arguments[0] + '"] button[aria-label="Close tab"]'); b?.click(); return !document.getElementById("file-tab-item-" + arguments[0]);`, [p]),
+        { what: `the tab of ${p} closed` },
+      );
+    await settle();
+    const closed = appPss();
+    console.log(
+      `real window, memory, cycle ${cycle} of 20 tabs: open ${mb(open)}; 30 s after closing them ${mb(closed)}, ` +
+        `${(closed.all - idle.all).toFixed(1)} MB above idle (anonymous ${(closed.anon - idle.anon).toFixed(1)}), load ${os.loadavg()[0].toFixed(2)} (budget 10 MB, no growth)`,
+    );
+  }
   await driver.deleteSession();
 }
 
@@ -502,7 +594,7 @@ try {
     JSON.stringify(fakeSettings(web.base, { packageStoreUrl: kit.store.base }, CLIENT_ID, CLIENT_SECRET)),
   );
   driver = await WebDriver.start(iso.env, log);
-  for (const [name, run] of [["editor", editorHost], ["explorer", explorer], ["test_case", testCase], ["constants", constantsEditor], ["dry_run", dryRun], ["fields", fields]]) {
+  for (const [name, run] of [["editor", editorHost], ["explorer", explorer], ["test_case", testCase], ["constants", constantsEditor], ["dry_run", dryRun], ["fields", fields], ["memory", tabsMemory]]) {
     if (only && !only.includes(name)) continue;
     try {
       await run();

@@ -1,12 +1,20 @@
 // Hands the git screens to the workspace's slots. The panel, diff view and dialogs load on first use.
-import { Suspense, lazy } from "react";
+import { type ReactNode, Suspense, lazy } from "react";
 import type { GitStatusEntry } from "../core/git";
-import { Spinner } from "../kit";
+import { LoadingScreen, Spinner } from "../kit";
+import { loadedOnUse } from "../kit/loadedOnUse";
 import { fillSlots } from "../workspace/slots";
 import type { GitDiffFile } from "./GitDiffView";
 
 // The provider too: nothing of git belongs in the start chunk; it loads when a project opens.
-const GitProvider = lazy(() => import("./GitContext").then((m) => ({ default: m.GitProvider })));
+// Not React.lazy: the workspace fetches it beside its own modules (see `preload`).
+const GitProvider = loadedOnUse<{ children: ReactNode }>(
+  () => import("./GitContext").then((m) => ({ default: m.GitProvider })),
+  {
+    waiting: () => null,
+    failed: (message) => <LoadingScreen error={`The workspace could not be loaded: ${message}`} />,
+  },
+);
 const GitPanel = lazy(() => import("./GitPanel"));
 const GitDiffView = lazy(() => import("./GitDiffView"));
 const MergeConflictOffer = lazy(() => import("./MergeConflictOffer"));
@@ -15,11 +23,7 @@ const GitItemDialogContent = lazy(() => import("./GitDialogs").then((m) => ({ de
 const loading = <Spinner />;
 
 fillSlots({
-  GitProvider: ({ children }) => (
-    <Suspense fallback={null}>
-      <GitProvider>{children}</GitProvider>
-    </Suspense>
-  ),
+  GitProvider,
   GitPanel: () => (
     <Suspense fallback={loading}>
       <GitPanel />

@@ -1,17 +1,12 @@
 // The workspace screen takes the main-screen slot; its code loads once a project opens.
-import { Suspense, lazy } from "react";
-import type { ProjectConfig } from "../core/project";
 import { LoadingScreen } from "../kit";
+import { loadedOnUse } from "../kit/loadedOnUse";
 import { fillSlots } from "./slots";
 
-const MainScreen = lazy(() => import("./main/MainScreen"));
+// Not React.lazy, whose content React holds back for 300 ms after its fallback showed.
+const MainScreen = loadedOnUse(() => import("./main/MainScreen"), {
+  waiting: () => <LoadingScreen message="Opening workspace..." />,
+  failed: (message) => <LoadingScreen error={`The workspace could not be loaded: ${message}`} />,
+});
 
-function LazyMainScreen({ project }: { project: ProjectConfig }) {
-  return (
-    <Suspense fallback={<LoadingScreen message="Opening workspace..." />}>
-      <MainScreen project={project} />
-    </Suspense>
-  );
-}
-
-fillSlots({ MainScreen: LazyMainScreen });
+fillSlots({ MainScreen });

@@ -1,12 +1,13 @@
 // The workspace of an open project: shared state for the editors, navigation and explorer on
 // the left, tabs and the editor area on the right.
-import { lazy, Suspense, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
 import type { FileEntry } from "../../core/fileTypes";
 import { closeFile, openFile, setActiveFile } from "../../core/openFiles";
 import type { ProjectConfig } from "../../core/project";
 import type { UserPreferences } from "../../core/preferences";
 import type { ProjectFs } from "../../core/projectFs";
 import { LoadingScreen, restoreWindowGeometry, useTheme } from "../../kit";
+import { type LoadedOnUse, loadedOnUse } from "../../kit/loadedOnUse";
 import {
   AgentReportContext,
   type ChildHandle,
@@ -33,8 +34,24 @@ import { slots } from "../slots";
 import { stopRecorderProcess } from "./recorderStop";
 import { useStateRecord } from "./useStateRecord";
 
-const NavigationBar = lazy(() => import("../explorer/NavigationBar"));
-const MainTabs = lazy(() => import("./MainTabs"));
+const workspaceLook = {
+  waiting: () => <LoadingScreen message="Opening workspace..." />,
+  failed: (message: string) => <LoadingScreen error={`The workspace could not be loaded: ${message}`} />,
+};
+const NavigationBar = loadedOnUse(() => import("../explorer/NavigationBar"), workspaceLook);
+const MainTabs = loadedOnUse(() => import("./MainTabs"), workspaceLook);
+
+/**
+ * The workspace's modules, fetched side by side while the project's stores open. One after
+ * another they were a chain of Suspense fallbacks, and React holds content back for 300 ms after
+ * the last fallback showed.
+ */
+const preloadWorkspace = () =>
+  Promise.allSettled(
+    [NavigationBar, MainTabs, slots.AiAgentProvider, slots.GitProvider].map((s) =>
+      (s as Partial<LoadedOnUse<object>>).preload?.(),
+    ),
+  );
 
 /** Scrolls a tab into view once it is on screen. */
 export function scrollTabIntoView(path: string, delayMs = 200) {
@@ -54,7 +71,8 @@ export default function MainScreen({ project }: { project: ProjectConfig }) {
 
   useEffect(() => {
     let live = true;
-    void appStores().then((s) => live && setPfs(s.pfs));
+    // A module that failed shows its error where it is drawn.
+    void Promise.all([appStores(), preloadWorkspace()]).then(([s]) => live && setPfs(s.pfs));
     return () => {
       live = false;
     };
@@ -168,10 +186,10 @@ export default function MainScreen({ project }: { project: ProjectConfig }) {
             {recording ? (
               <slots.RecorderDialog />
             ) : (
-              <Suspense fallback={<LoadingScreen message="Opening workspace..." />}>
+              <>
                 <NavigationBar project={project} />
                 <MainTabs project={project} />
-              </Suspense>
+              </>
             )}
           </slots.GitProvider>
         </slots.AiAgentProvider>
