@@ -216,10 +216,17 @@ describe("the try-app recipe in the real window", { skip: !existsSync(app) && "b
           { what: `what ${tree}'s menu makes` },
         );
         if (empty) await shot(`menu-${tree}`);
-        // Escape on the focused menu closes it.
-        const active = Object.values(await driver.cmd("GET", "/element/active"))[0];
-        await driver.cmd("POST", `/element/${active}/value`, { text: "\uE00C" });
-        await waitFor(() => js("return !document.querySelector('[data-testid=file-context-menu]')"), { what: `${tree}'s menu to close on Escape` });
+        // Escape on the focused menu closes it. The menu may draw itself again while it settles, so
+        // the key goes to whatever holds the focus then, until the menu is gone.
+        await waitFor(
+          async () => {
+            if (!(await js("return !!document.querySelector('[data-testid=file-context-menu]')"))) return true;
+            const active = Object.values(await driver.cmd("GET", "/element/active"))[0];
+            await driver.cmd("POST", `/element/${active}/value`, { text: "\uE00C" });
+            return js("return !document.querySelector('[data-testid=file-context-menu]')");
+          },
+          { what: `${tree}'s menu to close on Escape` },
+        );
         for (const [i, kind] of kinds.entries()) {
           const name = `try_${tree}_${i}`;
           // The empty state's own action for the first kind, the menu for the others.
