@@ -3,99 +3,40 @@
 // as one text become one tag each; a locator the element line cannot carry is refused; code in a
 // page function shows its lines trimmed once left, as the file keeps them.
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
-import readline from "node:readline";
-import { spawnSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
-import { startCompanionKit } from "./lib/companions.mjs";
-import { WebDriver } from "./lib/webdriver.mjs";
-import { fakeSettings } from "./lib/workbench.mjs";
-import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, startXvfb, stopGroup, waitFor } from "./lib/procs.mjs";
+import { app, startDesktop } from "./lib/desktop.mjs";
+import { waitFor } from "./lib/procs.mjs";
 
-const app = path.join(buildDir, "kestrion");
-const CLIENT_ID = "e2e-client";
-const CLIENT_SECRET = "e2e-secret";
 const PAGE = ">>summary: Login\n\n==user;CSS;#user;Input;[];[];[];;==\n";
 const FUNCTION_PAGE = ">>summary: Home\n\n\n\n^^open()\n>{\nlet a = 1;\n}<\n\n^^\n";
 const TEST = ">>testDataType: \n>>summary: limits\n\n#note\n--Print log-- [[a]] \n";
 
-async function startLineFake(argv) {
-  const child = startGroup(argv, { stdio: ["ignore", "pipe", "inherit"] });
-  const line = await new Promise((resolve) => readline.createInterface({ input: child.stdout }).once("line", resolve));
-  return { child, line: line.trim() };
-}
-
 describe("values the test and page formats cannot hold, in the desktop app", { skip: !existsSync(app) && "build/kestrion is not built" }, () => {
-  let xvfb;
-  let driver;
-  let web;
-  let iso;
-  let kit;
-  const log = [];
+  let desk;
   let project;
-  const shootDisplay = (file) => {
-    mkdirSync(artifactsDir, { recursive: true });
-    spawnSync("import", ["-window", "root", path.join(artifactsDir, file)], { env: { ...process.env, DISPLAY: xvfb.display } });
-  };
-  const js = (body) => driver.execute(body);
-  const painted = () => driver.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)));");
-  const click = (selector, text = "") =>
-    js(`const el = [...document.querySelectorAll(${JSON.stringify(selector)})].find((x) => x.innerText.includes(${JSON.stringify(text)})); el?.click(); return !!el;`);
+  const js = (body) => desk.js(body);
+  const painted = () => desk.painted();
+  const click = (selector, text) => desk.click(selector, text);
+  const shootDisplay = (file) => desk.shoot(file);
 
   before(async () => {
-    const started = await startLineFake(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/web_service.py"), "--client-id", CLIENT_ID, "--client-secret", CLIENT_SECRET]);
-    web = { child: started.child, base: "http://" + started.line.replace("listening on ", "") };
-    await fetch(web.base + "/__script", { method: "POST", body: JSON.stringify({ projects: [{ name: "Checkout Flow", project_uniq_id: "p-1", automation_types: { web: true }, setup_complete: true, mode: "native" }] }) });
-
-    xvfb = await startXvfb();
-    iso = isolatedEnv({ DISPLAY: xvfb.display, KESTRION_AUTOMATION: "1" });
-    kit = await startCompanionKit(iso.root, web.base);
-    kit.prepare();
-    kit.scenario({ rules: [{ program: "qzp-vector-db", contains: ["search"], script: [{ out: '[[RESULT]]{"status":0,"data":"[]"}' }, { exit: 0 }] }] });
-    Object.assign(iso.env, kit.env);
-    writeFileSync(
-      iso.env.KESTRION_SETTINGS,
-      JSON.stringify(
-        fakeSettings(
-          web.base,
-          { vectorSearchTimeoutSeconds: "5", packageStoreUrl: kit.store.base },
-          CLIENT_ID,
-          CLIENT_SECRET,
-        ),
-      ),
-    );
-    project = path.join(iso.root, "projects", "shop");
-    for (const [rel, text] of Object.entries({ "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }), "test/Limits.web.tc.vqmx": TEST, "page/Login.page.vqmx": PAGE, "page/Home.page.vqmx": FUNCTION_PAGE })) {
-      mkdirSync(path.dirname(path.join(project, rel)), { recursive: true });
-      writeFileSync(path.join(project, rel), text);
-    }
-    const prefs = path.join(iso.env.XDG_DATA_HOME, "dev.kestrion.workbench", ".preferences");
-    mkdirSync(prefs, { recursive: true });
-    writeFileSync(path.join(prefs, "user.preference"), JSON.stringify({ theme: "dark", lastOpenProject: project, projects: [project], behaviourTracking: { firstTime: false, runTooltipShown: true, firstTimeRecording: false } }));
-    driver = await WebDriver.start(iso.env, log);
-    await driver.newSession(app, { browserName: "kestrion" });
+    desk = await startDesktop({
+      settings: { vectorSearchTimeoutSeconds: "5" },
+      scenario: { rules: [{ program: "qzp-vector-db", contains: ["search"], script: [{ out: '[[RESULT]]{"status":0,"data":"[]"}' }, { exit: 0 }] }] },
+      files: { "test/Limits.web.tc.vqmx": TEST, "page/Login.page.vqmx": PAGE, "page/Home.page.vqmx": FUNCTION_PAGE },
+    });
+    project = desk.project;
   });
 
-  after(async () => {
-    try {
-      await driver?.deleteSession();
-    } catch (err) {
-      console.error("closing the session failed:", err.message);
-    }
-    await stopGroup(driver?.child);
-    await stopGroup(xvfb?.child);
-    await stopGroup(web?.child);
-    await kit?.stop();
-    iso?.cleanup();
-    if (process.exitCode) console.error(log.join(""));
-  });
+  after(() => desk?.stop());
 
   const file = () => readFileSync(path.join(project, "test", "Limits.web.tc.vqmx"), "utf8");
   // Types as a user would: the keys reach the field through the window.
   const type = async (selector, text) => {
-    const id = Object.values(await driver.findCss(selector))[0];
-    await driver.cmd("POST", `/element/${id}/value`, { text });
+    const id = Object.values(await desk.driver.findCss(selector))[0];
+    await desk.driver.cmd("POST", `/element/${id}/value`, { text });
   };
   const openPart = async (type) => {
     await waitFor(() => click(`[data-testid=step-part][data-part-type=${type}]`), { what: `the ${type} part` });
@@ -104,10 +45,7 @@ describe("values the test and page formats cannot hold, in the desktop app", { s
   };
 
   test("a refused comment keeps its text and the file; a value is written as shown", async () => {
-    await waitFor(() => js("return document.readyState === 'complete'"), { what: "the page" });
-    await js("Object.defineProperty(Navigator.prototype, 'onLine', { get: () => true }); window.dispatchEvent(new Event('online')); return null;");
-    await waitFor(() => js("return !!document.querySelector('[data-testid=sign-in]') || !!document.querySelector('[data-testid=workspace]')"), { what: "the sign-in screen", timeoutMs: 40000 });
-    await waitFor(async () => (await js("return !!document.querySelector('[data-testid=workspace]')")) || click("button", "Log In"), { what: "the Log In button" });
+    await desk.signInUntilWorkspace();
     await waitFor(() => click("[data-testid=explorer-row]", "Limits.web.tc"), { what: "the test in the explorer", timeoutMs: 40000 });
     await waitFor(() => js("return !!document.querySelector('[data-testid=test-case-editor] [data-testid=step-part]')"), { what: "the steps", timeoutMs: 40000 });
     const before = file();
