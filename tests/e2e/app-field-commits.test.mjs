@@ -2,38 +2,26 @@
 // whichever way the field is left (Tab, Enter, a click elsewhere, a form's button, the tab closed),
 // and the file then holds what was typed and nothing else.
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
-import readline from "node:readline";
 import { spawnSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
-import { startCompanionKit } from "./lib/companions.mjs";
-import { WebDriver } from "./lib/webdriver.mjs";
-import { fakeSettings } from "./lib/workbench.mjs";
-import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, startXvfb, stopGroup, waitFor } from "./lib/procs.mjs";
+import { app, startDesktop } from "./lib/desktop.mjs";
+import { waitFor } from "./lib/procs.mjs";
 
-const app = path.join(buildDir, "kestrion");
-const CLIENT_ID = "e2e-client";
-const CLIENT_SECRET = "e2e-secret";
 const TEST = "test/Login.web.tc.vqmx";
 const DETAILED = "test/Plain.web.tc.vqmx";
 const API = "api/users.api.vqmx";
 const JIRA = "jira-config/shop.jira.import.vqmx";
 
 describe("fields left every way in the real window", { skip: !existsSync(app) && "build/kestrion is not built" }, () => {
-  let xvfb;
+  let desk;
   let driver;
-  let web;
-  let iso;
-  let kit;
-  const log = [];
+  let xvfb;
   let project;
   const file = (rel) => readFileSync(path.join(project, rel), "utf8");
-  const js = (body) => driver.execute(body);
-  const shoot = (name) => {
-    mkdirSync(artifactsDir, { recursive: true });
-    spawnSync("import", ["-window", "root", path.join(artifactsDir, name)], { env: { ...process.env, DISPLAY: xvfb.display } });
-  };
+  const js = (body) => desk.js(body);
+  const shoot = (name) => desk.shoot(name);
   const element = async (css) => Object.values(await driver.findCss(css))[0];
   const keys = async (css, text) => driver.cmd("POST", `/element/${await element(css)}/value`, { text });
   const clickCss = async (css) => driver.cmd("POST", `/element/${await element(css)}/click`, {});
@@ -48,57 +36,24 @@ describe("fields left every way in the real window", { skip: !existsSync(app) &&
   };
 
   before(async () => {
-    const child = startGroup(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/web_service.py"), "--client-id", CLIENT_ID, "--client-secret", CLIENT_SECRET], { stdio: ["ignore", "pipe", "inherit"] });
-    const line = await new Promise((resolve) => readline.createInterface({ input: child.stdout }).once("line", resolve));
-    web = { child, base: "http://" + line.trim().replace("listening on ", "") };
-    await fetch(web.base + "/__script", { method: "POST", body: JSON.stringify({ projects: [{ name: "Checkout Flow", project_uniq_id: "p-1", automation_types: { web: true, api: true }, setup_complete: true, mode: "native" }] }) });
-    xvfb = await startXvfb();
-    iso = isolatedEnv({ DISPLAY: xvfb.display, KESTRION_AUTOMATION: "1" });
-    kit = await startCompanionKit(iso.root, web.base);
-    kit.prepare();
-    kit.scenario({ rules: [{ program: "qzp-vector-db", contains: ["search"], script: [{ out: '[[RESULT]]{"status":0,"data":"[]"}' }, { exit: 0 }] }] });
-    Object.assign(iso.env, kit.env);
-    writeFileSync(iso.env.KESTRION_SETTINGS, JSON.stringify(fakeSettings(web.base, { vectorSearchTimeoutSeconds: "5", packageStoreUrl: kit.store.base }, CLIENT_ID, CLIENT_SECRET)));
-    project = path.join(iso.root, "projects", "shop");
-    const files = {
-      "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
-      // As the writer makes it: one edit changes only its own line.
-      [TEST]: ">>testDataType: \n>>summary: old\n>>tags: \n>>feature: \n>>ticketUrl: \n>>testCaseId: \n>>importSource: \n>>priority: \n>>aiRequestId: \n\n\n--Reload page-- \n\n",
-      [DETAILED]: ">>summary: plain\n\n^^detailed_steps\nOpen the page --> The form shows\n^^\n",
-      [API]: "",
-      [JIRA]: "",
-      "page/Login.page.vqmx": ">>type: page\n",
-    };
-    for (const [rel, text] of Object.entries(files)) {
-      mkdirSync(path.dirname(path.join(project, rel)), { recursive: true });
-      writeFileSync(path.join(project, rel), text);
-    }
-    const prefs = path.join(iso.env.XDG_DATA_HOME, "dev.kestrion.workbench", ".preferences");
-    mkdirSync(prefs, { recursive: true });
-    writeFileSync(path.join(prefs, "user.preference"), JSON.stringify({ theme: "dark", lastOpenProject: project, projects: [project], behaviourTracking: { firstTime: false, runTooltipShown: true, firstTimeRecording: false } }));
-    driver = await WebDriver.start(iso.env, log);
-    await driver.newSession(app, { browserName: "kestrion" });
-    await waitFor(() => js("return document.readyState === 'complete'"), { what: "the page" });
-    // The test namespace has no network; WebKit would say so and stop at "No internet!".
-    await js("Object.defineProperty(Navigator.prototype, 'onLine', { get: () => true }); window.dispatchEvent(new Event('online')); return null;");
-    await waitFor(() => js("return !!document.querySelector('[data-testid=sign-in]') || !!document.querySelector('[data-testid=workspace]')"), { what: "the sign-in screen", timeoutMs: 40000 });
-    await js("const b = [...document.querySelectorAll('button')].find((x) => x.innerText.includes('Log In')); b?.click(); return null;");
-    await waitFor(() => js("return !!document.querySelector('[data-testid=explorer-row]')"), { what: "the explorer of the open project", timeoutMs: 40000 });
+    desk = await startDesktop({
+      automationTypes: { web: true, api: true },
+      settings: { vectorSearchTimeoutSeconds: "5" },
+      scenario: { rules: [{ program: "qzp-vector-db", contains: ["search"], script: [{ out: '[[RESULT]]{"status":0,"data":"[]"}' }, { exit: 0 }] }] },
+      files: {
+        // As the writer makes it: one edit changes only its own line.
+        [TEST]: ">>testDataType: \n>>summary: old\n>>tags: \n>>feature: \n>>ticketUrl: \n>>testCaseId: \n>>importSource: \n>>priority: \n>>aiRequestId: \n\n\n--Reload page-- \n\n",
+        [DETAILED]: ">>summary: plain\n\n^^detailed_steps\nOpen the page --> The form shows\n^^\n",
+        [API]: "",
+        [JIRA]: "",
+        "page/Login.page.vqmx": ">>type: page\n",
+      },
+    });
+    ({ driver, xvfb, project } = desk);
+    await desk.signIn();
   });
 
-  after(async () => {
-    try {
-      await driver?.deleteSession();
-    } catch (err) {
-      console.error("closing the session failed:", err.message);
-    }
-    await stopGroup(driver?.child);
-    await stopGroup(xvfb?.child);
-    await stopGroup(web?.child);
-    await kit?.stop();
-    iso?.cleanup();
-    if (process.exitCode) console.error(log.join(""));
-  });
+  after(() => desk?.stop());
 
   const SUMMARY = "[data-testid=test-case-editor] [data-testid=summary-input] input";
   const WAYS = [

@@ -1,68 +1,32 @@
 // The app in the real window at its first size: a tab strip that overflows keeps every tab
 // clickable with real clicks, and the navigation bar reaches its last item.
 import assert from "node:assert/strict";
-import { existsSync, mkdirSync, writeFileSync } from "node:fs";
+import { existsSync } from "node:fs";
 import path from "node:path";
-import readline from "node:readline";
 import { spawnSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
-import { startCompanionKit } from "./lib/companions.mjs";
-import { WebDriver } from "./lib/webdriver.mjs";
-import { fakeSettings } from "./lib/workbench.mjs";
-import {
-  artifactsDir,
-  buildDir,
-  isolatedEnv,
-  repoRoot,
-  startGroup,
-  startXvfb,
-  stopGroup,
-  waitFor,
-} from "./lib/procs.mjs";
+import { app, startDesktop } from "./lib/desktop.mjs";
+import { artifactsDir, waitFor } from "./lib/procs.mjs";
 
-const app = path.join(buildDir, "kestrion");
-const CLIENT_ID = "e2e-client";
-const CLIENT_SECRET = "e2e-secret";
 const TESTS = Array.from(
   { length: 14 },
   (_, i) => `Checkout_step_${String(i + 1).padStart(2, "0")}`,
 );
 
-async function startLineFake(argv) {
-  const child = startGroup(argv, { stdio: ["ignore", "pipe", "inherit"] });
-  const line = await new Promise((resolve) =>
-    readline.createInterface({ input: child.stdout }).once("line", resolve),
-  );
-  return { child, line: line.trim() };
-}
-
 describe(
   "desktop app at its first size",
   { skip: !existsSync(app) && "build/kestrion is not built" },
   () => {
-    let xvfb;
-    let driver;
-    let web;
-    let iso;
-    let kit;
-    const log = [];
+    let desk;
     const x = (args) =>
       spawnSync("xdotool", args, {
-        env: { ...process.env, DISPLAY: xvfb.display },
+        env: { ...process.env, DISPLAY: desk.xvfb.display },
         encoding: "utf8",
         timeout: 10000,
       });
-    const shootDisplay = (file) => {
-      mkdirSync(artifactsDir, { recursive: true });
-      spawnSync("import", ["-window", "root", path.join(artifactsDir, file)], {
-        env: { ...process.env, DISPLAY: xvfb.display },
-      });
-    };
-    const js = (body, args = []) => driver.execute(body, args);
-    const painted = () =>
-      driver.executeAsync(
-        "const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)));",
-      );
+    const shootDisplay = (file) => desk.shoot(file);
+    const js = (body, args = []) => desk.js(body, args);
+    const painted = () => desk.painted();
     /** Where the page's (0, 0) is on the screen: the window's corner, below its menu bar. */
     const pageOrigin = async () => {
       const r = x([
@@ -112,54 +76,7 @@ describe(
     };
 
     before(async () => {
-      const started = await startLineFake([
-        "/usr/bin/python3",
-        path.join(repoRoot, "tests/fakes/web_service.py"),
-        "--client-id",
-        CLIENT_ID,
-        "--client-secret",
-        CLIENT_SECRET,
-      ]);
-      web = {
-        child: started.child,
-        base: "http://" + started.line.replace("listening on ", ""),
-      };
-      await fetch(web.base + "/__script", {
-        method: "POST",
-        body: JSON.stringify({
-          projects: [
-            {
-              name: "Checkout Flow",
-              project_uniq_id: "p-1",
-              automation_types: { web: true },
-              setup_complete: true,
-              mode: "native",
-            },
-          ],
-        }),
-      });
-      xvfb = await startXvfb();
-      iso = isolatedEnv({ DISPLAY: xvfb.display, KESTRION_AUTOMATION: "1" });
-      kit = await startCompanionKit(iso.root, web.base);
-      kit.prepare();
-      Object.assign(iso.env, kit.env);
-      writeFileSync(
-        iso.env.KESTRION_SETTINGS,
-        JSON.stringify(
-          fakeSettings(
-            web.base,
-            {
-              aiServiceUrl: "ws://127.0.0.1:9",
-              packageStoreUrl: kit.store.base,
-            },
-            CLIENT_ID,
-            CLIENT_SECRET,
-          ),
-        ),
-      );
-      const project = path.join(iso.root, "projects", "shop");
       const files = {
-        "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
         "environment/environment.env.vqmx": JSON.stringify({
           environments: [{ name: "Staging" }, { name: "Local", isLocal: true }],
           default: "Staging",
@@ -168,68 +85,14 @@ describe(
       for (const name of TESTS)
         files[`test/${name}.web.tc.vqmx`] =
           `>>summary: ${name}\n\n--Open URL-- [[https://shop.test]] \n`;
-      for (const [rel, text] of Object.entries(files)) {
-        mkdirSync(path.dirname(path.join(project, rel)), { recursive: true });
-        writeFileSync(path.join(project, rel), text);
-      }
-      const prefs = path.join(
-        iso.env.XDG_DATA_HOME,
-        "dev.kestrion.workbench",
-        ".preferences",
-      );
-      mkdirSync(prefs, { recursive: true });
-      writeFileSync(
-        path.join(prefs, "user.preference"),
-        JSON.stringify({
-          theme: "dark",
-          lastOpenProject: project,
-          projects: [project],
-          behaviourTracking: {
-            firstTime: false,
-            runTooltipShown: true,
-            firstTimeRecording: false,
-          },
-        }),
-      );
-      driver = await WebDriver.start(iso.env, log);
-      await driver.newSession(app, { browserName: "kestrion" });
-      await waitFor(() => js("return document.readyState === 'complete'"), {
-        what: "the page",
+      desk = await startDesktop({
+        settings: { aiServiceUrl: "ws://127.0.0.1:9" },
+        files,
       });
-      // The test namespace has no network; WebKit would say so and stop at "No internet!".
-      await js(
-        "Object.defineProperty(Navigator.prototype, 'onLine', { get: () => true }); window.dispatchEvent(new Event('online')); return null;",
-      );
-      await waitFor(
-        () =>
-          js(
-            "return !!document.querySelector('[data-testid=sign-in]') || !!document.querySelector('[data-testid=workspace]')",
-          ),
-        { what: "the sign-in screen", timeoutMs: 40000 },
-      );
-      await js(
-        "const b = [...document.querySelectorAll('button')].find((x) => x.innerText.includes('Log In')); b?.click(); return null;",
-      );
-      await waitFor(
-        () =>
-          js("return !!document.querySelector('[data-testid=explorer-row]')"),
-        { what: "the explorer of the open project", timeoutMs: 40000 },
-      );
+      await desk.signIn();
     });
 
-    after(async () => {
-      try {
-        await driver?.deleteSession();
-      } catch (err) {
-        console.error("closing the session failed:", err.message);
-      }
-      await stopGroup(driver?.child);
-      await stopGroup(xvfb?.child);
-      await stopGroup(web?.child);
-      await kit?.stop();
-      iso?.cleanup();
-      if (process.exitCode) console.error(log.join(""));
-    });
+    after(() => desk?.stop());
 
     test("the window opens at 800 by 600", async () => {
       const size = await js("return [window.outerWidth, window.innerWidth]");
