@@ -4,34 +4,16 @@
 import assert from "node:assert/strict";
 import {
   existsSync,
-  mkdirSync,
   readFileSync,
   readdirSync,
   readlinkSync,
   statSync,
-  writeFileSync,
 } from "node:fs";
 import path from "node:path";
-import readline from "node:readline";
-import { spawnSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
-import { startCompanionKit } from "./lib/companions.mjs";
-import { WebDriver } from "./lib/webdriver.mjs";
-import { fakeSettings } from "./lib/workbench.mjs";
-import {
-  artifactsDir,
-  buildDir,
-  isolatedEnv,
-  repoRoot,
-  startGroup,
-  startXvfb,
-  stopGroup,
-  waitFor,
-} from "./lib/procs.mjs";
+import { app, startDesktop } from "./lib/desktop.mjs";
+import { repoRoot, stopGroup, waitFor } from "./lib/procs.mjs";
 
-const app = path.join(buildDir, "kestrion");
-const CLIENT_ID = "e2e-client";
-const CLIENT_SECRET = "e2e-secret";
 // The test as its writer puts it: an edit of the summary changes nothing else in the file.
 const written = (summary) =>
   `>>testDataType: \n>>summary: ${summary}\n>>tags: \n>>feature: \n>>ticketUrl: \n>>testCaseId: \n>>importSource: \n>>priority: \n>>aiRequestId: \n\n\n--Reload page-- \n\n`;
@@ -62,28 +44,14 @@ describe(
   "edits survive leaving the window",
   { skip: !existsSync(app) && "build/kestrion is not built" },
   () => {
-    let xvfb;
-    let driver;
-    let web;
-    let iso;
-    let kit;
-    let project;
+    let desk;
     let file;
     let launched; // the app's pid
-    const log = [];
-    const js = (body) => driver.execute(body);
-    const x = (args) =>
-      spawnSync(args[0], args.slice(1), {
-        env: { ...process.env, DISPLAY: xvfb.display },
-        encoding: "utf8",
-        timeout: 15000,
-      });
-    const shoot = (name) => {
-      mkdirSync(artifactsDir, { recursive: true });
-      x(["import", "-window", "root", path.join(artifactsDir, name)]);
-    };
+    const js = (body) => desk.js(body);
+    const x = (args) => desk.x(args);
+    const shoot = (name) => desk.shoot(name);
     const appPid = () =>
-      descendants(driver.child.pid).find((pid) => {
+      descendants(desk.driver.child.pid).find((pid) => {
         try {
           return readlinkSync(`/proc/${pid}/exe`) === app;
         } catch {
@@ -130,53 +98,10 @@ describe(
       if (!launched || !alive(launched) || !(await answers())) {
         if (launched && alive(launched)) process.kill(launched, "SIGKILL");
         // A driver whose app has ended hangs on a new session: each launch gets its own.
-        await stopGroup(driver?.child);
-        // Now and then a fresh driver's first session never answers right after an app ended:
-        // one more driver then, with the processes printed to see why.
-        for (let attempt = 1; ; attempt++) {
-          driver = await WebDriver.start(iso.env, log);
-          const started = driver
-            .newSession(app, { browserName: "kestrion" })
-            .then(() => true);
-          started.catch(() => {});
-          if (
-            await Promise.race([
-              started,
-              new Promise((r) => setTimeout(() => r(false), 45000)),
-            ])
-          )
-            break;
-          console.error(
-            `launch ${attempt} did not answer in 45 s; processes:`,
-            spawnSync("ps", ["-eo", "pid,ppid,stat,etime,args"], {
-              encoding: "utf8",
-            })
-              .stdout.split("\n")
-              .filter((l) => /kestrion|WebKit/.test(l))
-              .join("\n"),
-          );
-          await stopGroup(driver.child);
-          if (attempt === 2) throw new Error("the app did not start");
-        }
+        await stopGroup(desk.driver?.child);
+        await desk.launch({ answerMs: 45000 });
         launched = await waitFor(appPid, { what: "the app's process" });
-        await waitFor(() => js("return document.readyState === 'complete'"), {
-          what: "the page",
-        });
-        // The test namespace has no network; WebKit would say so and stop at "No internet!".
-        await js(
-          "Object.defineProperty(Navigator.prototype, 'onLine', { get: () => true }); window.dispatchEvent(new Event('online')); return null;",
-        );
-        await waitFor(
-          async () =>
-            (await js(
-              "return !!document.querySelector('[data-testid=explorer-row]')",
-            )) ||
-            ((await js(
-              "const b = [...document.querySelectorAll('button')].find((x) => x.innerText.includes('Log In')); b?.click(); return false;",
-            )) ??
-              false),
-          { what: "the explorer of the open project", timeoutMs: 60000 },
-        );
+        await desk.signInUntilExplorer({ timeoutMs: 60000 });
       }
       await waitFor(
         () =>
@@ -199,9 +124,9 @@ describe(
     /** Types into the summary through WebKit and leaves the field focused, nothing committed. */
     async function typeIntoSummary(text) {
       const id = Object.values(
-        await driver.findCss("[data-testid=summary-input] input"),
+        await desk.driver.findCss("[data-testid=summary-input] input"),
       )[0];
-      await driver.cmd("POST", `/element/${id}/value`, { text });
+      await desk.driver.cmd("POST", `/element/${id}/value`, { text });
       await waitFor(
         () =>
           js(
@@ -214,95 +139,14 @@ describe(
     }
 
     before(async () => {
-      const child = startGroup(
-        [
-          "/usr/bin/python3",
-          path.join(repoRoot, "tests/fakes/web_service.py"),
-          "--client-id",
-          CLIENT_ID,
-          "--client-secret",
-          CLIENT_SECRET,
-        ],
-        {
-          stdio: ["ignore", "pipe", "inherit"],
-        },
-      );
-      const line = await new Promise((resolve) =>
-        readline.createInterface({ input: child.stdout }).once("line", resolve),
-      );
-      web = {
-        child,
-        base: "http://" + line.trim().replace("listening on ", ""),
-      };
-      await fetch(web.base + "/__script", {
-        method: "POST",
-        body: JSON.stringify({
-          projects: [
-            {
-              name: "Checkout Flow",
-              project_uniq_id: "p-1",
-              automation_types: { web: true },
-              setup_complete: true,
-              mode: "native",
-            },
-          ],
-        }),
+      desk = await startDesktop({
+        files: { "test/Login.web.tc.vqmx": written("old") },
+        launch: false,
       });
-      xvfb = await startXvfb();
-      iso = isolatedEnv({ DISPLAY: xvfb.display, KESTRION_AUTOMATION: "1" });
-      kit = await startCompanionKit(iso.root, web.base);
-      kit.prepare();
-      Object.assign(iso.env, kit.env);
-      writeFileSync(
-        iso.env.KESTRION_SETTINGS,
-        JSON.stringify(
-          fakeSettings(
-            web.base,
-            { packageStoreUrl: kit.store.base },
-            CLIENT_ID,
-            CLIENT_SECRET,
-          ),
-        ),
-      );
-      project = path.join(iso.root, "projects", "shop");
-      file = path.join(project, "test", "Login.web.tc.vqmx");
-      for (const [rel, text] of Object.entries({
-        "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
-        "test/Login.web.tc.vqmx": written("old"),
-      })) {
-        mkdirSync(path.dirname(path.join(project, rel)), { recursive: true });
-        writeFileSync(path.join(project, rel), text);
-      }
-      const prefs = path.join(
-        iso.env.XDG_DATA_HOME,
-        "dev.kestrion.workbench",
-        ".preferences",
-      );
-      mkdirSync(prefs, { recursive: true });
-      writeFileSync(
-        path.join(prefs, "user.preference"),
-        JSON.stringify({
-          theme: "dark",
-          lastOpenProject: project,
-          projects: [project],
-          behaviourTracking: {
-            firstTime: false,
-            runTooltipShown: true,
-            firstTimeRecording: false,
-          },
-        }),
-      );
+      file = path.join(desk.project, "test", "Login.web.tc.vqmx");
     });
 
-    after(async () => {
-      await driver?.deleteSession().catch(() => {});
-      await stopGroup(driver?.child);
-      await stopGroup(xvfb?.child);
-      await stopGroup(web?.child);
-      await kit?.stop();
-      iso?.cleanup();
-      if (process.exitCode) console.error(log.join(""));
-    });
+    after(() => desk?.stop({ quiet: true }));
 
     test("Ctrl+W writes the focused field and closes the tab, not the app", async () => {
       await openTest();
