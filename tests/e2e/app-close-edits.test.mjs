@@ -11,7 +11,7 @@ import {
 } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { app, startDesktop } from "./lib/desktop.mjs";
+import { app, desktop } from "./lib/desktop.mjs";
 import { repoRoot, stopGroup, waitFor } from "./lib/procs.mjs";
 
 // The test as its writer puts it: an edit of the summary changes nothing else in the file.
@@ -44,12 +44,10 @@ describe(
   "edits survive leaving the window",
   { skip: !existsSync(app) && "build/kestrion is not built" },
   () => {
-    let desk;
+    const desk = desktop();
+    const { js, x, shoot } = desk;
     let file;
     let launched; // the app's pid
-    const js = (body) => desk.js(body);
-    const x = (args) => desk.x(args);
-    const shoot = (name) => desk.shoot(name);
     const appPid = () =>
       descendants(desk.driver.child.pid).find((pid) => {
         try {
@@ -139,14 +137,14 @@ describe(
     }
 
     before(async () => {
-      desk = await startDesktop({
+      await desk.start({
         files: { "test/Login.web.tc.vqmx": written("old") },
         launch: false,
       });
       file = path.join(desk.project, "test", "Login.web.tc.vqmx");
     });
 
-    after(() => desk?.stop({ quiet: true }));
+    after(() => desk.stop({ quiet: true }));
 
     test("Ctrl+W writes the focused field and closes the tab, not the app", async () => {
       await openTest();

@@ -6,7 +6,7 @@ import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { spawnSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
-import { app, startDesktop } from "./lib/desktop.mjs";
+import { app, desktop } from "./lib/desktop.mjs";
 import { waitFor } from "./lib/procs.mjs";
 
 const TEST = "test/Login.web.tc.vqmx";
@@ -15,13 +15,11 @@ const API = "api/users.api.vqmx";
 const JIRA = "jira-config/shop.jira.import.vqmx";
 
 describe("fields left every way in the real window", { skip: !existsSync(app) && "build/kestrion is not built" }, () => {
-  let desk;
+  const desk = desktop();
+  const { js, shoot } = desk;
   let driver;
   let xvfb;
-  let project;
-  const file = (rel) => readFileSync(path.join(project, rel), "utf8");
-  const js = (body) => desk.js(body);
-  const shoot = (name) => desk.shoot(name);
+  const file = (rel) => readFileSync(path.join(desk.project, rel), "utf8");
   const element = async (css) => Object.values(await driver.findCss(css))[0];
   const keys = async (css, text) => driver.cmd("POST", `/element/${await element(css)}/value`, { text });
   const clickCss = async (css) => driver.cmd("POST", `/element/${await element(css)}/click`, {});
@@ -36,7 +34,7 @@ describe("fields left every way in the real window", { skip: !existsSync(app) &&
   };
 
   before(async () => {
-    desk = await startDesktop({
+    await desk.start({
       automationTypes: { web: true, api: true },
       settings: { vectorSearchTimeoutSeconds: "5" },
       scenario: { rules: [{ program: "qzp-vector-db", contains: ["search"], script: [{ out: '[[RESULT]]{"status":0,"data":"[]"}' }, { exit: 0 }] }] },
@@ -49,11 +47,11 @@ describe("fields left every way in the real window", { skip: !existsSync(app) &&
         "page/Login.page.vqmx": ">>type: page\n",
       },
     });
-    ({ driver, xvfb, project } = desk);
+    ({ driver, xvfb } = desk);
     await desk.signIn();
   });
 
-  after(() => desk?.stop());
+  after(() => desk.stop());
 
   const SUMMARY = "[data-testid=test-case-editor] [data-testid=summary-input] input";
   const WAYS = [

@@ -6,21 +6,17 @@ import { execFileSync, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { app, startDesktop } from "./lib/desktop.mjs";
+import { app, desktop } from "./lib/desktop.mjs";
 import { waitFor } from "./lib/procs.mjs";
 
 const testCase = (url) => [">>testDataType: NONE", ">>summary: Checkout", "", "", `--Open URL-- [[${url}]] `, "--Reload page-- ", ""].join("\n");
 
 describe("a file left by a merge in the real window", { skip: !existsSync(app) && "build/kestrion is not built" }, () => {
-  let desk;
-  let project;
-  const js = (body) => desk.js(body);
-  const painted = () => desk.painted();
-  const click = (selector, text) => desk.click(selector, text);
-  const shootDisplay = (file) => desk.shoot(file);
+  const desk = desktop();
+  const { js, painted, click, shoot: shootDisplay } = desk;
 
   before(async () => {
-    desk = await startDesktop({
+    await desk.start({
       // Two branches change the same step; merging the second into the first stops on the test.
       setup: (project, iso) => {
         mkdirSync(path.join(project, "test"), { recursive: true });
@@ -41,13 +37,12 @@ describe("a file left by a merge in the real window", { skip: !existsSync(app) &
         assert.match(readFileSync(file, "utf8"), /^<<<<<<< HEAD$/m);
       },
     });
-    project = desk.project;
   });
 
-  after(() => desk?.stop());
+  after(() => desk.stop());
 
   test("the conflicted test opens as an error, stays as it is, and offers the conflict editor", async () => {
-    const file = path.join(project, "test", "Login.web.tc.vqmx");
+    const file = path.join(desk.project, "test", "Login.web.tc.vqmx");
     const bytes = readFileSync(file);
     await desk.signInUntilWorkspace();
     await waitFor(() => click("[data-testid=explorer-row]", "Login.web.tc"), { what: "the test in the explorer", timeoutMs: 40000 });

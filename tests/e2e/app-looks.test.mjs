@@ -5,7 +5,7 @@ import { existsSync } from "node:fs";
 import path from "node:path";
 import { spawnSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
-import { app, startDesktop } from "./lib/desktop.mjs";
+import { app, desktop } from "./lib/desktop.mjs";
 import { artifactsDir, waitFor } from "./lib/procs.mjs";
 
 const TESTS = Array.from(
@@ -17,16 +17,14 @@ describe(
   "desktop app at its first size",
   { skip: !existsSync(app) && "build/kestrion is not built" },
   () => {
-    let desk;
+    const desk = desktop();
+    const { js, painted, shoot: shootDisplay } = desk;
     const x = (args) =>
       spawnSync("xdotool", args, {
         env: { ...process.env, DISPLAY: desk.xvfb.display },
         encoding: "utf8",
         timeout: 10000,
       });
-    const shootDisplay = (file) => desk.shoot(file);
-    const js = (body, args = []) => desk.js(body, args);
-    const painted = () => desk.painted();
     /** Where the page's (0, 0) is on the screen: the window's corner, below its menu bar. */
     const pageOrigin = async () => {
       const r = x([
@@ -85,14 +83,14 @@ describe(
       for (const name of TESTS)
         files[`test/${name}.web.tc.vqmx`] =
           `>>summary: ${name}\n\n--Open URL-- [[https://shop.test]] \n`;
-      desk = await startDesktop({
+      await desk.start({
         settings: { aiServiceUrl: "ws://127.0.0.1:9" },
         files,
       });
       await desk.signIn();
     });
 
-    after(() => desk?.stop());
+    after(() => desk.stop());
 
     test("the window opens at 800 by 600", async () => {
       const size = await js("return [window.outerWidth, window.innerWidth]");

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { app, startDesktop } from "./lib/desktop.mjs";
+import { app, desktop } from "./lib/desktop.mjs";
 import { waitFor } from "./lib/procs.mjs";
 
 const PAGE = ">>summary: Login\n\n==user;CSS;#user;Input;[];[];[];;==\n";
@@ -14,25 +14,20 @@ const FUNCTION_PAGE = ">>summary: Home\n\n\n\n^^open()\n>{\nlet a = 1;\n}<\n\n^^
 const TEST = ">>testDataType: \n>>summary: limits\n\n#note\n--Print log-- [[a]] \n";
 
 describe("values the test and page formats cannot hold, in the desktop app", { skip: !existsSync(app) && "build/kestrion is not built" }, () => {
-  let desk;
-  let project;
-  const js = (body) => desk.js(body);
-  const painted = () => desk.painted();
-  const click = (selector, text) => desk.click(selector, text);
-  const shootDisplay = (file) => desk.shoot(file);
+  const desk = desktop();
+  const { js, painted, click, shoot: shootDisplay } = desk;
 
   before(async () => {
-    desk = await startDesktop({
+    await desk.start({
       settings: { vectorSearchTimeoutSeconds: "5" },
       scenario: { rules: [{ program: "qzp-vector-db", contains: ["search"], script: [{ out: '[[RESULT]]{"status":0,"data":"[]"}' }, { exit: 0 }] }] },
       files: { "test/Limits.web.tc.vqmx": TEST, "page/Login.page.vqmx": PAGE, "page/Home.page.vqmx": FUNCTION_PAGE },
     });
-    project = desk.project;
   });
 
-  after(() => desk?.stop());
+  after(() => desk.stop());
 
-  const file = () => readFileSync(path.join(project, "test", "Limits.web.tc.vqmx"), "utf8");
+  const file = () => readFileSync(path.join(desk.project, "test", "Limits.web.tc.vqmx"), "utf8");
   // Types as a user would: the keys reach the field through the window.
   const type = async (selector, text) => {
     const id = Object.values(await desk.driver.findCss(selector))[0];
@@ -81,7 +76,7 @@ describe("values the test and page formats cannot hold, in the desktop app", { s
   });
 
   test("a locator the page line would change is refused; one with \";\" is stored escaped", async () => {
-    const pageFile = path.join(project, "page", "Login.page.vqmx");
+    const pageFile = path.join(desk.project, "page", "Login.page.vqmx");
     await waitFor(async () => (await js("return !!document.querySelector('[data-testid=explorer-tree-test_page]')")) || click("[data-testid=nav-item-test_page]"), { what: "the pages section" });
     await waitFor(() => click("[data-testid=explorer-tree-test_page] [data-testid=explorer-row]", "Login.page"), { what: "the page in the explorer" });
     const cell = '[data-testid=element-row][data-name="user"]';
@@ -101,7 +96,7 @@ describe("values the test and page formats cannot hold, in the desktop app", { s
   });
 
   test("code in a page function is shown as the file keeps it, its lines trimmed", async () => {
-    const pageFile = path.join(project, "page", "Home.page.vqmx");
+    const pageFile = path.join(desk.project, "page", "Home.page.vqmx");
     await waitFor(() => click("[data-testid=explorer-tree-test_page] [data-testid=explorer-row]", "Home.page"), { what: "the page in the explorer" });
     await waitFor(() => click("[data-testid=page-editor] [role=tab]", "Functions"), { what: "the functions tab" });
     await waitFor(() => click("[data-testid=page-functions] [data-testid=function-row]", "open"), { what: "the function" });

@@ -20,28 +20,28 @@ export async function startLineFake(argv) {
 }
 
 /**
- * Everything but the app: call `launch()` (or pass `launch: true`) to start it.
+ * The helpers of one desktop app, usable in a suite's body before `start` has run.
+ * `start(options)` brings up everything, then the app unless `launch: false`:
  * - `automationTypes`: the project's types at the web service.
  * - `settings`: extra settings next to the fake service's and the kit's package store.
  * - `scenario`: what the kit's companion programs answer, if any.
  * - `files`: the project's files by path; `setup(project, iso)` runs after they are written.
  * - `prefs`: extra keys of `user.preference`; `env`: extra environment for the app.
  */
-export async function startDesktop(options = {}) {
+export function desktop() {
   const d = { log: [], driver: undefined };
-  try {
-    await start(d, options);
-  } catch (err) {
-    // Whatever did start ends here: the suite's teardown has nothing to stop yet.
-    await d.stop?.({ quiet: true });
-    console.error(d.log.join(""));
-    throw err;
-  }
-  return d;
-}
-
-async function start(d, { automationTypes = { web: true }, settings = {}, scenario, files = {}, setup, prefs = {}, env = {}, launch = true }) {
   const log = d.log;
+  d.start = async (options = {}) => {
+    try {
+      await start(d, options);
+    } catch (err) {
+      // Whatever did start ends here, with the driver's log to see why.
+      await d.stop({ quiet: true });
+      console.error(log.join(""));
+      throw err;
+    }
+    return d;
+  };
   /** Ends the session and everything started; prints the driver's log when the run failed. */
   d.stop = async ({ quiet = false } = {}) => {
     try {
@@ -54,37 +54,10 @@ async function start(d, { automationTypes = { web: true }, settings = {}, scenar
     await stopGroup(d.web?.child);
     await d.kit?.stop();
     d.iso?.cleanup();
+    // A second call, after a start that failed, has nothing left to end.
+    d.driver = d.xvfb = d.web = d.kit = d.iso = undefined;
     if (process.exitCode) console.error(log.join(""));
   };
-
-  const started = await startLineFake(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/web_service.py"), "--client-id", CLIENT_ID, "--client-secret", CLIENT_SECRET]);
-  d.web = { child: started.child, base: "http://" + started.line.replace("listening on ", "") };
-  await fetch(d.web.base + "/__script", {
-    method: "POST",
-    body: JSON.stringify({ projects: [{ name: "Checkout Flow", project_uniq_id: "p-1", automation_types: automationTypes, setup_complete: true, mode: "native" }] }),
-  });
-  d.xvfb = await startXvfb();
-  d.iso = isolatedEnv({ DISPLAY: d.xvfb.display, KESTRION_AUTOMATION: "1", ...env });
-  d.kit = await startCompanionKit(d.iso.root, d.web.base);
-  d.kit.prepare();
-  if (scenario) d.kit.scenario(scenario);
-  Object.assign(d.iso.env, d.kit.env);
-  writeFileSync(d.iso.env.KESTRION_SETTINGS, JSON.stringify(fakeSettings(d.web.base, { ...settings, packageStoreUrl: d.kit.store.base }, CLIENT_ID, CLIENT_SECRET)));
-
-  const project = path.join(d.iso.root, "projects", "shop");
-  d.project = project;
-  for (const [rel, text] of Object.entries({ "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }), ...files })) {
-    mkdirSync(path.dirname(path.join(project, rel)), { recursive: true });
-    writeFileSync(path.join(project, rel), text);
-  }
-  mkdirSync(project, { recursive: true });
-  await setup?.(project, d.iso);
-  const prefsDir = path.join(d.iso.env.XDG_DATA_HOME, "dev.kestrion.workbench", ".preferences");
-  mkdirSync(prefsDir, { recursive: true });
-  writeFileSync(
-    path.join(prefsDir, "user.preference"),
-    JSON.stringify({ theme: "dark", lastOpenProject: project, projects: [project], behaviourTracking: { firstTime: false, runTooltipShown: true, firstTimeRecording: false }, ...prefs }),
-  );
 
   d.js = (body, args = []) => d.driver.execute(body, args);
   d.painted = () => d.driver.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)));");
@@ -153,6 +126,42 @@ async function start(d, { automationTypes = { web: true }, settings = {}, scenar
       { what: "the explorer of the open project", timeoutMs },
     );
   };
+
+  return d;
+}
+
+/** A desktop app started with `options`, see `desktop`. */
+export const startDesktop = (options) => desktop().start(options);
+
+async function start(d, { automationTypes = { web: true }, settings = {}, scenario, files = {}, setup, prefs = {}, env = {}, launch = true }) {
+  const started = await startLineFake(["/usr/bin/python3", path.join(repoRoot, "tests/fakes/web_service.py"), "--client-id", CLIENT_ID, "--client-secret", CLIENT_SECRET]);
+  d.web = { child: started.child, base: "http://" + started.line.replace("listening on ", "") };
+  await fetch(d.web.base + "/__script", {
+    method: "POST",
+    body: JSON.stringify({ projects: [{ name: "Checkout Flow", project_uniq_id: "p-1", automation_types: automationTypes, setup_complete: true, mode: "native" }] }),
+  });
+  d.xvfb = await startXvfb();
+  d.iso = isolatedEnv({ DISPLAY: d.xvfb.display, KESTRION_AUTOMATION: "1", ...env });
+  d.kit = await startCompanionKit(d.iso.root, d.web.base);
+  d.kit.prepare();
+  if (scenario) d.kit.scenario(scenario);
+  Object.assign(d.iso.env, d.kit.env);
+  writeFileSync(d.iso.env.KESTRION_SETTINGS, JSON.stringify(fakeSettings(d.web.base, { ...settings, packageStoreUrl: d.kit.store.base }, CLIENT_ID, CLIENT_SECRET)));
+
+  const project = path.join(d.iso.root, "projects", "shop");
+  d.project = project;
+  for (const [rel, text] of Object.entries({ "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }), ...files })) {
+    mkdirSync(path.dirname(path.join(project, rel)), { recursive: true });
+    writeFileSync(path.join(project, rel), text);
+  }
+  mkdirSync(project, { recursive: true });
+  await setup?.(project, d.iso);
+  const prefsDir = path.join(d.iso.env.XDG_DATA_HOME, "dev.kestrion.workbench", ".preferences");
+  mkdirSync(prefsDir, { recursive: true });
+  writeFileSync(
+    path.join(prefsDir, "user.preference"),
+    JSON.stringify({ theme: "dark", lastOpenProject: project, projects: [project], behaviourTracking: { firstTime: false, runTooltipShown: true, firstTimeRecording: false }, ...prefs }),
+  );
 
   if (launch) await d.launch();
 }
