@@ -65,19 +65,7 @@ describe(
     };
     /** Real X key presses: WebDriver's keys never reach the GTK accelerators. */
     const keys = (combo, { closes = false } = {}) => {
-      const r = x([
-        "xdotool",
-        "search",
-        "--sync",
-        "--onlyvisible",
-        "--name",
-        "^Kestrion$",
-        "windowfocus",
-        "--sync",
-        "key",
-        "--clearmodifiers",
-        combo,
-      ]);
+      const r = desk.xdo(["windowfocus", "--sync", "key", "--clearmodifiers", combo]);
       // A key that closes the window may take it away before xdotool releases the modifiers.
       if (!closes || !/BadWindow/.test(r.stderr))
         assert.equal(r.status, 0, r.stderr);
@@ -217,14 +205,7 @@ describe(
         "the window manager's close",
         " d",
         () => {
-          const found = x([
-            "xdotool",
-            "search",
-            "--sync",
-            "--onlyvisible",
-            "--name",
-            "^Kestrion$",
-          ]);
+          const found = desk.xdo([]);
           assert.equal(found.status, 0, found.stderr);
           const r = x([
             "/usr/bin/python3",

@@ -27,15 +27,7 @@ describe(
       });
     /** Where the page's (0, 0) is on the screen: the window's corner, below its menu bar. */
     const pageOrigin = async () => {
-      const r = x([
-        "search",
-        "--sync",
-        "--onlyvisible",
-        "--name",
-        "^Kestrion$",
-        "getwindowgeometry",
-        "--shell",
-      ]);
+      const r = desk.xdo(["getwindowgeometry", "--shell"], { timeout: 10000 });
       assert.equal(r.status, 0, r.stderr);
       const g = Object.fromEntries(
         [...r.stdout.matchAll(/^(\w+)=(\d+)$/gm)].map((m) => [
@@ -46,32 +38,22 @@ describe(
       const inner = await js("return [window.innerWidth, window.innerHeight]");
       return { x: g.X + g.WIDTH - inner[0], y: g.Y + g.HEIGHT - inner[1] };
     };
-    /** A real pointer click at page coordinates. */
-    const realClick = async (px, py) => {
+    /** A real pointer click of `clickArgs` (xdotool's) at page coordinates. */
+    const realPointer = async (px, py, ...clickArgs) => {
       const o = await pageOrigin();
       const r = x([
         "mousemove",
         String(Math.round(o.x + px)),
         String(Math.round(o.y + py)),
         "click",
-        "1",
+        ...clickArgs,
       ]);
       assert.equal(r.status, 0, r.stderr);
     };
+    const realClick = (px, py) => realPointer(px, py, "1");
     /** A real wheel turn over page coordinates: button 5 is down, 4 up. */
-    const realWheel = async (px, py, button, times = 1) => {
-      const o = await pageOrigin();
-      const r = x([
-        "mousemove",
-        String(Math.round(o.x + px)),
-        String(Math.round(o.y + py)),
-        "click",
-        "--repeat",
-        String(times),
-        String(button),
-      ]);
-      assert.equal(r.status, 0, r.stderr);
-    };
+    const realWheel = (px, py, button, times = 1) =>
+      realPointer(px, py, "--repeat", String(times), String(button));
 
     before(async () => {
       const files = {
@@ -194,16 +176,7 @@ describe(
 
     test("quick open: typed keys, the arrows and Enter open the listed match", async () => {
       const keys = (...args) => {
-        const r = x([
-          "search",
-          "--sync",
-          "--onlyvisible",
-          "--name",
-          "^Kestrion$",
-          "windowfocus",
-          "--sync",
-          ...args,
-        ]);
+        const r = desk.xdo(["windowfocus", "--sync", ...args], { timeout: 10000 });
         assert.equal(r.status, 0, r.stderr);
       };
       keys("key", "--clearmodifiers", "ctrl+p");

@@ -66,6 +66,8 @@ export function desktop() {
     d.js(`const el = [...document.querySelectorAll(${JSON.stringify(selector)})].find((x) => x.innerText.includes(${JSON.stringify(text)})); el?.click(); return !!el;`);
   /** Runs a program on the display, e.g. xdotool. */
   d.x = (args, { timeout = 15000 } = {}) => spawnSync(args[0], args.slice(1), { env: { ...process.env, DISPLAY: d.xvfb.display }, encoding: "utf8", timeout });
+  /** xdotool on the app's window, e.g. `["windowfocus", "--sync", "key", "ctrl+s"]`: real X events, which WebDriver's never are. */
+  d.xdo = (args, options) => d.x(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Kestrion$", ...args], options);
   /** The whole screen into test-artifacts/. */
   d.shoot = (name) => {
     mkdirSync(artifactsDir, { recursive: true });
