@@ -273,7 +273,8 @@ export function HistoryTable({ rows }: { rows: CommitRecord[] }) {
     overscan: 12,
     initialRect: { width: 900, height: 460 },
   });
-  const columns = "minmax(0, 1fr) 190px 130px 330px";
+  // In a narrow window the author and the commit give way before the description does.
+  const columns = "minmax(120px, 1fr) 190px minmax(60px, 130px) minmax(90px, 330px)";
   return (
     <div
       data-testid="git-history"
@@ -327,7 +328,19 @@ export function HistoryTable({ rows }: { rows: CommitRecord[] }) {
                 <span style={{ whiteSpace: "nowrap", overflow: "hidden", textOverflow: "ellipsis" }}>
                   {c.commit_author}
                 </span>
-                <span style={{ fontFamily: "monospace", fontSize: 11, color: palette.codeYellow }}>{c.commit_id}</span>
+                <span
+                  title={c.commit_id}
+                  style={{
+                    fontFamily: "monospace",
+                    fontSize: 11,
+                    color: palette.codeYellow,
+                    whiteSpace: "nowrap",
+                    overflow: "hidden",
+                    textOverflow: "ellipsis",
+                  }}
+                >
+                  {c.commit_id}
+                </span>
               </div>
             );
           })}

@@ -193,7 +193,7 @@ export default function SuiteEditor({ file }: { file: FileEntry }) {
       >
         <OneOf />
         <div style={{ display: "flex", gap: 6, alignItems: "center" }}>
-          <div style={{ flex: 1 }}>
+          <div style={{ flex: 1, minWidth: 0 }}>
             <TagInput
               tags={tagsOf(suite.testFolders ?? [])}
               suggestions={folders}
@@ -227,7 +227,7 @@ export default function SuiteEditor({ file }: { file: FileEntry }) {
               />
             </div>
             <div style={{ display: "flex", gap: 6, alignItems: "center" }}>
-              <div style={{ flex: 1 }}>
+              <div style={{ flex: 1, minWidth: 0 }}>
                 <TagInput
                   tags={tagsOf(list)}
                   onTagsUpdated={(t) => update({ tags: tagLists.map((l, j) => (j === i ? namesOf(t) : l)) })}
