@@ -22,70 +22,82 @@ namespace {
         out.append(u, sizeof u);
     }
 
+    bool is_ascii(std::string_view text)
+    {
+        return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    }
+
+    // How JSON writes one character inside a string.
+    std::string_view escape_of(unsigned char c, char (&u)[6])
+    {
+        switch (c) {
+        case '"':
+            return "\\\"";
+        case '\\':
+            return "\\\\";
+        case '\b':
+            return "\\b";
+        case '\f':
+            return "\\f";
+        case '\n':
+            return "\\n";
+        case '\r':
+            return "\\r";
+        case '\t':
+            return "\\t";
+        default:
+            u[0] = '\\';
+            u[1] = 'u';
+            u[2] = '0';
+            u[3] = '0';
+            u[4] = kHex[c >> 4];
+            u[5] = kHex[c & 0xF];
+            return { u, sizeof u };
+        }
+    }
+
+    // The text escaped once, or (nested) escaped again as the text of a string inside a string.
+    void append_escaped(std::string& out, std::string_view text, bool nested)
+    {
+        std::size_t run = 0;
+        char u[6];
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            auto c = static_cast<unsigned char>(text[i]);
+            if (!needs_escape(c))
+                continue;
+            out.append(text.data() + run, i - run);
+            run = i + 1;
+            auto escaped = escape_of(c, u);
+            if (!nested) {
+                out.append(escaped);
+                continue;
+            }
+            for (char e : escaped) {
+                if (e == '\\' || e == '"')
+                    out += '\\';
+                out += e;
+            }
+        }
+        out.append(text.data() + run, text.size() - run);
+    }
+
 } // namespace
 
 void append_string(std::string& out, std::string_view text)
 {
-    bool ascii = true;
-    for (unsigned char c : text)
-        if (c >= 0x80) {
-            ascii = false;
-            break;
-        }
     // Invalid UTF-8 is replaced the way the library replaces it.
-    if (!ascii && !utf8::is_valid(text)) {
+    if (!is_ascii(text) && !utf8::is_valid(text)) {
         out += dump_json(Json(std::string(text)));
         return;
     }
     out += '"';
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (!needs_escape(c))
-            continue;
-        out.append(text.data() + run, i - run);
-        run = i + 1;
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default: {
-            char u[] = { '\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF] };
-            out.append(u, sizeof u);
-        }
-        }
-    }
-    out.append(text.data() + run, text.size() - run);
+    append_escaped(out, text, false);
     out += '"';
 }
 
 void append_string_nested(std::string& out, std::string_view text)
 {
-    bool ascii = true;
-    for (unsigned char c : text)
-        if (c >= 0x80) {
-            ascii = false;
-            break;
-        }
-    if (!ascii && !utf8::is_valid(text)) {
+    if (!is_ascii(text) && !utf8::is_valid(text)) {
         std::string once;
         append_string(once, text);
         std::string twice;
@@ -94,42 +106,7 @@ void append_string_nested(std::string& out, std::string_view text)
         return;
     }
     out += "\\\"";
-    std::size_t run = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (!needs_escape(c))
-            continue;
-        out.append(text.data() + run, i - run);
-        run = i + 1;
-        switch (c) {
-        case '"':
-            out += "\\\\\\\"";
-            break;
-        case '\\':
-            out += "\\\\\\\\";
-            break;
-        case '\b':
-            out += "\\\\b";
-            break;
-        case '\f':
-            out += "\\\\f";
-            break;
-        case '\n':
-            out += "\\\\n";
-            break;
-        case '\r':
-            out += "\\\\r";
-            break;
-        case '\t':
-            out += "\\\\t";
-            break;
-        default: {
-            char u[] = { '\\', '\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xF] };
-            out.append(u, sizeof u);
-        }
-        }
-    }
-    out.append(text.data() + run, text.size() - run);
+    append_escaped(out, text, true);
     out += "\\\"";
 }
 
