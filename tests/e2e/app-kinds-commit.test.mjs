@@ -22,9 +22,28 @@ const CONSTANTS = json([
     ],
   },
 ]);
+const URLS = CONSTANTS.replace('"ann"', '"https://a.example"');
+const TEST_DATA = json([
+  {
+    environments: [],
+    isDefault: true,
+    type: "TABLE",
+    dataConfig: {
+      columns: [
+        { name: "user", type: "text" },
+        { name: "age", type: "number" },
+      ],
+      rows: [
+        ["ann", "31"],
+        ["bob", "40"],
+      ],
+    },
+  },
+]);
 const DB_QUERY = json({ query: "select 1", db_config_group_id: "", params: [] });
 
-// Each row: the file as its writer keeps it, where the explorer shows it, the field, and the
+// Each row: the file as its writer keeps it, where the explorer shows it, the field (and what to
+// click to show it), and the
 // file with `typed` in place of the old text (typing replaces the field's whole text).
 const KINDS = [
   {
@@ -73,6 +92,27 @@ const KINDS = [
     after: (t) => CONSTANTS.replace('"main"', JSON.stringify(t)),
   },
   {
+    kind: "a URL of the environments",
+    rel: "global-data/urls.const.vqmx",
+    text: URLS,
+    nav: "environments",
+    name: "URLs",
+    row: "[data-testid=nav-section-urls]",
+    field: "[aria-label='Value 1']",
+    after: (t) => URLS.replace('"https://a.example"', JSON.stringify(t)),
+  },
+  {
+    kind: "a test data cell",
+    rel: "test-data/users.td.vqmx",
+    text: TEST_DATA,
+    nav: "test_data",
+    name: "users.td",
+    // The cell turns into its input on a click.
+    open: "div[aria-label='Row 2 user']",
+    field: "input[aria-label='Row 2 user']",
+    after: (t) => TEST_DATA.replace('"bob"', JSON.stringify(t)),
+  },
+  {
     kind: "a database query's SQL",
     rel: "data-store/users.db.query.vqmx",
     text: DB_QUERY,
@@ -91,14 +131,20 @@ describe("each kind's field left by a click or Ctrl+W in the real window", { ski
   const keys = async (css, text) => desk.driver.cmd("POST", `/element/${await element(css)}/value`, { text });
   const clickCss = async (css) => desk.driver.cmd("POST", `/element/${await element(css)}/click`, {});
   const has = (css) => js(`return !!document.querySelector(${JSON.stringify(css)})`);
-  const openFile = async ({ nav, name, field }) => {
-    if (await has(field)) return;
+  const openFile = async ({ nav, name, row, open, field }) => {
+    const ready = open ?? field;
+    if (await has(ready)) return;
     await js(`const n = document.querySelector('[data-testid=nav-item-${nav}]'); if (n && n.getAttribute('aria-pressed') !== 'true') n.click(); return null;`);
     await waitFor(
-      () => js(`const r = [...document.querySelectorAll('[data-testid=explorer-row]')].find((x) => x.innerText.trim() === ${JSON.stringify(name)}); r?.click(); return !!r;`),
+      () =>
+        js(
+          row
+            ? `const r = document.querySelector(${JSON.stringify(row)}); r?.click(); return !!r;`
+            : `const r = [...document.querySelectorAll('[data-testid=explorer-row]')].find((x) => x.innerText.trim() === ${JSON.stringify(name)}); r?.click(); return !!r;`,
+        ),
       { what: `${name} in the explorer` },
     );
-    await waitFor(() => has(field), { what: `the field of ${name}`, timeoutMs: 40000 });
+    await waitFor(() => has(ready), { what: `the field of ${name}`, timeoutMs: 40000 });
   };
 
   before(async () => {
@@ -127,14 +173,18 @@ describe("each kind's field left by a click or Ctrl+W in the real window", { ski
     for (const [way, leave] of WAYS)
       test(`${k.kind} left by ${way}`, async () => {
         await openFile(k);
+        if (k.open) {
+          await clickCss(k.open);
+          await waitFor(() => has(k.field), { what: "the cell's input" });
+        }
         const typed = `Typed, left by ${way}`;
         await keys(k.field, "\uE009a\uE000");
         await keys(k.field, typed);
         await waitFor(() => js(`const f = document.querySelector(${JSON.stringify(k.field)}); return document.activeElement === f && f.value === ${JSON.stringify(typed)};`), {
           what: "the typed text in the focused field",
         });
-        await leave();
         try {
+          await leave();
           await waitFor(() => file(k.rel) === k.after(typed), { what: `${k.rel} holding what was typed`, timeoutMs: 20000 });
         } catch (err) {
           assert.equal(file(k.rel), k.after(typed), err.message);
