@@ -101,8 +101,14 @@ describe("code editor over a long text", () => {
     const withM = await text(page);
     assert.ok((await misfitInFrame(page, "Enter")) < 1, "the text area sits over its blocks in the frame of an Enter");
     await page.keyboard.press("Tab");
-    await page.waitForFunction((n) => window.__codeEditor.text?.split("\n").length === n + 1, lines.length);
-    assert.match((await text(page)).split("\n")[1002], /^ {4}/);
+    // The Tab's change is handed over after its frame: waited for, not read once.
+    await page.waitForFunction(
+      (n) => {
+        const now = window.__codeEditor.text?.split("\n");
+        return now?.length === n + 1 && /^ {4}/.test(now[1002]);
+      },
+      lines.length,
+    );
     await page.keyboard.press("Backspace");
     await page.keyboard.press("Backspace");
     assert.ok((await misfitInFrame(page, "Backspace")) < 1, "the text area sits over its blocks in the frame of a join");
