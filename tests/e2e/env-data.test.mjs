@@ -178,8 +178,8 @@ describe("environments, constants and test data", () => {
 
     const row = (name) => page.locator("[data-testid=environment-row]", { hasText: name });
     const status = (name) => row(name).locator("[data-testid=environment-status]");
-    await waitFor(async () => (await status("staging").textContent()) === "UP", { what: "staging UP", timeout: 60000 });
-    await waitFor(async () => (await status("local").textContent()) === "DOWN", { what: "local DOWN", timeout: 60000 });
+    await waitFor(async () => (await status("staging").textContent()) === "UP", { what: "staging UP", timeoutMs: 60000 });
+    await waitFor(async () => (await status("local").textContent()) === "DOWN", { what: "local DOWN", timeoutMs: 60000 });
     assert.ok(await row("staging").locator("text=(default)").isVisible(), "the first is the default");
     await row("staging").hover();
     await page.shot("environments");
@@ -189,8 +189,16 @@ describe("environments, constants and test data", () => {
     await waitFor(() => readJson(envFile)?.default === "local", {
       what: "the default to be stored",
     });
-    await row("local").hover();
-    assert.ok(await row("local").getByRole("button", { name: "Remove", exact: true }).isDisabled());
+    // The row draws itself again as the default moves; its buttons show while it is hovered.
+    const removeLocal = row("local").getByRole("button", { name: "Remove", exact: true });
+    await waitFor(
+      async () => {
+        await row("local").hover();
+        return (await removeLocal.count()) > 0;
+      },
+      { what: "local's Remove button" },
+    );
+    assert.ok(await removeLocal.isDisabled(), "the default cannot be removed");
 
     await row("staging").hover();
     await row("staging").getByRole("button", { name: "Remove", exact: true }).click();
