@@ -75,11 +75,12 @@ describe(
 
     // Starts the app when it is not running (a test before may have closed it) and opens the test.
     async function openTest() {
-      // A window that has gone leaves its session dead even while the process still ends.
+      // A window that has gone leaves its session dead even while the process still ends: a
+      // session that does not answer a trivial script within a loaded machine's minute is dead.
       const answers = () =>
         Promise.race([
           js("return true").catch(() => false),
-          new Promise((r) => setTimeout(() => r(false), 5000)),
+          new Promise((r) => setTimeout(() => r(false), 60000)),
         ]);
       if (!launched || !alive(launched) || !(await answers())) {
         if (launched && alive(launched)) process.kill(launched, "SIGKILL");
