@@ -189,6 +189,8 @@ namespace {
     // replacement would change what the name stands for: a file with other hard links (those
     // would keep the old content) or something other than a file (a device, a pipe). A file this
     // process may not write is not replaced either: the open in place refuses it, as it always did.
+    // No link left (another writer replaced the file between the lookup and the stat) is a file
+    // to replace too: written in place, the newer file would be cut under its readers.
     bool replaces(const ScopedTarget& t)
     {
         if (!t.existing)
@@ -196,7 +198,7 @@ namespace {
         auto mode = t.existing->st_mode;
         if (!S_ISREG(mode))
             return S_ISDIR(mode) || S_ISLNK(mode);
-        return t.existing->st_nlink == 1 && ::faccessat(t.dir.get(), t.name.c_str(), W_OK, AT_EACCESS) == 0;
+        return t.existing->st_nlink <= 1 && ::faccessat(t.dir.get(), t.name.c_str(), W_OK, AT_EACCESS) == 0;
     }
 
     // A folder this process may not write to can still hold a file it may: that file is written
