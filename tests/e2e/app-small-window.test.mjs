@@ -668,17 +668,73 @@ describe(
         { what: "Shop Setup offered", timeoutMs: 20000 },
       );
       await look("wizard-1");
+      // Step 1's folder through the shell's own folder dialog (GTK's, a window of its own): its
+      // location field takes the path, and the project's folder is made below the chosen one.
+      const parent = path.join(root, "wizard-parent");
+      mkdirSync(parent, { recursive: true });
       await js(
-        "const all = [...document.querySelectorAll('[data-testid=wizard-project-step] *')].filter((x) => (x.innerText ?? '').trim() === 'Or open an existing project folder instead'); all[all.length - 1].click(); return null;",
+        "document.querySelector('[data-testid=wizard-choose-folder]').click(); return null;",
       );
-      await waitFor(() => has("[data-testid=recent-project]", "shop-setup"), {
-        what: "recent",
-        timeoutMs: 30000,
+      const chooser = ["--onlyvisible", "--name", "^Choose project folder$"];
+      const dialogUp = () =>
+        spawnSync("xdotool", ["search", ...chooser], {
+          env: { ...process.env, DISPLAY: xvfb.display },
+          timeout: 15000,
+        }).status === 0;
+      await waitFor(dialogUp, { what: "the folder dialog", timeoutMs: 60000 });
+      xdo("search", "--sync", ...chooser, "windowfocus", "--sync");
+      await look("wizard-1-folder-dialog");
+      // It opens on Recent, where a typed folder is not taken: Home first, then the path.
+      xdo("key", "alt+Home");
+      xdo("key", "ctrl+l");
+      xdo("type", "--delay", "30", parent);
+      await look("wizard-1-folder-typed");
+      xdo("key", "Return");
+      // A path to a folder may first only open it; the dialog's Open then takes it.
+      let tries = 0;
+      await waitFor(
+        () => {
+          if (!dialogUp()) return true;
+          if (tries++)
+            spawnSync(
+              "xdotool",
+              ["search", ...chooser, "windowfocus", "key", "alt+o"],
+              {
+                env: { ...process.env, DISPLAY: xvfb.display },
+                timeout: 15000,
+              },
+            );
+          return false;
+        },
+        {
+          what: "the folder dialog to take the folder",
+          timeoutMs: 30000,
+          intervalMs: 1500,
+        },
+      );
+      await waitFor(() => has("[data-testid=wizard-folder]", parent), {
+        what: "the chosen folder in step 1",
+        timeoutMs: 20000,
       });
-      await click("[data-testid=recent-project]", "shop-setup");
+      await look("wizard-1-folder");
+      await waitFor(
+        () =>
+          js(
+            "const b = document.querySelector('[data-testid=wizard-continue]'); return !!b && !b.disabled;",
+          ),
+        { what: "step 1's Continue", timeoutMs: 20000 },
+      );
+      await js(
+        "document.querySelector('[data-testid=wizard-continue]').click(); return null;",
+      );
       await waitFor(
         () => has("[data-testid=wizard-step-count]", "Step 2 of 6"),
         { what: "step 2", timeoutMs: 30000 },
+      );
+      const made = path.join(parent, "Shop Setup", "qzp.json");
+      await waitFor(
+        () => existsSync(made) && readFileSync(made, "utf8").includes("try-2"),
+        { what: "the project's folder made below the chosen one" },
       );
       await look("wizard-2");
       const id = Object.values(
