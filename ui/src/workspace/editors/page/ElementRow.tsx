@@ -56,14 +56,16 @@ export const columnStyle = (key: keyof typeof ElementFieldTable): CSSProperties 
  * no column is pushed past the editor's edge.
  */
 export const LINE: CSSProperties = { display: "flex", flexWrap: "wrap", alignItems: "flex-start", gap: "4px 8px" };
-export const LEAD_COLUMNS: CSSProperties = {
+const px = (key: keyof typeof ElementFieldTable) => parseInt(columnWidth(key) ?? "0", 10);
+/** The first group grows up to its columns' full widths (the mobile one has a column more). */
+export const leadColumns = (mobile: boolean): CSSProperties => ({
   display: "flex",
   alignItems: "flex-start",
   gap: 8,
   flex: "1 1 560px",
   minWidth: 0,
-  maxWidth: "max-content",
-};
+  maxWidth: px("name") + px("locatorType") + px("locator") + 16 + (mobile ? px("mobileOs") + 8 : 0),
+});
 export const TAIL_COLUMNS: CSSProperties = { display: "flex", alignItems: "flex-start", gap: 8, flex: "1 0 auto" };
 
 /** What a row asks of its table; stable between renders, so an unchanged row is not rendered again. */
@@ -284,7 +286,7 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
       }}
     >
       <div style={{ ...LINE, padding: "3px 0" }}>
-        <div style={LEAD_COLUMNS}>
+        <div style={leadColumns(mobile)}>
           <div style={columnStyle("name")}>{cell(0, "name")}</div>
           {mobile && osCell()}
           <div style={columnStyle("locatorType")}>{stack((v) => cell(v, "locatorType"))}</div>

@@ -22,11 +22,11 @@ import { DeleteWithUsagesDialog, stepSlots } from "../testCase/steps";
 import {
   ElementRow,
   type ElementRowActions,
-  LEAD_COLUMNS,
   LINE,
   OPTIONS_WIDTH,
   TAIL_COLUMNS,
   columnStyle,
+  leadColumns,
 } from "./ElementRow";
 import { MoveElementPanel } from "./MoveElementPanel";
 import { usePageEditor } from "./pageServices";
@@ -267,7 +267,7 @@ export function ElementTable({
           data-testid="element-table-header"
           style={{ ...LINE, padding: "4px 0", borderBottom: `1px solid ${palette.lineGrey}` }}
         >
-          <div style={LEAD_COLUMNS}>
+          <div style={leadColumns(testType === "mobile")}>
             {header(ElementFieldTable.name.label, "name")}
             {testType === "mobile" && header(ElementFieldTable.mobileOs.label, "mobileOs")}
             {header(ElementFieldTable.locatorType.label, "locatorType")}
