@@ -3,7 +3,14 @@
 // takes a real click.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import {
+  existsSync,
+  mkdirSync,
+  mkdtempSync,
+  readdirSync,
+  readFileSync,
+  rmSync,
+} from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
@@ -223,6 +230,98 @@ describe(
       ).finally(() => xdo("mouseup", "1"));
     };
 
+    /**
+     * A field a newcomer types into: whole inside every box that clips it (a scrollbar's strip
+     * counts as outside), on top at its corners, with nothing around it scrolling sideways; a
+     * real click puts the caret in it and real keys type into it.
+     */
+    const FIELD = `
+      const el = [...document.querySelectorAll(arguments[0])].find((e) => e.getClientRects().length);
+      if (!el) return null;
+      el.scrollIntoView({ block: "nearest", inline: "nearest" });
+      const r = el.getBoundingClientRect();
+      let [l, t, rt, b] = [0, 0, innerWidth, innerHeight];
+      const sideways = [];
+      for (let p = el.parentElement; p; p = p.parentElement) {
+        const s = getComputedStyle(p);
+        if (p !== document.documentElement && (s.overflowX !== "visible" || s.overflowY !== "visible")) {
+          const q = p.getBoundingClientRect();
+          l = Math.max(l, q.left + p.clientLeft);
+          t = Math.max(t, q.top + p.clientTop);
+          rt = Math.min(rt, q.left + p.clientLeft + p.clientWidth);
+          b = Math.min(b, q.top + p.clientTop + p.clientHeight);
+        }
+        if (/auto|scroll/.test(s.overflowX) && p.scrollWidth > p.clientWidth + 1)
+          sideways.push((p.dataset.testid || p.className || p.tagName) + " " + p.clientWidth + "<" + p.scrollWidth);
+      }
+      const inside = r.left >= l - 0.5 && r.top >= t - 0.5 && r.right <= rt + 0.5 && r.bottom <= b + 0.5;
+      const over = [[r.left + 2, r.top + 2], [r.right - 2, r.top + 2], [r.left + 2, r.bottom - 2], [r.right - 2, r.bottom - 2]]
+        .map(([x, y]) => document.elementFromPoint(x, y))
+        .filter((e) => e && !el.contains(e) && !e.contains(el))
+        .map((e) => e.dataset.testid || e.getAttribute("aria-label") || e.className || e.tagName);
+      return { box: [r.left, r.top, r.right, r.bottom].map(Math.round), clip: [l, t, rt, b].map(Math.round), inside, sideways, over };`;
+    const whole = async (selector, name) => {
+      const seen = await waitFor(() => js(FIELD, [selector]), {
+        what: `${name}: ${selector}`,
+        timeoutMs: 30000,
+      });
+      await look("field-" + name);
+      assert.ok(
+        seen.inside && !seen.sideways.length && !seen.over.length,
+        `${name}: ${selector} at ${seen.box} is not whole in ${seen.clip}, or scrolls sideways (${seen.sideways}), or lies under ${seen.over}`,
+      );
+      return seen;
+    };
+    const typeInto = async (selector, name, text) => {
+      const [l, t, r, b] = (await whole(selector, name)).box;
+      const o = await pageOrigin();
+      xdo(
+        "mousemove",
+        String(Math.round(o.x + (l + r) / 2)),
+        String(Math.round(o.y + (t + b) / 2)),
+        "click",
+        "1",
+      );
+      await waitFor(
+        () =>
+          js(
+            "const a = document.activeElement; return !!a && (/^(INPUT|TEXTAREA)$/.test(a.tagName) || a.isContentEditable) && [...document.querySelectorAll(arguments[0])].some((e) => e === a || e.contains(a));",
+            [selector],
+          ),
+        {
+          what: `${name}: the caret in the field after a real click`,
+          timeoutMs: 10000,
+        },
+      );
+      xdo("key", "ctrl+a");
+      xdo("type", "--delay", "30", text);
+      xdo("key", "Return");
+    };
+    /** The file below the project (or the app's data) whose name starts with `stem`. */
+    const fileOf = (stem) => {
+      const walk = (dir) =>
+        readdirSync(dir, { withFileTypes: true }).flatMap((e) =>
+          e.name === ".git"
+            ? []
+            : e.isDirectory()
+              ? walk(path.join(dir, e.name))
+              : e.name.startsWith(stem)
+                ? [path.join(dir, e.name)]
+                : [],
+        );
+      return [facts.project, facts.env.XDG_DATA_HOME]
+        .flatMap((d) => (existsSync(d) ? walk(d) : []))
+        .find(Boolean);
+    };
+    const written = (stem, text) =>
+      waitFor(
+        () => {
+          const f = fileOf(stem);
+          return f && readFileSync(f, "utf8").includes(text);
+        },
+        { what: `${text} written to ${stem}`, timeoutMs: 30000 },
+      );
+
     before(async () => {
       tryApp = startGroup(
         [
@@ -392,6 +491,95 @@ describe(
         await shown("[data-testid=file-tab]");
         await look("editor-" + tree);
       }
+      // The fields a narrow editor used to push past its edge: each whole in view and typed into,
+      // and what was typed reaches the file.
+      for (const [nav, file, fields] of [
+        [
+          "test_page",
+          "Login.page",
+          [["[data-testid=element-locator]", "#small-user"]],
+        ],
+        ["test_data", "small_db_config", [["[aria-label=Port]", "5433"]]],
+        [
+          "environments",
+          "small_constants",
+          [
+            ["[aria-label='Name 1']", "small_name"],
+            ["[aria-label='Value 1']", "small-value"],
+          ],
+        ],
+        [
+          "test_profiles",
+          "small_run_profile",
+          [["[data-testid=resolution] > :nth-child(3) input", "768"]],
+        ],
+      ]) {
+        await navTo(
+          nav,
+          "[data-testid=explorer-panel] [data-testid=explorer-row]",
+        );
+        await waitFor(() => click("[data-testid=explorer-row]", file), {
+          what: file,
+          timeoutMs: 20000,
+        });
+        await waitFor(
+          () => has("[data-testid=file-tab][aria-selected=true]", file),
+          { what: `${file}'s tab`, timeoutMs: 20000 },
+        );
+        for (const [selector, text] of fields) {
+          await shown(selector, `${file}: ${selector}`);
+          await typeInto(selector, file, text);
+          await written(file, text);
+        }
+      }
+      // The Device Manager's dialog, and each tab of a new API in a collection.
+      await navTo("environments", "[data-testid=nav-section-device_manager]");
+      await click("[data-testid=nav-section-device_manager]");
+      await shown(
+        "[data-testid=nav-dialog-device_manager] [data-testid=device-manager]",
+        "the Device Manager",
+      );
+      await look("device-manager");
+      xdo("key", "Escape");
+      await gone("[data-testid=nav-dialog-device_manager]");
+      await navTo(
+        "api",
+        "[data-testid=explorer-panel] [data-testid=explorer-row]",
+      );
+      await waitFor(() => click("[data-testid=explorer-row]", "small_api"), {
+        what: "small_api",
+        timeoutMs: 20000,
+      });
+      await waitFor(
+        () => has("[data-testid=file-tab][aria-selected=true]", "small_api"),
+        { what: "small_api's tab", timeoutMs: 20000 },
+      );
+      await click("[data-testid=api-collection-editor] button", "Add API");
+      await look("api-added");
+      await shown(
+        "[data-testid=http-request-editor] [role=tab]",
+        "the new API's request",
+      );
+      await whole("[data-testid=api-path]", "api-path");
+      const apiTabs = await js(
+        "return [...document.querySelectorAll('[data-testid=http-request-editor] [role=tab]')].map((t) => t.innerText.trim())",
+      );
+      for (const [i, t] of apiTabs.entries()) {
+        await js(
+          "document.querySelectorAll('[data-testid=http-request-editor] [role=tab] button')[arguments[0]].click(); return null;",
+          [i],
+        );
+        await waitFor(
+          () =>
+            js(
+              "return document.querySelectorAll('[data-testid=http-request-editor] [role=tab]')[arguments[0]].getAttribute('aria-selected') === 'true'",
+              [i],
+            ),
+          { what: `the API's ${t} tab` },
+        );
+        await shown("[data-testid=http-request-editor]");
+        await look(`api-${t.replace(/\W+/g, "_")}`);
+      }
       for (const nav of ["settings", "project-preferences"]) {
         await navTo(nav, "[role=dialog] [role=tab]");
         const tabs = await js(
@@ -480,17 +668,73 @@ describe(
         { what: "Shop Setup offered", timeoutMs: 20000 },
       );
       await look("wizard-1");
+      // Step 1's folder through the shell's own folder dialog (GTK's, a window of its own): its
+      // location field takes the path, and the project's folder is made below the chosen one.
+      const parent = path.join(root, "wizard-parent");
+      mkdirSync(parent, { recursive: true });
       await js(
-        "const all = [...document.querySelectorAll('[data-testid=wizard-project-step] *')].filter((x) => (x.innerText ?? '').trim() === 'Or open an existing project folder instead'); all[all.length - 1].click(); return null;",
+        "document.querySelector('[data-testid=wizard-choose-folder]').click(); return null;",
       );
-      await waitFor(() => has("[data-testid=recent-project]", "shop-setup"), {
-        what: "recent",
-        timeoutMs: 30000,
+      const chooser = ["--onlyvisible", "--name", "^Choose project folder$"];
+      const dialogUp = () =>
+        spawnSync("xdotool", ["search", ...chooser], {
+          env: { ...process.env, DISPLAY: xvfb.display },
+          timeout: 15000,
+        }).status === 0;
+      await waitFor(dialogUp, { what: "the folder dialog", timeoutMs: 60000 });
+      xdo("search", "--sync", ...chooser, "windowfocus", "--sync");
+      await look("wizard-1-folder-dialog");
+      // It opens on Recent, where a typed folder is not taken: Home first, then the path.
+      xdo("key", "alt+Home");
+      xdo("key", "ctrl+l");
+      xdo("type", "--delay", "30", parent);
+      await look("wizard-1-folder-typed");
+      xdo("key", "Return");
+      // A path to a folder may first only open it; the dialog's Open then takes it.
+      let tries = 0;
+      await waitFor(
+        () => {
+          if (!dialogUp()) return true;
+          if (tries++)
+            spawnSync(
+              "xdotool",
+              ["search", ...chooser, "windowfocus", "key", "alt+o"],
+              {
+                env: { ...process.env, DISPLAY: xvfb.display },
+                timeout: 15000,
+              },
+            );
+          return false;
+        },
+        {
+          what: "the folder dialog to take the folder",
+          timeoutMs: 30000,
+          intervalMs: 1500,
+        },
+      );
+      await waitFor(() => has("[data-testid=wizard-folder]", parent), {
+        what: "the chosen folder in step 1",
+        timeoutMs: 20000,
       });
-      await click("[data-testid=recent-project]", "shop-setup");
+      await look("wizard-1-folder");
+      await waitFor(
+        () =>
+          js(
+            "const b = document.querySelector('[data-testid=wizard-continue]'); return !!b && !b.disabled;",
+          ),
+        { what: "step 1's Continue", timeoutMs: 20000 },
+      );
+      await js(
+        "document.querySelector('[data-testid=wizard-continue]').click(); return null;",
+      );
       await waitFor(
         () => has("[data-testid=wizard-step-count]", "Step 2 of 6"),
         { what: "step 2", timeoutMs: 30000 },
+      );
+      const made = path.join(parent, "Shop Setup", "qzp.json");
+      await waitFor(
+        () => existsSync(made) && readFileSync(made, "utf8").includes("try-2"),
+        { what: "the project's folder made below the chosen one" },
       );
       await look("wizard-2");
       const id = Object.values(

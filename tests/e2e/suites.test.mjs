@@ -235,7 +235,7 @@ describe("suites, database configurations and CSV import", () => {
       "Username",
       "Password",
     ])
-      await page.waitForSelector(`[data-testid=db-table] th >> text=${h}`);
+      await page.waitForSelector(`[data-testid=db-table] .db-field >> text=${h}`);
     const file = path.join(project, "db-config/shop/orders.db.vqmx");
     await page.getByLabel("Host").fill("db.local");
     await page.getByLabel("Host").press("Enter");

@@ -1,5 +1,5 @@
 // The run-profile form: a controlled view over the profile; every rule lives in runProfileForm.
-import { type ReactNode, useState } from "react";
+import { type CSSProperties, type ReactNode, useState } from "react";
 import {
   type BrowserProfile,
   Browser,
@@ -238,18 +238,16 @@ function BrowserMatrix({
         gap: 8,
       }}
     >
-      <div style={{ display: "grid", gridTemplateColumns: "120px 200px 1fr", gap: 8 }}>
-        <span />
-        <Text variant="smallSemiBold">Browser</Text>
-        <Text variant="smallSemiBold">Resolutions</Text>
+      <div style={OS_LINE}>
+        <span style={OS_COLUMN} />
+        <div style={{ ...BROWSERS_COLUMN, display: "grid", gridTemplateColumns: "200px 1fr", gap: 8 }}>
+          <Text variant="smallSemiBold">Browser</Text>
+          <Text variant="smallSemiBold">Resolutions</Text>
+        </div>
       </div>
       {rows.map((row, i) => (
-        <div
-          key={row.os + i}
-          data-testid="os-row"
-          style={{ display: "grid", gridTemplateColumns: "120px 1fr", gap: 8 }}
-        >
-          <div style={{ display: "flex", flexDirection: "column", gap: 4 }}>
+        <div key={row.os + i} data-testid="os-row" style={OS_LINE}>
+          <div style={{ ...OS_COLUMN, display: "flex", flexDirection: "column", gap: 4 }}>
             {limits.cloud ? (
               <Dropdown
                 current={row.os}
@@ -267,7 +265,7 @@ function BrowserMatrix({
               />
             )}
           </div>
-          <div style={{ display: "flex", flexDirection: "column", gap: 6 }}>
+          <div style={{ ...BROWSERS_COLUMN, display: "flex", flexDirection: "column", gap: 6 }}>
             {row.browserProfiles.map((b, k) => (
               <div
                 key={b.browser + k}
@@ -328,6 +326,12 @@ function BrowserMatrix({
   );
 }
 
+// An OS and its browsers side by side; in a narrow editor the browsers go under the OS (the
+// header's labels with them), so the resolutions keep their fields inside the form.
+const OS_LINE: CSSProperties = { display: "flex", flexWrap: "wrap", gap: 8 };
+const OS_COLUMN: CSSProperties = { flex: "0 0 120px" };
+const BROWSERS_COLUMN: CSSProperties = { flex: "1 1 410px", minWidth: 0 };
+
 function ViewProfiles({
   browser: b,
   onChange,
@@ -354,7 +358,11 @@ function ViewProfiles({
             onRemove={() => remove(i)}
           />
         ) : (
-          <div key={i} data-testid="resolution" style={{ display: "flex", alignItems: "center", gap: 6 }}>
+          <div
+            key={i}
+            data-testid="resolution"
+            style={{ display: "flex", flexWrap: "wrap", alignItems: "center", gap: 6 }}
+          >
             <NumberField
               value={v.resolution?.x}
               onValue={(x) => setView(i, { resolution: { x, y: v.resolution?.y ?? 0 } })}

@@ -47,8 +47,9 @@ export function UrlEditor({
     (v) => ({ name: v.name, kind: "value" as const }),
   );
   return (
-    <div style={{ display: "flex", alignItems: "flex-start", gap: 4, flex: 1 }}>
-      <div data-testid="api-base-url" style={{ width: 320 }}>
+    // In a narrow editor the path goes under the base URL rather than past the editor's edge.
+    <div style={{ display: "flex", flexWrap: "wrap", alignItems: "flex-start", gap: 4, flex: 1, minWidth: 0 }}>
+      <div data-testid="api-base-url" style={{ flex: "0 1 320px", minWidth: 160 }}>
         <VariableInput
           value={baseUrl}
           variables={constants}
@@ -60,7 +61,7 @@ export function UrlEditor({
       <Text variant="medium" codeVariant="codeGrey" style={{ paddingTop: 4 }}>
         /
       </Text>
-      <div data-testid="api-path" style={{ flex: 1 }}>
+      <div data-testid="api-path" style={{ flex: "1 1 220px", minWidth: 0 }}>
         <FormattedTextInput
           text={path}
           placeholder="Path (optional) (type ${ to use variables in path)"
@@ -276,7 +277,7 @@ export function ApiFunctionEditor({
       style={{ display: "flex", flexDirection: "column", gap: 8, padding: "0 12px 10px" }}
     >
       <div style={{ display: "flex", alignItems: "flex-start", gap: 8 }}>
-        <div data-testid="api-method" style={{ width: 110 }}>
+        <div data-testid="api-method" style={{ width: 110, flexShrink: 0 }}>
           <Dropdown
             current={api.method}
             options={[...HTTP_METHODS]}

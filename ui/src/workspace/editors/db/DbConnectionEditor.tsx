@@ -1,5 +1,5 @@
 // Database connection files: one connection per group of environments, and testing it.
-import { useState } from "react";
+import { type ReactNode, useState } from "react";
 import {
   CONNECTION_OK,
   DB_CONFIG_DIR,
@@ -173,99 +173,106 @@ export function DbConnectionTable({
     setOutcome(r.success ? { ok: true, text: CONNECTION_OK } : { ok: false, text: r.error });
   };
 
-  const headers = ["Host", ...(connectionType ? [] : ["Type"]), "Port", "Database", "Username", "Password"];
-  if (oracle) headers.push("Service Name");
+  // Each field under its label; the fields wrap onto more lines in a narrow editor.
+  const field = (label: string, editor: ReactNode, testId?: string) => (
+    <div key={label} className="db-field" data-testid={testId}>
+      <Text variant="smallSemiBold" codeVariant={CodeColor.grey}>
+        {label}
+      </Text>
+      {editor}
+    </div>
+  );
+  const cell = { firstRow: true, firstColumn: true };
   return (
     <div className="db-table-wrap">
-      <table
-        className="db-table"
+      <div
+        className="db-fields"
         data-testid="db-table"
+        role="group"
         style={{ background: highlighted ? palette.neutralLight : undefined }}
       >
-        <thead>
-          <tr>
-            {headers.map((h) => (
-              <th key={h} style={{ borderBottom: `1px solid ${palette.lineGrey}` }}>
-                <Text variant="smallSemiBold" codeVariant={CodeColor.grey}>
-                  {h}
-                </Text>
-              </th>
-            ))}
-          </tr>
-        </thead>
-        <tbody>
-          <tr>
-            <td>
-              <CellEditor
-                cellType="value"
-                ariaLabel="Host"
-                value={config.host}
-                firstColumn
-                width={180}
-                onUpdate={(host) => set({ host })}
-              />
-            </td>
-            {!connectionType && (
-              <td data-testid="db-type">
-                <CellEditor
-                  cellType="db_type"
-                  value={config.connection_type}
-                  width={160}
-                  onUpdate={(connection_type) => set({ connection_type })}
-                />
-              </td>
-            )}
-            <td>
-              <CellEditor
-                cellType="value"
-                valueType="number"
-                ariaLabel="Port"
-                value={config.port}
-                width={90}
-                onUpdate={(port) => set({ port })}
-              />
-            </td>
-            <td>
-              <CellEditor
-                cellType="value"
-                ariaLabel="Database"
-                value={kind === DatabaseKind.neo4j && config.database === "" ? "neo4j" : config.database}
-                onUpdate={(database) => set({ database })}
-              />
-            </td>
-            <td>
-              <CellEditor
-                cellType="value"
-                ariaLabel="Username"
-                value={config.username}
-                width={160}
-                onUpdate={(username) => set({ username })}
-              />
-            </td>
-            <td data-testid="db-password">
-              <CellEditor
-                cellType="value"
-                ariaLabel="Password"
-                maskingNeeded
-                value={config.password}
-                width={160}
-                onUpdate={(password) => set({ password })}
-              />
-            </td>
-            {oracle && (
-              <td>
-                <CellEditor
-                  cellType="value"
-                  ariaLabel="Service Name"
-                  value={config.service_name ?? ""}
-                  width={160}
-                  onUpdate={(service_name) => set({ service_name })}
-                />
-              </td>
-            )}
-          </tr>
-        </tbody>
-      </table>
+        {field(
+          "Host",
+          <CellEditor
+            cellType="value"
+            ariaLabel="Host"
+            value={config.host}
+            {...cell}
+            width={180}
+            onUpdate={(host) => set({ host })}
+          />,
+        )}
+        {!connectionType &&
+          field(
+            "Type",
+            <CellEditor
+              cellType="db_type"
+              value={config.connection_type}
+              {...cell}
+              width={160}
+              onUpdate={(connection_type) => set({ connection_type })}
+            />,
+            "db-type",
+          )}
+        {field(
+          "Port",
+          <CellEditor
+            cellType="value"
+            valueType="number"
+            ariaLabel="Port"
+            value={config.port}
+            {...cell}
+            width={90}
+            onUpdate={(port) => set({ port })}
+          />,
+        )}
+        {field(
+          "Database",
+          <CellEditor
+            cellType="value"
+            ariaLabel="Database"
+            value={kind === DatabaseKind.neo4j && config.database === "" ? "neo4j" : config.database}
+            {...cell}
+            onUpdate={(database) => set({ database })}
+          />,
+        )}
+        {field(
+          "Username",
+          <CellEditor
+            cellType="value"
+            ariaLabel="Username"
+            value={config.username}
+            {...cell}
+            width={160}
+            onUpdate={(username) => set({ username })}
+          />,
+        )}
+        {field(
+          "Password",
+          <CellEditor
+            cellType="value"
+            ariaLabel="Password"
+            maskingNeeded
+            value={config.password}
+            {...cell}
+            width={160}
+            onUpdate={(password) => set({ password })}
+          />,
+          "db-password",
+        )}
+        {oracle &&
+          field(
+            "Service Name",
+            <CellEditor
+              cellType="value"
+              ariaLabel="Service Name"
+              value={config.service_name ?? ""}
+              {...cell}
+              width={160}
+              onUpdate={(service_name) => set({ service_name })}
+            />,
+          )}
+      </div>
       <div className="db-test-row">
         <Button
           variant={ButtonVariant.secondary}

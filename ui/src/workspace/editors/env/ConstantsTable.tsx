@@ -109,18 +109,28 @@ export function ConstantsTable({
         cellType="header"
         value={labels.key ?? "Name"}
         width={keyWidth}
+        styles={keyCellStyle(keyWidth)}
         firstRow
         firstColumn
         onUpdate={noop}
       />
-      {!type && <CellEditor cellType="header" value="Type" width={typeWidth} firstRow onUpdate={noop} />}
+      {!type && (
+        <CellEditor
+          cellType="header"
+          value="Type"
+          width={typeWidth}
+          styles={typeCellStyle(typeWidth)}
+          firstRow
+          onUpdate={noop}
+        />
+      )}
       <CellEditor
         cellType="header"
         value={labels.value ?? "Value"}
         width={valueWidth}
         firstRow
         onUpdate={noop}
-        styles={{ flex: 1 }}
+        styles={valueCellStyle(valueWidth)}
       />
       {editNames && <div style={{ width: 32 }} />}
     </div>
@@ -224,9 +234,20 @@ function contentKeyOf(list: NonNullable<ConstantsTableProps["valueSuggestions"]>
 }
 
 const noop = () => undefined;
+const px = (w: number | string) => (typeof w === "number" ? `${w}px` : w);
+// In a narrow editor the name and the type give way before the value, down to what still reads:
+// the value stays inside the table's box rather than past its edge.
+const shrinking = (w: number | string, least: number): CSSProperties => ({
+  flex: `0 1 ${px(w)}`,
+  minWidth: typeof w === "number" ? Math.min(w, least) : least,
+});
+const keyCellStyle = (w: number | string) => shrinking(w, 110);
+const typeCellStyle = (w: number | string) => shrinking(w, 96);
+const valueCellStyle = (w: number | string): CSSProperties => ({ flex: `1 1 ${px(w)}`, minWidth: 140 });
 const rowStyle: CSSProperties = { display: "flex", alignItems: "stretch" };
-// As wide as its cells, so its background covers the rows under it when scrolled sideways too.
-const stickyHeader: CSSProperties = { position: "sticky", top: 0, zIndex: 1, width: "max-content", minWidth: "100%" };
+// As wide as the rows, and as their least cells when they pass the box: its background covers
+// the rows under it when scrolled sideways too.
+const stickyHeader: CSSProperties = { position: "sticky", top: 0, zIndex: 1, width: "100%", minWidth: "min-content" };
 /** Past this many rows only the visible ones are mounted. */
 const VIRTUAL_THRESHOLD = 50;
 const ROW_HEIGHT = 30;
@@ -272,6 +293,7 @@ const ConstantRow = memo(function ConstantRow({
         cellType="key"
         value={c.name}
         width={keyWidth}
+        styles={keyCellStyle(keyWidth)}
         firstColumn
         readOnly={!editNames}
         disableVarNameCheck={disableVarNameCheck}
@@ -285,6 +307,7 @@ const ConstantRow = memo(function ConstantRow({
           cellType="type"
           value={c.type}
           width={typeWidth}
+          styles={typeCellStyle(typeWidth)}
           readOnly={!editNames}
           colorVariant={highlighted ? "highlight" : undefined}
           onUpdate={(t) => actions.set(i, { type: t, value: t === c.type ? c.value : emptyValueOf(t) })}
@@ -295,7 +318,7 @@ const ConstantRow = memo(function ConstantRow({
         value={c.value}
         valueType={c.type}
         width={valueWidth}
-        styles={{ flex: 1 }}
+        styles={valueCellStyle(valueWidth)}
         readOnly={!editValues}
         isSecrets={isSecrets}
         suggestions={isSecrets ? undefined : suggestions}

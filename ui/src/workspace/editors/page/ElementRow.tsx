@@ -40,13 +40,33 @@ const columnWidth = (key: keyof typeof ElementFieldTable) =>
 export const OPTIONS_WIDTH = 32;
 
 /**
- * A column of the table, the same in the header and the rows. The locator column gives way when
- * the editor is narrow, so the row (the mobile one has a column more) keeps its options in view.
+ * A column of the table, the same in the header and the rows. In a narrow editor the locator
+ * gives way first, then the name and the locator type.
  */
 export const columnStyle = (key: keyof typeof ElementFieldTable): CSSProperties =>
   key === "locator"
     ? { flex: `1 1 ${columnWidth(key)}`, minWidth: 160, maxWidth: columnWidth(key), boxSizing: "border-box" }
-    : { width: columnWidth(key), flexShrink: 0, boxSizing: "border-box" };
+    : key === "name" || key === "locatorType"
+      ? { flex: `0 1 ${columnWidth(key)}`, minWidth: key === "name" ? 100 : 90, boxSizing: "border-box" }
+      : { width: columnWidth(key), flexShrink: 0, boxSizing: "border-box" };
+
+/**
+ * A row (and the header) is two groups of columns: the name to the locator, then the backups to
+ * the options. Where both do not fit the second goes under the first, header and rows alike, so
+ * no column is pushed past the editor's edge.
+ */
+export const LINE: CSSProperties = { display: "flex", flexWrap: "wrap", alignItems: "flex-start", gap: "4px 8px" };
+const px = (key: keyof typeof ElementFieldTable) => parseInt(columnWidth(key) ?? "0", 10);
+/** The first group grows up to its columns' full widths (the mobile one has a column more). */
+export const leadColumns = (mobile: boolean): CSSProperties => ({
+  display: "flex",
+  alignItems: "flex-start",
+  gap: 8,
+  flex: "1 1 560px",
+  minWidth: 0,
+  maxWidth: px("name") + px("locatorType") + px("locator") + 16 + (mobile ? px("mobileOs") + 8 : 0),
+});
+export const TAIL_COLUMNS: CSSProperties = { display: "flex", alignItems: "flex-start", gap: 8, flex: "1 0 auto" };
 
 /** What a row asks of its table; stable between renders, so an unchanged row is not rendered again. */
 export interface ElementRowActions {
@@ -265,52 +285,58 @@ export const ElementRow = memo(function ElementRow(p: ElementRowProps) {
         transition: "background 0.4s",
       }}
     >
-      <div style={{ display: "flex", alignItems: "flex-start", gap: 8, padding: "3px 0" }}>
-        <div style={columnStyle("name")}>{cell(0, "name")}</div>
-        {mobile && osCell()}
-        <div style={columnStyle("locatorType")}>{stack((v) => cell(v, "locatorType"))}</div>
-        <div style={columnStyle("locator")}>{stack((v) => cell(v, "locator"))}</div>
-        <div style={columnStyle("backup")}>
-          {stack((v) => {
-            const text = backupsLinkText(variants[v], !!readOnly);
-            return (
-              <div
-                style={{ minHeight: 28, display: "flex", alignItems: "center" }}
-                data-testid={`backups-link-${rowIndex}`}
-              >
-                {readOnly && text === "No backups" ? (
-                  <Text variant="small" codeVariant={CodeColor.grey}>
-                    {text}
-                  </Text>
-                ) : (
-                  <Link onClick={() => setBackupsOf(v)}>{text}</Link>
-                )}
-              </div>
-            );
-          })}
-        </div>
-        <div style={columnStyle("elementType")}>{stack((v) => cell(v, "elementType"))}</div>
-        {el.error && (
-          <div style={{ flex: 1, minWidth: 120 }}>
-            <Text variant="small" codeVariant={CodeColor.red}>
-              {el.error}
-            </Text>
+      <div style={{ ...LINE, padding: "3px 0" }}>
+        <div style={leadColumns(mobile)}>
+          <div style={columnStyle("name")}>{cell(0, "name")}</div>
+          {mobile && osCell()}
+          <div style={columnStyle("locatorType")}>{stack((v) => cell(v, "locatorType"))}</div>
+          <div style={columnStyle("locator")} data-testid="element-locator">
+            {stack((v) => cell(v, "locator"))}
           </div>
-        )}
-        <div style={{ marginLeft: "auto", flexShrink: 0, width: OPTIONS_WIDTH }}>
-          <ElementOptions
-            canPick={p.canPick}
-            canAddAbove
-            canPaste={p.canPaste}
-            readOnly={readOnly}
-            onPick={() => actions.pick(rowIndex)}
-            onAdd={actions.add}
-            onAddAbove={() => actions.addAbove(rowIndex)}
-            onCopy={() => actions.copy(rowIndex)}
-            onPaste={() => actions.paste(rowIndex)}
-            onMove={() => actions.move(rowIndex)}
-            onRemove={() => actions.remove(rowIndex)}
-          />
+        </div>
+        <div style={TAIL_COLUMNS}>
+          <div style={columnStyle("backup")}>
+            {stack((v) => {
+              const text = backupsLinkText(variants[v], !!readOnly);
+              return (
+                <div
+                  style={{ minHeight: 28, display: "flex", alignItems: "center" }}
+                  data-testid={`backups-link-${rowIndex}`}
+                >
+                  {readOnly && text === "No backups" ? (
+                    <Text variant="small" codeVariant={CodeColor.grey}>
+                      {text}
+                    </Text>
+                  ) : (
+                    <Link onClick={() => setBackupsOf(v)}>{text}</Link>
+                  )}
+                </div>
+              );
+            })}
+          </div>
+          <div style={columnStyle("elementType")}>{stack((v) => cell(v, "elementType"))}</div>
+          {el.error && (
+            <div style={{ flex: 1, minWidth: 120 }}>
+              <Text variant="small" codeVariant={CodeColor.red}>
+                {el.error}
+              </Text>
+            </div>
+          )}
+          <div style={{ marginLeft: "auto", flexShrink: 0, width: OPTIONS_WIDTH }}>
+            <ElementOptions
+              canPick={p.canPick}
+              canAddAbove
+              canPaste={p.canPaste}
+              readOnly={readOnly}
+              onPick={() => actions.pick(rowIndex)}
+              onAdd={actions.add}
+              onAddAbove={() => actions.addAbove(rowIndex)}
+              onCopy={() => actions.copy(rowIndex)}
+              onPaste={() => actions.paste(rowIndex)}
+              onMove={() => actions.move(rowIndex)}
+              onRemove={() => actions.remove(rowIndex)}
+            />
+          </div>
         </div>
       </div>
       {p.error && (

@@ -19,7 +19,15 @@ import { Button, ButtonVariant, SearchBox, Text, useTheme } from "../../../kit";
 import { ClipboardContext, EMPTY_CLIPBOARD, FileErrorContext, HighlightContext, RecorderContext } from "../../contexts";
 import { analytics, slots } from "../../slots";
 import { DeleteWithUsagesDialog, stepSlots } from "../testCase/steps";
-import { ElementRow, type ElementRowActions, OPTIONS_WIDTH, columnStyle } from "./ElementRow";
+import {
+  ElementRow,
+  type ElementRowActions,
+  LINE,
+  OPTIONS_WIDTH,
+  TAIL_COLUMNS,
+  columnStyle,
+  leadColumns,
+} from "./ElementRow";
 import { MoveElementPanel } from "./MoveElementPanel";
 import { usePageEditor } from "./pageServices";
 import { RenameElementDialog } from "./RenameElementDialog";
@@ -257,15 +265,19 @@ export function ElementTable({
       {!hideHeader && (
         <div
           data-testid="element-table-header"
-          style={{ display: "flex", gap: 8, padding: "4px 0", borderBottom: `1px solid ${palette.lineGrey}` }}
+          style={{ ...LINE, padding: "4px 0", borderBottom: `1px solid ${palette.lineGrey}` }}
         >
-          {header(ElementFieldTable.name.label, "name")}
-          {testType === "mobile" && header(ElementFieldTable.mobileOs.label, "mobileOs")}
-          {header(ElementFieldTable.locatorType.label, "locatorType")}
-          {header(ElementFieldTable.locator.label, "locator")}
-          {header(ElementFieldTable.backup.label, "backup")}
-          {header(ElementFieldTable.elementType.label, "elementType")}
-          <div style={{ marginLeft: "auto", flexShrink: 0, width: OPTIONS_WIDTH }} />
+          <div style={leadColumns(testType === "mobile")}>
+            {header(ElementFieldTable.name.label, "name")}
+            {testType === "mobile" && header(ElementFieldTable.mobileOs.label, "mobileOs")}
+            {header(ElementFieldTable.locatorType.label, "locatorType")}
+            {header(ElementFieldTable.locator.label, "locator")}
+          </div>
+          <div style={TAIL_COLUMNS}>
+            {header(ElementFieldTable.backup.label, "backup")}
+            {header(ElementFieldTable.elementType.label, "elementType")}
+            <div style={{ marginLeft: "auto", flexShrink: 0, width: OPTIONS_WIDTH }} />
+          </div>
         </div>
       )}
       {isVirtual ? (
