@@ -195,15 +195,29 @@ export function useFeatureEditor(file: FileEntry) {
     [state.history.entries, feature],
   );
 
-  const { change } = editor;
+  // The file is read again on every history change (a generation of any feature): a write asked
+  // for during such a read waits for it rather than being refused.
+  const { change, status } = editor;
+  const changeRef = useRef(change);
+  changeRef.current = change;
+  const readWaiters = useRef<(() => void)[]>([]);
+  useEffect(() => {
+    if (status === "loading") return;
+    const woken = readWaiters.current;
+    readWaiters.current = [];
+    for (const wake of woken) wake();
+  }, [status]);
+  const statusRef = useRef(status);
+  statusRef.current = status;
   /** Writes the whole record; a failure is reported by the editing contract and answers false. */
-  const write = useCallback(
-    async (next: FeatureRecord) => {
-      const outcome = await change(next);
-      return outcome === "written" || outcome === "unchanged";
-    },
-    [change],
-  );
+  const write = useCallback(async (next: FeatureRecord) => {
+    let outcome = await changeRef.current(next);
+    if (outcome === "refused" && statusRef.current === "loading") {
+      await new Promise<void>((resolve) => readWaiters.current.push(resolve));
+      outcome = await changeRef.current(next);
+    }
+    return outcome === "written" || outcome === "unchanged";
+  }, []);
 
   // The existing tests go with the request, so a search still under way is waited for.
   const featureTests = async () => (await finding.current).files;
