@@ -130,17 +130,9 @@ function borderOf(d: CardData, palette: ReturnType<typeof useTheme>): string {
 function NodeCard({ data }: NodeProps<CardNode>) {
   const board = useContext(BoardContext);
   const palette = useTheme();
-  const [editing, setEditing] = useState(false);
-  const [name, setName] = useState(data.label);
   const [hover, setHover] = useState(false);
-  useChangeEffect(() => setName(data.label), [data.label]);
   if (!board) return null;
   const empty = data.status === "0";
-  const check = validateName(name, "Node");
-  const commit = () => {
-    setEditing(false);
-    if (!check.error && name !== data.label) board.rename(data, name);
-  };
   const warning = !empty && nodeHasMissingArgument(data);
   const published = data.test_case_path !== "";
   const recordHint = !data.label
@@ -198,32 +190,7 @@ function NodeCard({ data }: NodeProps<CardNode>) {
       <AddHandle side="left" title="Add Middle Node" onClick={() => board.addMiddle(data.id)} />
       <AddHandle side="right" title="Add New Child Node" onClick={() => board.addChild(data.id)} />
       <div style={{ display: "flex", alignItems: "center", gap: 4, minHeight: 32 }} className="nodrag">
-        {empty || editing || !data.label ? (
-          <div data-testid="node-name" style={{ flex: 1 }}>
-            <Tooltip content={check.error && name !== "" ? check.reason : ""}>
-              <TextInput
-                value={name}
-                placeHolder="Enter function name"
-                autoFocus={editing}
-                onChange={setName}
-                onBlur={commit}
-                commitOnEnter
-                error={check.error && name !== "" ? true : undefined}
-                width="100%"
-              />
-            </Tooltip>
-          </div>
-        ) : (
-          <div
-            data-testid="node-label"
-            style={{ flex: 1, cursor: "pointer", overflow: "hidden", textOverflow: "ellipsis" }}
-            onClick={(e) => {
-              if (e.ctrlKey || e.metaKey) board.show(data);
-            }}
-          >
-            <Text variant="mediumSemiBold">{data.label}</Text>
-          </div>
-        )}
+        <NodeName data={data} board={board} empty={empty} />
         {hover && published && (
           <button
             type="button"
@@ -266,42 +233,97 @@ function NodeCard({ data }: NodeProps<CardNode>) {
           menuProps={{ items: menu }}
         />
       </div>
-      {empty ? (
-        <div style={{ display: "flex", flexDirection: "column", gap: 6 }} className="nodrag">
-          {recorder()}
-          <div data-testid="node-pick">
-            <SuggestionInput
-              placeholder="Pick"
-              suggestionType="function"
-              suggestions={board.suggestions.map((t) => ({ name: t.key, kind: "function" as const }))}
-              onItemPicked={(key) => {
-                const t = board.suggestions.find((s) => s.key === key);
-                if (t) board.pick(data, t);
-              }}
-            />
-          </div>
-        </div>
-      ) : (
-        <>
-          <Text variant="small" codeVariant="codeGrey" block>
-            {data.file_path}
-          </Text>
-          <div
-            data-testid="node-comment"
-            onClick={() => board.openComment(data)}
-            style={{ cursor: "pointer", flex: 1, overflow: "hidden" }}
-          >
-            <Text variant="small">{data.comment || " "}</Text>
-          </div>
-          {warning && (
-            <div style={{ display: "flex", alignItems: "center", gap: 4 }}>
-              <Icon name="action-warning" size={14} color="iconRed" />
-              <Text variant="small"> Give function param value to all the params </Text>
-            </div>
-          )}
-        </>
-      )}
+      <NodeDetails data={data} board={board} empty={empty} warning={warning} recorder={recorder} />
     </div>
+  );
+}
+
+/** The node's function name: a field while it has none (or no function yet), else its label. */
+function NodeName({ data, board, empty }: { data: CardData; board: BoardActions; empty: boolean }) {
+  const [editing, setEditing] = useState(false);
+  const [name, setName] = useState(data.label);
+  useChangeEffect(() => setName(data.label), [data.label]);
+  const check = validateName(name, "Node");
+  const commit = () => {
+    setEditing(false);
+    if (!check.error && name !== data.label) board.rename(data, name);
+  };
+  return empty || editing || !data.label ? (
+    <div data-testid="node-name" style={{ flex: 1 }}>
+      <Tooltip content={check.error && name !== "" ? check.reason : ""}>
+        <TextInput
+          value={name}
+          placeHolder="Enter function name"
+          autoFocus={editing}
+          onChange={setName}
+          onBlur={commit}
+          commitOnEnter
+          error={check.error && name !== "" ? true : undefined}
+          width="100%"
+        />
+      </Tooltip>
+    </div>
+  ) : (
+    <div
+      data-testid="node-label"
+      style={{ flex: 1, cursor: "pointer", overflow: "hidden", textOverflow: "ellipsis" }}
+      onClick={(e) => {
+        if (e.ctrlKey || e.metaKey) board.show(data);
+      }}
+    >
+      <Text variant="mediumSemiBold">{data.label}</Text>
+    </div>
+  );
+}
+
+/** Below the name: the record button and the function picker of an empty node, else its function and comment. */
+function NodeDetails({
+  data,
+  board,
+  empty,
+  warning,
+  recorder,
+}: {
+  data: CardData;
+  board: BoardActions;
+  empty: boolean;
+  warning: boolean;
+  recorder: () => React.ReactNode;
+}) {
+  return empty ? (
+    <div style={{ display: "flex", flexDirection: "column", gap: 6 }} className="nodrag">
+      {recorder()}
+      <div data-testid="node-pick">
+        <SuggestionInput
+          placeholder="Pick"
+          suggestionType="function"
+          suggestions={board.suggestions.map((t) => ({ name: t.key, kind: "function" as const }))}
+          onItemPicked={(key) => {
+            const t = board.suggestions.find((s) => s.key === key);
+            if (t) board.pick(data, t);
+          }}
+        />
+      </div>
+    </div>
+  ) : (
+    <>
+      <Text variant="small" codeVariant="codeGrey" block>
+        {data.file_path}
+      </Text>
+      <div
+        data-testid="node-comment"
+        onClick={() => board.openComment(data)}
+        style={{ cursor: "pointer", flex: 1, overflow: "hidden" }}
+      >
+        <Text variant="small">{data.comment || " "}</Text>
+      </div>
+      {warning && (
+        <div style={{ display: "flex", alignItems: "center", gap: 4 }}>
+          <Icon name="action-warning" size={14} color="iconRed" />
+          <Text variant="small"> Give function param value to all the params </Text>
+        </div>
+      )}
+    </>
   );
 }
 
