@@ -1,10 +1,11 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
-import { type AppEffect, type AppEvent, appStep, initialAppState, screenOf } from "../core/appFrame";
+import { type AppEffect, type AppEvent, type AppState, appStep, initialAppState, screenOf } from "../core/appFrame";
 import { errorTextOf } from "../core/commands";
 import { joinPath } from "../core/fileSystem";
 import { CODE_FONT, LoadingScreen, registerFileIcons, registerKitIcons, setKitUsageSink, useCommands } from "../kit";
 import { removeDir, removeFile } from "../platform/fs";
+import type { Screen } from "../core/session";
 import { relaunchApp } from "../platform/os";
 import { setDarkTheme } from "../platform/windowService";
 import { AppProviders } from "./AppProviders";
@@ -63,6 +64,48 @@ async function reloadDependencies() {
     }
   }
   await relaunchApp().catch((e) => toast.error(`The app could not restart: ${errorTextOf(e)}`));
+}
+
+/** The screen the frame's state chooses. */
+function screenBody(
+  kind: Screen["kind"],
+  { architecture, setupNotice, dependencies }: Pick<AppState, "architecture" | "setupNotice" | "dependencies">,
+  session: Pick<AppState["session"], "state" | "message">,
+  loadingError: string | undefined,
+  dispatch: (event: AppEvent) => void,
+) {
+  switch (kind) {
+    case "architecture":
+      return <ArchitectureWarning systemArch={architecture?.systemArch ?? ""} appArch={architecture?.appArch ?? ""} />;
+    case "spinner":
+      return <LoadingScreen />;
+    case "loading":
+      return (
+        <LoadingScreen
+          error={loadingError}
+          onReload={() => dispatch({ type: "reloadVersion", update: (v) => v + 1 })}
+        />
+      );
+    case "dependencies":
+      return (
+        <LoadingScreen
+          message={setupNotice.message ?? "Checking dependencies..."}
+          error={setupNotice.error}
+          reloadLabel="Reload"
+          onReload={() => void reloadDependencies()}
+        >
+          <slots.CompanionStatusList dependencies={dependencies} />
+        </LoadingScreen>
+      );
+    case "signIn":
+      return (
+        <SignInScreen state={session.state === "forbidden" ? "forbidden" : "logged_out"} message={session.message} />
+      );
+    case "project":
+      return <ProjectSetupScreen />;
+    case "welcome":
+      return <WelcomeScreen />;
+  }
 }
 
 /** The interface's root: the frame state, the start sequence, the menu events and the choice of screen. */
@@ -171,42 +214,17 @@ export function AppRoot() {
 
   // The screen and the dialogs are built again only when what they show changes: a preference
   // change (a tab switch, say) reaches only the readers of the preferences.
-  const body = useMemo(() => {
-    switch (screen.kind) {
-      case "architecture":
-        return (
-          <ArchitectureWarning systemArch={architecture?.systemArch ?? ""} appArch={architecture?.appArch ?? ""} />
-        );
-      case "spinner":
-        return <LoadingScreen />;
-      case "loading":
-        return (
-          <LoadingScreen
-            error={loadingError}
-            onReload={() => dispatch({ type: "reloadVersion", update: (v) => v + 1 })}
-          />
-        );
-      case "dependencies":
-        return (
-          <LoadingScreen
-            message={setupNotice.message ?? "Checking dependencies..."}
-            error={setupNotice.error}
-            reloadLabel="Reload"
-            onReload={() => void reloadDependencies()}
-          >
-            <slots.CompanionStatusList dependencies={dependencies} />
-          </LoadingScreen>
-        );
-      case "signIn":
-        return (
-          <SignInScreen state={session.state === "forbidden" ? "forbidden" : "logged_out"} message={session.message} />
-        );
-      case "project":
-        return <ProjectSetupScreen />;
-      case "welcome":
-        return <WelcomeScreen />;
-    }
-  }, [screen.kind, loadingError, architecture, setupNotice, dependencies, session.state, session.message, dispatch]);
+  const body = useMemo(
+    () =>
+      screenBody(
+        screen.kind,
+        { architecture, setupNotice, dependencies },
+        { state: session.state, message: session.message },
+        loadingError,
+        dispatch,
+      ),
+    [screen.kind, loadingError, architecture, setupNotice, dependencies, session.state, session.message, dispatch],
+  );
 
   const dialogs = useMemo(
     () => (
