@@ -35,16 +35,16 @@ const TEXT = serializeFeature({
 
 test("a details save during a read of the file is written once the read is in", async () => {
   const fx = fixtureProject({ [PATH]: TEXT });
-  // Reads of the feature file wait while `held` is set; `reading` tells that one has started.
-  let held: Promise<void> | undefined;
+  // Reads of the feature file wait while `gate.held` is set; `reading` tells that one has started.
+  const gate: { held?: Promise<void> } = {};
   let release = () => undefined as void;
   let reading = () => undefined as void;
   const started = new Promise<void>((resolve) => (reading = resolve));
   const readText = fx.pfs.readText.bind(fx.pfs);
   fx.pfs.readText = async (path, ...rest) => {
-    if (path === PATH && held) {
+    if (path === PATH && gate.held) {
       reading();
-      await held;
+      await gate.held;
     }
     return readText(path, ...rest);
   };
@@ -78,7 +78,7 @@ test("a details save during a read of the file is written once the read is in", 
   fireEvent.blur(input);
 
   // Another feature's generation notes its history: this editor reads its file again, held here.
-  held = new Promise<void>((resolve) => (release = resolve));
+  gate.held = new Promise<void>((resolve) => (release = resolve));
   view.rerender(tree(1));
   await started;
   fireEvent.click(screen.getByRole("button", { name: "Save" }));
