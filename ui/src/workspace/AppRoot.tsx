@@ -1,30 +1,15 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
-import type { PreferenceUpdate } from "./contexts";
 import { toast } from "sonner";
-import {
-  type AppEffect,
-  type AppEvent,
-  FRAME_MENU_EVENTS,
-  appStep,
-  initialAppState,
-  menuEvent,
-  screenOf,
-} from "../core/appFrame";
+import { type AppEffect, type AppEvent, type AppState, appStep, initialAppState, screenOf } from "../core/appFrame";
 import { errorTextOf } from "../core/commands";
 import { joinPath } from "../core/fileSystem";
-import { DownloadOs, downloadOs } from "../core/fileTypes";
-import { onCommit, track } from "../core/pendingEdits";
-import { PreferenceWriteQueue } from "../core/preferenceWrites";
-import { type UserPreferences, defaultUserPreferences } from "../core/preferences";
-import { parseArchitecture, zoomAfterKey } from "../core/session";
-import { DocPage, docsUrlOf } from "../core/web/serviceConfig";
 import { CODE_FONT, LoadingScreen, registerFileIcons, registerKitIcons, setKitUsageSink, useCommands } from "../kit";
-import { listen } from "../platform/events";
 import { removeDir, removeFile } from "../platform/fs";
-import { openUrl } from "../platform/opener";
-import { arch, platform, relaunchApp } from "../platform/os";
+import type { Screen } from "../core/session";
+import { relaunchApp } from "../platform/os";
 import { setDarkTheme } from "../platform/windowService";
 import { AppProviders } from "./AppProviders";
+import { usePreferenceWrites, useStartSequence, useZoomKeys } from "./appRootHooks";
 import { appStores, webClient } from "./services";
 import { analytics, slots } from "./slots";
 import { AboutDialog } from "./start/AboutDialog";
@@ -64,9 +49,6 @@ function GlobalMessageBanner({ text, dark }: { text: string; dark: boolean }) {
   );
 }
 
-// Long enough for the reads of an editor that a tab switch opened to go first.
-const PREFERENCE_WRITE_DELAY_MS = 250;
-
 // A file or folder that is not there is what removal wanted anyway.
 const isMissing = (e: unknown) => errorTextOf(e).includes("(os error 2)");
 
@@ -82,6 +64,48 @@ async function reloadDependencies() {
     }
   }
   await relaunchApp().catch((e) => toast.error(`The app could not restart: ${errorTextOf(e)}`));
+}
+
+/** The screen the frame's state chooses. */
+function screenBody(
+  kind: Screen["kind"],
+  { architecture, setupNotice, dependencies }: Pick<AppState, "architecture" | "setupNotice" | "dependencies">,
+  session: Pick<AppState["session"], "state" | "message">,
+  loadingError: string | undefined,
+  dispatch: (event: AppEvent) => void,
+) {
+  switch (kind) {
+    case "architecture":
+      return <ArchitectureWarning systemArch={architecture?.systemArch ?? ""} appArch={architecture?.appArch ?? ""} />;
+    case "spinner":
+      return <LoadingScreen />;
+    case "loading":
+      return (
+        <LoadingScreen
+          error={loadingError}
+          onReload={() => dispatch({ type: "reloadVersion", update: (v) => v + 1 })}
+        />
+      );
+    case "dependencies":
+      return (
+        <LoadingScreen
+          message={setupNotice.message ?? "Checking dependencies..."}
+          error={setupNotice.error}
+          reloadLabel="Reload"
+          onReload={() => void reloadDependencies()}
+        >
+          <slots.CompanionStatusList dependencies={dependencies} />
+        </LoadingScreen>
+      );
+    case "signIn":
+      return (
+        <SignInScreen state={session.state === "forbidden" ? "forbidden" : "logged_out"} message={session.message} />
+      );
+    case "project":
+      return <ProjectSetupScreen />;
+    case "welcome":
+      return <WelcomeScreen />;
+  }
 }
 
 /** The interface's root: the frame state, the start sequence, the menu events and the choice of screen. */
@@ -118,63 +142,7 @@ export function AppRoot() {
     [dispatch],
   );
 
-  // Writes run one after another, each on the record its update gave, so two writers at once (a tab
-  // switch and a dismissed tip, say) never undo each other. An update that needs no read-back shows
-  // at once: a tab switch must not wait for the disk. Each update builds on the record the updates
-  // before it left, even those still queued (closing the project, say), never on an older one.
-  // Such an update is written a moment later, after the reads of the editor it opened, and a newer
-  // one of the same project takes its place; any other write sends it first.
-  const issuedUpdates = useRef(0);
-  const queuedRecord = useRef<UserPreferences | undefined>(undefined);
-  const writeUserPreference = useCallback(
-    async ({ record, reload, seq }: { record: UserPreferences; reload: boolean; seq: number }) => {
-      const { preferences } = await appStores();
-      const written = await preferences.writeUserPreferences(record, reload);
-      const latest = seq === issuedUpdates.current;
-      if (latest) queuedRecord.current = undefined;
-      if (!written.success) {
-        console.error("Writing the user preferences failed.");
-        return;
-      }
-      // A later update is already shown; the record read back here would hide it.
-      if (reload && latest) dispatch({ type: "preferencesWritten", record: "data" in written ? written.data : record });
-    },
-    [dispatch],
-  );
-  const [preferenceWrites] = useState(
-    () =>
-      new PreferenceWriteQueue(writeUserPreference, (send) => {
-        const timer = setTimeout(send, PREFERENCE_WRITE_DELAY_MS);
-        return () => clearTimeout(timer);
-      }),
-  );
-  // A held write goes at once when the window may be about to close: the pointer leaves it (for
-  // the close button), it loses the focus, or the page goes away.
-  useEffect(() => {
-    const flush = () => preferenceWrites.flush();
-    window.addEventListener("pagehide", flush);
-    window.addEventListener("blur", flush);
-    document.documentElement.addEventListener("mouseleave", flush);
-    return () => {
-      window.removeEventListener("pagehide", flush);
-      window.removeEventListener("blur", flush);
-      document.documentElement.removeEventListener("mouseleave", flush);
-      flush();
-    };
-  }, [preferenceWrites]);
-  useEffect(() => onCommit(() => preferenceWrites.flush()), [preferenceWrites]);
-  const updateUserPreference = useCallback(
-    (update: UserPreferences | PreferenceUpdate, reload: boolean) => {
-      const seq = ++issuedUpdates.current;
-      const base = queuedRecord.current ?? stateRef.current.userPreference ?? defaultUserPreferences();
-      const record = typeof update === "function" ? update(base) : update;
-      queuedRecord.current = record;
-      if (reload) return track(preferenceWrites.now({ record, reload, seq }));
-      dispatch({ type: "preferencesWritten", record });
-      return track(preferenceWrites.later({ record, reload, seq }, record.lastOpenProject));
-    },
-    [dispatch, preferenceWrites],
-  );
+  const updateUserPreference = usePreferenceWrites(stateRef, dispatch);
 
   const clearDebugLog = useCallback(async () => {
     try {
@@ -214,92 +182,13 @@ export function AppRoot() {
     }
   };
 
-  // Start sequence: the steps run side by side.
-  useEffect(() => {
-    let live = true;
-    (async () => {
-      try {
-        const os = downloadOs(await platform(), await arch());
-        if (os !== DownloadOs.MACOS && os !== DownloadOs.MACOS_INTEL) return;
-        const reply = await commands.call("get_system_architecture");
-        if (!reply.success) throw reply.error;
-        if (live) dispatch({ type: "architecture", architecture: parseArchitecture(reply.data) });
-      } catch (e) {
-        console.error("The architecture probe failed:", e);
-      }
-    })();
-
-    slots
-      .checkCompanions((dependencies, notice) => {
-        if (live) dispatch({ type: "dependencies", dependencies, notice });
-      })
-      .catch((e) => console.error("The companion-program check failed:", e))
-      .finally(() => live && dispatch({ type: "dependencyCheckDone" }));
-
-    const unlisteners = [
-      ...FRAME_MENU_EVENTS.map((name) =>
-        listen<unknown>(name, (e) => {
-          const event = menuEvent(name, e.payload);
-          if (event) dispatch(event);
-        }),
-      ),
-      listen("documentation", () => {
-        openUrl(docsUrlOf(DocPage.DOCS_HOME)).catch((e) =>
-          toast.error(`The documentation could not be opened: ${errorTextOf(e)}`),
-        );
-      }),
-    ];
-
-    (async () => {
-      try {
-        const { preferences } = await appStores();
-        const read = await preferences.readUserPreferences();
-        const record = { ...read, tabPreferences: {}, expandPreferences: {} };
-        // A start sequence that was already torn down must not write over later changes.
-        if (!live) return;
-        await preferences.writeUserPreferences(record, false);
-        if (live) dispatch({ type: "preferencesRead", record });
-      } catch (e) {
-        console.error("Reading the user preferences failed:", e);
-        if (live) dispatch({ type: "preferencesUnreadable" });
-      }
-    })();
-
-    const online = () => dispatch({ type: "online", online: navigator.onLine });
-    window.addEventListener("online", online);
-    window.addEventListener("offline", online);
-    online();
-    return () => {
-      live = false;
-      unlisteners.forEach((u) => void u.then((f) => f()));
-      window.removeEventListener("online", online);
-      window.removeEventListener("offline", online);
-    };
-  }, [commands, dispatch]);
+  useStartSequence(commands, dispatch);
 
   useEffect(() => {
     void runSessionCheck();
   }, [state.reloadVersion, runSessionCheck]);
 
-  // Key presses that come while a write is in flight step from the pending value.
-  const pendingZoom = useRef<number | undefined>(undefined);
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      const { userPreference: prefs, zoomOverride, preferencesLoading } = stateRef.current;
-      if (zoomOverride || preferencesLoading || !prefs) return;
-      const next = zoomAfterKey(e, pendingZoom.current ?? prefs.zoomLevel);
-      if (next === undefined) return;
-      e.preventDefault();
-      pendingZoom.current = next;
-      void updateUserPreference({ ...(stateRef.current.userPreference ?? prefs), zoomLevel: next }, true).finally(
-        () => {
-          if (pendingZoom.current === next) pendingZoom.current = undefined;
-        },
-      );
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [updateUserPreference]);
+  useZoomKeys(stateRef, updateUserPreference);
 
   const {
     session,
@@ -325,42 +214,17 @@ export function AppRoot() {
 
   // The screen and the dialogs are built again only when what they show changes: a preference
   // change (a tab switch, say) reaches only the readers of the preferences.
-  const body = useMemo(() => {
-    switch (screen.kind) {
-      case "architecture":
-        return (
-          <ArchitectureWarning systemArch={architecture?.systemArch ?? ""} appArch={architecture?.appArch ?? ""} />
-        );
-      case "spinner":
-        return <LoadingScreen />;
-      case "loading":
-        return (
-          <LoadingScreen
-            error={loadingError}
-            onReload={() => dispatch({ type: "reloadVersion", update: (v) => v + 1 })}
-          />
-        );
-      case "dependencies":
-        return (
-          <LoadingScreen
-            message={setupNotice.message ?? "Checking dependencies..."}
-            error={setupNotice.error}
-            reloadLabel="Reload"
-            onReload={() => void reloadDependencies()}
-          >
-            <slots.CompanionStatusList dependencies={dependencies} />
-          </LoadingScreen>
-        );
-      case "signIn":
-        return (
-          <SignInScreen state={session.state === "forbidden" ? "forbidden" : "logged_out"} message={session.message} />
-        );
-      case "project":
-        return <ProjectSetupScreen />;
-      case "welcome":
-        return <WelcomeScreen />;
-    }
-  }, [screen.kind, loadingError, architecture, setupNotice, dependencies, session.state, session.message, dispatch]);
+  const body = useMemo(
+    () =>
+      screenBody(
+        screen.kind,
+        { architecture, setupNotice, dependencies },
+        { state: session.state, message: session.message },
+        loadingError,
+        dispatch,
+      ),
+    [screen.kind, loadingError, architecture, setupNotice, dependencies, session.state, session.message, dispatch],
+  );
 
   const dialogs = useMemo(
     () => (

@@ -15,6 +15,7 @@ import {
 } from "../../core/feature/featureFile";
 import type { FileEntry } from "../../core/fileTypes";
 import type { ProjectFs } from "../../core/projectFs";
+import { track } from "../../core/pendingEdits";
 import { formatDurationShort } from "../../core/runner/panel";
 import {
   Button,
@@ -120,12 +121,15 @@ export function DetailsDialog({
   // The target is saved at once, changing only that member of the file as it is now.
   const saveTarget = async (n: number | string | undefined, breakdown?: Record<string, unknown>) => {
     let next: FeatureRecord | undefined;
-    await pfs.updateText(file.path, (old) => {
-      const parsed = parseFeature(old ?? "");
-      if (!parsed.success || old === undefined) return undefined;
-      next = { ...parsed.data, maxTestCases: n, ...(breakdown ? { priorityBreakdown: breakdown } : {}) };
-      return serializeFeature(next);
-    });
+    // Tracked like the editor's own writes: closing the window waits for it.
+    await track(
+      pfs.updateText(file.path, (old) => {
+        const parsed = parseFeature(old ?? "");
+        if (!parsed.success || old === undefined) return undefined;
+        next = { ...parsed.data, maxTestCases: n, ...(breakdown ? { priorityBreakdown: breakdown } : {}) };
+        return serializeFeature(next);
+      }),
+    );
     setDraft((d) => ({ ...d, maxTestCases: n, ...(breakdown ? { priorityBreakdown: breakdown } : {}) }));
     if (next) onSaved(next);
   };

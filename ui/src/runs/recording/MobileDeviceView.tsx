@@ -203,7 +203,6 @@ export function SourceTree({
 }
 
 export default function MobileDeviceView({ picking, onPickingChange, pending, onError, device }: Props) {
-  const palette = useTheme();
   const rec = useRecorder();
   const data = rec.mobileData as {
     os?: string;
@@ -219,12 +218,7 @@ export default function MobileDeviceView({ picking, onPickingChange, pending, on
   const os = data.os ?? "android";
   const webView = !!data.isWebView;
   const [selected, setSelected] = useState<DeviceNode | undefined>();
-  const [typed, setTyped] = useState<string | undefined>();
   const [inputValue, setInputValue] = useState("");
-  const [image, setImage] = useState({ width: 0, height: 0 });
-  const imgRef = useRef<HTMLImageElement>(null);
-  // The press in screen pixels (for the 30-pixel rule) and on the screenshot (for the nodes).
-  const press = useRef<{ screen: Point; image: Point } | undefined>(undefined);
 
   const nodes = useMemo<DeviceNode[]>(() => {
     const src = data.pageSource;
@@ -242,7 +236,6 @@ export default function MobileDeviceView({ picking, onPickingChange, pending, on
     });
   }, [data.pageSource]);
 
-  const natural = naturalSizeOf(nodes, os, image);
   const record = async (action: string, node: DeviceNode | undefined, extra: Partial<RecordedEvent> = {}) => {
     const env = await recordingEnv();
     if (!env) return;
@@ -282,34 +275,13 @@ export default function MobileDeviceView({ picking, onPickingChange, pending, on
     await device("tap_on_element", elementArgs(n));
   };
 
-  const pointOf = (e: PointerEvent<HTMLImageElement>) => {
-    const screen = { x: e.clientX, y: e.clientY };
-    const zoom = Number(getComputedStyle(document.documentElement).zoom) || 1;
-    const el = e.currentTarget;
-    return { screen, image: imagePointOf(screen, el.getBoundingClientRect(), el.offsetWidth, zoom, natural) };
-  };
-  const onUp = async (e: PointerEvent<HTMLImageElement>) => {
-    const from = press.current;
-    press.current = undefined;
-    if (!from || webView) return;
-    const to = pointOf(e);
-    const g = gestureOf(from.screen, to.screen);
-    if (g.kind === "tap") {
-      const n = nodeAtPoints(nodes, [from.image]);
-      if (n) await tap(n);
-      return;
-    }
-    const n = nodeAtPoints(nodes, [from.image, to.image]);
-    if (!n || !recording) return;
-    const action = `mobile.swipe_${g.direction}_on_element`;
+  const swipe = async (direction: string, n: DeviceNode) => {
+    if (!recording) return;
+    const action = `mobile.swipe_${direction}_on_element`;
     await record(action, n);
     await device(action.replace(/^mobile\./, ""), elementArgs(n), "Unable to connect!");
   };
 
-  const box = selected ? parseBounds(selected.bounds) : undefined;
-  const shown = imgRef.current;
-  const ratio = shown && natural.width > 0 ? shown.clientWidth / natural.width : 0;
-  const cover = !data.screenshot || data.loading;
   const landscape = !!data.landscape;
 
   return (
@@ -333,172 +305,45 @@ export default function MobileDeviceView({ picking, onPickingChange, pending, on
           minWidth: 0,
         }}
       >
-        <div data-testid="device-toolbar" style={{ display: "flex", gap: 4, flexWrap: "wrap", alignItems: "center" }}>
-          <Button
-            variant={ButtonVariant.icon2}
-            tooltip="Reload device state"
-            iconProps={{ name: "action-refresh" }}
-            onClick={() => void device("reload_state", { isWebView: webView })}
-            dataTestId="device-reload"
-          />
-          {recording && (
-            <>
-              <Button
-                variant={picking ? ButtonVariant.primary : ButtonVariant.icon2}
-                tooltip="Pick element from view"
-                iconProps={{ name: "action-locate-element" }}
-                onClick={() => onPickingChange(!picking)}
-                dataTestId="device-pick"
-              />
-              <Button
-                variant={ButtonVariant.action}
-                text="Type text"
-                onClick={() => setTyped(typed === undefined ? "" : undefined)}
-                dataTestId="device-type"
-              />
-            </>
-          )}
-          <Button
-            variant={ButtonVariant.action}
-            text={webView ? "Web View" : "Native"}
-            tooltip={webView ? "Web View" : "Native View"}
-            onClick={async () => {
-              await record(webView ? "mobile.switch_to_native_app" : "mobile.switch_to_webview", undefined);
-              await device(webView ? "switch_to_native_view" : "switch_to_web_view", { isWebView: webView });
-            }}
-            dataTestId="device-view-toggle"
-          />
-        </div>
-        {typed !== undefined && (
-          <div style={{ display: "flex", gap: 4 }}>
-            <div style={{ flex: 1 }}>
-              <TextInput
-                value={typed}
-                onChange={setTyped}
-                placeHolder="Type text and send to device"
-                onKeyDown={async (e) => {
-                  if (e.key !== "Enter" || typed === "") return;
-                  const text = typed;
-                  setTyped(undefined);
-                  await record("mobile.type_text", undefined, { value: text });
-                  await device("type_text", { text, isWebView: webView });
-                }}
-              />
-            </div>
-          </div>
-        )}
+        <DeviceToolbar
+          recording={recording}
+          picking={picking}
+          onPickingChange={onPickingChange}
+          webView={webView}
+          record={record}
+          device={device}
+        />
         {webView && (
           <Text variant="small">
             WebView doesn&apos;t support actions directly on the device view, pick elements from the Source and perform
             the actions.
           </Text>
         )}
-        <div style={{ position: "relative", flex: 1, minHeight: 200 }}>
-          {data.screenshot && (
-            <img
-              ref={imgRef}
-              data-testid="device-screenshot"
-              src={screenshotSource(data.screenshot)}
-              alt="Device screen"
-              draggable={false}
-              onLoad={(e) => setImage({ width: e.currentTarget.naturalWidth, height: e.currentTarget.naturalHeight })}
-              onPointerDown={(e) => {
-                press.current = pointOf(e);
-              }}
-              onPointerUp={(e) => void onUp(e)}
-              style={{
-                maxWidth: "100%",
-                maxHeight: "100%",
-                display: "block",
-                userSelect: "none",
-                cursor: picking ? "crosshair" : "pointer",
-              }}
-            />
-          )}
-          {box && ratio > 0 && (
-            <div
-              data-testid="device-bounds"
-              style={{
-                position: "absolute",
-                left: box.x1 * ratio,
-                top: box.y1 * ratio,
-                width: (box.x2 - box.x1) * ratio,
-                height: (box.y2 - box.y1) * ratio,
-                border: "2px solid cyan",
-                pointerEvents: "none",
-                boxSizing: "border-box",
-              }}
-            />
-          )}
-          {cover && (
-            <div
-              data-testid="device-loading"
-              style={{
-                position: "absolute",
-                inset: 0,
-                display: "flex",
-                alignItems: "center",
-                justifyContent: "center",
-                gap: 8,
-                background: "rgba(0,0,0,0.45)",
-                color: "#fff",
-              }}
-            >
-              <Spinner />
-              <span>Loading device state...</span>
-            </div>
-          )}
-        </div>
+        <DeviceScreen
+          nodes={nodes}
+          os={os}
+          screenshot={data.screenshot}
+          loading={!!data.loading}
+          picking={picking}
+          webView={webView}
+          selected={selected}
+          onTap={tap}
+          onSwipe={swipe}
+        />
       </div>
       <div style={{ display: "flex", flexDirection: "column", gap: 8, flex: 1, minWidth: 0, minHeight: 0 }}>
         {recording &&
           (selected ? (
-            <div
-              data-testid="device-selected"
-              style={{ display: "flex", flexDirection: "column", gap: 4, fontSize: 12 }}
-            >
-              <Text variant="smallSemiBold">Selected element:</Text>
-              <div>{selected.label}</div>
-              <div style={{ fontFamily: "monospace", wordBreak: "break-all", color: palette.neutralSecondary }}>
-                {selected.locator}
-              </div>
-              <div style={{ display: "flex", gap: 4, flexWrap: "wrap" }}>
-                <Button
-                  variant={ButtonVariant.action}
-                  text="Copy locator"
-                  onClick={() =>
-                    void navigator.clipboard?.writeText(selected.locator).catch(() => onError("Copy failed"))
-                  }
-                />
-                <Button
-                  variant={ButtonVariant.action}
-                  text="Tap on element"
-                  onClick={() => void tap(selected)}
-                  dataTestId="device-tap"
-                />
-                <Button
-                  variant={ButtonVariant.action}
-                  text="Clear text of element"
-                  onClick={async () => {
-                    await record("mobile.clear_text", selected);
-                    await device("clear_text", elementArgs(selected));
-                  }}
-                  dataTestId="device-clear"
-                />
-              </div>
-              <TextInput
-                value={inputValue}
-                onChange={setInputValue}
-                placeHolder="Input on element"
-                onKeyDown={async (e) => {
-                  if (e.key !== "Enter") return;
-                  const value = inputValue;
-                  setInputValue("");
-                  await record("mobile.input_value", selected, { value });
-                  await device("input_value", { ...elementArgs(selected), value });
-                }}
-              />
-            </div>
+            <SelectedElement
+              selected={selected}
+              inputValue={inputValue}
+              onInputValue={setInputValue}
+              tap={tap}
+              record={record}
+              device={device}
+              elementArgs={elementArgs}
+              onError={onError}
+            />
           ) : (
             <Text variant="small">Click on the element in the device view to perform actions on it</Text>
           ))}
@@ -509,6 +354,262 @@ export default function MobileDeviceView({ picking, onPickingChange, pending, on
           webView={webView}
         />
       </div>
+    </div>
+  );
+}
+
+type RecordAction = (action: string, node: DeviceNode | undefined, extra?: Partial<RecordedEvent>) => Promise<void>;
+
+/** Reload, pick, type text and the view switch; the text typed for the device below them. */
+function DeviceToolbar({
+  recording,
+  picking,
+  onPickingChange,
+  webView,
+  record,
+  device,
+}: {
+  recording: boolean;
+  picking: boolean;
+  onPickingChange: (on: boolean) => void;
+  webView: boolean;
+  record: RecordAction;
+  device: Props["device"];
+}) {
+  const [typed, setTyped] = useState<string | undefined>();
+  return (
+    <>
+      <div data-testid="device-toolbar" style={{ display: "flex", gap: 4, flexWrap: "wrap", alignItems: "center" }}>
+        <Button
+          variant={ButtonVariant.icon2}
+          tooltip="Reload device state"
+          iconProps={{ name: "action-refresh" }}
+          onClick={() => void device("reload_state", { isWebView: webView })}
+          dataTestId="device-reload"
+        />
+        {recording && (
+          <>
+            <Button
+              variant={picking ? ButtonVariant.primary : ButtonVariant.icon2}
+              tooltip="Pick element from view"
+              iconProps={{ name: "action-locate-element" }}
+              onClick={() => onPickingChange(!picking)}
+              dataTestId="device-pick"
+            />
+            <Button
+              variant={ButtonVariant.action}
+              text="Type text"
+              onClick={() => setTyped(typed === undefined ? "" : undefined)}
+              dataTestId="device-type"
+            />
+          </>
+        )}
+        <Button
+          variant={ButtonVariant.action}
+          text={webView ? "Web View" : "Native"}
+          tooltip={webView ? "Web View" : "Native View"}
+          onClick={async () => {
+            await record(webView ? "mobile.switch_to_native_app" : "mobile.switch_to_webview", undefined);
+            await device(webView ? "switch_to_native_view" : "switch_to_web_view", { isWebView: webView });
+          }}
+          dataTestId="device-view-toggle"
+        />
+      </div>
+      {typed !== undefined && (
+        <div style={{ display: "flex", gap: 4 }}>
+          <div style={{ flex: 1 }}>
+            <TextInput
+              value={typed}
+              onChange={setTyped}
+              placeHolder="Type text and send to device"
+              onKeyDown={async (e) => {
+                if (e.key !== "Enter" || typed === "") return;
+                const text = typed;
+                setTyped(undefined);
+                await record("mobile.type_text", undefined, { value: text });
+                await device("type_text", { text, isWebView: webView });
+              }}
+            />
+          </div>
+        </div>
+      )}
+    </>
+  );
+}
+
+/** The picked element's locator and the actions on it. */
+function SelectedElement({
+  selected,
+  inputValue,
+  onInputValue,
+  tap,
+  record,
+  device,
+  elementArgs,
+  onError,
+}: {
+  selected: DeviceNode;
+  inputValue: string;
+  onInputValue: (value: string) => void;
+  tap: (n: DeviceNode) => Promise<void>;
+  record: RecordAction;
+  device: Props["device"];
+  elementArgs: (n: DeviceNode) => Record<string, unknown>;
+  onError: (text: string) => void;
+}) {
+  const palette = useTheme();
+  return (
+    <div data-testid="device-selected" style={{ display: "flex", flexDirection: "column", gap: 4, fontSize: 12 }}>
+      <Text variant="smallSemiBold">Selected element:</Text>
+      <div>{selected.label}</div>
+      <div style={{ fontFamily: "monospace", wordBreak: "break-all", color: palette.neutralSecondary }}>
+        {selected.locator}
+      </div>
+      <div style={{ display: "flex", gap: 4, flexWrap: "wrap" }}>
+        <Button
+          variant={ButtonVariant.action}
+          text="Copy locator"
+          onClick={() => void navigator.clipboard?.writeText(selected.locator).catch(() => onError("Copy failed"))}
+        />
+        <Button
+          variant={ButtonVariant.action}
+          text="Tap on element"
+          onClick={() => void tap(selected)}
+          dataTestId="device-tap"
+        />
+        <Button
+          variant={ButtonVariant.action}
+          text="Clear text of element"
+          onClick={async () => {
+            await record("mobile.clear_text", selected);
+            await device("clear_text", elementArgs(selected));
+          }}
+          dataTestId="device-clear"
+        />
+      </div>
+      <TextInput
+        value={inputValue}
+        onChange={onInputValue}
+        placeHolder="Input on element"
+        onKeyDown={async (e) => {
+          if (e.key !== "Enter") return;
+          const value = inputValue;
+          onInputValue("");
+          await record("mobile.input_value", selected, { value });
+          await device("input_value", { ...elementArgs(selected), value });
+        }}
+      />
+    </div>
+  );
+}
+
+/** The screenshot: a tap or a swipe on it goes to the element under it; the selected element's bounds on top. */
+function DeviceScreen({
+  nodes,
+  os,
+  screenshot,
+  loading,
+  picking,
+  webView,
+  selected,
+  onTap,
+  onSwipe,
+}: {
+  nodes: DeviceNode[];
+  os: string;
+  screenshot: string | undefined;
+  loading: boolean;
+  picking: boolean;
+  webView: boolean;
+  selected: DeviceNode | undefined;
+  onTap: (n: DeviceNode) => Promise<void>;
+  onSwipe: (direction: string, n: DeviceNode) => Promise<void>;
+}) {
+  const [image, setImage] = useState({ width: 0, height: 0 });
+  const imgRef = useRef<HTMLImageElement>(null);
+  // The press in screen pixels (for the 30-pixel rule) and on the screenshot (for the nodes).
+  const press = useRef<{ screen: Point; image: Point } | undefined>(undefined);
+  const natural = naturalSizeOf(nodes, os, image);
+  const pointOf = (e: PointerEvent<HTMLImageElement>) => {
+    const screen = { x: e.clientX, y: e.clientY };
+    const zoom = Number(getComputedStyle(document.documentElement).zoom) || 1;
+    const el = e.currentTarget;
+    return { screen, image: imagePointOf(screen, el.getBoundingClientRect(), el.offsetWidth, zoom, natural) };
+  };
+  const onUp = async (e: PointerEvent<HTMLImageElement>) => {
+    const from = press.current;
+    press.current = undefined;
+    if (!from || webView) return;
+    const to = pointOf(e);
+    const g = gestureOf(from.screen, to.screen);
+    if (g.kind === "tap") {
+      const n = nodeAtPoints(nodes, [from.image]);
+      if (n) await onTap(n);
+      return;
+    }
+    const n = nodeAtPoints(nodes, [from.image, to.image]);
+    if (n) await onSwipe(g.direction, n);
+  };
+  const box = selected ? parseBounds(selected.bounds) : undefined;
+  const shown = imgRef.current;
+  const ratio = shown && natural.width > 0 ? shown.clientWidth / natural.width : 0;
+  const cover = !screenshot || loading;
+  return (
+    <div style={{ position: "relative", flex: 1, minHeight: 200 }}>
+      {screenshot && (
+        <img
+          ref={imgRef}
+          data-testid="device-screenshot"
+          src={screenshotSource(screenshot)}
+          alt="Device screen"
+          draggable={false}
+          onLoad={(e) => setImage({ width: e.currentTarget.naturalWidth, height: e.currentTarget.naturalHeight })}
+          onPointerDown={(e) => {
+            press.current = pointOf(e);
+          }}
+          onPointerUp={(e) => void onUp(e)}
+          style={{
+            maxWidth: "100%",
+            maxHeight: "100%",
+            display: "block",
+            userSelect: "none",
+            cursor: picking ? "crosshair" : "pointer",
+          }}
+        />
+      )}
+      {box && ratio > 0 && (
+        <div
+          data-testid="device-bounds"
+          style={{
+            position: "absolute",
+            left: box.x1 * ratio,
+            top: box.y1 * ratio,
+            width: (box.x2 - box.x1) * ratio,
+            height: (box.y2 - box.y1) * ratio,
+            border: "2px solid cyan",
+            pointerEvents: "none",
+            boxSizing: "border-box",
+          }}
+        />
+      )}
+      {cover && (
+        <div
+          data-testid="device-loading"
+          style={{
+            position: "absolute",
+            inset: 0,
+            display: "flex",
+            alignItems: "center",
+            justifyContent: "center",
+            gap: 8,
+            background: "rgba(0,0,0,0.45)",
+            color: "#fff",
+          }}
+        >
+          <Spinner />
+          <span>Loading device state...</span>
+        </div>
+      )}
     </div>
   );
 }

@@ -1,29 +1,15 @@
 // One file tree of the explorer, virtualised: only the rows on screen are mounted.
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { memo, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
-import { type TreeRow, expandedPathsOf, keepTypedFiles, rowLabel, visibleRows } from "../../core/explorer";
-import { joinPath, lastComponent } from "../../core/fileSystem";
+import { memo, useCallback, useContext, useMemo, useRef, useState } from "react";
+import { type TreeRow, rowLabel, visibleRows } from "../../core/explorer";
 import { type FileEntry, FileType, FileTypeTable } from "../../core/fileTypes";
-import { moveExpandedPaths, removeOpenPaths, renameOpenPaths } from "../../core/openFiles";
 import { clearExpandPreference, setExpandPreference } from "../../core/preferences";
 import type { FileNode } from "../../core/projectFs";
 import { Button, ButtonVariant, CodeColor, Icon, Spinner, SpinnerSize, Text, useTheme } from "../../kit";
-import {
-  FeatureHistoryContext,
-  FileOpenContext,
-  FileTreeVersionContext,
-  NotificationContext,
-  ProjectContext,
-  ProjectFsContext,
-  ReloadVersionContext,
-  UserPreferenceContext,
-} from "../contexts";
+import { FileOpenContext, FileTreeVersionContext, ProjectFsContext, UserPreferenceContext } from "../contexts";
 import { FileContextMenu } from "./FileContextMenu";
-
-const featureStem = (name: string) => (name.endsWith(".feature.vqmx") ? name.slice(0, -".feature.vqmx".length) : name);
 import { FileTypeIcon } from "./FileTypeIcon";
-import { followMove } from "./treeOps";
-import { ExplorerTreeCacheContext, type LoadedTree, type TreeRequest } from "./treeCache";
+import { useExplorerTreeRoot, useTreeFileEvents } from "./useExplorerTree";
 
 export const SIDENAV_EXPLORER = "SIDENAV_EXPLORER";
 const ROW_HEIGHT = 24;
@@ -178,141 +164,16 @@ const ExplorerRowContent = memo(function ExplorerRowContent({
 });
 
 export function ExplorerTree(props: ExplorerTreeProps) {
-  const {
-    folderParts,
-    rootName,
-    singleFile,
-    fileTypes,
-    hideOptions,
-    allowAllFiles = false,
-    hideEmptyDir = false,
-    expandAll = false,
-    showEmptyState,
-    explorerId,
-    testId,
-  } = props;
+  const { singleFile, fileTypes, hideOptions, allowAllFiles = false, showEmptyState, explorerId, testId } = props;
   const pfs = useContext(ProjectFsContext);
-  const { fileTreeVersion, setFileTreeVersion } = useContext(FileTreeVersionContext);
+  const { setFileTreeVersion } = useContext(FileTreeVersionContext);
   const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
   const { onFileOpen } = useContext(FileOpenContext);
-  const { notify } = useContext(NotificationContext);
-  const { setReloadVersion } = useContext(ReloadVersionContext);
-  const project = useContext(ProjectContext);
-  const featureHistory = useContext(FeatureHistoryContext);
-  const prefRef = useRef(userPreference);
-  prefRef.current = userPreference;
-  const cache = useContext(ExplorerTreeCacheContext);
   const scroller = useRef<HTMLDivElement>(null);
-  const partsKey = folderParts.join("\u0000");
-  const typesKey = fileTypes.join(",");
-
-  const savedExpanded = useMemo(() => {
-    const rec = explorerId ? userPreference.expandPreferences?.[explorerId] : undefined;
-    return rec?.default ?? [];
-    // Read once per load: toggles update the set directly.
-  }, [explorerId, fileTreeVersion]);
-
-  // No kinds at all asks for every file; a list holding only folders would list none.
-  const request: TreeRequest | undefined = useMemo(
-    () =>
-      singleFile !== undefined
-        ? undefined
-        : {
-            folderParts,
-            types:
-              fileTypes.length === 0 || fileTypes.includes(FileType.DIR)
-                ? [...fileTypes]
-                : [FileType.DIR, ...fileTypes],
-            expandPreferences: savedExpanded,
-            allowAllFiles,
-            hideEmptyDir,
-            expandAll,
-          },
-    [partsKey, typesKey, singleFile, savedExpanded, allowAllFiles, hideEmptyDir, expandAll],
-  );
-  // A folder not made yet is an empty root: its heading, menu and "New" make it with the first file.
-  const rootOf = (tree: LoadedTree): FileNode | null =>
-    tree.success || tree.root !== ""
-      ? {
-          name: rootName ?? lastComponent(tree.root),
-          path: tree.root,
-          key: tree.root,
-          links: !tree.success ? [] : props.onlyTypedFiles ? keepTypedFiles(tree.files, fileTypes) : tree.files,
-          type: FileType.DIR,
-          isExpanded: true,
-        }
-      : null;
-  const openOf = (tree: LoadedTree) => {
-    const open = expandedPathsOf(tree.files);
-    open.add(tree.root);
-    return open;
-  };
-  // A kept tree shows at once, folders open as they were left.
-  const kept = cache && request ? cache.get(request, fileTreeVersion) : undefined;
-  const [root, setRoot] = useState<FileNode | undefined | null>(() => (kept ? rootOf(kept.tree) : undefined));
-  const [expanded, setExpanded] = useState<Set<string>>(() =>
-    kept ? (kept.expanded ?? openOf(kept.tree)) : new Set(),
-  );
+  const { root, expanded, setExpanded } = useExplorerTreeRoot(props);
   const [menu, setMenu] = useState<{ target: HTMLElement; entry: FileEntry; startNew?: FileType } | undefined>(
     undefined,
   );
-  const shownVersion = useRef(kept ? fileTreeVersion : -1);
-
-  useEffect(() => {
-    if (cache && request) cache.setExpanded(request, expanded);
-  }, [cache, request, expanded]);
-
-  useEffect(() => {
-    if (!cache || !request) return;
-    return cache.subscribe(request, (tree) => setRoot(rootOf(tree)));
-  }, [cache, request]);
-
-  useEffect(() => {
-    if (!pfs) return;
-    let live = true;
-    (async () => {
-      if (singleFile !== undefined || !request) {
-        setRoot(undefined);
-        const dir =
-          folderParts[0] === "APP_DIR"
-            ? joinPath(pfs.env.appDataDir, ...folderParts.slice(1))
-            : joinPath(...folderParts);
-        const path = joinPath(dir, singleFile ?? "");
-        const node: FileNode = {
-          name: lastComponent(path),
-          path,
-          key: path,
-          links: [],
-          type: fileTypes[0],
-          isExpanded: false,
-        };
-        if (live) setRoot({ name: "", path: dir, key: dir, links: [node], type: FileType.DIR, isExpanded: true });
-        return;
-      }
-      const hit = cache?.get(request, fileTreeVersion);
-      if (hit) {
-        if (shownVersion.current !== fileTreeVersion) {
-          shownVersion.current = fileTreeVersion;
-          setRoot(rootOf(hit.tree));
-          setExpanded(hit.expanded ?? openOf(hit.tree));
-        }
-        return;
-      }
-      setRoot(undefined);
-      const tree = cache
-        ? await cache.load(request, fileTreeVersion)
-        : await pfs
-            .loadTree(request.types, request.expandPreferences, allowAllFiles, hideEmptyDir, expandAll, folderParts)
-            .catch(() => ({ success: false, files: [] as FileNode[], root: "" }));
-      if (!live) return;
-      shownVersion.current = fileTreeVersion;
-      setRoot(rootOf(tree));
-      if (tree.success || tree.root !== "") setExpanded(openOf(tree));
-    })();
-    return () => {
-      live = false;
-    };
-  }, [pfs, request, fileTreeVersion]);
 
   const rows: TreeRow[] = useMemo(() => {
     if (!root) return [];
@@ -355,7 +216,7 @@ export function ExplorerTree(props: ExplorerTreeProps) {
         );
       }
     },
-    [expanded, explorerId, updateUserPreference],
+    [expanded, setExpanded, explorerId, updateUserPreference],
   );
 
   const click = (row: TreeRow) => {
@@ -382,52 +243,7 @@ export function ExplorerTree(props: ExplorerTreeProps) {
     }),
     [],
   );
-  const writePrefs = (next: object) => void updateUserPreference((latest) => ({ ...latest, ...next }), false);
-  const events = {
-    onCreated: (entry: FileEntry) => {
-      refresh();
-      if (entry.type !== FileType.DIR) onFileOpen(entry);
-    },
-    onRenamed: (from: FileEntry, to: FileEntry, warning?: string, changed?: string[]) => {
-      const moved = renameOpenPaths(prefRef.current, from.path, to.path, (e, path) => ({
-        ...e,
-        path,
-        key: path,
-        name: e.path === from.path ? to.name : e.name,
-      }));
-      writePrefs(from.type === FileType.DIR ? moveExpandedPaths(moved, from.path, to.path) : moved);
-      if (warning) notify({ type: "warning", title: warning });
-      if (pfs)
-        void followMove(pfs, project, from, to.path).then((w) =>
-          w.forEach((title) => notify({ type: "warning", title })),
-        );
-      // An open editor of a rewritten file holds the old text: it reads the file again.
-      const open = new Set((prefRef.current.openFiles ?? []).map((f) => f.path));
-      if (changed?.some((p) => open.has(p))) setReloadVersion((v) => v + 1);
-      // A feature's generation history follows it.
-      if (from.type === FileType.FEATURE)
-        void featureHistory.renameFeatureHistory(to.path, featureStem(from.name), featureStem(to.name));
-      refresh();
-    },
-    onDeleted: (entry: FileEntry) => {
-      if (entry.type === FileType.FEATURE) void featureHistory.deleteFeatureHistory(entry.path);
-      const removed = removeOpenPaths(prefRef.current, entry.path);
-      writePrefs(entry.type === FileType.DIR ? moveExpandedPaths(removed, entry.path, undefined) : removed);
-      if (pfs)
-        void followMove(pfs, project, entry, undefined).then((w) =>
-          w.forEach((title) => notify({ type: "warning", title })),
-        );
-      refresh();
-    },
-    onDuplicated: (entry: FileEntry, source?: FileEntry) => {
-      if (entry.type === FileType.FEATURE && source)
-        void featureHistory
-          .setFeatureHistory(entry.path, "DUPLICATED_FEATURE", { featureName: featureStem(source.name) })
-          .then((r) => !r.success && notify({ type: "warning", title: `History not written: ${r.error}` }));
-      refresh();
-      if (entry.type !== FileType.UNKNOWN) onFileOpen(entry);
-    },
-  };
+  const events = useTreeFileEvents(refresh);
 
   if (root === undefined) {
     return (

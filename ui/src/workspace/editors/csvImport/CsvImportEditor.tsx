@@ -2,28 +2,20 @@
 // CSV-import configuration file (which opens in this editor too).
 import { Modal } from "@fluentui/react";
 import { useVirtualizer } from "@tanstack/react-virtual";
-import { useContext, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import {
   type CsvImportConfig,
   type CsvImportResult,
-  type LoadedCsv,
   MAPPING_FIELDS,
   type MappingField,
   SAMPLE_CSV,
-  csvConfigNameError,
-  csvConfigPath,
   defaultCsvImportConfig,
-  emptyMapping,
   failedRowsText,
-  headerMapping,
-  importCsvTestCases,
-  isCsvSeparator,
-  loadCsv,
-  numberMapping,
   readCsvImportConfig,
   writeCsvImportConfig,
 } from "../../../core/csvImport";
-import { joinPath, relativePath } from "../../../core/fileSystem";
+import { mappingTooltip, separatorText } from "../../../core/csvImportForm";
+import { relativePath } from "../../../core/fileSystem";
 import { type FileEntry, FileType } from "../../../core/fileTypes";
 import {
   Button,
@@ -40,10 +32,11 @@ import {
   useTheme,
 } from "../../../kit";
 import { writeText } from "../../../platform/clipboard";
-import { FileTreeVersionContext, useNotify, useProject, useProjectFs } from "../../contexts";
+import { useNotify } from "../../contexts";
 import { FilePickerDialog, ResourceFilePicker } from "../data/pickers";
 import { EditorReadError } from "../EditorReadError";
 import { useFileEditor } from "../useFileEditor";
+import { useCsvImportForm } from "./useCsvImportForm";
 import "./csvImport.css";
 
 const LABELS: Record<MappingField, string> = {
@@ -62,8 +55,6 @@ const HEADER_PLACEHOLDERS: Record<MappingField, string> = {
   tags: "Enter tags if any",
   action: "Enter test case actions mapping",
 };
-const EXPECTED_RESULT_TIP =
-  "Expected result will be part of action column, content followed by -> will be expected result.";
 
 /** The editor of a configuration file. */
 export default function CsvImportEditor({ file }: { file: FileEntry }) {
@@ -106,7 +97,7 @@ export function CsvImportScreen({ onModalDismiss }: { onModalDismiss?: () => voi
 function CsvImportForm({
   config,
   onConfigChange,
-  editing,
+  editing = false,
   onModalDismiss,
 }: {
   config: CsvImportConfig;
@@ -115,186 +106,62 @@ function CsvImportForm({
   onModalDismiss?: () => void;
 }) {
   const palette = useTheme();
-  const pfs = useProjectFs();
-  const project = useProject();
-  const commands = useCommands();
-  const notify = useNotify();
-  const { setFileTreeVersion } = useContext(FileTreeVersionContext);
-  const [csvPath, setCsvPath] = useState<string | undefined>(undefined);
-  const [csv, setCsv] = useState<LoadedCsv | undefined>(undefined);
-  const [loadError, setLoadError] = useState("");
-  const [separator, setSeparator] = useState(config.csvSeparator);
-  const [addRemaining, setAddRemaining] = useState(false);
-  const [saveConfig, setSaveConfig] = useState(false);
-  const [configName, setConfigName] = useState("");
-  const [nameError, setNameError] = useState<string | undefined>(undefined);
-  const [folder, setFolder] = useState<string | undefined>(undefined);
-  const [pickFolder, setPickFolder] = useState(false);
-  const [errors, setErrors] = useState<string[]>([]);
-  const [importing, setImporting] = useState(false);
-  const [result, setResult] = useState<CsvImportResult | undefined>(undefined);
-  const testFolder = joinPath(project.path, "test");
-  const header = config.isFirstRowHeader;
-
-  const load = async (path: string | undefined, firstRowHeader: boolean, sep = config.csvSeparator) => {
-    setErrors([]);
-    if (!pfs || !path) return;
-    const r = await pfs.readText(path);
-    if (!r.success) {
-      setLoadError(`The CSV file could not be read: ${r.error}`);
-      setCsv(undefined);
-      return;
-    }
-    setLoadError("");
-    const loaded = loadCsv(r.data, sep, firstRowHeader);
-    setCsv(loaded);
-    if (firstRowHeader) onConfigChange({ isFirstRowHeader: true, ...headerMapping(loaded.headers) });
-  };
-
-  const chooseFile = (path: string | undefined) => {
-    setCsvPath(path);
-    setCsv(undefined);
-    void load(path, header);
-  };
-
-  const setHeader = (on: boolean) => {
-    if (!on) {
-      onConfigChange({ isFirstRowHeader: false, ...numberMapping() });
-      if (csvPath) void load(csvPath, false);
-      return;
-    }
-    if (!csvPath) onConfigChange({ isFirstRowHeader: true, ...emptyMapping() });
-    else void load(csvPath, true);
-  };
-
-  const runImport = async () => {
-    if (!pfs || !csv) return;
-    setImporting(true);
-    setErrors([]);
-    const r = await importCsvTestCases(pfs, {
-      config,
-      csv,
-      addRemainingActions: addRemaining,
-      projectPath: project.path,
-      folder,
-    });
-    setImporting(false);
-    if (r.errorMessages.length > 0) return setErrors(r.errorMessages);
-    if (!editing && saveConfig && configName !== "" && nameError === undefined) {
-      const saved = await writeCsvImportConfig(pfs, config, csvConfigPath(project.path, configName));
-      if (!saved.success) notify({ type: "error", title: "Failed to save CSV config" });
-    }
-    setCsv(undefined);
-    setCsvPath(undefined);
-    setResult(r);
-  };
-
-  const tooltip = (f: MappingField): string[] | undefined => {
-    if (f === "priority") return ["Priority should be from P0 to P4 or from number 0 to 4"];
-    if (f === "tags") return ["Tags should be space-separated"];
-    if (f !== "action") return undefined;
-    if (header)
-      return [`All columns with name ${config.action || "action"} will be added to test actions`, EXPECTED_RESULT_TIP];
-    if (addRemaining)
-      return [`All columns following column ${config.action} will be added to test actions`, EXPECTED_RESULT_TIP];
-    return [EXPECTED_RESULT_TIP];
-  };
-
-  const loaded = csv !== undefined;
+  const form = useCsvImportForm(config, onConfigChange, editing, onModalDismiss);
+  const { state, dispatch, header, testFolder } = form;
+  const loaded = state.csv !== undefined;
   return (
     <div className="csv-import" data-testid="csv-import" style={{ color: palette.neutralPrimary }}>
       <div className="csv-line">
-        <ResourceFilePicker file={csvPath} importMode onFileChange={chooseFile} />
-        <Button
-          variant={ButtonVariant.action}
-          text="Download Sample"
-          onClick={async () => {
-            const r = await commands.call("save_csv_file", { content: SAMPLE_CSV, isSample: true });
-            notify(
-              r.success
-                ? { type: "success", title: "Saved to Downloads folder" }
-                : { type: "error", title: "Failed to download CSV" },
-            );
-          }}
-        />
+        <ResourceFilePicker file={state.csvPath} importMode onFileChange={form.chooseFile} />
+        <DownloadSample />
       </div>
-      {loadError && <MessageBar type="error">{loadError}</MessageBar>}
-      {loaded && (
+      {state.loadError && <MessageBar type="error">{state.loadError}</MessageBar>}
+      {state.csv && (
         <Text variant="small" codeVariant={CodeColor.grey}>
-          {`${csv.rows.length} data row${csv.rows.length === 1 ? "" : "s"} loaded`}
+          {`${state.csv.rows.length} data row${state.csv.rows.length === 1 ? "" : "s"} loaded`}
         </Text>
       )}
-      <Checkbox label="Use first row as header" checked={header} onChange={setHeader} />
+      <Checkbox label="Use first row as header" checked={header} onChange={form.setHeader} />
       <div className="csv-line">
         <Text variant="medium" fontType={FontType.code} codeVariant={CodeColor.grey}>
           Column separator:
         </Text>
         <div style={{ width: 60 }}>
-          <TextInput
-            value={separator === "\t" ? "\\t" : separator}
-            onChange={(v) => {
-              const next = v === "\\t" ? "\t" : v;
-              if (!isCsvSeparator(next)) return;
-              setSeparator(next);
-              onConfigChange({ csvSeparator: next });
-            }}
-          />
+          <TextInput value={separatorText(state.separator)} onChange={form.setSeparator} />
         </div>
         <Button
           variant={ButtonVariant.action}
           text="Reset mapping"
-          disabled={!csvPath}
-          onClick={() => void load(csvPath, header, separator)}
+          disabled={!state.csvPath}
+          onClick={() => void form.load(state.csvPath, header, state.separator)}
         />
       </div>
       {!header && <Text variant="mediumSemiBold">Column Numbers</Text>}
-      <div className="csv-mapping" data-testid="csv-mapping">
-        {MAPPING_FIELDS.map((f) => {
-          const tip = tooltip(f);
-          return (
-            <div className="csv-mapping-row" key={f}>
-              <div className="csv-mapping-label">
-                <Text variant="medium" fontType={FontType.code} codeVariant={CodeColor.grey}>
-                  {LABELS[f]}
-                </Text>
-                {tip && <InfoTooltip messages={tip} />}
-              </div>
-              <div style={{ width: 360 }}>
-                <TextInput
-                  id={`csv-map-${f}`}
-                  value={config[f]}
-                  placeHolder={
-                    header
-                      ? HEADER_PLACEHOLDERS[f]
-                      : f === "action"
-                        ? "Enter comma-separated column numbers (1-indexed)"
-                        : "Enter column number (1-indexed)"
-                  }
-                  onChange={(v) => onConfigChange({ [f]: v })}
-                />
-              </div>
-            </div>
-          );
-        })}
-      </div>
+      <MappingFields config={config} addRemaining={state.addRemaining} onConfigChange={onConfigChange} />
       {!header && (
-        <Checkbox label="Add remaining columns to test actions" checked={addRemaining} onChange={setAddRemaining} />
+        <Checkbox
+          label="Add remaining columns to test actions"
+          checked={state.addRemaining}
+          onChange={(on) => dispatch({ type: "addRemaining", on })}
+        />
       )}
       {!editing && (
         <div className="csv-line">
           <div style={{ opacity: loaded ? 1 : 0.5 }}>
-            <Checkbox label="Save CSV config" checked={saveConfig} disabled={!loaded} onChange={setSaveConfig} />
+            <Checkbox
+              label="Save CSV config"
+              checked={state.saveConfig}
+              disabled={!loaded}
+              onChange={(on) => dispatch({ type: "saveConfig", on })}
+            />
           </div>
-          {saveConfig && (
+          {state.saveConfig && (
             <div style={{ width: 260 }}>
               <TextInput
-                value={configName}
+                value={state.configName}
                 placeHolder="Enter file name"
-                error={nameError}
-                onChange={(v) => {
-                  setConfigName(v);
-                  if (pfs) void csvConfigNameError(pfs, project.path, v).then(setNameError);
-                }}
+                error={state.nameError}
+                onChange={form.setConfigName}
               />
             </div>
           )}
@@ -305,50 +172,109 @@ function CsvImportForm({
           variant={ButtonVariant.secondary}
           text="Choose Test Folder"
           disabled={!loaded}
-          onClick={() => setPickFolder(true)}
+          onClick={() => dispatch({ type: "pickFolder", open: true })}
         />
-        {folder && (
+        {state.folder && (
           <>
             <Text variant="medium" data-testid="csv-folder">
-              {relativePath(folder, testFolder) ?? "test"}
+              {relativePath(state.folder, testFolder) ?? "test"}
             </Text>
-            <Button variant={ButtonVariant.action} text="Remove file" onClick={() => setFolder(undefined)} />
+            <Button
+              variant={ButtonVariant.action}
+              text="Remove file"
+              onClick={() => dispatch({ type: "removeFolder" })}
+            />
           </>
         )}
       </div>
       <div className="csv-line">
-        <Button text="Create Test Cases" disabled={!loaded || importing} onClick={() => void runImport()} />
-        {importing && <Spinner label="Creating test cases..." />}
+        <Button text="Create Test Cases" disabled={!loaded || state.importing} onClick={() => void form.runImport()} />
+        {state.importing && <Spinner label="Creating test cases..." />}
       </div>
-      {errors.length > 0 && (
+      {state.errors.length > 0 && (
         <div data-testid="csv-import-errors">
-          <MessageBar type="error">{errors.join(" | ")}</MessageBar>
+          <MessageBar type="error">{state.errors.join(" | ")}</MessageBar>
         </div>
       )}
-      {pickFolder && (
+      {state.pickFolder && (
         <FilePickerDialog
           label="Choose folder to save tests"
           fileTypes={[FileType.DIR]}
           baseDirectory="test"
-          onDismiss={() => setPickFolder(false)}
-          onFileSelected={({ path }) => {
-            setPickFolder(false);
-            if (path === testFolder || relativePath(path, testFolder) !== null) setFolder(path);
-          }}
+          onDismiss={() => dispatch({ type: "pickFolder", open: false })}
+          onFileSelected={({ path }) => dispatch({ type: "folderPicked", path, testFolder })}
         />
       )}
-      {result && (
+      {state.result && (
         <CsvImportResults
-          result={result}
-          folder={folder ? (relativePath(folder, project.path) ?? folder) : "test"}
-          onClose={() => {
-            setResult(undefined);
-            setFolder(undefined);
-            setFileTreeVersion((v) => v + 1);
-            onModalDismiss?.();
-          }}
+          result={state.result}
+          folder={state.folder ? (relativePath(state.folder, form.projectPath) ?? state.folder) : "test"}
+          onClose={form.closeResults}
         />
       )}
+    </div>
+  );
+}
+
+function DownloadSample() {
+  const commands = useCommands();
+  const notify = useNotify();
+  return (
+    <Button
+      variant={ButtonVariant.action}
+      text="Download Sample"
+      onClick={async () => {
+        const r = await commands.call("save_csv_file", { content: SAMPLE_CSV, isSample: true });
+        notify(
+          r.success
+            ? { type: "success", title: "Saved to Downloads folder" }
+            : { type: "error", title: "Failed to download CSV" },
+        );
+      }}
+    />
+  );
+}
+
+/** The mapping fields: each with its label, its tips, and its column by header name or by number. */
+function MappingFields({
+  config,
+  addRemaining,
+  onConfigChange,
+}: {
+  config: CsvImportConfig;
+  addRemaining: boolean;
+  onConfigChange: (change: Partial<CsvImportConfig>) => void;
+}) {
+  const header = config.isFirstRowHeader;
+  return (
+    <div className="csv-mapping" data-testid="csv-mapping">
+      {MAPPING_FIELDS.map((f) => {
+        const tip = mappingTooltip(f, { header, addRemaining, action: config.action });
+        return (
+          <div className="csv-mapping-row" key={f}>
+            <div className="csv-mapping-label">
+              <Text variant="medium" fontType={FontType.code} codeVariant={CodeColor.grey}>
+                {LABELS[f]}
+              </Text>
+              {tip && <InfoTooltip messages={tip} />}
+            </div>
+            <div style={{ width: 360 }}>
+              <TextInput
+                id={`csv-map-${f}`}
+                value={config[f]}
+                placeHolder={
+                  header
+                    ? HEADER_PLACEHOLDERS[f]
+                    : f === "action"
+                      ? "Enter comma-separated column numbers (1-indexed)"
+                      : "Enter column number (1-indexed)"
+                }
+                onChange={(v) => onConfigChange({ [f]: v })}
+              />
+            </div>
+          </div>
+        );
+      })}
     </div>
   );
 }
