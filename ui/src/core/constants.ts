@@ -6,6 +6,7 @@ import { ProjectLayout } from "./project";
 import type { ProjectFs, WriteResult } from "./projectFs";
 import { FILE_NOT_PRESENT, FileWriteError, errorText } from "./projectFs";
 import { type Result, fail, ok } from "./result";
+import { isRecord } from "./guards";
 
 export const ValueType = { url: "url", text: "text", number: "number", boolean: "boolean", file: "file" } as const;
 export type ValueType = (typeof ValueType)[keyof typeof ValueType];
@@ -60,8 +61,6 @@ export const defaultGroup = (constants: Constant[] = []): ConstantGroup => ({
 
 /** What a new or empty file shows: one default group with one empty constant. */
 export const initialGroups = (type: string = ValueType.text): ConstantGroup[] => [defaultGroup([emptyConstant(type)])];
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 /** The groups of a parsed file; anything that is not a list of groups is refused. */
 export function parseGroups(value: unknown): Result<ConstantGroup[]> {

@@ -10,8 +10,7 @@ import { formatDurationShort } from "../../core/runner/panel";
 import { getIcon, mergeStyleSets } from "@fluentui/react";
 import { Button, ButtonVariant, Icon, type KitPalette, Link, Text, Tooltip, useTheme } from "../../kit";
 import { AttachmentTile } from "../attachments";
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+import { isRecord } from "../../core/guards";
 
 export interface ConversationProps {
   featurePath: string;

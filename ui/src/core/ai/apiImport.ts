@@ -7,6 +7,7 @@ import { sanitizeFileName } from "../names";
 import { NavigationModel } from "../project";
 import type { AiAnswer } from "./socket";
 import { AiSocketPath } from "./socket";
+import { isRecord, errorMessage as failureText } from "../guards";
 
 /** "userinteruption" is the stored spelling. */
 export type ImportStatus = "null" | "processing" | "completed" | "error" | "userinteruption";
@@ -53,10 +54,8 @@ export interface ApiImportArgs {
   projectId: string;
 }
 
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const answerMessage = (a: AiAnswer): string | undefined =>
   typeof a.message === "string" && a.message !== "" ? a.message : undefined;
-const failureText = (e: unknown): string => (e instanceof Error ? e.message : String(e));
 
 /** The first directory of the project's API section. */
 export function apiFolderOf(projectPath: string): string {

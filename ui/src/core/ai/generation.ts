@@ -11,6 +11,7 @@ import type { GeneratedTestCase, GenerationResult } from "./testGeneration";
 import { testDisplayName } from "../suites";
 import { IO_LIMIT, type ProjectFs } from "../projectFs";
 import { type TestCase, readTestMetaData, serializeTestCase } from "../testCase";
+import { isRecord } from "../guards";
 
 export interface TestDescription extends GeneratedTestCase {
   aiRequestId?: string;
@@ -28,7 +29,6 @@ export interface RecordedTest {
 }
 
 const FEATURE_EXT = ".feature.vqmx";
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const hasValue = (v: unknown) => v !== undefined && v !== null && v !== "" && !(typeof v === "number" && v === 0);
 
 export const testFolderOf = (projectPath: string) => joinPath(projectPath, "test");

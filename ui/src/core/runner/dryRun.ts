@@ -12,6 +12,7 @@ import { defaultRunProfile } from "../runProfiles";
 import { type Step, type StepPart, type StepTemplate, cloneStep } from "../steps";
 import { serializeTestCase } from "../testCase";
 import { type RunnerContext, runnerCommandLine } from "./commandLines";
+import { errorMessageOrEmpty as messageOf } from "../guards";
 
 export const ApiResponseMarkers = {
   URL: "[API_URL]",
@@ -181,8 +182,6 @@ export interface DryRunEnv {
   runner: RunnerExec;
   appendDebugLog?: (texts: readonly string[]) => unknown;
 }
-
-const messageOf = (e: unknown) => (e instanceof Error ? e.message : typeof e === "string" ? e : "");
 
 // Dry runs share one folder that each deletes when it ends, so they take turns.
 let queue: Promise<unknown> = Promise.resolve();

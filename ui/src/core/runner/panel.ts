@@ -3,6 +3,7 @@
 import { joinPath } from "../fileSystem";
 import { RunLinkMarkers as L, type RunLinkMarker, type RunNode, type TestCounts } from "./markers";
 import { parseJson, webAddress } from "./readers";
+import { asString as text } from "../guards";
 
 export function formatDuration(ms: number): string {
   if (ms < 1000) return `${ms}ms`;
@@ -84,7 +85,6 @@ export interface RunLink {
 
 const record = (v: unknown): Record<string, unknown> | undefined =>
   typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Record<string, unknown>) : undefined;
-const text = (v: unknown): string => (typeof v === "string" ? v : "");
 
 /** The clickable message of a link line; malformed payloads and non-web addresses give none. */
 export function runLinkOf(line: string): RunLink | undefined {
