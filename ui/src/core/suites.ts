@@ -3,6 +3,7 @@ import { SEP, joinPath, relativePath } from "./fileSystem";
 import { FileType, extensionOf } from "./fileTypes";
 import { FILE_NOT_PRESENT, type ProjectFs, type ReadResult, type WriteResult, errorText } from "./projectFs";
 import { validateName } from "./stepChecks";
+import { testsCsvText } from "./testsCsv";
 import { type DetailedStep, type TestCaseMetaData, readTestMetaData } from "./testCase";
 
 export interface SuiteGroup {
@@ -332,34 +333,9 @@ export interface SuiteCsvTest {
   detailedSteps: DetailedStep[];
 }
 
-/** Double quotation marks and commas removed, so no cell needs quoting. */
-export const csvClean = (text: unknown): string =>
-  (text === undefined || text === null ? "" : String(text)).split('"').join("").split(",").join("");
-
 export function suiteCsvText(tests: readonly SuiteCsvTest[]): string {
-  const actions = Math.max(0, ...tests.map((t) => t.detailedSteps.length));
-  const header = [
-    "Test File",
-    "Test Type",
-    "Summary",
-    "Priority",
-    "Automated",
-    "Tags",
-    ...Array(actions).fill("Action"),
-  ];
-  const rows = tests.map((t) => {
-    const priority = t.priority === undefined || t.priority === null || t.priority === "" ? "" : `P${t.priority}`;
-    return [
-      t.name,
-      t.type ?? "Unknown",
-      t.summary ?? "",
-      priority,
-      t.automated ? "true" : "false",
-      (t.tags ?? []).join(" "),
-      ...t.detailedSteps.map((d) => (d.expectedResult ? `${d.action} -> ${d.expectedResult}` : d.action)),
-    ]
-      .map(csvClean)
-      .join(",");
-  });
-  return [header.join(","), ...rows].join("\n");
+  return testsCsvText(
+    tests.map((t) => ({ ...t, file: t.name, type: t.type ?? "Unknown" })),
+    { oneLineCells: false, endWithNewline: false },
+  );
 }
