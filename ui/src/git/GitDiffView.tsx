@@ -1,6 +1,6 @@
 // The diff of a status entry (working tree against index, index against HEAD), of a file between
 // two branches, or the conflict editor of a conflict entry.
-import { useVirtualizer } from "@tanstack/react-virtual";
+import { useVirtualRows } from "../kit/VirtualRows";
 import { useContext, useEffect, useMemo, useRef, useState } from "react";
 import { FileType, type FileType as FileTypeValue, fileTypeOfPath } from "../core/fileTypes";
 import { filePathOf, sideOf } from "../core/git";
@@ -222,10 +222,10 @@ export function TwoPaneDiff({
   const palette = useTheme();
   const rows: DiffRow[] = useMemo(() => alignDiff(lineDiff(lhs, rhs)), [lhs, rhs]);
   const scroller = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count: rows.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => ROW,
+    scroller,
+    rowHeight: ROW,
     overscan: 30,
   });
   const cell = (line: DiffRow["left"], tint: string) => (

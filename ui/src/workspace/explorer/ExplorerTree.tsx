@@ -1,5 +1,4 @@
 // One file tree of the explorer, virtualised: only the rows on screen are mounted.
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { memo, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { type TreeRow, expandedPathsOf, keepTypedFiles, rowLabel, visibleRows } from "../../core/explorer";
 import { joinPath, lastComponent } from "../../core/fileSystem";
@@ -8,6 +7,7 @@ import { moveExpandedPaths, removeOpenPaths, renameOpenPaths } from "../../core/
 import { clearExpandPreference, setExpandPreference } from "../../core/preferences";
 import type { FileNode } from "../../core/projectFs";
 import { Button, ButtonVariant, CodeColor, Icon, Spinner, SpinnerSize, Text, useTheme } from "../../kit";
+import { useVirtualRows, virtualRowStyle } from "../../kit/VirtualRows";
 import {
   FeatureHistoryContext,
   FileOpenContext,
@@ -96,12 +96,8 @@ const ExplorerRow = memo(function ExplorerRow({
       }}
       className="kexplorer-row"
       style={{
-        position: "absolute",
-        top: 0,
-        left: 0,
-        width: "100%",
+        ...virtualRowStyle(start),
         height: ROW_HEIGHT,
-        transform: `translateY(${start}px)`,
         display: "flex",
         alignItems: "center",
         gap: 6,
@@ -327,10 +323,10 @@ export function ExplorerTree(props: ExplorerTreeProps) {
     return visibleRows([root], expanded, allowAllFiles);
   }, [root, expanded, allowAllFiles, singleFile]);
 
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count: rows.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => ROW_HEIGHT,
+    scroller,
+    rowHeight: ROW_HEIGHT,
     overscan: 12,
   });
 

@@ -1,8 +1,8 @@
 // A table of named, typed values: the rows of one constants group, also used by other editors.
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { type CSSProperties, type ReactNode, type RefObject, memo, useEffect, useMemo, useRef, useState } from "react";
 import { type Constant, emptyValueOf } from "../../../core/constants";
 import { type Suggestion, useTheme } from "../../../kit";
+import { useVirtualRows, virtualRowStyle } from "../../../kit/VirtualRows";
 import { useHighlight } from "../../contexts";
 import { CellEditor } from "../data/CellEditor";
 import { RowIcon, RowTextButton, rowControlColors } from "../../../kit/rowControls";
@@ -166,27 +166,16 @@ function VirtualRows({
   scroller: RefObject<HTMLDivElement | null>;
   row: (index: number) => ReactNode;
 }) {
-  const rows = useVirtualizer({
+  const rows = useVirtualRows({
     count,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => ROW_HEIGHT,
+    scroller,
+    rowHeight: ROW_HEIGHT,
     overscan: 4,
   });
   return (
     <div style={{ height: count * ROW_HEIGHT, position: "relative" }}>
       {rows.getVirtualItems().map((v) => (
-        <div
-          key={v.key}
-          data-index={v.index}
-          style={{
-            position: "absolute",
-            top: 0,
-            left: 0,
-            right: 0,
-            height: ROW_HEIGHT,
-            transform: `translateY(${v.start}px)`,
-          }}
-        >
+        <div key={v.key} data-index={v.index} style={{ ...virtualRowStyle(v.start), height: ROW_HEIGHT }}>
           {row(v.index)}
         </div>
       ))}

@@ -1,6 +1,6 @@
 // The editor of an ordered list of steps: rows, error and selection bars, footer; a virtual
 // list for long lists so only the visible rows are mounted.
-import { useVirtualizer } from "@tanstack/react-virtual";
+import { useVirtualRows, virtualRowStyle } from "../../../../kit/VirtualRows";
 import { type CSSProperties, memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { AutomationType } from "../../../../core/fileTypes";
 import type { Variable } from "../../../../core/stepChecks";
@@ -258,11 +258,11 @@ export function StepListEditor(props: StepListEditorProps) {
   const collapseCode = !!useEditorPreference().editorPreference.alwaysCollapseCodeblocks;
   const stepsRef = useRef(steps);
   stepsRef.current = steps;
-  const rowVirtualizer = useVirtualizer({
+  const rowVirtualizer = useVirtualRows({
     count: isVirtual ? steps.length : 0,
     // A short list has no virtualizer to feed: measuring it would force a layout on every open.
-    getScrollElement: () => (isVirtual ? scrollRef.current : null),
-    estimateSize: (i) => (stepsRef.current[i] ? estimateRowHeight(stepsRef.current[i], collapseCode) : ROW_HEIGHT),
+    scroller: () => (isVirtual ? scrollRef.current : null),
+    rowHeight: (i) => (stepsRef.current[i] ? estimateRowHeight(stepsRef.current[i], collapseCode) : ROW_HEIGHT),
     overscan: 6,
     initialRect: { width: 800, height },
   });
@@ -376,11 +376,7 @@ export function StepListEditor(props: StepListEditorProps) {
                   data-index={item.index}
                   ref={rowVirtualizer.measureElement}
                   style={{
-                    position: "absolute",
-                    top: 0,
-                    left: 0,
-                    width: "100%",
-                    transform: `translateY(${item.start}px)`,
+                    ...virtualRowStyle(item.start),
                   }}
                 >
                   {row(steps[item.index], item.index)}
