@@ -1,6 +1,6 @@
 // Environments and the constants files that give each named value per environment: reading,
 // the lookup, saving one environment's values and the variable names steps use.
-import { joinPath } from "./fileSystem";
+import { joinPath, lastComponent } from "./fileSystem";
 import { type FileEntry, FileType } from "./fileTypes";
 import { ProjectLayout } from "./project";
 import type { ProjectFs, WriteResult } from "./projectFs";
@@ -263,7 +263,7 @@ export function constantFileOfVariable(variable: string, baseParts: readonly str
     : parts.length === 2 && parts[0] === "urls"
       ? FileType.URL_CONSTANTS
       : FileType.CONSTANTS;
-  return { file: { name: path.slice(path.lastIndexOf("/") + 1), path, type }, name: parts[parts.length - 1] };
+  return { file: { name: lastComponent(path), path, type }, name: parts[parts.length - 1] };
 }
 
 /** A constant's value by its variable name for an environment, the default group allowed. */

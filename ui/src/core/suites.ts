@@ -1,5 +1,5 @@
 // Suite files and keeping them in step with renamed tests.
-import { SEP, joinPath, relativePath } from "./fileSystem";
+import { SEP, joinPath, pathTrail, relativePath } from "./fileSystem";
 import { FileType, extensionOf } from "./fileTypes";
 import { FILE_NOT_PRESENT, type ProjectFs, type ReadResult, type WriteResult, errorText } from "./projectFs";
 import { validateName } from "./stepChecks";
@@ -29,7 +29,7 @@ export function testDisplayName(path: string, testFolder: string): string {
   const base = testFolder.endsWith(SEP) ? testFolder : testFolder + SEP;
   const rel = path.startsWith(base) ? path.slice(base.length) : path;
   const named = rel.endsWith(".tc.vqmx") ? rel.slice(0, -".tc.vqmx".length) : rel;
-  return named.split(SEP).join(" > ");
+  return pathTrail(named);
 }
 
 export async function readSuiteFile(pfs: ProjectFs, path: string): Promise<ReadResult<Suite>> {
@@ -135,12 +135,12 @@ export const pathOfDisplayName = (name: string, base: string): string =>
 export function featureDisplayName(path: string, featureFolder: string): string {
   const rel = relativePath(path, featureFolder) ?? path;
   const ext = extensionOf(FileType.FEATURE);
-  return (rel.endsWith(ext) ? rel.slice(0, -ext.length) : rel).split(SEP).join(" > ");
+  return pathTrail(rel.endsWith(ext) ? rel.slice(0, -ext.length) : rel);
 }
 
 /** Folders of `test` below the folder as display names, for the folder filter. */
 export function folderDisplayName(path: string, testFolder: string): string {
-  return (relativePath(path, testFolder) ?? path).split(SEP).join(" > ");
+  return pathTrail(relativePath(path, testFolder) ?? path);
 }
 
 const nonEmptyLists = (tags: Suite["tags"]): string[][] =>

@@ -1,7 +1,7 @@
 import { LabelledTemplates, actionCandidates } from "./catalogue";
 import type { FileEntry } from "./fileTypes";
 import { FileType, extensionOf, testTypeOfFileType } from "./fileTypes";
-import { parentDir } from "./fileSystem";
+import { lastComponent, parentDir } from "./fileSystem";
 import { uniquePath } from "./names";
 import type { ProjectFs, WriteResult } from "./projectFs";
 import { markStepErrors } from "./stepChecks";
@@ -878,7 +878,7 @@ export async function readTestSummary(
     success: true,
     data: {
       detailedSteps: readDetailedSteps(lines),
-      label: path.slice(path.lastIndexOf("/") + 1),
+      label: lastComponent(path),
       summary: meta.summary,
       tags: meta.tags,
       priority: meta.priority,

@@ -13,6 +13,7 @@ import { GitAlert } from "./GitAlert";
 import { useGit } from "./GitContext";
 import { KindMergeView } from "./merge/KindViews";
 import { useMergeTree } from "./merge/useMergeTree";
+import { lastComponent } from "../core/fileSystem";
 
 export const UNREADABLE_SIDE =
   "File seems to have been edited outside of Kestrion application. Please edit it in text mode.";
@@ -82,7 +83,7 @@ export default function GitDiffView({
   const editFile = () => {
     const format = file.fileFormat ?? fileTypeOfPath(realPath);
     const type = format === FileType.TEST_CASE ? FileType.WEB_TEST_CASE : format;
-    onFileOpen({ name: realPath.slice(realPath.lastIndexOf("/") + 1), path: realPath, type });
+    onFileOpen({ name: lastComponent(realPath), path: realPath, type });
   };
 
   if (content.kind === "loading")
@@ -185,7 +186,7 @@ function StructuralDiff({
         <KindMergeView
           view={merge.view}
           tree={merge.tree}
-          fileName={path.slice(path.lastIndexOf("/") + 1)}
+          fileName={lastComponent(path)}
           titles={[leftTitle, rightTitle]}
         />
       </div>

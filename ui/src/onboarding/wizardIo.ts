@@ -6,7 +6,7 @@ import { AiSocketPath } from "../core/ai/socket";
 import { pairSteps } from "../core/ai/testGeneration";
 import { CompanionProgram, dependenciesDir } from "../core/companions";
 import { isPathSegment } from "../core/debugLog";
-import { joinPath } from "../core/fileSystem";
+import { joinPath, lastComponent } from "../core/fileSystem";
 import { type FileEntry, FileType } from "../core/fileTypes";
 import { sanitizeFileName } from "../core/names";
 import {
@@ -287,7 +287,7 @@ export async function saveRecordedTest(
       (e) => console.error("The autoheal images were not stored:", e),
     );
   const path = written.path;
-  return ok({ name: path.slice(path.lastIndexOf("/") + 1), path, type: FileType.WEB_TEST_CASE });
+  return ok({ name: lastComponent(path), path, type: FileType.WEB_TEST_CASE });
 }
 
 export interface GeneratedCase {

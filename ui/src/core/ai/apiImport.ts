@@ -2,7 +2,7 @@
 // API, then groups them by target; each group becomes one API collection file. Every step is a
 // progress entry; nothing here touches the screen or the files directly.
 import { FileType, type FileEntry } from "../fileTypes";
-import { joinPath } from "../fileSystem";
+import { joinPath, lastComponent } from "../fileSystem";
 import { sanitizeFileName } from "../names";
 import { NavigationModel } from "../project";
 import type { AiAnswer } from "./socket";
@@ -72,7 +72,7 @@ export function groupFile(projectPath: string, target: string): FileEntry {
 }
 
 const stemOf = (path: string) => {
-  const name = path.slice(path.lastIndexOf("/") + 1);
+  const name = lastComponent(path);
   return name.endsWith(COLLECTION_EXT) ? name.slice(0, -COLLECTION_EXT.length) : name;
 };
 

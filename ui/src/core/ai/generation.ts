@@ -1,7 +1,7 @@
 // Test generation from a feature: where generated tests are written, how each answer of the
 // service becomes test files, a RESPONSE entry and a feature update, and the figures, questions,
 // request items and CSV the feature screens show.
-import { SEP, joinPath, lastComponent, parentDir, relativePath } from "../fileSystem";
+import { SEP, joinPath, lastComponent, parentDir, pathTrail, relativePath } from "../fileSystem";
 import { AutomationTypeTable, FileType, extensionOf } from "../fileTypes";
 import { sanitizeFileName } from "../names";
 import type { FeatureAnswer, FeatureAttachment, FeatureRecord } from "../feature/featureFile";
@@ -39,7 +39,7 @@ export const featureFolderOf = (projectPath: string) => joinPath(projectPath, "f
 export function featureRelativeName(featurePath: string, projectPath: string): string {
   const rel = relativePath(featurePath, featureFolderOf(projectPath)) ?? lastComponent(featurePath);
   const named = rel.endsWith(FEATURE_EXT) ? rel.slice(0, -FEATURE_EXT.length) : rel;
-  return named.split(SEP).join(" > ");
+  return pathTrail(named);
 }
 
 /** The feature file's name without its extension. */

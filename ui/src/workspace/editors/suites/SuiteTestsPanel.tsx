@@ -3,7 +3,7 @@ import { IconButton } from "@fluentui/react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { useVirtualRows, virtualRowStyle } from "../../../kit/VirtualRows";
 import type { ChangeOutcome } from "../../../core/fileEditing";
-import { joinPath } from "../../../core/fileSystem";
+import { joinPath, lastComponent } from "../../../core/fileSystem";
 import { type FileEntry, FileType, extensionOf } from "../../../core/fileTypes";
 import type { ProjectFs } from "../../../core/projectFs";
 import {
@@ -137,7 +137,7 @@ export function SuiteTestsPanel({
   const openTest = (name: string) => {
     const kind = suiteTestKind(testSuite.testType);
     const path = testPathOf(project.path, name);
-    onFileOpen({ name: path.slice(path.lastIndexOf("/") + 1), path, type: kind });
+    onFileOpen({ name: lastComponent(path), path, type: kind });
   };
 
   const downloadCsv = async () => {

@@ -76,6 +76,7 @@ import { DialogFrame } from "../../main/DialogFrame";
 import { ConstantsTable, useProjectConstants } from "../env";
 import { slots } from "../../slots";
 import { stepSlots } from "../testCase/steps/stepSlots";
+import { lastComponent } from "../../../core/fileSystem";
 
 const NODE_W = 325;
 const NODE_H = 180;
@@ -748,7 +749,7 @@ function Board() {
     run: (data) => setNodeRun((r) => ({ id: data.id, name: data.label, count: r?.id === data.id ? r.count + 1 : 1 })),
     openTest: (data) => {
       const path = publishedTestPath(project.path, data.test_case_path);
-      if (path) onFileOpen({ name: path.split("/").pop() ?? path, path, type: FileType.WEB_TEST_CASE });
+      if (path) onFileOpen({ name: lastComponent(path), path, type: FileType.WEB_TEST_CASE });
     },
   };
 
