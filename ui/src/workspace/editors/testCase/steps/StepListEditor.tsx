@@ -7,9 +7,9 @@ import type { Variable } from "../../../../core/stepChecks";
 import { errorBarText, errorLines, newStep } from "../../../../core/stepList";
 import { type Step, StepPartType } from "../../../../core/steps";
 import { useEditorPreference } from "../../../contexts";
-import { Button, ButtonVariant, Checkbox, MessageBar, useTheme } from "../../../../kit";
+import { Button, ButtonVariant, Checkbox, type KitPalette, MessageBar, useTheme } from "../../../../kit";
 import { type StepListShared, StepListSharedContext } from "./listContext";
-import { rowControlColours } from "./rowControls";
+import { rowControlColors } from "../../../../kit/rowControls";
 import { type CandidateFunction, StepRow } from "./StepRow";
 import { useStepListServices } from "./services";
 import { stepSlots } from "./stepSlots";
@@ -162,6 +162,14 @@ export const StepListFooter = memo(function StepListFooter({
   );
 });
 
+/** The colours the step list's own classes take from the theme, set once on the list. */
+const stepListColours = (palette: KitPalette): CSSProperties =>
+  ({
+    "--kstep-line": palette.lineGrey,
+    "--kstep-red": palette.errorRed,
+    "--kstep-grey": palette.codeGrey,
+  }) as CSSProperties;
+
 export function StepListEditor(props: StepListEditorProps) {
   const { showEmptyRow = true, showFooterAlways = true, readOnlyMode = false, paginate = false } = props;
   const testType = props.testType ?? "web";
@@ -185,7 +193,7 @@ export function StepListEditor(props: StepListEditorProps) {
   const [dismissedErrors, setDismissedErrors] = useState("");
   const [extracting, setExtracting] = useState(false);
   const emptyRow = useMemo(newStep, []);
-  const colours = useMemo(() => rowControlColours(palette), [palette]);
+  const colours = useMemo(() => ({ ...rowControlColors(palette), ...stepListColours(palette) }), [palette]);
 
   const breakpointsAllowed = !!props.testFile || (!!props.currentPage && !!props.fnName);
   const handlers: RowHandlers = useMemo(
