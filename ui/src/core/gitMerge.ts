@@ -4,6 +4,7 @@
 import diff from "microdiff";
 import { lineDiff } from "./gitDiff";
 import type { Result } from "./result";
+import { isRecord } from "./guards";
 
 /** A member one side does not have; distinct from "", 0 and false, which are kept. */
 export const ABSENT: unique symbol = Symbol("absent");
@@ -114,8 +115,8 @@ export interface MergeRules {
   textRules?: readonly RegExp[];
 }
 
-const isPlainRecord = (v: unknown): v is Record<string, unknown> =>
-  typeof v === "object" && v !== null && !Array.isArray(v) && !(v instanceof Date);
+// A date is a leaf of the tree, not a container.
+const isPlainRecord = (v: unknown): v is Record<string, unknown> => isRecord(v) && !(v instanceof Date);
 const isContainer = (v: unknown) => Array.isArray(v) || isPlainRecord(v);
 const json = (v: unknown) => (v === ABSENT ? "\u0000absent" : JSON.stringify(v));
 
