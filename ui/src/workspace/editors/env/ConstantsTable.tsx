@@ -133,7 +133,7 @@ export function ConstantsTable({
         <div ref={scroller} style={{ maxHeight: "60vh", overflow: "auto" }} data-testid="constants-virtual-list">
           {header(true)}
           {shown ? (
-            <VirtualRows count={constants.length} scroller={scroller} row={(i) => rowOf(constants[i], i)} />
+            <FixedRows count={constants.length} scroller={scroller} row={(i) => rowOf(constants[i], i)} />
           ) : (
             <div style={{ height: constants.length * ROW_HEIGHT }} />
           )}
@@ -157,7 +157,7 @@ export function ConstantsTable({
  * The rows of a long table, only those in view mounted. Every row is one line of fixed-height
  * cells: no row is measured, so opening a file of many groups lays the page out once.
  */
-function VirtualRows({
+function FixedRows({
   count,
   scroller,
   row,
