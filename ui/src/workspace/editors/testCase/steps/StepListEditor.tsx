@@ -383,9 +383,7 @@ export function StepListEditor(props: StepListEditorProps) {
                   key={item.key}
                   data-index={item.index}
                   ref={rowVirtualizer.measureElement}
-                  style={{
-                    ...virtualRowStyle(item.start),
-                  }}
+                  style={virtualRowStyle(item.start)}
                 >
                   {row(steps[item.index], item.index)}
                 </div>
