@@ -1,8 +1,8 @@
 // The AI import of APIs: pasted Swagger or Postman documentation in, one API file per group out,
 // with the progress of every step.
 import { Modal } from "@fluentui/react";
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { memo, useContext, useEffect, useRef, useState } from "react";
+import { useVirtualRows, virtualRowStyle } from "../kit/VirtualRows";
 import { type ImportEntry, readImportInput } from "../core/ai/apiImport";
 import {
   Button,
@@ -84,11 +84,7 @@ const EntryRow = memo(function EntryRow({
       data-testid="api-import-entry"
       data-status={entry.status}
       style={{
-        position: "absolute",
-        top: 0,
-        left: 0,
-        right: 0,
-        transform: `translateY(${start}px)`,
+        ...virtualRowStyle(start),
         display: "flex",
         gap: 10,
         alignItems: "flex-start",
@@ -126,10 +122,10 @@ function ProgressList() {
   const { history } = useContext(ApiImportContext);
   const entries = Object.entries(history);
   const scroller = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count: entries.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => 34,
+    scroller,
+    rowHeight: 34,
     overscan: 8,
   });
   // The list follows the newest entry, as a log does, until the user scrolls up to read.

@@ -7,6 +7,7 @@ import { functionTemplates, pageDisplayName, parseFunctionHead } from "./page";
 import { FILE_NOT_PRESENT, type ProjectFs, type WriteResult } from "./projectFs";
 import type { Result } from "./result";
 import type { StepTemplate } from "./steps";
+import { asText as text, errorMessage, asRecord as asObject } from "./guards";
 
 export const HttpMethod = { GET: "GET", POST: "POST", PUT: "PUT", PATCH: "PATCH", DELETE: "DELETE" } as const;
 export type HttpMethod = (typeof HttpMethod)[keyof typeof HttpMethod];
@@ -143,8 +144,6 @@ export function serializeApiCollection(collection: ApiCollection): string {
   }
   return out;
 }
-
-const errorMessage = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export function parseApiCollectionText(text: string):
   | { success: true; data: ApiCollection }
@@ -285,8 +284,6 @@ export const apiCollectionFolder = (path: string) => parentDir(path);
 
 type Loose = Record<string, unknown>;
 const asList = (v: unknown): Loose[] => (Array.isArray(v) ? (v as Loose[]) : []);
-const asObject = (v: unknown): Loose => (v !== null && typeof v === "object" && !Array.isArray(v) ? (v as Loose) : {});
-const text = (v: unknown): string => (typeof v === "string" ? v : v === undefined || v === null ? "" : String(v));
 
 /** An API function from one imported API description; credentials are never taken over. */
 export function apiFromImport(imported: unknown): { api: ApiFunction; status: "success" | "error" } {

@@ -4,6 +4,7 @@
 // never throws. The native table prints the same rows (`kestrion-host --commands`); a test
 // keeps the two in step.
 import { type Result, fail, ok } from "./result";
+import { isRecord, isStringList } from "./guards";
 
 // ---------------------------------------------------------------------------------------------
 // Argument kinds
@@ -738,9 +739,6 @@ export function commandsOver(invoke: RawInvoker): Commands {
 
 // ---------------------------------------------------------------------------------------------
 // Parsers of the JSON-text replies
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
-const isStringList = (v: unknown): v is string[] => Array.isArray(v) && v.every((e) => typeof e === "string");
 
 /** Parses JSON text; the failure names what was expected. */
 export function parseJsonText<T>(text: JsonText<T>, check: (v: unknown) => v is T, what: string): Result<T, string> {

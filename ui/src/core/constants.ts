@@ -1,11 +1,12 @@
 // Environments and the constants files that give each named value per environment: reading,
 // the lookup, saving one environment's values and the variable names steps use.
-import { joinPath } from "./fileSystem";
+import { joinPath, lastComponent } from "./fileSystem";
 import { type FileEntry, FileType } from "./fileTypes";
 import { ProjectLayout } from "./project";
 import type { ProjectFs, WriteResult } from "./projectFs";
 import { FILE_NOT_PRESENT, FileWriteError, errorText } from "./projectFs";
 import { type Result, fail, ok } from "./result";
+import { isRecord } from "./guards";
 
 export const ValueType = { url: "url", text: "text", number: "number", boolean: "boolean", file: "file" } as const;
 export type ValueType = (typeof ValueType)[keyof typeof ValueType];
@@ -60,8 +61,6 @@ export const defaultGroup = (constants: Constant[] = []): ConstantGroup => ({
 
 /** What a new or empty file shows: one default group with one empty constant. */
 export const initialGroups = (type: string = ValueType.text): ConstantGroup[] => [defaultGroup([emptyConstant(type)])];
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 /** The groups of a parsed file; anything that is not a list of groups is refused. */
 export function parseGroups(value: unknown): Result<ConstantGroup[]> {
@@ -264,7 +263,7 @@ export function constantFileOfVariable(variable: string, baseParts: readonly str
     : parts.length === 2 && parts[0] === "urls"
       ? FileType.URL_CONSTANTS
       : FileType.CONSTANTS;
-  return { file: { name: path.slice(path.lastIndexOf("/") + 1), path, type }, name: parts[parts.length - 1] };
+  return { file: { name: lastComponent(path), path, type }, name: parts[parts.length - 1] };
 }
 
 /** A constant's value by its variable name for an environment, the default group allowed. */

@@ -1,6 +1,6 @@
 // Custom-functions files (`.fn.vqmx`) and hooks files (`.hook.vqmx`): both hold function blocks
 // of the page format; hooks add their test types and whether they apply to every test.
-import { type FileSystem, SEP, joinPath, relativePath } from "./fileSystem";
+import { type FileSystem, joinPath, pathTrail, relativePath } from "./fileSystem";
 import type { FileEntry } from "./fileTypes";
 import { type PageFunction, ProjectStepLookup, parsePage, serializeFunction, serializePage } from "./page";
 import { FILE_NOT_PRESENT, type ProjectFs, type WriteResult } from "./projectFs";
@@ -135,7 +135,7 @@ export const writeHooksFile = (pfs: ProjectFs, hooks: HooksFile, entry: FileEntr
 export function hooksDisplayName(path: string, projectDir: string): string {
   const rel = relativePath(path, joinPath(projectDir, ...HOOKS_FOLDER)) ?? path;
   const stem = rel.endsWith(HOOKS_EXTENSION) ? rel.slice(0, -HOOKS_EXTENSION.length) : rel;
-  return stem.split(SEP).join(" > ");
+  return pathTrail(stem);
 }
 
 /** The hooks a suite may add: not applied to every test, and for the given test type. */

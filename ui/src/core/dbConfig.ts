@@ -1,7 +1,7 @@
 // Database connection files (one connection per environment group) and saved queries, and the
 // steps of testing a connection and executing a query. The runner does the real work; it is
 // reached through `DbRunner`.
-import { SEP, joinPath, relativePath } from "./fileSystem";
+import { joinPath, lastComponent, pathTrail, relativePath } from "./fileSystem";
 import { FileType, extensionOf } from "./fileTypes";
 import { FILE_NOT_PRESENT, type ProjectFs, type WriteResult, errorText } from "./projectFs";
 import type { Result } from "./result";
@@ -118,8 +118,8 @@ export const writeDbQuery = (pfs: ProjectFs, query: DbQuery, path: string): Prom
 
 /** "shop > orders" for `<base>/shop/orders<extension>`; the name itself outside the base. */
 export function dbDisplayName(path: string, base: string, extension: string): string {
-  const rel = relativePath(path, base) ?? path.slice(path.lastIndexOf(SEP) + 1);
-  return (rel.endsWith(extension) ? rel.slice(0, -extension.length) : rel).split(SEP).join(" > ");
+  const rel = relativePath(path, base) ?? lastComponent(path);
+  return pathTrail(rel.endsWith(extension) ? rel.slice(0, -extension.length) : rel);
 }
 
 /** The connection file a query names by its display name. */

@@ -3,7 +3,7 @@
 // dialog shows and edits the plan, `saveExtraction` writes it.
 import { functionStepsLimit } from "./formatLimits";
 import { isCallStep, pageTypeOfPath } from "./candidates";
-import { type FileSystem, joinPath } from "./fileSystem";
+import { type FileSystem, joinPath, lastComponent } from "./fileSystem";
 import type { Page, PageFiles, PageFunction } from "./page";
 import { pageDisplayName, pagePathOfDisplayName, parsePage, savePage } from "./page";
 import type { Result } from "./result";
@@ -419,7 +419,7 @@ export async function saveExtraction(
     const page: Page = read.kind === "page" ? read.page : { metaData: {}, elements: [], functions: [] };
     const adding = allFunctions(ex).filter((f) => f.page === path);
     const next: Page = { ...page, functions: [...page.functions, ...adding.map(pageFunctionOf)] };
-    const w = await savePage(files, next, { name: path.split("/").pop() ?? path, path, type: pageTypeOfPath(path) });
+    const w = await savePage(files, next, { name: lastComponent(path), path, type: pageTypeOfPath(path) });
     if (!w.success) return { success: false, error: `Page ${path} not saved: ${w.error}` };
     written.push(path);
   }

@@ -59,6 +59,9 @@ export function lastComponent(path: string): string {
   return trimmed.slice(trimmed.lastIndexOf(SEP) + 1);
 }
 
+/** Folders and name as the interface shows them: "a > b > name". */
+export const pathTrail = (path: string): string => path.split(SEP).join(" > ");
+
 /** The path below base, or null when it does not lie below it. */
 export function relativePath(path: string, base: string): string | null {
   const b = base.endsWith(SEP) ? base : base + SEP;

@@ -5,7 +5,7 @@ import { keptComment } from "./formatLimits";
 import { type ApiFunction, newApiFunction } from "./apiCollection";
 import { ApiStepTemplates } from "./catalogue";
 import type { Commands } from "./commands";
-import { type FileSystem, SEP, joinPath } from "./fileSystem";
+import { type FileSystem, SEP, joinPath, pathTrail } from "./fileSystem";
 import type { PageFunction } from "./page";
 import { type ProjectSessionPreferences, clearExpandPreference, setExpandPreference } from "./preferences";
 import { IO_LIMIT, type ProjectFs, eachLimited } from "./projectFs";
@@ -318,7 +318,7 @@ export function functionReference(projectDir: string, filePath: string, name: st
     if (!filePath.startsWith(base)) continue;
     let rel = filePath.slice(base.length);
     rel = rel.replace(/\.(page|component|mpage|mcomponent|fn|api)\.vqmx$/, "");
-    const display = rel.split(SEP).join(" > ") + " > " + name;
+    const display = pathTrail(rel) + " > " + name;
     return kind === "custom" ? `${customType || "Common"}::${display}` : display;
   }
   return name;

@@ -4,6 +4,7 @@
 import diff from "microdiff";
 import { lineDiff } from "./gitDiff";
 import type { Result } from "./result";
+import { isRecord } from "./guards";
 
 /** A member one side does not have; distinct from "", 0 and false, which are kept. */
 export const ABSENT: unique symbol = Symbol("absent");
@@ -114,9 +115,9 @@ export interface MergeRules {
   textRules?: readonly RegExp[];
 }
 
-const isRecord = (v: unknown): v is Record<string, unknown> =>
-  typeof v === "object" && v !== null && !Array.isArray(v) && !(v instanceof Date);
-const isContainer = (v: unknown) => Array.isArray(v) || isRecord(v);
+// A date is a leaf of the tree, not a container.
+const isPlainRecord = (v: unknown): v is Record<string, unknown> => isRecord(v) && !(v instanceof Date);
+const isContainer = (v: unknown) => Array.isArray(v) || isPlainRecord(v);
 const json = (v: unknown) => (v === ABSENT ? "\u0000absent" : JSON.stringify(v));
 
 /** Builds the merge tree of two records. */
@@ -149,11 +150,11 @@ export function buildMergeTree(lhs: unknown, rhs: unknown, rules: MergeRules): M
         items.push(walk(i < a.length ? a[i] : ABSENT, i < b.length ? b[i] : ABSENT, [...path, String(i)]));
       return { kind: "list", items, present };
     }
-    if (isRecord(l) || isRecord(r)) {
-      const a = isRecord(l) ? l : {};
-      const b = isRecord(r) ? r : {};
+    if (isPlainRecord(l) || isPlainRecord(r)) {
+      const a = isPlainRecord(l) ? l : {};
+      const b = isPlainRecord(r) ? r : {};
       const names = [...new Set([...Object.keys(a), ...Object.keys(b)])];
-      if (names.length === 0 && (!isRecord(l) || !isRecord(r))) return leaf(l, r, json(l) !== json(r));
+      if (names.length === 0 && (!isPlainRecord(l) || !isPlainRecord(r))) return leaf(l, r, json(l) !== json(r));
       const members: Record<string, MergeNode> = {};
       for (const name of names) {
         const av = Object.prototype.hasOwnProperty.call(a, name) && a[name] !== undefined ? a[name] : ABSENT;

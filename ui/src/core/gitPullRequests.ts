@@ -1,6 +1,7 @@
 // Pull requests as the interface shows them: records, the changed-files tree, its filter.
 import type { PullRequest } from "./commands";
 import { cutName } from "./git";
+import { asText as text } from "./guards";
 
 export type { PullRequest };
 
@@ -12,7 +13,6 @@ export interface PrFile {
   blobUrl: string;
 }
 
-const text = (v: unknown): string => (typeof v === "string" ? v : v === undefined || v === null ? "" : String(v));
 const count = (v: unknown): number => (typeof v === "number" && Number.isFinite(v) ? v : 0);
 
 export function parsePullRequests(value: unknown): PullRequest[] {

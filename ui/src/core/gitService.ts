@@ -14,6 +14,7 @@ import {
 import { type PrFile, type PullRequest, parsePrFiles, parsePullRequests } from "./gitPullRequests";
 import type { BranchLists, GitCredentials } from "./commands";
 import type { Result } from "./result";
+import { asStrings as stringList } from "./guards";
 
 export type { BranchLists };
 
@@ -48,9 +49,6 @@ export const GitNotifyRules = {
 } as const satisfies Record<string, NotifyRule>;
 
 export type FileStatusAction = "stage" | "unstage" | "discard";
-
-const stringList = (v: unknown): string[] =>
-  Array.isArray(v) ? v.filter((s): s is string => typeof s === "string") : [];
 
 export function createGitService(
   call: CommandCall,

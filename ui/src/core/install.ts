@@ -16,6 +16,7 @@ import type { DownloadOs } from "./fileTypes";
 import { type FileSystem, SEP, joinPath } from "./fileSystem";
 import { type Result, fail, ok } from "./result";
 import type { WebAnswer } from "./web/client";
+import { isRecord } from "./guards";
 
 export const InstallState = {
   CHECKING: "Checking",
@@ -102,8 +103,6 @@ export const DEPENDENCY_FAIL_MARKER = "[[QZP-DEPENDENCY-FAIL]]";
 // The version becomes a path segment of the download address: nothing that could change it.
 const VERSION_TEXT = /^[A-Za-z0-9._+-]+$/;
 const isSafeVersion = (v: string) => VERSION_TEXT.test(v) && !/^\.+$/.test(v);
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 /**
  * The four expected versions of a `/s3/dependency_version` reply, in walk order. Fails when the

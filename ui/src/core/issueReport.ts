@@ -2,6 +2,7 @@
 // and the rules of its reply.
 import { joinPath } from "./fileSystem";
 import type { SessionUser } from "./web/client";
+import { asString as text } from "./guards";
 
 export const IssueType = {
   BUG_REPORT: "Bug Report",
@@ -94,8 +95,6 @@ export function issueRequest(report: Omit<IssueReport, "logContent">, logPath: s
     },
   };
 }
-
-const text = (v: unknown): string => (typeof v === "string" ? v : "");
 
 /** Who reports: the signed-in user, else the machine and the typed address. */
 export function requesterOf(user: SessionUser | undefined, typedEmail: string, machineName: string): Requester {

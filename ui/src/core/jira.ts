@@ -5,6 +5,7 @@ import { ProjectStepLookup } from "./page";
 import type { ProjectFs } from "./projectFs";
 import type { Result } from "./result";
 import { type DetailedStep, type TestCase, parseTestCase, serializeTestCase } from "./testCase";
+import { isRecord, asString as str, errorMessageOrEmpty as messageOf } from "./guards";
 
 export const JiraField = {
   SUMMARY: "summary",
@@ -63,9 +64,6 @@ export const defaultJiraImportConfig = (): JiraImportConfig => ({
   summary: unmappedField(),
   test_steps: unmappedField(),
 });
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
-const str = (v: unknown): string => (typeof v === "string" ? v : "");
 
 function fieldOf(v: unknown): JiraFieldRef {
   if (!isRecord(v)) return unmappedField();
@@ -162,8 +160,6 @@ function base64Utf8(text: string): string {
   for (const b of new TextEncoder().encode(text)) binary += String.fromCharCode(b);
   return btoa(binary);
 }
-
-const messageOf = (e: unknown) => (e instanceof Error ? e.message : typeof e === "string" ? e : "");
 
 /** GET of the end point followed by the path (joined as typed), with Basic authentication. */
 export async function jiraRequest(http: JiraHttp, site: JiraSite, path: string): Promise<unknown> {

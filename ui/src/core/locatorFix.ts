@@ -6,6 +6,7 @@ import { type PageElement, type PageFiles, applyFallbackLocator, applyLocatorFix
 import { FileWriteError, type WriteResult } from "./projectFs";
 import { type Result, fail, ok } from "./result";
 import { isInside } from "./runner/panel";
+import { isRecord } from "./guards";
 
 export type FixStatus = "todo" | "fixed" | "ignored";
 
@@ -29,8 +30,6 @@ export const MISSING_FIELDS = "Json content is missing field backupLocatorsUsed 
 export const NOTHING_USED = "No backupLocators/ fallbackLocators used.";
 export const NOT_JSON = "Not a json";
 export const readError = (path: string) => `Error reading the file : ${path}`;
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 export function loadLocatorFixReport(value: unknown): Result<LocatorFixReport> {
   if (!isRecord(value)) return fail(MISSING_FIELDS);

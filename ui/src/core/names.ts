@@ -1,4 +1,4 @@
-import { type FileSystem, SEP, joinPath } from "./fileSystem";
+import { type FileSystem, SEP, joinPath, lastComponent } from "./fileSystem";
 
 export const ReservedNames = {
   SNAPSHOTS: "snapshots",
@@ -11,10 +11,7 @@ export const ReservedNames = {
 } as const;
 
 /** The last component; a trailing separator is ignored. */
-export function baseName(path: string): string {
-  const trimmed = path.endsWith(SEP) ? path.slice(0, -1) : path;
-  return trimmed.slice(trimmed.lastIndexOf(SEP) + 1);
-}
+export const baseName = lastComponent;
 
 /** Everything up to and including the last separator. */
 export function dirName(path: string): string {

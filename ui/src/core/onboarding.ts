@@ -7,6 +7,7 @@ import { ProjectPreferenceKind, projectPreferencePath, readProjectPreference, wr
 import type { LocatorRule } from "./projectPreferences";
 import type { ProjectFs } from "./projectFs";
 import type { Result } from "./result";
+import { isRecord, asText as textOf, asStrings as texts } from "./guards";
 
 export const DynamicClassPatterns = ["^[a-zA-Z_-]+\\d+$", "^_.*[_-]\\d+$", "hover*"] as const;
 export const StableAttributes = [
@@ -158,9 +159,6 @@ export const attributeList = (attributes: Record<string, string[]>): Record<stri
 
 // ---------------------------------------------------------------- locator rules
 
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
-const texts = (v: unknown): string[] => (Array.isArray(v) ? v.filter((x): x is string => typeof x === "string") : []);
-
 const compiles = (pattern: string) => {
   try {
     new RegExp(pattern);
@@ -275,8 +273,6 @@ export type SiteAnswer =
   | { type: "test_case_name"; name: string }
   | { type: "test_cases"; testCases: unknown[] }
   | { type: "other" };
-
-const textOf = (v: unknown) => (typeof v === "string" ? v : v === undefined || v === null ? "" : String(v));
 
 /** One answer of the site analysis, told apart by its `type`. */
 export function readSiteAnswer(answer: Record<string, unknown>): SiteAnswer {

@@ -1,4 +1,4 @@
-import { type FileSystem, SEP, joinPath, lastComponent, parentDir, relativePath } from "./fileSystem";
+import { type FileSystem, SEP, joinPath, lastComponent, parentDir, pathTrail, relativePath } from "./fileSystem";
 import type { FileEntry } from "./fileTypes";
 import { FileType } from "./fileTypes";
 import type { ProjectFs, WriteResult } from "./projectFs";
@@ -517,7 +517,7 @@ const DISPLAY_EXTENSIONS = [
 export function pageDisplayName(path: string, baseFolder: string): string {
   const base = baseFolder.endsWith(SEP) ? baseFolder : baseFolder + SEP;
   let rel = path.startsWith(base) ? path.slice(base.length) : path;
-  rel = rel.split(SEP).join(" > ");
+  rel = pathTrail(rel);
   for (const ext of DISPLAY_EXTENSIONS) rel = rel.replace(ext, "");
   return rel;
 }
@@ -541,7 +541,7 @@ export async function pagePathOfDisplayName(
 
 export function queryDisplayName(path: string, base: string): string {
   const rel = relativePath(path, base) ?? path;
-  return rel.split(SEP).join(" > ").replace(".db.query.vqmx", "");
+  return pathTrail(rel).replace(".db.query.vqmx", "");
 }
 
 export function resolveQueryDisplayName(

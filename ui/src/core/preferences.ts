@@ -4,6 +4,7 @@ import { ReservedNames, splitAtFirstDot } from "./names";
 import { type ProjectFs, type WriteResult, errorText } from "./projectFs";
 import type { Step } from "./steps";
 import type { BreakpointStore } from "./testCase";
+import { isRecord } from "./guards";
 
 export type Theme = "dark" | "light";
 
@@ -84,8 +85,6 @@ export interface TestExecutionPreferences {
   preserveReports?: boolean;
   collectAutohealData?: boolean;
 }
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 /** The user's preference files in the application data directory. */
 export class PreferenceStore implements BreakpointStore {

@@ -3,6 +3,7 @@ import { FileType } from "./fileTypes";
 import type { ProjectAutomationType } from "./fileTypes";
 import type { ProjectFs, WriteResult } from "./projectFs";
 import type { Result } from "./result";
+import { isRecord } from "./guards";
 
 export interface ProjectConfig {
   id: string;
@@ -341,7 +342,7 @@ export async function readProjectPreference(
   dir: string,
 ): Promise<Record<string, unknown>> {
   const r = await pfs.readJsonFile<Record<string, unknown>>(projectPreferencePath(kind, dir), undefined, true);
-  return r.success && typeof r.data === "object" && r.data !== null && !Array.isArray(r.data) ? r.data : {};
+  return r.success && isRecord(r.data) ? r.data : {};
 }
 
 export const writeProjectPreference = (pfs: ProjectFs, kind: string, value: unknown, dir: string) =>

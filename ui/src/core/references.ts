@@ -2,7 +2,7 @@
 // before a rename or delete and rewritten on rename. A reference starts with the file's display
 // name followed by " > "; a name that merely contains it is never touched.
 import type { Commands } from "./commands";
-import { SEP, joinPath, relativePath } from "./fileSystem";
+import { SEP, joinPath, pathTrail, relativePath } from "./fileSystem";
 import { FileType } from "./fileTypes";
 import { hasConflictMarkers } from "./fileShape";
 import { type Page, ProjectStepLookup, pageDisplayName, parsePage, serializePage } from "./page";
@@ -69,7 +69,7 @@ export function fileReferenceOf(projectDir: string, path: string, type: FileType
     if (!path.startsWith(base + SEP)) continue;
     if (type === FileType.DIR) {
       const rel = relativePath(path, base);
-      return rel ? { scope, display: rel.split(SEP).join(" > ") } : undefined;
+      return rel ? { scope, display: pathTrail(rel) } : undefined;
     }
     if (SCOPE_KINDS[scope].includes(type)) return { scope, display: pageDisplayName(path, base) };
   }

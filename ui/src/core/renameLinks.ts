@@ -1,19 +1,14 @@
 // What else names a file and follows its rename or delete: the tests of a feature (their
 // `feature` metadata line) and the flow-graph rows of a page's functions.
 import type { Commands, FunctionNodes } from "./commands";
-import { SEP, joinPath } from "./fileSystem";
+import { joinPath } from "./fileSystem";
 import { pageDisplayName } from "./page";
 import type { ProjectFs } from "./projectFs";
+import { featureDisplayName } from "./suites";
 
 const FEATURE_LINE = ">>feature:";
 
-/** "login > checkout" for `<feature folder>/login/checkout.feature.vqmx`. */
-export function featureDisplayName(path: string, featureFolder: string): string {
-  const base = featureFolder.endsWith(SEP) ? featureFolder : featureFolder + SEP;
-  const rel = path.startsWith(base) ? path.slice(base.length) : path;
-  const named = rel.endsWith(".feature.vqmx") ? rel.slice(0, -".feature.vqmx".length) : rel;
-  return named.split(SEP).join(" > ");
-}
+export { featureDisplayName };
 
 /**
  * The test text with its `feature` metadata line set to `next` (empty clears it), only when that

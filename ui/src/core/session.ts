@@ -1,6 +1,7 @@
 // The frame's pure rules: session state from the session check and from `login_complete`,
 // the choice of screen, and the zoom steps.
 import type { SessionCheck, SessionUser } from "./web/client";
+import { isRecord } from "./guards";
 
 export type SessionState = "loading" | "logged_in" | "logged_out" | "connect_error" | "forbidden";
 
@@ -62,7 +63,7 @@ export function applyLoginComplete(session: Session, payload: unknown): SessionS
   } catch {
     user = undefined;
   }
-  const parsed = typeof user === "object" && user !== null && !Array.isArray(user) ? (user as SessionUser) : undefined;
+  const parsed = isRecord(user) ? (user as SessionUser) : undefined;
   return withUser(session, parsed);
 }
 

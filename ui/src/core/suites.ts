@@ -1,8 +1,9 @@
 // Suite files and keeping them in step with renamed tests.
-import { SEP, joinPath, relativePath } from "./fileSystem";
+import { SEP, joinPath, pathTrail, relativePath } from "./fileSystem";
 import { FileType, extensionOf } from "./fileTypes";
 import { FILE_NOT_PRESENT, type ProjectFs, type ReadResult, type WriteResult, errorText } from "./projectFs";
 import { validateName } from "./stepChecks";
+import { testsCsvText } from "./testsCsv";
 import { type DetailedStep, type TestCaseMetaData, readTestMetaData } from "./testCase";
 
 export interface SuiteGroup {
@@ -28,7 +29,7 @@ export function testDisplayName(path: string, testFolder: string): string {
   const base = testFolder.endsWith(SEP) ? testFolder : testFolder + SEP;
   const rel = path.startsWith(base) ? path.slice(base.length) : path;
   const named = rel.endsWith(".tc.vqmx") ? rel.slice(0, -".tc.vqmx".length) : rel;
-  return named.split(SEP).join(" > ");
+  return pathTrail(named);
 }
 
 export async function readSuiteFile(pfs: ProjectFs, path: string): Promise<ReadResult<Suite>> {
@@ -134,12 +135,12 @@ export const pathOfDisplayName = (name: string, base: string): string =>
 export function featureDisplayName(path: string, featureFolder: string): string {
   const rel = relativePath(path, featureFolder) ?? path;
   const ext = extensionOf(FileType.FEATURE);
-  return (rel.endsWith(ext) ? rel.slice(0, -ext.length) : rel).split(SEP).join(" > ");
+  return pathTrail(rel.endsWith(ext) ? rel.slice(0, -ext.length) : rel);
 }
 
 /** Folders of `test` below the folder as display names, for the folder filter. */
 export function folderDisplayName(path: string, testFolder: string): string {
-  return (relativePath(path, testFolder) ?? path).split(SEP).join(" > ");
+  return pathTrail(relativePath(path, testFolder) ?? path);
 }
 
 const nonEmptyLists = (tags: Suite["tags"]): string[][] =>
@@ -332,34 +333,9 @@ export interface SuiteCsvTest {
   detailedSteps: DetailedStep[];
 }
 
-/** Double quotation marks and commas removed, so no cell needs quoting. */
-export const csvClean = (text: unknown): string =>
-  (text === undefined || text === null ? "" : String(text)).split('"').join("").split(",").join("");
-
 export function suiteCsvText(tests: readonly SuiteCsvTest[]): string {
-  const actions = Math.max(0, ...tests.map((t) => t.detailedSteps.length));
-  const header = [
-    "Test File",
-    "Test Type",
-    "Summary",
-    "Priority",
-    "Automated",
-    "Tags",
-    ...Array(actions).fill("Action"),
-  ];
-  const rows = tests.map((t) => {
-    const priority = t.priority === undefined || t.priority === null || t.priority === "" ? "" : `P${t.priority}`;
-    return [
-      t.name,
-      t.type ?? "Unknown",
-      t.summary ?? "",
-      priority,
-      t.automated ? "true" : "false",
-      (t.tags ?? []).join(" "),
-      ...t.detailedSteps.map((d) => (d.expectedResult ? `${d.action} -> ${d.expectedResult}` : d.action)),
-    ]
-      .map(csvClean)
-      .join(",");
-  });
-  return [header.join(","), ...rows].join("\n");
+  return testsCsvText(
+    tests.map((t) => ({ ...t, file: t.name, type: t.type ?? "Unknown" })),
+    { oneLineCells: false, endWithNewline: false },
+  );
 }

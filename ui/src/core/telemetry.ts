@@ -1,6 +1,7 @@
 // Usage analytics and crash reports: which of them start, the properties every event carries, and
 // the scrubbing that keeps query strings, credentials and bodies out of crash reports.
 import { redactLogText } from "./debugLog";
+import { asScalarText as idText, isRecord as isRec } from "./guards";
 
 export interface TelemetryDecision {
   analytics: boolean;
@@ -25,8 +26,6 @@ export interface AnalyticsContext {
   osType: string;
   osVersion: string;
 }
-
-const idText = (v: unknown) => (typeof v === "string" || typeof v === "number" ? String(v) : "");
 
 /** The analytics wrapper: events leave only with a loaded client and a user with id and e-mail. */
 export class Analytics {
@@ -127,7 +126,6 @@ export function stripQuery(url: string): string {
 const SECRET_HEADER = /^(authorization|proxy-authorization|cookie|set-cookie|x-api-key|x-atlassian-token)$/i;
 
 type Rec = Record<string, unknown>;
-const isRec = (v: unknown): v is Rec => typeof v === "object" && v !== null && !Array.isArray(v);
 
 function scrubUrlsIn(data: Rec): Rec {
   const out: Rec = {};

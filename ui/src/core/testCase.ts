@@ -1,10 +1,11 @@
 import { LabelledTemplates, actionCandidates } from "./catalogue";
 import type { FileEntry } from "./fileTypes";
 import { FileType, extensionOf, testTypeOfFileType } from "./fileTypes";
-import { parentDir } from "./fileSystem";
+import { lastComponent, parentDir } from "./fileSystem";
 import { uniquePath } from "./names";
 import type { ProjectFs, WriteResult } from "./projectFs";
 import { markStepErrors } from "./stepChecks";
+import { asText } from "./guards";
 import {
   NUMBER_COMPARATORS,
   type Step,
@@ -737,20 +738,19 @@ function priorityText(priority: unknown): string {
 export function serializeTestCase(tc: TestCase): string {
   const meta = tc.metaData ?? {};
   const tags = defaultTags(tc);
-  const text = (v: unknown) => (v === undefined || v === null ? "" : String(v));
   const lines: [string, string][] = [
-    ["testDataType", text(meta.testDataType)],
-    ["summary", text(meta.summary)],
+    ["testDataType", asText(meta.testDataType)],
+    ["summary", asText(meta.summary)],
     ["tags", tags.join(", ")],
-    ["feature", text(meta.feature)],
-    ["ticketUrl", text(meta.ticketUrl)],
-    ["testCaseId", text(meta.testCaseId)],
-    ["importSource", text(meta.importSource)],
+    ["feature", asText(meta.feature)],
+    ["ticketUrl", asText(meta.ticketUrl)],
+    ["testCaseId", asText(meta.testCaseId)],
+    ["importSource", asText(meta.importSource)],
     ["priority", priorityText(meta.priority)],
-    ["aiRequestId", text(meta.aiRequestId)],
+    ["aiRequestId", asText(meta.aiRequestId)],
   ];
   if (tc.type === "mobile") {
-    lines.push(["mobileApp", text(meta.mobileApp)]);
+    lines.push(["mobileApp", asText(meta.mobileApp)]);
     lines.push(["mobileOs", (meta.mobileOs ?? []).join(", ")]);
   }
   let out = lines.map(([k, v]) => `>>${k}: ${v}\n`).join("");
@@ -878,7 +878,7 @@ export async function readTestSummary(
     success: true,
     data: {
       detailedSteps: readDetailedSteps(lines),
-      label: path.slice(path.lastIndexOf("/") + 1),
+      label: lastComponent(path),
       summary: meta.summary,
       tags: meta.tags,
       priority: meta.priority,

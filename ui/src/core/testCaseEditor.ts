@@ -1,6 +1,6 @@
 // The test-case editor's rules: which tab shows, what the details fields store, what a detailed
 // step cell may hold, the data-kind change and the default mobile app.
-import { joinPath } from "./fileSystem";
+import { joinPath, lastComponent, parentDir } from "./fileSystem";
 import { FileType, extensionOf } from "./fileTypes";
 import type { ProjectFs, WriteResult } from "./projectFs";
 import { ProjectLayout } from "./project";
@@ -164,11 +164,9 @@ export async function withDefaultMobileApp(
 
 /** A visual-comparison snapshot folder: `snapshots/<test file without .tc.vqmx>` beside the test. */
 export function snapshotFolderOf(testPath: string): string {
-  const at = testPath.lastIndexOf("/");
-  const dir = at < 0 ? "." : testPath.slice(0, at);
-  const name = testPath.slice(at + 1);
+  const name = lastComponent(testPath);
   const tc = extensionOf(FileType.TEST_CASE);
-  return joinPath(dir, "snapshots", name.endsWith(tc) ? name.slice(0, -tc.length) : name);
+  return joinPath(parentDir(testPath), "snapshots", name.endsWith(tc) ? name.slice(0, -tc.length) : name);
 }
 
 export const isPng = (name: string) => name.toLowerCase().endsWith(".png");

@@ -8,6 +8,7 @@ import { validateFileName } from "./names";
 import { validateName } from "./stepChecks";
 import type { Result } from "./result";
 import { fail, ok } from "./result";
+import { isRecord, asText as textOf } from "./guards";
 
 export const DataSourceType = {
   NONE: "NONE",
@@ -113,9 +114,6 @@ export interface TestDataSet {
   type: string;
   dataConfig: unknown;
 }
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
-const textOf = (v: unknown) => (v === undefined || v === null ? "" : String(v));
 
 // ---------------------------------------------------------------- configurations
 

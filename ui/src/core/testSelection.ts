@@ -3,13 +3,12 @@
 import { SEP, joinPath } from "./fileSystem";
 import { type FileEntry, FileType, extensionOf } from "./fileTypes";
 import type { ProjectFs } from "./projectFs";
-import { testDisplayName } from "./suites";
+import { featureDisplayName, testDisplayName } from "./suites";
 import { type TestCaseMetaData, readTestMetaData } from "./testCase";
 
 export { testDisplayName };
 
 const TC_EXT = extensionOf(FileType.TEST_CASE);
-const FEATURE_EXT = extensionOf(FileType.FEATURE);
 const TEST_KINDS: readonly FileType[] = [
   FileType.WEB_TEST_CASE,
   FileType.API_TEST_CASE,
@@ -22,13 +21,7 @@ export interface Match {
   file?: FileEntry;
 }
 
-/** "shop > Cart" for `<feature folder>/shop/Cart.feature.vqmx`. */
-export function featureDisplayName(path: string, featureFolder: string): string {
-  const base = featureFolder.endsWith(SEP) ? featureFolder : featureFolder + SEP;
-  const rel = path.startsWith(base) ? path.slice(base.length) : path;
-  const named = rel.endsWith(FEATURE_EXT) ? rel.slice(0, -FEATURE_EXT.length) : rel;
-  return named.split(SEP).join(" > ");
-}
+export { featureDisplayName };
 
 /** The pieces of a display name, or undefined when one could leave the folder it names. */
 function namePieces(displayName: string, separator: string): string[] | undefined {

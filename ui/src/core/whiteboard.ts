@@ -3,7 +3,7 @@
 import { readPageAt } from "./candidates";
 import { type Extraction, pageDisplayOf, saveExtraction } from "./extractFunction";
 import type { Commands, FlowEdge, FlowNode, FlowNodeData, FunctionArgument, FunctionNodes } from "./commands";
-import { joinPath } from "./fileSystem";
+import { joinPath, lastComponent } from "./fileSystem";
 import { FileType } from "./fileTypes";
 import type { PageFiles } from "./page";
 import { FILE_NOT_PRESENT } from "./projectFs";
@@ -193,7 +193,7 @@ export async function saveFlowPathAsTest(
   const path = "path" in test ? test.path : publishedTestPath(env.projectDir, test.display);
   const testDir = joinPath(env.projectDir, "test");
   if (!path || !path.startsWith(testDir + "/")) return { success: false, error: "Not a test path" };
-  const entry = { name: path.split("/").pop() ?? path, path, type: FileType.WEB_TEST_CASE };
+  const entry = { name: lastComponent(path), path, type: FileType.WEB_TEST_CASE };
   let tc: TestCase = { type: "web", metaData: {}, detailedSteps: [], steps: steps.data };
   // Republishing keeps what the test's head holds.
   if (!asNew && (await env.pfs.exists(path))) {

@@ -13,6 +13,7 @@ import type { GitDiffFile } from "./GitDiffView";
 import { KindMergeView } from "./merge/KindViews";
 import { type MergeActions, MergeActionsContext } from "./merge/MergeRows";
 import type { MergeLoad } from "./merge/useMergeTree";
+import { lastComponent } from "../core/fileSystem";
 
 export const CORRUPTED_TEXT =
   "Please open the plain text editor to edit the conflicts as the file seems to have been corrupted.";
@@ -72,7 +73,7 @@ export default function ConflictEditor({ file, text, merge }: { file: GitDiffFil
     >
       <div style={{ display: "flex", alignItems: "center", gap: 8, padding: "6px 12px" }}>
         <Text variant="mediumSemiBold" style={{ flex: 1 }}>
-          {String(file.name ?? target.slice(target.lastIndexOf("/") + 1))}
+          {String(file.name ?? lastComponent(target))}
         </Text>
         <Button variant={ButtonVariant.secondary} text="Abort Merge" onClick={() => void abort()} />
         <Button variant={ButtonVariant.secondary} text="Edit as text" onClick={() => setTextMode(true)} />
@@ -100,7 +101,7 @@ export default function ConflictEditor({ file, text, merge }: { file: GitDiffFil
           </div>
         ) : (
           <MergeActionsContext.Provider value={actions}>
-            <KindMergeView view={merge.view} tree={tree} fileName={target.slice(target.lastIndexOf("/") + 1)} />
+            <KindMergeView view={merge.view} tree={tree} fileName={lastComponent(target)} />
           </MergeActionsContext.Provider>
         )}
       </div>

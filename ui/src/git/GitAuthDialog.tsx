@@ -7,11 +7,10 @@ import { open as openDialog } from "../platform/dialog";
 import { openUrl } from "../platform/opener";
 import { slots } from "../workspace/slots";
 import { useGit } from "./GitContext";
+import { lastComponent } from "../core/fileSystem";
 
 const SSH_KEYS_ARTICLE = "docs/Kestrion/Integrations/git/#ssh-keys";
 type Tab = "agent" | "key" | "https";
-
-const baseName = (p: string) => p.slice(p.lastIndexOf("/") + 1);
 
 export default function GitAuthDialog({ onClose }: { onClose: () => void }) {
   const git = useGit();
@@ -122,7 +121,7 @@ export default function GitAuthDialog({ onClose }: { onClose: () => void }) {
         }
       />
       <Text variant="small" codeVariant="codeGrey">
-        {file ? baseName(file) : keyStored ? "Stored key" : "No file chosen"}
+        {file ? lastComponent(file) : keyStored ? "Stored key" : "No file chosen"}
       </Text>
     </div>
   );

@@ -1,6 +1,6 @@
 // The git panel's dialogs: branches, commit history, discard confirmation and pull requests.
 import { Modal } from "@fluentui/react";
-import { useVirtualizer } from "@tanstack/react-virtual";
+import { useVirtualRows } from "../kit/VirtualRows";
 import { Suspense, lazy, useEffect, useMemo, useRef, useState } from "react";
 import { type CommitRecord, type GitStatusEntry, gitAlertText, parseCommitRecords } from "../core/git";
 import { Button, ButtonVariant, Icon, Spinner, Text, TextInput, useTheme, useChangeEffect } from "../kit";
@@ -266,10 +266,10 @@ export function CommitHistory() {
 export function HistoryTable({ rows }: { rows: CommitRecord[] }) {
   const palette = useTheme();
   const scroller = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count: rows.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => HISTORY_ROW,
+    scroller,
+    rowHeight: HISTORY_ROW,
     overscan: 12,
     initialRect: { width: 900, height: 460 },
   });

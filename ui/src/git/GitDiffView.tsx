@@ -1,6 +1,6 @@
 // The diff of a status entry (working tree against index, index against HEAD), of a file between
 // two branches, or the conflict editor of a conflict entry.
-import { useVirtualizer } from "@tanstack/react-virtual";
+import { useVirtualRows } from "../kit/VirtualRows";
 import { useContext, useEffect, useMemo, useRef, useState } from "react";
 import { FileType, type FileType as FileTypeValue, fileTypeOfPath } from "../core/fileTypes";
 import { filePathOf, sideOf } from "../core/git";
@@ -13,6 +13,7 @@ import { GitAlert } from "./GitAlert";
 import { useGit } from "./GitContext";
 import { KindMergeView } from "./merge/KindViews";
 import { useMergeTree } from "./merge/useMergeTree";
+import { lastComponent } from "../core/fileSystem";
 
 export const UNREADABLE_SIDE =
   "File seems to have been edited outside of Kestrion application. Please edit it in text mode.";
@@ -82,7 +83,7 @@ export default function GitDiffView({
   const editFile = () => {
     const format = file.fileFormat ?? fileTypeOfPath(realPath);
     const type = format === FileType.TEST_CASE ? FileType.WEB_TEST_CASE : format;
-    onFileOpen({ name: realPath.slice(realPath.lastIndexOf("/") + 1), path: realPath, type });
+    onFileOpen({ name: lastComponent(realPath), path: realPath, type });
   };
 
   if (content.kind === "loading")
@@ -185,7 +186,7 @@ function StructuralDiff({
         <KindMergeView
           view={merge.view}
           tree={merge.tree}
-          fileName={path.slice(path.lastIndexOf("/") + 1)}
+          fileName={lastComponent(path)}
           titles={[leftTitle, rightTitle]}
         />
       </div>
@@ -222,10 +223,10 @@ export function TwoPaneDiff({
   const palette = useTheme();
   const rows: DiffRow[] = useMemo(() => alignDiff(lineDiff(lhs, rhs)), [lhs, rhs]);
   const scroller = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count: rows.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => ROW,
+    scroller,
+    rowHeight: ROW,
     overscan: 30,
   });
   const cell = (line: DiffRow["left"], tint: string) => (

@@ -1,7 +1,7 @@
 // The git side panel: commit message, commit, push and pull, the status groups with their
 // stage, unstage and discard actions, and the entry points of the git dialogs.
 import { getIcon } from "@fluentui/react";
-import { useVirtualizer } from "@tanstack/react-virtual";
+import { useVirtualRows } from "../kit/VirtualRows";
 import {
   type CSSProperties,
   type ReactNode,
@@ -373,10 +373,10 @@ export function GitGroupsList({
   const palette = useTheme();
   const rows = useMemo(() => panelRows(groups, collapsed), [groups, collapsed]);
   const scroller = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count: rows.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: (i) => (rows[i].type === "header" ? HEADER_HEIGHT : ROW_HEIGHT),
+    scroller,
+    rowHeight: (i) => (rows[i].type === "header" ? HEADER_HEIGHT : ROW_HEIGHT),
     overscan: 10,
     initialRect: { width: 300, height: 600 },
   });

@@ -1,7 +1,7 @@
 // Pull requests of the repository's provider: the list with its secrets form, one pull request's
 // changed files and the branch diff of a file.
 import { ContextualMenu, Dropdown, type IContextualMenuItem, Modal, TextField } from "@fluentui/react";
-import { useVirtualizer } from "@tanstack/react-virtual";
+import { useVirtualRows } from "../kit/VirtualRows";
 import { Suspense, lazy, useEffect, useMemo, useRef, useState } from "react";
 import {
   type PrFile,
@@ -324,10 +324,10 @@ export function PullRequestFiles({ pullRequest }: { pullRequest: PullRequest }) 
   const tree = useMemo(() => buildPrTree(files ?? []), [files]);
   const rows = useMemo(() => flattenPrTree(filterPrTree(tree, filter)), [tree, filter]);
   const scroller = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count: rows.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => TREE_ROW,
+    scroller,
+    rowHeight: TREE_ROW,
     overscan: 20,
   });
 

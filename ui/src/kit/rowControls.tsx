@@ -1,5 +1,6 @@
-// Light controls for long tables: an icon, an icon button and a text button drawn from the
-// registered icon set without the widget kit's per-instance style sets.
+// Light controls for long tables and lists: an icon, icon buttons (a registered icon or a line
+// glyph), a text button and a check box, native elements styled by class instead of the widget
+// kit's per-instance style sets (a long list mounts many of them while it scrolls).
 import { getIcon } from "@fluentui/react";
 import type { CSSProperties, MouseEvent } from "react";
 import "./rowControls.css";
@@ -14,6 +15,7 @@ export const rowControlColors = (palette: KitPalette): CSSProperties =>
     "--row-hover": palette.secondaryHover,
     "--row-action": palette.themePrimary,
     "--row-action-hover": palette.themeDarkAlt,
+    "--row-icon-off": palette.neutralQuaternary,
   }) as CSSProperties;
 
 export function RowIcon({ name, size = 14, color }: { name: string; size?: number; color?: string }) {
@@ -57,5 +59,77 @@ export function RowTextButton({ text, onClick }: { text: string; onClick: () => 
     <button type="button" className="row-text-button" onClick={onClick}>
       {text}
     </button>
+  );
+}
+
+const GLYPHS = {
+  up: "M8 13V3M4 7l4-4 4 4",
+  down: "M8 3v10M4 9l4 4 4-4",
+  more: "M3.5 8h.01M8 8h.01M12.5 8h.01",
+  chevron: "M4 6l4 4 4-4",
+} as const;
+type Glyph = keyof typeof GLYPHS;
+
+/** A small button with a line glyph; its label shows as the native title. */
+export function RowGlyphButton({
+  glyph,
+  label,
+  disabled,
+  onClick,
+  style,
+  testId,
+}: {
+  glyph: Glyph;
+  label: string;
+  disabled?: boolean;
+  onClick: (e: MouseEvent) => void;
+  style?: CSSProperties;
+  testId?: string;
+}) {
+  return (
+    <button
+      type="button"
+      aria-label={label}
+      title={label}
+      disabled={disabled}
+      onClick={onClick}
+      className="row-glyph-button"
+      data-testid={testId}
+      style={style}
+    >
+      <svg
+        viewBox="0 0 16 16"
+        width="14"
+        height="14"
+        fill="none"
+        stroke="currentColor"
+        strokeWidth={glyph === "more" ? 2.6 : 1.4}
+        strokeLinecap="round"
+        strokeLinejoin="round"
+        aria-hidden="true"
+      >
+        <path d={GLYPHS[glyph]} />
+      </svg>
+    </button>
+  );
+}
+
+export function RowCheckbox({
+  checked,
+  label,
+  onChange,
+}: {
+  checked: boolean;
+  label: string;
+  onChange: (checked: boolean) => void;
+}) {
+  return (
+    <input
+      type="checkbox"
+      aria-label={label}
+      className="row-check"
+      checked={checked}
+      onChange={(e) => onChange(e.target.checked)}
+    />
   );
 }

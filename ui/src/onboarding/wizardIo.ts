@@ -6,7 +6,7 @@ import { AiSocketPath } from "../core/ai/socket";
 import { pairSteps } from "../core/ai/testGeneration";
 import { CompanionProgram, dependenciesDir } from "../core/companions";
 import { isPathSegment } from "../core/debugLog";
-import { joinPath } from "../core/fileSystem";
+import { joinPath, lastComponent } from "../core/fileSystem";
 import { type FileEntry, FileType } from "../core/fileTypes";
 import { sanitizeFileName } from "../core/names";
 import {
@@ -32,6 +32,7 @@ import { type Result, fail, ok } from "../core/result";
 import { runnerCommandLine } from "../core/runner/commandLines";
 import { type TestCase, saveTestCase } from "../core/testCase";
 import type { RecordingEnv } from "../runs/recording/session";
+import { isRecord, asString as text } from "../core/guards";
 
 /** The page parsed inertly: the document is never attached, so nothing in it runs or loads. */
 export const domParse: HtmlParser = (html) =>
@@ -158,8 +159,6 @@ export async function writeWebAppPreference(
 // ---------------------------------------------------------------- the recording's analysis
 
 export const COMMON_COMPONENT = "Common.component.vqmx";
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 /** The HTML of the recorded pages: inline `html`, or the file the recorder saved it to. */
 export function pageHtmlSources(pageData: readonly unknown[]): { html?: string; file?: string }[] {
@@ -288,7 +287,7 @@ export async function saveRecordedTest(
       (e) => console.error("The autoheal images were not stored:", e),
     );
   const path = written.path;
-  return ok({ name: path.slice(path.lastIndexOf("/") + 1), path, type: FileType.WEB_TEST_CASE });
+  return ok({ name: lastComponent(path), path, type: FileType.WEB_TEST_CASE });
 }
 
 export interface GeneratedCase {
@@ -303,7 +302,6 @@ export async function writeSiteTestCases(env: WizardEnv, list: readonly unknown[
   const out: GeneratedCase[] = [];
   for (const item of list) {
     if (!isRecord(item)) continue;
-    const text = (v: unknown) => (typeof v === "string" ? v : "");
     const tags = Array.isArray(item.tags) ? item.tags.filter((t): t is string => typeof t === "string") : [];
     const priority = typeof item.priority === "number" || typeof item.priority === "string" ? item.priority : undefined;
     const tc: TestCase = {

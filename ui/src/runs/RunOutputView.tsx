@@ -1,6 +1,5 @@
 // The run tree as one virtual list: only the visible rows are mounted, however long the run.
 // Output text is shown as text (ANSI colours become spans), never as markup.
-import { useVirtualizer } from "@tanstack/react-virtual";
 import Anser from "anser";
 import { memo, useLayoutEffect, useMemo, useRef, useState } from "react";
 import { OPEN_STATUSES, RunnerOutputMarkers as M, type RunNode } from "../core/runner/markers";
@@ -10,6 +9,7 @@ import { logLevelOf } from "../core/runner/readers";
 import { type RunRowCache, syncRunRows } from "../core/runner/runRows";
 import { compilationErrorOf } from "../core/runner/runFiles";
 import { Icon, Spinner, SpinnerSize, useTheme } from "../kit";
+import { useVirtualRows, virtualRowStyle } from "../kit/VirtualRows";
 
 const ROW_HEIGHT = 22;
 
@@ -248,10 +248,10 @@ export function RunOutputView({
     // eslint-disable-next-line react-hooks/exhaustive-deps -- the tree grows in place: the versions say when
   }, [logs, additions, version, expandVersion]);
   const count = rows.nodes.length;
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count,
-    getScrollElement: () => scrollRef.current,
-    estimateSize: () => ROW_HEIGHT,
+    scroller: scrollRef,
+    rowHeight: ROW_HEIGHT,
     overscan: 12,
   });
   const onToggle = useMemo(
@@ -286,7 +286,7 @@ export function RunOutputView({
               // Keyed by place in the window: a list that follows its end shows new rows at every
               // update, and a place keeps its row mounted (icons and spinners included).
               key={item.index - first}
-              style={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${item.start}px)` }}
+              style={virtualRowStyle(item.start)}
             >
               <RunRow
                 node={node}

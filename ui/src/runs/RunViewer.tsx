@@ -10,8 +10,7 @@ import { convertFileSrc } from "../platform/convertFileSrc";
 import { openPath } from "../platform/opener";
 import { useProjectFs } from "../workspace/contexts";
 import { TEMP_DIR } from "./useRunEnv";
-
-const str = (v: unknown) => (typeof v === "string" ? v : "");
+import { asString as str } from "../core/guards";
 
 const IMAGE_TYPES: Record<string, string> = {
   png: "image/png",

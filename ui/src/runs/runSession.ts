@@ -89,6 +89,22 @@ interface Session {
   closeWaiting: boolean;
 }
 
+const newSession = (runId: number): Session => ({
+  runId,
+  state: newRunState(),
+  child: undefined,
+  kept: [],
+  autoheal: [],
+  scheduled: false,
+  lastFrame: 0,
+  contextAt: 0,
+  closed: false,
+  pending: [],
+  read: 0,
+  reading: false,
+  closeWaiting: false,
+});
+
 // A read slice is kept short, so a paint never waits long behind the output of a fast runner.
 const SLICE_MS = 8;
 
@@ -279,21 +295,7 @@ export async function handleRunOutput(env: RunEnv, run: () => RunContextValue, r
       : undefined;
 
   const runId = env.now();
-  const s: Session = {
-    runId,
-    state: newRunState(),
-    child: undefined,
-    kept: [],
-    autoheal: [],
-    scheduled: false,
-    lastFrame: 0,
-    contextAt: 0,
-    closed: false,
-    pending: [],
-    read: 0,
-    reading: false,
-    closeWaiting: false,
-  };
+  const s = newSession(runId);
   current = s;
   const r = run();
   resetRunState(r, runId);
@@ -468,21 +470,7 @@ export async function startReportRun(
   let s = current;
   if (!o.silentMode) {
     if (!s) {
-      s = {
-        runId: env.now(),
-        state: newRunState(),
-        child: undefined,
-        kept: [],
-        autoheal: [],
-        scheduled: false,
-        lastFrame: 0,
-        contextAt: 0,
-        closed: false,
-        pending: [],
-        read: 0,
-        reading: false,
-        closeWaiting: false,
-      };
+      s = newSession(env.now());
       current = s;
       run().setRunId(s.runId);
     }

@@ -1,8 +1,8 @@
 // The agent run view: the run's tests on the left, the chosen one on the right with its step
 // texts, the agent's execution logs polled from the run database, and its recorded steps.
 import { Modal } from "@fluentui/react";
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { memo, useEffect, useMemo, useRef, useState } from "react";
+import { VirtualRows, useVirtualRows } from "../../kit/VirtualRows";
 import {
   type AgentTest,
   type AgentTests,
@@ -141,29 +141,22 @@ const LogRow = memo(
 /** The rows in their own scrolling box, only those in view drawn: a session may hold thousands. */
 function LogRows({ rows, line }: { rows: KestrionStepResultRow[]; line: string }) {
   const scrollRef = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count: rows.length,
-    getScrollElement: () => scrollRef.current,
-    estimateSize: () => 56,
+    scroller: scrollRef,
+    rowHeight: 56,
     overscan: 8,
   });
   return (
     <div ref={scrollRef} data-testid="agent-log-rows" style={{ maxHeight: 420, overflow: "auto" }}>
-      <div style={{ height: virtual.getTotalSize(), position: "relative", width: "100%" }}>
-        {virtual.getVirtualItems().map((item) => {
-          const r = rows[item.index];
-          return (
-            <div
-              key={`${r.browser_session_id}-${r.step_number}`}
-              data-index={item.index}
-              ref={virtual.measureElement}
-              style={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${item.start}px)` }}
-            >
-              <LogRow row={r} line={line} />
-            </div>
-          );
-        })}
-      </div>
+      <VirtualRows
+        list={virtual}
+        measured
+        width="100%"
+        rowKey={(item) => `${rows[item.index].browser_session_id}-${rows[item.index].step_number}`}
+      >
+        {(item) => <LogRow row={rows[item.index]} line={line} />}
+      </VirtualRows>
     </div>
   );
 }

@@ -31,6 +31,7 @@ import {
 import { type Result, fail } from "../../core/result";
 import type { TestCase } from "../../core/testCase";
 import type { ChildHandle } from "../../workspace/contexts";
+import { errorMessage as messageOf } from "../../core/guards";
 
 export interface AgentRunState {
   aiTests: AgentTests;
@@ -80,8 +81,6 @@ const initial = (): AgentRunState => ({
   concurrency: DEFAULT_CONCURRENCY,
   url: "",
 });
-
-const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
 
 export class AgentController {
   private state = initial();

@@ -1,11 +1,9 @@
 // What a feature attachment looks like as a tile, and the checks of the Figma and Jira pickers.
 import { AiInputSource, type FeatureAttachment, isPictureAttachment } from "../../core/feature/featureFile";
 import type { FigmaTreeNode, JiraConnectionRecord, JiraIssueRequest } from "../../core/web/integrations";
+import { isRecord, asScalarText as text } from "../../core/guards";
 
 export type AttachmentKind = "text" | "scope" | "answers" | "picture" | "file" | "integration" | "other";
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
-const text = (v: unknown) => (typeof v === "string" ? v : typeof v === "number" ? String(v) : "");
 
 export function attachmentKind(a: FeatureAttachment): AttachmentKind {
   if (a.type === "text") return "text";

@@ -1,6 +1,5 @@
 // The feature's conversation with the AI service, one history entry per row (virtualised: a
 // feature may hold hundreds of entries and thousands of tests).
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { type ReactNode, memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { type ConversationRow, conversationRows, estimatedRowHeight } from "../../core/ai/conversationRows";
 import { type RecordedTest, featureBaseName, isOpenQuestion } from "../../core/ai/generation";
@@ -9,9 +8,9 @@ import { FeatureHistoryAction as A, type AiQuestion, type FeatureHistoryEntry } 
 import { formatDurationShort } from "../../core/runner/panel";
 import { getIcon, mergeStyleSets } from "@fluentui/react";
 import { Button, ButtonVariant, Icon, type KitPalette, Link, Text, Tooltip, useTheme } from "../../kit";
+import { useVirtualRows } from "../../kit/VirtualRows";
 import { AttachmentTile } from "../attachments";
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+import { isRecord } from "../../core/guards";
 
 export interface ConversationProps {
   featurePath: string;
@@ -509,10 +508,10 @@ export function Conversation(props: ConversationProps) {
   // Stable while the rows are: a new key function makes the list measure every row again.
   const estimateSize = useCallback((i: number) => estimatedRowHeight(rows[i]), [rows]);
   const getItemKey = useCallback((i: number) => rows[i].key, [rows]);
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count: rows.length,
-    getScrollElement: () => scroller.current,
-    estimateSize,
+    scroller,
+    rowHeight: estimateSize,
     getItemKey,
     overscan: 2,
     // Scrolling moves the rows without rendering them again.

@@ -1,6 +1,5 @@
 // The preview of a feature's tests: tabs by type, labels on the left, the chosen test on the
 // right, the agent's test list on the web tab, and the CSV download.
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { useContext, useEffect, useMemo, useRef, useState } from "react";
 import { type CsvTest, byLabel, testFolderOf, testsCsv } from "../../core/ai/generation";
 import { AutomationTypeTable, type FileEntry, FileType } from "../../core/fileTypes";
@@ -8,6 +7,7 @@ import { lastComponent } from "../../core/fileSystem";
 import type { ProjectFs } from "../../core/projectFs";
 import { readTestSummary } from "../../core/testCase";
 import { Button, ButtonVariant, Spinner, Text, useTheme } from "../../kit";
+import { useVirtualRows, virtualRowStyle } from "../../kit/VirtualRows";
 import { commands } from "../../platform/commands";
 import { FileOpenContext, ProjectContext, useNotify } from "../../workspace/contexts";
 import { DialogFrame } from "../../workspace/main/DialogFrame";
@@ -79,10 +79,10 @@ export function GeneratedTestsPreview({
   const [selected, setSelected] = useState(0);
   const test = shown[Math.min(selected, shown.length - 1)];
   const scroller = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count: shown.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => 32,
+    scroller,
+    rowHeight: 32,
     overscan: 10,
   });
   const total = Object.values(byType).reduce((n, l) => n + l.length, 0);
@@ -158,12 +158,9 @@ export function GeneratedTestsPreview({
                       aria-selected={on}
                       onClick={() => setSelected(row.index)}
                       style={{
-                        position: "absolute",
-                        top: 0,
-                        left: 0,
+                        ...virtualRowStyle(row.start),
                         right: 6,
                         height: 32,
-                        transform: `translateY(${row.start}px)`,
                         display: "flex",
                         alignItems: "center",
                         padding: "0 8px",

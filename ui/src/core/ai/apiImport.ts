@@ -2,11 +2,12 @@
 // API, then groups them by target; each group becomes one API collection file. Every step is a
 // progress entry; nothing here touches the screen or the files directly.
 import { FileType, type FileEntry } from "../fileTypes";
-import { joinPath } from "../fileSystem";
+import { joinPath, lastComponent } from "../fileSystem";
 import { sanitizeFileName } from "../names";
 import { NavigationModel } from "../project";
 import type { AiAnswer } from "./socket";
 import { AiSocketPath } from "./socket";
+import { isRecord, errorMessage as failureText } from "../guards";
 
 /** "userinteruption" is the stored spelling. */
 export type ImportStatus = "null" | "processing" | "completed" | "error" | "userinteruption";
@@ -53,10 +54,8 @@ export interface ApiImportArgs {
   projectId: string;
 }
 
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const answerMessage = (a: AiAnswer): string | undefined =>
   typeof a.message === "string" && a.message !== "" ? a.message : undefined;
-const failureText = (e: unknown): string => (e instanceof Error ? e.message : String(e));
 
 /** The first directory of the project's API section. */
 export function apiFolderOf(projectPath: string): string {
@@ -73,7 +72,7 @@ export function groupFile(projectPath: string, target: string): FileEntry {
 }
 
 const stemOf = (path: string) => {
-  const name = path.slice(path.lastIndexOf("/") + 1);
+  const name = lastComponent(path);
   return name.endsWith(COLLECTION_EXT) ? name.slice(0, -COLLECTION_EXT.length) : name;
 };
 

@@ -3,8 +3,7 @@
 // never the whole answer in one frame.
 import { FeatureHistoryAction as A, type FeatureHistoryEntry } from "../feature/history";
 import { type RecordedTest, conversationItems } from "./generation";
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
+import { isRecord } from "../guards";
 
 export type ConversationRow =
   | { kind: "entry"; key: string; entry: FeatureHistoryEntry; index: number }

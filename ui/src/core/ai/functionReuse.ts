@@ -4,6 +4,7 @@ import type { PageFunction } from "../page";
 import { renumber } from "../stepList";
 import type { Step } from "../steps";
 import { TestCaseSyntax, serializeSteps } from "../testCase";
+import { isRecord } from "../guards";
 
 export interface SuggestionArgument {
   name: string;
@@ -25,8 +26,6 @@ export interface FunctionSuggestion {
 export const BAD_INDICES = "Its step positions do not fit this test.";
 export const valueNotWritable = (name: string) =>
   `The value of "${name}" holds "${TestCaseSyntax.text.end}" or a line break, which a step cannot hold.`;
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 /** The arguments as a list; an object gives one per member, in member order. */
 export function argumentList(args: FunctionSuggestion["extracted_arguments"]): SuggestionArgument[] {

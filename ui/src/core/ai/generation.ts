@@ -1,7 +1,7 @@
 // Test generation from a feature: where generated tests are written, how each answer of the
 // service becomes test files, a RESPONSE entry and a feature update, and the figures, questions,
 // request items and CSV the feature screens show.
-import { SEP, joinPath, lastComponent, parentDir, relativePath } from "../fileSystem";
+import { SEP, joinPath, lastComponent, parentDir, pathTrail, relativePath } from "../fileSystem";
 import { AutomationTypeTable, FileType, extensionOf } from "../fileTypes";
 import { sanitizeFileName } from "../names";
 import type { FeatureAnswer, FeatureAttachment, FeatureRecord } from "../feature/featureFile";
@@ -9,8 +9,10 @@ import { AiInputSource } from "../feature/featureFile";
 import { FeatureHistoryAction, type FeatureHistoryEntry } from "../feature/history";
 import type { GeneratedTestCase, GenerationResult } from "./testGeneration";
 import { testDisplayName } from "../suites";
+import { testsCsvText } from "../testsCsv";
 import { IO_LIMIT, type ProjectFs } from "../projectFs";
 import { type TestCase, readTestMetaData, serializeTestCase } from "../testCase";
+import { isRecord } from "../guards";
 
 export interface TestDescription extends GeneratedTestCase {
   aiRequestId?: string;
@@ -28,7 +30,6 @@ export interface RecordedTest {
 }
 
 const FEATURE_EXT = ".feature.vqmx";
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const hasValue = (v: unknown) => v !== undefined && v !== null && v !== "" && !(typeof v === "number" && v === 0);
 
 export const testFolderOf = (projectPath: string) => joinPath(projectPath, "test");
@@ -38,7 +39,7 @@ export const featureFolderOf = (projectPath: string) => joinPath(projectPath, "f
 export function featureRelativeName(featurePath: string, projectPath: string): string {
   const rel = relativePath(featurePath, featureFolderOf(projectPath)) ?? lastComponent(featurePath);
   const named = rel.endsWith(FEATURE_EXT) ? rel.slice(0, -FEATURE_EXT.length) : rel;
-  return named.split(SEP).join(" > ");
+  return pathTrail(named);
 }
 
 /** The feature file's name without its extension. */
@@ -438,15 +439,6 @@ export interface CsvTest {
   detailedSteps: readonly { action: string; expectedResult?: string }[];
 }
 
-/** Quotes and commas go; line breaks become spaces, so no cell splits a row. */
-const cell = (v: unknown) =>
-  String(v ?? "")
-    .split('"')
-    .join("")
-    .split(",")
-    .join("")
-    .replace(/\r\n|\r|\n/g, " ");
-
 /** The CSV of tests grouped by type (table order), each group in the given order. */
 export function testsCsv(
   byType: Readonly<Record<string, readonly CsvTest[]>>,
@@ -454,31 +446,9 @@ export function testsCsv(
   testFolder: string,
 ): string {
   const rows = AutomationTypeTable.filter((t) => automated.includes(t.key)).flatMap((t) =>
-    (byType[t.key] ?? []).map((test) => ({ test, label: t.label })),
+    (byType[t.key] ?? []).map((test) => ({ ...test, file: testDisplayName(test.path, testFolder), type: t.label })),
   );
-  const width = rows.reduce((m, r) => Math.max(m, r.test.detailedSteps.length), 0);
-  const lines = [
-    ["Test File", "Test Type", "Summary", "Priority", "Automated", "Tags", ...Array(width).fill("Action")].join(","),
-  ];
-  for (const { test, label } of rows) {
-    const priority =
-      test.priority === undefined || test.priority === null || test.priority === "" ? "" : `P${test.priority}`;
-    const steps = test.detailedSteps.map((s) => (s.expectedResult ? `${s.action} -> ${s.expectedResult}` : s.action));
-    lines.push(
-      [
-        testDisplayName(test.path, testFolder),
-        label,
-        test.summary ?? "",
-        priority,
-        String(test.automated ?? false),
-        (test.tags ?? []).join(" "),
-        ...steps,
-      ]
-        .map(cell)
-        .join(","),
-    );
-  }
-  return lines.map((l) => l + "\n").join("");
+  return testsCsvText(rows, { oneLineCells: true, endWithNewline: true });
 }
 
 // ---- names and folders --------------------------------------------------------------------

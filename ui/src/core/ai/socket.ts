@@ -1,3 +1,4 @@
+import { isRecord } from "../guards";
 // The AI service's WebSocket client: one connection per request, the user's token first, then the
 // request chunks, answers until the one marked last. The socket itself is passed in, so this file
 // knows nothing of the browser.
@@ -71,8 +72,6 @@ export function aiSocketUrl(base: string, path: string): string | undefined {
   if (url.protocol === "ws:" && LOOPBACK.has(url.hostname)) return url.toString();
   return undefined;
 }
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 function parseAnswer(text: string): AiAnswer {
   if (text === "") return {};

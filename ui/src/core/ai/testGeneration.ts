@@ -3,6 +3,7 @@
 // turned into a generation result.
 import type { FeatureRecord } from "../feature/featureFile";
 import { type AiAnswer, AiClient, type AiSocket, AiSocketPath } from "./socket";
+import { isRecord, asText as text } from "../guards";
 
 /** The feature's content as the AI service receives it. */
 export interface FeatureContent {
@@ -38,9 +39,6 @@ export interface GenerationResult {
   max_test_cases?: unknown;
   priority_breakdown?: unknown;
 }
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
-const text = (v: unknown) => (typeof v === "string" ? v : v === undefined || v === null ? "" : String(v));
 
 /** `action` and `verify` items paired in order; a `verify` after a complete pair starts one with no action. */
 export function pairSteps(steps: unknown): DetailedStep[] {

@@ -2,6 +2,7 @@
 // chunks and the rules by which the function and test indexes keep a result.
 import { vectorDbArgs } from "../runner/commandLines";
 import { joinPath } from "../fileSystem";
+import { isRecord } from "../guards";
 
 export type VectorIndexKind = "function" | "test";
 
@@ -29,8 +30,6 @@ export interface VectorIndexEnv {
   /** Appends one entry to the debug log. */
   debugLog: (texts: string[]) => Promise<void> | void;
 }
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 /** A chunk without the marker, parsed; undefined when it does not parse. */
 export function readResultChunk(chunk: string): { value: unknown } | undefined {

@@ -12,6 +12,7 @@ import {
   storedAttachmentPath,
   writeFeatureFile,
 } from "./featureFile";
+import { isRecord, asScalarText as text, errorMessageOrEmpty as messageOf } from "../guards";
 
 export const NOT_APPLICABLE = "This question is not applicable, ignore it.";
 const JIRA_PICTURE = /^image\/(png|jpeg|jpg)$/i;
@@ -35,9 +36,6 @@ export interface AssembledContent extends FeatureContent {
   changed: boolean;
 }
 
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
-const text = (v: unknown) => (typeof v === "string" ? v : typeof v === "number" ? String(v) : "");
-const messageOf = (e: unknown) => (e instanceof Error ? e.message : typeof e === "string" ? e : "");
 const extensionOf = (name: string) => {
   const dot = name.lastIndexOf(".");
   return dot < 0 ? "" : name.slice(dot + 1).toLowerCase();

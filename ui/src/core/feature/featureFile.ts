@@ -3,6 +3,7 @@
 import { joinPath, lastComponent, parentDir } from "../fileSystem";
 import { FILE_NOT_PRESENT, type ProjectFs, type WriteResult, errorText } from "../projectFs";
 import { type Result, fail, ok } from "../result";
+import { isRecord } from "../guards";
 
 export interface FeatureAnswer {
   question: string;
@@ -106,8 +107,6 @@ function blockLines(lines: string[], name: BlockName): string[] | undefined {
   }
   return out;
 }
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 export function parseFeature(text: string): Result<FeatureRecord> {
   const lines = text.split("\n");

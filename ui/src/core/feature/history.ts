@@ -4,6 +4,7 @@
 import { joinPath, lastComponent, parentDir } from "../fileSystem";
 import type { ProjectFs } from "../projectFs";
 import { type Result, fail, ok } from "../result";
+import { isRecord } from "../guards";
 
 export const FeatureHistoryAction = {
   DUPLICATED_FEATURE: "DUPLICATED_FEATURE",
@@ -83,7 +84,6 @@ export function oldFeaturePathOf(newFeaturePath: string, oldName: string, newNam
   return joinPath(parentDir(newFeaturePath), oldBase);
 }
 
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const isHistory = (v: unknown): v is FeatureHistoryFile => isRecord(v) && Array.isArray(v.history);
 
 /** Parses a history text; a text that is not a history is an error, never a fresh start. */

@@ -8,6 +8,7 @@ import { type ProjectFs, errorText } from "../projectFs";
 import { type Result, fail, ok } from "../result";
 import { mobileCloudAppVersions } from "../runner/commandLines";
 import { validateName } from "../stepChecks";
+import { isRecord } from "../guards";
 
 export interface MobileApp {
   name: string;
@@ -22,8 +23,6 @@ export interface MobileAppsFile {
 }
 
 export const mobileAppsPath = (projectDir: string) => joinPath(projectDir, ProjectLayout.mobileAppsFile);
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 /** A missing file reads as no apps; entries without a name are dropped. */
 export async function readMobileApps(pfs: ProjectFs, path: string): Promise<Result<MobileAppsFile>> {

@@ -5,6 +5,7 @@ import { joinPath } from "../fileSystem";
 import { ProjectLayout } from "../project";
 import { type ProjectFs, errorText } from "../projectFs";
 import { type Result, fail, ok } from "../result";
+import { isRecord, asScalarText as str } from "../guards";
 
 export const DeviceCloudProvider = { BROWSERSTACK: "BrowserStack", PCLOUDY: "PCloudy" } as const;
 export type DeviceCloudProvider = (typeof DeviceCloudProvider)[keyof typeof DeviceCloudProvider];
@@ -43,9 +44,6 @@ export interface CloudDevice {
 }
 
 export const deviceCloudPath = (projectDir: string) => joinPath(projectDir, ProjectLayout.deviceCloudFile);
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
-const str = (v: unknown): string => (typeof v === "string" ? v : typeof v === "number" ? String(v) : "");
 
 export async function readDeviceClouds(pfs: ProjectFs, path: string): Promise<Result<DeviceCloudConnection[]>> {
   const r = await pfs.readJsonFile<unknown>(path, undefined, true, true);

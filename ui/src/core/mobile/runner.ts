@@ -10,6 +10,7 @@ import {
   DefaultAndroidVersion,
   IosDefaults,
 } from "./vocabulary";
+import { isRecord } from "../guards";
 
 export interface RunnerOutput {
   code: number | null;
@@ -62,8 +63,6 @@ function parseJson(text: string): { ok: true; value: unknown } | { ok: false } {
     return { ok: false };
   }
 }
-
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 
 async function run(
   port: MobileRunnerPort,

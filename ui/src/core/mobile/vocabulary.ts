@@ -1,3 +1,4 @@
+import { asRecord as record } from "../guards";
 // The mobile words every screen shares: the OS list, Android versions and device models, the
 // iOS defaults, the runner's dependency report and the project's `mobile-app` preference.
 
@@ -142,8 +143,6 @@ export interface MobileAppPreference {
 }
 
 const text = (v: unknown): string | undefined => (typeof v === "string" && v !== "" ? v : undefined);
-const record = (v: unknown): Record<string, unknown> =>
-  typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Record<string, unknown>) : {};
 
 /** The stored preference with every default filled in; an unknown OS is dropped. */
 export function mobileAppPreference(raw: unknown): MobileAppPreference {

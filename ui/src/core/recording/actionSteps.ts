@@ -2,6 +2,7 @@
 import type { Step, StepPart } from "../steps";
 import { type RandomSource, type RecordedEvent, commentStep, stepOf, templateOf } from "./model";
 import { clickPoint, dragPoints, urlOfEvent } from "./normalize";
+import { asText as text } from "../guards";
 
 export const ModifierKeys = ["Shift", "Alt", "Control", "Meta"] as const;
 const FLAG: Record<(typeof ModifierKeys)[number], keyof RecordedEvent> = {
@@ -24,7 +25,6 @@ const customDataOf = (e: RecordedEvent): Record<string, unknown> => {
   const c = payloadOf(e).customData;
   return c && typeof c === "object" ? (c as Record<string, unknown>) : {};
 };
-const text = (v: unknown): string => (v === undefined || v === null ? "" : String(v));
 const flat = (v: string | undefined) => (v ?? "").replace(/\r?\n/g, " ");
 
 /** A step whose return variable is named by its placeholder and the action's position. */

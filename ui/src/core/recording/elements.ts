@@ -1,7 +1,7 @@
 // The elements a recording uses: matched with the project's pages (read once per session),
 // added to the page the recorder names, or held apart when the recording met them on more than
 // one page. Every pass starts again from the project's pages; a page is copied when first touched.
-import { SEP, joinPath } from "../fileSystem";
+import { joinPath, lastComponent } from "../fileSystem";
 import { type PageElement, elementMatches, mergeElementLabels, pageBasePath, pageDisplayName } from "../page";
 import type { Step, StepPart } from "../steps";
 import { elementCall, frameKey, recordedActionsToSteps } from "./actionSteps";
@@ -65,7 +65,7 @@ function indexOf(project: ProjectPages): PagesIndex {
 }
 
 const baseNameOf = (path: string) => {
-  const file = path.slice(path.lastIndexOf(SEP) + 1);
+  const file = lastComponent(path);
   const dot = file.indexOf(".");
   return dot < 0 ? file : file.slice(0, dot);
 };

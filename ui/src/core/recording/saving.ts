@@ -10,9 +10,10 @@ import type { RandomSource, RecordedElement, RecordedEvent, RecordedPage, Record
 import { unnamedReference } from "./model";
 import { elementNameOfLabel } from "./names";
 import { elementTypeOf } from "./normalize";
+import { lastComponent } from "../fileSystem";
 
 const entryOf = (page: { filePath: string; fileName?: string }): FileEntry => {
-  const name = page.fileName ?? page.filePath.slice(page.filePath.lastIndexOf("/") + 1);
+  const name = page.fileName ?? lastComponent(page.filePath);
   const type = name.endsWith(".mpage.vqmx")
     ? FileType.MOBILE_PAGE
     : name.endsWith(".mcomponent.vqmx")

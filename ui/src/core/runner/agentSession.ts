@@ -3,6 +3,7 @@
 // service) comes in through `AgentSessionDeps`, so the whole session is plain logic.
 import { type Result, fail, ok } from "../result";
 import { AgentInput, agentRunArgs } from "./commandLines";
+import { errorMessage as messageOf } from "../guards";
 
 export const AgentTestStatus = {
   PENDING: "pending",
@@ -91,7 +92,6 @@ export const TEST_ID_REQUIRED = "testId is required";
 export const LINE_BREAK_IN_ID = "testId may not hold a line break";
 export const AGENT_EVENT_MARKER = "[[kestrion-agent-event]]";
 
-const messageOf = (e: unknown) => (e instanceof Error ? e.message : String(e));
 const hasLineBreak = (text: string) => /[\r\n]/.test(text);
 
 /** The usage record of an agent scenario. */

@@ -5,13 +5,14 @@ import { API_EXTENSION, type ApiFunction } from "../apiCollection";
 import { ApiStepTemplates, CommonStepTemplates } from "../catalogue";
 import type { DbConfig, DbQuery, RunnerOutput } from "../dbConfig";
 import { DB_CONFIG_DIR, DatabaseKind } from "../dbConfig";
-import { SEP, joinPath, relativePath } from "../fileSystem";
+import { SEP, joinPath, lastComponent, pathTrail, relativePath } from "../fileSystem";
 import { FileType, extensionOf } from "../fileTypes";
 import type { ProjectFs } from "../projectFs";
 import { defaultRunProfile } from "../runProfiles";
 import { type Step, type StepPart, type StepTemplate, cloneStep } from "../steps";
 import { serializeTestCase } from "../testCase";
 import { type RunnerContext, runnerCommandLine } from "./commandLines";
+import { errorMessageOrEmpty as messageOf } from "../guards";
 
 export const ApiResponseMarkers = {
   URL: "[API_URL]",
@@ -55,9 +56,9 @@ const RESPONSE_VAR = "apiResponse";
 /** "Auth > users > getUser" for `<project>/api/Auth/users.api.vqmx` and API `getUser`. */
 export function apiReference(apiFile: string, projectDir: string, apiName: string): string {
   const base = joinPath(projectDir, "api");
-  const rel = relativePath(apiFile, base) ?? apiFile.slice(apiFile.lastIndexOf(SEP) + 1);
+  const rel = relativePath(apiFile, base) ?? lastComponent(apiFile);
   const stem = rel.endsWith(API_EXTENSION) ? rel.slice(0, -API_EXTENSION.length) : rel;
-  return [...stem.split(SEP), apiName].join(" > ");
+  return `${pathTrail(stem)} > ${apiName}`;
 }
 
 function callStep(reference: string, params: readonly StepPart[]): Step {
@@ -181,8 +182,6 @@ export interface DryRunEnv {
   runner: RunnerExec;
   appendDebugLog?: (texts: readonly string[]) => unknown;
 }
-
-const messageOf = (e: unknown) => (e instanceof Error ? e.message : typeof e === "string" ? e : "");
 
 // Dry runs share one folder that each deletes when it ends, so they take turns.
 let queue: Promise<unknown> = Promise.resolve();

@@ -3,6 +3,7 @@
 import { joinPath } from "../fileSystem";
 import { RunLinkMarkers as L, type RunLinkMarker, type RunNode, type TestCounts } from "./markers";
 import { parseJson, webAddress } from "./readers";
+import { asString as text, isRecord } from "../guards";
 
 export function formatDuration(ms: number): string {
   if (ms < 1000) return `${ms}ms`;
@@ -82,97 +83,116 @@ export interface RunLink {
   payload?: Record<string, unknown>;
 }
 
-const record = (v: unknown): Record<string, unknown> | undefined =>
-  typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Record<string, unknown>) : undefined;
-const text = (v: unknown): string => (typeof v === "string" ? v : "");
+const record = (v: unknown): Record<string, unknown> | undefined => (isRecord(v) ? v : undefined);
+
+type LinkFields = Omit<RunLink, "marker" | "payload">;
+
+/** A marker whose rest is a JSON object: the link carries it as its payload. */
+const fromPayload =
+  (read: (p: Record<string, unknown>) => LinkFields | undefined) =>
+  (rest: string): Omit<RunLink, "marker"> | undefined => {
+    const p = record(parseJson(rest));
+    const link = p && read(p);
+    return link && { ...link, payload: p };
+  };
+
+/** What each marker's rest reads as, in the order the markers are tried. */
+const LINK_READERS: readonly {
+  marker: RunLinkMarker;
+  /** The marker may stand anywhere in the line, not only at its start. */
+  anywhere?: boolean;
+  read: (rest: string) => Omit<RunLink, "marker"> | undefined;
+}[] = [
+  {
+    marker: L.visualComparisonFailure,
+    read: fromPayload((p) => ({
+      action: "visualCompare",
+      message: "View visual compare snapshots.",
+      title: "Visual comparison screenshots",
+      target: text(p.actual),
+    })),
+  },
+  {
+    marker: L.a11yReport,
+    read: fromPayload((p) => {
+      if (!text(p.reportPath)) return undefined;
+      const index =
+        p.index === undefined || p.index === null || p.index === "" ? "" : ` - accessibility-report-${String(p.index)}`;
+      return {
+        action: "html",
+        message: `View accessibility report ${index}`,
+        title: "Accessibility report",
+        target: text(p.reportPath),
+      };
+    }),
+  },
+  {
+    marker: L.htmlReport,
+    read: (rest) => ({ action: "showInFolder", message: "Show HTML report.", title: "Test report", target: rest }),
+  },
+  {
+    marker: L.screenshot,
+    read: fromPayload((p) =>
+      text(p.screenshotPath)
+        ? {
+            action: "image",
+            message: text(p.label) ? `View Screenshot - ${text(p.label)}` : "View Screenshot",
+            title: "Screenshot",
+            target: text(p.screenshotPath),
+          }
+        : undefined,
+    ),
+  },
+  {
+    marker: L.video,
+    read: fromPayload((p) =>
+      text(p.videoPath)
+        ? {
+            action: "video",
+            message: text(p.label) ? `View Video Recording - ${text(p.label)}` : "View Video Recording",
+            title: "Video Recording",
+            target: text(p.videoPath),
+          }
+        : undefined,
+    ),
+  },
+  {
+    marker: L.openReport,
+    read: (rest) => ({
+      action: "agentReport",
+      message: "Generate detailed analysis",
+      title: "Detailed Analysis",
+      target: rest,
+    }),
+  },
+  {
+    marker: L.externalLink,
+    read: fromPayload((p) => {
+      const url = webAddress(text(p.url));
+      if (!url) return undefined;
+      const message = text(p.message) || "Open Link";
+      return { action: "openUrl", message, title: message, target: url };
+    }),
+  },
+  {
+    marker: L.locatorFix,
+    anywhere: true,
+    read: (rest) => ({
+      action: "showInFolder",
+      message: "Show locator fix file.",
+      title: "Locator Fix File",
+      target: rest,
+    }),
+  },
+];
 
 /** The clickable message of a link line; malformed payloads and non-web addresses give none. */
 export function runLinkOf(line: string): RunLink | undefined {
   const t = line.trim();
-  const after = (marker: string) => t.slice(marker.length).trim();
-  if (t.startsWith(L.visualComparisonFailure)) {
-    const p = record(parseJson(after(L.visualComparisonFailure)));
-    return (
-      p && {
-        marker: L.visualComparisonFailure,
-        action: "visualCompare",
-        message: "View visual compare snapshots.",
-        title: "Visual comparison screenshots",
-        target: text(p.actual),
-        payload: p,
-      }
-    );
-  }
-  if (t.startsWith(L.a11yReport)) {
-    const p = record(parseJson(after(L.a11yReport)));
-    if (!p || !text(p.reportPath)) return undefined;
-    const index =
-      p.index === undefined || p.index === null || p.index === "" ? "" : ` - accessibility-report-${String(p.index)}`;
-    return {
-      marker: L.a11yReport,
-      action: "html",
-      message: `View accessibility report ${index}`,
-      title: "Accessibility report",
-      target: text(p.reportPath),
-      payload: p,
-    };
-  }
-  if (t.startsWith(L.htmlReport))
-    return {
-      marker: L.htmlReport,
-      action: "showInFolder",
-      message: "Show HTML report.",
-      title: "Test report",
-      target: after(L.htmlReport),
-    };
-  if (t.startsWith(L.screenshot)) {
-    const p = record(parseJson(after(L.screenshot)));
-    if (!p || !text(p.screenshotPath)) return undefined;
-    return {
-      marker: L.screenshot,
-      action: "image",
-      message: text(p.label) ? `View Screenshot - ${text(p.label)}` : "View Screenshot",
-      title: "Screenshot",
-      target: text(p.screenshotPath),
-      payload: p,
-    };
-  }
-  if (t.startsWith(L.video)) {
-    const p = record(parseJson(after(L.video)));
-    if (!p || !text(p.videoPath)) return undefined;
-    return {
-      marker: L.video,
-      action: "video",
-      message: text(p.label) ? `View Video Recording - ${text(p.label)}` : "View Video Recording",
-      title: "Video Recording",
-      target: text(p.videoPath),
-      payload: p,
-    };
-  }
-  if (t.startsWith(L.openReport))
-    return {
-      marker: L.openReport,
-      action: "agentReport",
-      message: "Generate detailed analysis",
-      title: "Detailed Analysis",
-      target: after(L.openReport),
-    };
-  if (t.startsWith(L.externalLink)) {
-    const p = record(parseJson(after(L.externalLink)));
-    const url = p && webAddress(text(p.url));
-    if (!p || !url) return undefined;
-    const message = text(p.message) || "Open Link";
-    return { marker: L.externalLink, action: "openUrl", message, title: message, target: url, payload: p };
-  }
-  if (t.includes(L.locatorFix))
-    return {
-      marker: L.locatorFix,
-      action: "showInFolder",
-      message: "Show locator fix file.",
-      title: "Locator Fix File",
-      target: t.slice(t.indexOf(L.locatorFix) + L.locatorFix.length).trim(),
-    };
-  return undefined;
+  const row = LINK_READERS.find((r) => (r.anywhere ? t.includes(r.marker) : t.startsWith(r.marker)));
+  if (!row) return undefined;
+  const link = row.read(t.slice(t.indexOf(row.marker) + row.marker.length).trim());
+  return link && { marker: row.marker, ...link };
 }
 
 /** The file name an accepted base image gets. */

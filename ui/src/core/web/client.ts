@@ -6,6 +6,7 @@ import type { Result } from "../result";
 import type { ProjectConfig } from "../project";
 import { Integrations } from "./integrations";
 import type { ServiceConfig } from "./serviceConfig";
+import { isRecord } from "../guards";
 
 export type HttpMethod = "get" | "post" | "put" | "delete";
 
@@ -65,7 +66,6 @@ export interface WebProject extends ProjectConfig {
 
 const AUTOMATION_TYPES: readonly ProjectAutomationType[] = ["web", "mobile", "api", "desktop"];
 
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
 const messageOf = (data: unknown): string | undefined =>
   isRecord(data) && typeof data.message === "string" ? data.message : undefined;
 

@@ -2,6 +2,7 @@
 // the Jira calls it relays, and the Figma REST API read with a connection's token.
 import type { HttpClient, WebAnswer, WebClient } from "./client";
 import type { ServiceConfig } from "./serviceConfig";
+import { isRecord, asScalarText as text } from "../guards";
 
 export interface IntegrationConnection {
   name: string;
@@ -47,8 +48,6 @@ export interface FigmaTreeNode {
 
 const FRAME_TYPES = new Set(["GROUP", "FRAME", "SECTION", "COMPONENT", "COMPONENT_SET", "INSTANCE"]);
 
-const isRecord = (v: unknown): v is Record<string, unknown> => typeof v === "object" && v !== null && !Array.isArray(v);
-const text = (v: unknown) => (typeof v === "string" ? v : typeof v === "number" ? String(v) : "");
 const bodyOf = (answer: WebAnswer): unknown => ("exception" in answer ? undefined : answer.data);
 
 /** The frame-like children of a Figma node, each with its position among all children. */

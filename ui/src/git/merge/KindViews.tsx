@@ -1,11 +1,11 @@
 // The side-by-side views of each file kind over a merge tree: test cases, pages and components
 // (with their functions), constants, and text chunks for every other kind.
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { type ReactNode, useRef } from "react";
 import { ABSENT, type MergeNode, type MergePath, hasOpenConflicts } from "../../core/gitMerge";
 import type { MergeView } from "../../core/mergeKinds";
 import type { Step } from "../../core/steps";
 import { CodeColor, FontType, Text, useTheme } from "../../kit";
+import { VirtualRows, useVirtualRows } from "../../kit/VirtualRows";
 import { partColour } from "../../workspace/editors/testCase/steps/partDisplay";
 import {
   AcceptLinks,
@@ -67,10 +67,10 @@ function LeafList({
 }) {
   const items = itemsOf(node);
   const scroller = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count: items.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => 28,
+    scroller,
+    rowHeight: 28,
     overscan: 20,
   });
   if (items.length === 0)
@@ -81,24 +81,17 @@ function LeafList({
     );
   return (
     <div ref={scroller} data-testid="merge-list" style={{ flex: 1, minHeight: 0, overflow: "auto" }}>
-      <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
-        {virtual.getVirtualItems().map((v) => (
-          <div
-            key={v.key}
-            data-index={v.index}
-            ref={virtual.measureElement}
-            style={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${v.start}px)` }}
-          >
-            <LeafRow
-              leaf={items[v.index]}
-              path={[...path, v.index]}
-              both
-              gutter={numbered ? `${v.index + 1}.` : undefined}
-              render={render}
-            />
-          </div>
-        ))}
-      </div>
+      <VirtualRows list={virtual} measured>
+        {(v) => (
+          <LeafRow
+            leaf={items[v.index]}
+            path={[...path, v.index]}
+            both
+            gutter={numbered ? `${v.index + 1}.` : undefined}
+            render={render}
+          />
+        )}
+      </VirtualRows>
     </div>
   );
 }

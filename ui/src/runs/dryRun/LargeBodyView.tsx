@@ -1,9 +1,9 @@
 // A large response body, read-only: only the lines in view are laid out and coloured, so a body
 // of megabytes opens at once and scrolls smoothly. Text is rendered as text, never as markup.
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { useMemo, useRef } from "react";
 import { type ApiBodyType, jsonLineTokens } from "../../core/runner/dryRun";
 import { CODE_FONT, useIsDark, useTheme } from "../../kit";
+import { useVirtualRows, virtualRowStyle } from "../../kit/VirtualRows";
 
 const LINE_HEIGHT = 20;
 const HEIGHT = 360;
@@ -13,10 +13,10 @@ export function LargeBodyView({ body, bodyType }: { body: string; bodyType: ApiB
   const dark = useIsDark();
   const lines = useMemo(() => body.split("\n"), [body]);
   const scroller = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count: lines.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => LINE_HEIGHT,
+    scroller,
+    rowHeight: LINE_HEIGHT,
     overscan: 20,
     // The first draw already holds the lines in view, before the box has been measured.
     initialRect: { width: 700, height: HEIGHT },
@@ -40,9 +40,10 @@ export function LargeBodyView({ body, bodyType }: { body: string; bodyType: ApiB
           <div
             key={row.index}
             style={{
-              position: "absolute",
-              top: 0,
-              transform: `translateY(${row.start}px)`,
+              ...virtualRowStyle(row.start),
+              // As wide as its line: the box scrolls sideways to the longest.
+              left: undefined,
+              right: undefined,
               height: LINE_HEIGHT,
               lineHeight: `${LINE_HEIGHT}px`,
               padding: "0 15px",

@@ -8,6 +8,7 @@ import {
   startEmulator,
 } from "../../core/mobile/runner";
 import {
+  type AndroidDevice,
   type AndroidEmulator,
   type IosDevice,
   type MobileAppPreference,
@@ -293,6 +294,87 @@ export default function DeviceManager() {
   );
 }
 
+/** What the two platforms' device sections say and link to. */
+const DEVICE_SECTIONS = {
+  android: {
+    connectHelp: [
+      "To use connected device, please follow the below:",
+      "1. Enable Developer mode",
+      "2. Turn On 'USB Debugging' under Developer Settings",
+      "3. Check 'Always allow' and tap 'OK' in 'Allow USB Debugging' popup that appears",
+      "4. Turn On 'Disable permission monitoring' under Developer Settings -> Apps Section. You might want to restart your phone for this settings to take effect.",
+    ],
+    connectDoc: DocPage.ANDROID_CONNECT_DEVICE,
+    noDevices: "No connected devices / running emulators",
+    emulators: "Emulators:",
+    add: "+ Add Emulator",
+    addTestId: "add-emulator" as string | undefined,
+    noEmulators: "No Emulators available",
+  },
+  ios: {
+    connectHelp: ["To use connected device, Click Trust the computer on your iOS device"],
+    connectDoc: DocPage.IOS_CONNECT_DEVICE,
+    noDevices: "No connected devices / running simulators",
+    emulators: "Simulators:",
+    add: "+ Add Simulator",
+    addTestId: undefined as string | undefined,
+    noEmulators: "No Simulators available",
+  },
+};
+
+/** Attached devices, then the emulators (simulators) with their add button; `children` stand between. */
+function DeviceSection(p: {
+  os: keyof typeof DEVICE_SECTIONS;
+  devices: (AndroidDevice | IosDevice)[];
+  emulators: (AndroidEmulator | IosDevice)[];
+  addDisabled?: boolean;
+  open: (d: Dialog) => void;
+  busy?: string;
+  onStart: (e: AndroidEmulator | IosDevice) => void;
+  children?: ReactNode;
+}) {
+  const w = DEVICE_SECTIONS[p.os];
+  return (
+    <>
+      <span style={{ display: "inline-flex", gap: 6, alignItems: "center" }}>
+        <Text variant="mediumSemiBold">Attached Devices:</Text>
+        <InfoTooltip messages={w.connectHelp} link={docsUrlOf(w.connectDoc)} onOpenLink={openOutside} />
+      </span>
+      {p.devices.length > 0 ? (
+        <DeviceTable os={p.os} devices={p.devices} />
+      ) : (
+        <Text variant="small" codeVariant="codeGrey">
+          {w.noDevices}
+        </Text>
+      )}
+      {p.children}
+      <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
+        <Text variant="mediumSemiBold">{w.emulators}</Text>
+        <Button
+          variant={ButtonVariant.action2}
+          text={w.add}
+          dataTestId={w.addTestId}
+          disabled={p.addDisabled}
+          onClick={() => p.open({ kind: "add", os: p.os })}
+        />
+      </div>
+      {p.emulators.length > 0 ? (
+        <EmulatorTable
+          os={p.os}
+          emulators={p.emulators}
+          busy={p.busy}
+          onStart={p.onStart}
+          onRemove={(e) => p.open({ kind: "remove", os: p.os, emulator: e })}
+        />
+      ) : (
+        <Text variant="small" codeVariant="codeGrey">
+          {w.noEmulators}
+        </Text>
+      )}
+    </>
+  );
+}
+
 function AndroidPanel(p: {
   deps: MobileDependencies;
   host: HostFacts;
@@ -348,28 +430,14 @@ function AndroidPanel(p: {
         />
       )}
       {tool !== "missing" && (
-        <>
-          <span style={{ display: "inline-flex", gap: 6, alignItems: "center" }}>
-            <Text variant="mediumSemiBold">Attached Devices:</Text>
-            <InfoTooltip
-              messages={[
-                "To use connected device, please follow the below:",
-                "1. Enable Developer mode",
-                "2. Turn On 'USB Debugging' under Developer Settings",
-                "3. Check 'Always allow' and tap 'OK' in 'Allow USB Debugging' popup that appears",
-                "4. Turn On 'Disable permission monitoring' under Developer Settings -> Apps Section. You might want to restart your phone for this settings to take effect.",
-              ]}
-              link={docsUrlOf(DocPage.ANDROID_CONNECT_DEVICE)}
-              onOpenLink={openOutside}
-            />
-          </span>
-          {devices.length > 0 ? (
-            <DeviceTable os="android" devices={devices} />
-          ) : (
-            <Text variant="small" codeVariant="codeGrey">
-              No connected devices / running emulators
-            </Text>
-          )}
+        <DeviceSection
+          os="android"
+          devices={devices}
+          emulators={emulators}
+          open={p.open}
+          busy={p.busy}
+          onStart={(e) => p.onStart(e as AndroidEmulator)}
+        >
           {(p.host.arch === "x86" || p.host.arch === "x86_64") && (
             <span>
               <Text variant="small" codeVariant="codeOrange">
@@ -389,29 +457,7 @@ function AndroidPanel(p: {
               </Text>
             </span>
           )}
-          <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
-            <Text variant="mediumSemiBold">Emulators:</Text>
-            <Button
-              variant={ButtonVariant.action2}
-              text="+ Add Emulator"
-              dataTestId="add-emulator"
-              onClick={() => p.open({ kind: "add", os: "android" })}
-            />
-          </div>
-          {emulators.length > 0 ? (
-            <EmulatorTable
-              os="android"
-              emulators={emulators}
-              busy={p.busy}
-              onStart={(e) => p.onStart(e as AndroidEmulator)}
-              onRemove={(e) => p.open({ kind: "remove", os: "android", emulator: e })}
-            />
-          ) : (
-            <Text variant="small" codeVariant="codeGrey">
-              No Emulators available
-            </Text>
-          )}
-        </>
+        </DeviceSection>
       )}
     </div>
   );
@@ -487,45 +533,15 @@ function IosPanel(p: {
         </div>
       )}
       {xcodeReady && (
-        <>
-          <span style={{ display: "inline-flex", gap: 6, alignItems: "center" }}>
-            <Text variant="mediumSemiBold">Attached Devices:</Text>
-            <InfoTooltip
-              messages={["To use connected device, Click Trust the computer on your iOS device"]}
-              link={docsUrlOf(DocPage.IOS_CONNECT_DEVICE)}
-              onOpenLink={openOutside}
-            />
-          </span>
-          {devices.some((d) => d.running) ? (
-            <DeviceTable os="ios" devices={devices.filter((d) => d.running)} />
-          ) : (
-            <Text variant="small" codeVariant="codeGrey">
-              No connected devices / running simulators
-            </Text>
-          )}
-          <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
-            <Text variant="mediumSemiBold">Simulators:</Text>
-            <Button
-              variant={ButtonVariant.action2}
-              text="+ Add Simulator"
-              disabled={runtimes.length === 0}
-              onClick={() => p.open({ kind: "add", os: "ios" })}
-            />
-          </div>
-          {simulators.length > 0 ? (
-            <EmulatorTable
-              os="ios"
-              emulators={simulators}
-              busy={p.busy}
-              onStart={(e) => p.onStart(e as IosDevice)}
-              onRemove={(e) => p.open({ kind: "remove", os: "ios", emulator: e })}
-            />
-          ) : (
-            <Text variant="small" codeVariant="codeGrey">
-              No Simulators available
-            </Text>
-          )}
-        </>
+        <DeviceSection
+          os="ios"
+          devices={devices.filter((d) => d.running)}
+          emulators={simulators}
+          addDisabled={runtimes.length === 0}
+          open={p.open}
+          busy={p.busy}
+          onStart={(e) => p.onStart(e as IosDevice)}
+        />
       )}
     </div>
   );

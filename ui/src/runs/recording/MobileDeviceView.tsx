@@ -1,6 +1,6 @@
 // The device beside the recorder: its screenshot (taps, swipes and picks on it are recorded and
 // sent to the device), a toolbar, the selected element's actions and the page source as a tree.
-import { useVirtualizer } from "@tanstack/react-virtual";
+import { useVirtualRows } from "../../kit/VirtualRows";
 import { type PointerEvent, memo, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import {
   type DeviceNode,
@@ -122,10 +122,10 @@ export function SourceTree({
   const matches = useMemo(() => searchNodes(flat, search, index), [flat, search, index]);
   const matched = useMemo(() => new Set(matches), [matches]);
   const scroller = useRef<HTMLDivElement>(null);
-  const rows = useVirtualizer({
+  const rows = useVirtualRows({
     count: flat.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => ROW_HEIGHT,
+    scroller,
+    rowHeight: ROW_HEIGHT,
   });
   // Rows keep one click handler, so a new parent render does not redraw them.
   const selectRef = useRef(onSelect);

@@ -1,7 +1,7 @@
 // The review's elements: the unmapped ones (met on several pages) that must go to a common
 // page first, then each page's new elements, renamable and movable to another page.
 import { useEffect, useMemo, useState } from "react";
-import { joinPath } from "../../core/fileSystem";
+import { joinPath, parentDir } from "../../core/fileSystem";
 import { type FileEntry, FileType } from "../../core/fileTypes";
 import { listPages, readPageElements, readPageMetaData, savePage } from "../../core/page";
 import { FileWriteError, type ProjectFs, fileWriteErrorMessage } from "../../core/projectFs";
@@ -114,7 +114,7 @@ export function RecordedPageHeader({ ctx, page }: { ctx: Ctx; page: RecordedPage
   const [editing, setEditing] = useState<string | undefined>();
   const [error, setError] = useState("");
   const stem = page.fileName.slice(0, page.fileName.indexOf("."));
-  const folder = page.filePath.slice(0, page.filePath.lastIndexOf("/"));
+  const folder = parentDir(page.filePath);
   const rename = async () => {
     const name = (editing ?? "").trim();
     if (name === stem) return setEditing(undefined);

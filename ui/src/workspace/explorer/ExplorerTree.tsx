@@ -1,11 +1,11 @@
 // One file tree of the explorer, virtualised: only the rows on screen are mounted.
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { memo, useCallback, useContext, useMemo, useRef, useState } from "react";
 import { type TreeRow, rowLabel, visibleRows } from "../../core/explorer";
 import { type FileEntry, FileType, FileTypeTable } from "../../core/fileTypes";
 import { clearExpandPreference, setExpandPreference } from "../../core/preferences";
 import type { FileNode } from "../../core/projectFs";
 import { Button, ButtonVariant, CodeColor, Icon, Spinner, SpinnerSize, Text, useTheme } from "../../kit";
+import { useVirtualRows, virtualRowStyle } from "../../kit/VirtualRows";
 import { FileOpenContext, FileTreeVersionContext, ProjectFsContext, UserPreferenceContext } from "../contexts";
 import { FileContextMenu } from "./FileContextMenu";
 import { FileTypeIcon } from "./FileTypeIcon";
@@ -82,12 +82,8 @@ const ExplorerRow = memo(function ExplorerRow({
       }}
       className="kexplorer-row"
       style={{
-        position: "absolute",
-        top: 0,
-        left: 0,
-        width: "100%",
+        ...virtualRowStyle(start),
         height: ROW_HEIGHT,
-        transform: `translateY(${start}px)`,
         display: "flex",
         alignItems: "center",
         gap: 6,
@@ -188,10 +184,10 @@ export function ExplorerTree(props: ExplorerTreeProps) {
     return visibleRows([root], expanded, allowAllFiles);
   }, [root, expanded, allowAllFiles, singleFile]);
 
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count: rows.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => ROW_HEIGHT,
+    scroller,
+    rowHeight: ROW_HEIGHT,
     overscan: 12,
   });
 

@@ -1,6 +1,6 @@
 // The start panel shown while no file is open.
 import { useContext, useRef, useState } from "react";
-import { joinPath } from "../../core/fileSystem";
+import { joinPath, lastComponent } from "../../core/fileSystem";
 import { type FileEntry, FileType } from "../../core/fileTypes";
 import { validateFileName } from "../../core/names";
 import type { ProjectConfig } from "../../core/project";
@@ -112,7 +112,7 @@ export default function NewFilePanel({ project }: { project: ProjectConfig }) {
       setBusy(false);
       return setError("error" in saved && typeof saved.error === "string" ? saved.error : "Error adding file");
     }
-    const file: FileEntry = { ...entry, path: saved.path, name: saved.path.slice(saved.path.lastIndexOf("/") + 1) };
+    const file: FileEntry = { ...entry, path: saved.path, name: lastComponent(saved.path) };
     setFileTreeVersion((v) => v + 1);
     const environment = userPreference.environment ?? "default";
     setTimeout(() => {

@@ -1,9 +1,9 @@
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { type KeyboardEvent, type ReactElement, memo, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { QUICK_OPEN_TYPES, quickOpenIndex, rowLabel } from "../../core/explorer";
 import { type FileEntry, FileType } from "../../core/fileTypes";
 import { ProjectLayout } from "../../core/project";
 import { CodeColor, Text, TextInput, useTheme } from "../../kit";
+import { useVirtualRows, virtualRowStyle } from "../../kit/VirtualRows";
 import { FileOpenContext, ProjectFsContext, UserPreferenceContext } from "../contexts";
 import { FileTypeIcon } from "../explorer/FileTypeIcon";
 import { DialogFrame } from "./DialogFrame";
@@ -50,7 +50,7 @@ const Row = memo(function Row({
         borderRadius: 4,
         cursor: "pointer",
         background: selected ? palette.secondaryHover : "transparent",
-        ...(top === undefined ? {} : { position: "absolute", left: 0, right: 0, transform: `translateY(${top}px)` }),
+        ...(top === undefined ? {} : virtualRowStyle(top)),
       }}
       onMouseEnter={(e) => (e.currentTarget.style.background = palette.secondaryHover)}
       onMouseLeave={(e) => (e.currentTarget.style.background = selected ? palette.secondaryHover : "transparent")}
@@ -77,10 +77,10 @@ function MatchList({
   selected: number;
 }) {
   const scroller = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count: files.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => ROW_HEIGHT,
+    scroller,
+    rowHeight: ROW_HEIGHT,
     overscan: 2,
     initialRect: { width: 460, height: LIST_HEIGHT },
   });

@@ -44,9 +44,9 @@ import { ResourceFilesScreen } from "../explorer/ResourceFiles";
 import { DialogFrame } from "../main/DialogFrame";
 import { analytics, slots } from "../slots";
 import { CategoryList, NumberField, Page, Row, StringTags, ToggleRow } from "./parts";
+import { asRecord as rec } from "../../core/guards";
 
 type Json = Record<string, unknown>;
-const rec = (v: unknown): Json => (typeof v === "object" && v !== null && !Array.isArray(v) ? (v as Json) : {});
 
 /** One preference file: read once (missing reads as {}), every change written whole. */
 function usePreferenceFile(kind: string, project: ProjectConfig) {

@@ -1,7 +1,7 @@
 // Importing test cases from a CSV file, with a column mapping that can be kept in a
 // CSV-import configuration file (which opens in this editor too).
 import { Modal } from "@fluentui/react";
-import { useVirtualizer } from "@tanstack/react-virtual";
+import { useVirtualRows, virtualRowStyle } from "../../../kit/VirtualRows";
 import { useRef, useState } from "react";
 import {
   type CsvImportConfig,
@@ -284,10 +284,10 @@ const ROW_HEIGHT = 26;
 export function FailedRowsTable({ rows, reasons }: { rows: number[]; reasons: Record<number, string[]> }) {
   const palette = useTheme();
   const scroller = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count: rows.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => ROW_HEIGHT,
+    scroller,
+    rowHeight: ROW_HEIGHT,
     overscan: 12,
     initialRect: { width: 800, height: 600 },
   });
@@ -309,12 +309,8 @@ export function FailedRowsTable({ rows, reasons }: { rows: number[]; reasons: Re
                 className="csv-results-row"
                 role="row"
                 style={{
-                  position: "absolute",
-                  top: 0,
-                  left: 0,
-                  right: 0,
+                  ...virtualRowStyle(item.start),
                   height: ROW_HEIGHT,
-                  transform: `translateY(${item.start}px)`,
                 }}
               >
                 <div role="cell">{row}</div>

@@ -1,6 +1,5 @@
 // A data table: named, typed columns and rows of cells, virtualised so large tables stay quick.
 import { ContextualMenu, type IContextualMenuItem } from "@fluentui/react";
-import { useVirtualizer } from "@tanstack/react-virtual";
 import {
   type CSSProperties,
   type MouseEvent,
@@ -23,6 +22,7 @@ import {
   writeTableConfig,
 } from "../../../core/testData";
 import { Button, ButtonVariant, useTheme } from "../../../kit";
+import { useVirtualRows } from "../../../kit/VirtualRows";
 import { RowButton, rowControlColors } from "../../../kit/rowControls";
 import { CellEditor } from "./CellEditor";
 import "./dataTable.css";
@@ -46,10 +46,10 @@ export function TestDataTableEditor({
   const scroller = useRef<HTMLDivElement>(null);
   const [menu, setMenu] = useState<{ x: number; y: number; row: number; column: number } | undefined>(undefined);
   const [typeMenu, setTypeMenu] = useState<{ target: HTMLElement; column: number } | undefined>(undefined);
-  const rows = useVirtualizer({
+  const rows = useVirtualRows({
     count: table.rows.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => ROW_HEIGHT,
+    scroller,
+    rowHeight: ROW_HEIGHT,
     overscan: 4,
   });
   const save = (next: TableConfig) => onDataUpdate(writeTableConfig(next));

@@ -7,6 +7,7 @@ import { type DataFileReader, dataFileReader, testDataFileOf } from "../../../co
 import { useProject, useProjectFs } from "../../contexts";
 import { useFileEditor } from "../useFileEditor";
 import { useChangeEffect } from "../../../kit";
+import { lastComponent } from "../../../core/fileSystem";
 
 export interface DataConfigHandle {
   status: "loading" | "ready" | "error";
@@ -25,7 +26,7 @@ const readDataFile = (pfs: ProjectFs, file: { path: string }) =>
 /** The test's own data file (created on the first write; a missing file reads as `{}`). */
 export function useDataFile(testFile: string, label?: string): DataConfigHandle {
   const path = testDataFileOf(testFile, label);
-  const file = useMemo(() => ({ name: path.slice(path.lastIndexOf("/") + 1), path, type: FileType.TEST_DATA }), [path]);
+  const file = useMemo(() => ({ name: lastComponent(path), path, type: FileType.TEST_DATA }), [path]);
   const editor = useFileEditor<unknown>({
     file,
     read: async (pfs, f) => {

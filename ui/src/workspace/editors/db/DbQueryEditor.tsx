@@ -13,7 +13,7 @@ import {
   readDbQuery,
   writeDbQuery,
 } from "../../../core/dbConfig";
-import { joinPath } from "../../../core/fileSystem";
+import { joinPath, lastComponent } from "../../../core/fileSystem";
 import { type FileEntry, FileType, extensionOf } from "../../../core/fileTypes";
 import { validateName } from "../../../core/stepChecks";
 import {
@@ -62,7 +62,7 @@ export default function DbQueryEditor({ file }: { file: FileEntry }) {
   useEffect(() => {
     if (!pfs || configId === "") return setKind(undefined);
     const path = connectionPathOf(project.path, configId);
-    void readDbConnections(pfs, path, connectionFileId(path.slice(path.lastIndexOf("/") + 1))).then((r) =>
+    void readDbConnections(pfs, path, connectionFileId(lastComponent(path))).then((r) =>
       setKind(r.success ? r.data[0]?.config.connection_type : undefined),
     );
   }, [pfs, project.path, configId]);

@@ -1,8 +1,8 @@
 // A table of named, typed values: the rows of one constants group, also used by other editors.
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { type CSSProperties, type ReactNode, type RefObject, memo, useEffect, useMemo, useRef, useState } from "react";
 import { type Constant, emptyValueOf } from "../../../core/constants";
 import { type Suggestion, useTheme } from "../../../kit";
+import { useVirtualRows, virtualRowStyle } from "../../../kit/VirtualRows";
 import { useHighlight } from "../../contexts";
 import { CellEditor } from "../data/CellEditor";
 import { RowIcon, RowTextButton, rowControlColors } from "../../../kit/rowControls";
@@ -143,7 +143,7 @@ export function ConstantsTable({
         <div ref={scroller} style={{ maxHeight: "60vh", overflow: "auto" }} data-testid="constants-virtual-list">
           {header(true)}
           {shown ? (
-            <VirtualRows count={constants.length} scroller={scroller} row={(i) => rowOf(constants[i], i)} />
+            <FixedRows count={constants.length} scroller={scroller} row={(i) => rowOf(constants[i], i)} />
           ) : (
             <div style={{ height: constants.length * ROW_HEIGHT }} />
           )}
@@ -167,7 +167,7 @@ export function ConstantsTable({
  * The rows of a long table, only those in view mounted. Every row is one line of fixed-height
  * cells: no row is measured, so opening a file of many groups lays the page out once.
  */
-function VirtualRows({
+function FixedRows({
   count,
   scroller,
   row,
@@ -176,27 +176,16 @@ function VirtualRows({
   scroller: RefObject<HTMLDivElement | null>;
   row: (index: number) => ReactNode;
 }) {
-  const rows = useVirtualizer({
+  const rows = useVirtualRows({
     count,
-    getScrollElement: () => scroller.current,
-    estimateSize: () => ROW_HEIGHT,
+    scroller,
+    rowHeight: ROW_HEIGHT,
     overscan: 4,
   });
   return (
     <div style={{ height: count * ROW_HEIGHT, position: "relative" }}>
       {rows.getVirtualItems().map((v) => (
-        <div
-          key={v.key}
-          data-index={v.index}
-          style={{
-            position: "absolute",
-            top: 0,
-            left: 0,
-            right: 0,
-            height: ROW_HEIGHT,
-            transform: `translateY(${v.start}px)`,
-          }}
-        >
+        <div key={v.key} data-index={v.index} style={{ ...virtualRowStyle(v.start), height: ROW_HEIGHT }}>
           {row(v.index)}
         </div>
       ))}

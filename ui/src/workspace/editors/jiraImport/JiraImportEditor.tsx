@@ -1,7 +1,7 @@
 // The editor of a Jira import configuration: site and credential, the field mapping, the JQL query,
 // and the import of the issues found as web test cases into the project's `test` folder.
 import { Modal, TextField } from "@fluentui/react";
-import { useVirtualizer } from "@tanstack/react-virtual";
+import { useVirtualRows, virtualRowStyle } from "../../../kit/VirtualRows";
 import { useCallback, useContext, useEffect, useRef, useState } from "react";
 import type { FileEntry } from "../../../core/fileTypes";
 import {
@@ -393,10 +393,10 @@ function JiraImportDialog({
   const rows = testCases.map(importRow);
   // The modal mounts its content after the first render: the scroller arrives through state.
   const [scroller, setScroller] = useState<HTMLDivElement | null>(null);
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count: rows.length,
-    getScrollElement: () => scroller,
-    estimateSize: () => 64,
+    scroller: () => scroller,
+    rowHeight: 64,
     overscan: 8,
   });
 
@@ -478,11 +478,7 @@ function JiraImportDialog({
                       ref={virtual.measureElement}
                       data-index={item.index}
                       style={{
-                        position: "absolute",
-                        top: 0,
-                        left: 0,
-                        width: "100%",
-                        transform: `translateY(${item.start}px)`,
+                        ...virtualRowStyle(item.start),
                         display: "grid",
                         gridTemplateColumns: GRID,
                         borderTop: `1px solid ${palette.lineGrey}`,

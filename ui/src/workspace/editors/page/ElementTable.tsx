@@ -1,6 +1,5 @@
 // The elements of a page: search, header, rows (a virtual list for long pages) and footer; the
 // row operations keep the snapshot entries in step with the elements.
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { useContext, useEffect, useMemo, useRef, useState } from "react";
 import { copyElementSnapshots, deleteElementSnapshots, renameElementSnapshots } from "../../../core/autoheal";
 import type { FileEntry } from "../../../core/fileTypes";
@@ -16,6 +15,7 @@ import {
 } from "../../../core/pageElements";
 import { FileWriteError } from "../../../core/projectFs";
 import { Button, ButtonVariant, SearchBox, Text, useTheme } from "../../../kit";
+import { VirtualRows, useVirtualRows } from "../../../kit/VirtualRows";
 import { ClipboardContext, EMPTY_CLIPBOARD, FileErrorContext, HighlightContext, RecorderContext } from "../../contexts";
 import { analytics, slots } from "../../slots";
 import { DeleteWithUsagesDialog, stepSlots } from "../testCase/steps";
@@ -90,10 +90,10 @@ export function ElementTable({
   const newRow = pending ?? (elements.length === 0 && !readOnlyMode ? 0 : undefined);
   const rows = useMemo(() => filterElements(shown, search), [shown, search]);
   const isVirtual = rows.length > VIRTUAL_ELEMENTS_THRESHOLD;
-  const virtualizer = useVirtualizer({
+  const virtualizer = useVirtualRows({
     count: isVirtual ? rows.length : 0,
-    getScrollElement: () => scrollRef.current,
-    estimateSize: (i) => {
+    scroller: scrollRef,
+    rowHeight: (i) => {
       const el = shown[rows[i]];
       return el?.hasSecondary && el.secondary ? 2 * ROW_HEIGHT - 5 : ROW_HEIGHT;
     },
@@ -286,24 +286,9 @@ export function ElementTable({
           data-testid="virtual-element-list"
           style={{ height: "calc(100vh - 330px)", minHeight: 240, overflowY: "auto", contain: "strict" }}
         >
-          <div style={{ height: virtualizer.getTotalSize(), position: "relative", width: "100%" }}>
-            {virtualizer.getVirtualItems().map((item) => (
-              <div
-                key={item.key}
-                data-index={item.index}
-                ref={virtualizer.measureElement}
-                style={{
-                  position: "absolute",
-                  top: 0,
-                  left: 0,
-                  width: "100%",
-                  transform: `translateY(${item.start}px)`,
-                }}
-              >
-                {row(rows[item.index])}
-              </div>
-            ))}
-          </div>
+          <VirtualRows list={virtualizer} measured width="100%">
+            {(item) => row(rows[item.index])}
+          </VirtualRows>
         </div>
       ) : (
         <div ref={scrollRef}>{rows.map(row)}</div>

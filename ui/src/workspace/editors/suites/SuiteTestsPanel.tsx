@@ -1,9 +1,9 @@
 // The tests a suite selects, its ordered groups and the CSV export.
 import { IconButton } from "@fluentui/react";
-import { useVirtualizer } from "@tanstack/react-virtual";
 import { useEffect, useMemo, useRef, useState } from "react";
+import { useVirtualRows, virtualRowStyle } from "../../../kit/VirtualRows";
 import type { ChangeOutcome } from "../../../core/fileEditing";
-import { joinPath } from "../../../core/fileSystem";
+import { joinPath, lastComponent } from "../../../core/fileSystem";
 import { type FileEntry, FileType, extensionOf } from "../../../core/fileTypes";
 import type { ProjectFs } from "../../../core/projectFs";
 import {
@@ -137,7 +137,7 @@ export function SuiteTestsPanel({
   const openTest = (name: string) => {
     const kind = suiteTestKind(testSuite.testType);
     const path = testPathOf(project.path, name);
-    onFileOpen({ name: path.slice(path.lastIndexOf("/") + 1), path, type: kind });
+    onFileOpen({ name: lastComponent(path), path, type: kind });
   };
 
   const downloadCsv = async () => {
@@ -283,10 +283,10 @@ function SuiteTestList({
 }) {
   const palette = useTheme();
   const scroller = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualizer({
+  const virtual = useVirtualRows({
     count: items.length,
-    getScrollElement: () => scroller.current,
-    estimateSize: (i) => (items[i].kind === "group" ? 40 : 30),
+    scroller,
+    rowHeight: (i) => (items[i].kind === "group" ? 40 : 30),
     overscan: 12,
   });
   if (items.length === 0)
@@ -303,12 +303,7 @@ function SuiteTestList({
         {virtual.getVirtualItems().map((v) => {
           const item = items[v.index];
           return (
-            <div
-              key={v.key}
-              data-index={v.index}
-              ref={virtual.measureElement}
-              style={{ position: "absolute", top: 0, left: 0, right: 0, transform: `translateY(${v.start}px)` }}
-            >
+            <div key={v.key} data-index={v.index} ref={virtual.measureElement} style={virtualRowStyle(v.start)}>
               {item.kind === "group" ? (
                 <GroupHeader group={item.group} index={item.index} groups={groups} onGroupsChange={onGroupsChange} />
               ) : (

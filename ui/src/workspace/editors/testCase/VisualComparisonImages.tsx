@@ -1,6 +1,6 @@
 // The reference images of a web test's visual comparisons, kept in `snapshots/<test>` beside it.
 import { useEffect, useState } from "react";
-import { joinPath } from "../../../core/fileSystem";
+import { joinPath, lastComponent } from "../../../core/fileSystem";
 import type { ProjectFs } from "../../../core/projectFs";
 import { isPng, snapshotFolderOf } from "../../../core/testCaseEditor";
 import { Button, ButtonVariant, ConfirmDialog, Icon, Text, Tooltip, useTheme } from "../../../kit";
@@ -144,7 +144,6 @@ export function VisualComparisonImages({
       console.error("Could not delete the image", e);
     }
   };
-  const nameOf = (p: string) => p.slice(p.lastIndexOf("/") + 1);
   return (
     <div data-testid="visual-comparison-images" style={{ marginTop: 20 }}>
       <Text variant="mediumSemiBold" block>
@@ -158,7 +157,7 @@ export function VisualComparisonImages({
                 <Icon name="action-image" color="iconGrey" />
               </td>
               <td style={{ padding: "6px 8px", minWidth: 180 }}>
-                <Text variant="medium">{nameOf(p)}</Text>
+                <Text variant="medium">{lastComponent(p)}</Text>
               </td>
               <td style={{ padding: "6px 8px" }}>
                 <ImageTile filePath={p} />
@@ -167,7 +166,7 @@ export function VisualComparisonImages({
                 <Button
                   variant={ButtonVariant.icon2}
                   tooltip="Open folder"
-                  ariaLabel={`Open the folder of ${nameOf(p)}`}
+                  ariaLabel={`Open the folder of ${lastComponent(p)}`}
                   iconProps={{ name: "action-folder" }}
                   onClick={() => openFolder(p)}
                 />
@@ -176,7 +175,7 @@ export function VisualComparisonImages({
                 <Button
                   variant={ButtonVariant.icon2}
                   tooltip="Delete"
-                  ariaLabel={`Delete ${nameOf(p)}`}
+                  ariaLabel={`Delete ${lastComponent(p)}`}
                   iconProps={{ name: "action-delete" }}
                   onClick={() => setAsking(p)}
                 />
@@ -187,7 +186,7 @@ export function VisualComparisonImages({
       </table>
       {asking && (
         <ConfirmDialog
-          message={`Are you sure you want to delete the image file: ${nameOf(asking)}?`}
+          message={`Are you sure you want to delete the image file: ${lastComponent(asking)}?`}
           action="Delete"
           isActionRed
           onConfirm={() => void remove(asking)}

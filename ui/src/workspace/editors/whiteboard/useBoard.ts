@@ -3,6 +3,7 @@
 import type { Edge, NodeChangeset } from "@xyflow/react";
 import { MarkerType, useReactFlow } from "@xyflow/react";
 import { useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
+import { lastComponent } from "../../../core/fileSystem";
 import { FileType } from "../../../core/fileTypes";
 import { ProjectStepLookup, listPageFunctions } from "../../../core/page";
 import { setTabPreference } from "../../../core/preferences";
@@ -326,7 +327,7 @@ export function useBoard() {
     run: (data) => setNodeRun((r) => ({ id: data.id, name: data.label, count: r?.id === data.id ? r.count + 1 : 1 })),
     openTest: (data) => {
       const path = publishedTestPath(project.path, data.test_case_path);
-      if (path) onFileOpen({ name: path.split("/").pop() ?? path, path, type: FileType.WEB_TEST_CASE });
+      if (path) onFileOpen({ name: lastComponent(path), path, type: FileType.WEB_TEST_CASE });
     },
   };
 

@@ -6,7 +6,7 @@ import { type Step, type StepPart, StepPartType } from "../../../../core/steps";
 import { CODE_FONT, CodeEditor, Text, useTheme, useThemeMode } from "../../../../kit";
 import { useEditorPreference } from "../../../contexts";
 import { useStepListShared } from "./listContext";
-import { RowButton } from "./rowControls";
+import { RowGlyphButton as RowButton } from "../../../../kit/rowControls";
 // The preview colours its tokens as the editor does.
 import "../../../../kit/codeEditor.css";
 import "./stepList.css";

@@ -1,15 +1,15 @@
 // The editor of an ordered list of steps: rows, error and selection bars, footer; a virtual
 // list for long lists so only the visible rows are mounted.
-import { useVirtualizer } from "@tanstack/react-virtual";
+import { useVirtualRows, virtualRowStyle } from "../../../../kit/VirtualRows";
 import { type CSSProperties, memo, useEffect, useLayoutEffect, useMemo, useRef, useState } from "react";
 import type { AutomationType } from "../../../../core/fileTypes";
 import type { Variable } from "../../../../core/stepChecks";
 import { errorBarText, errorLines, newStep } from "../../../../core/stepList";
 import { type Step, StepPartType } from "../../../../core/steps";
 import { useEditorPreference } from "../../../contexts";
-import { Button, ButtonVariant, Checkbox, MessageBar, useTheme } from "../../../../kit";
+import { Button, ButtonVariant, Checkbox, type KitPalette, MessageBar, useTheme } from "../../../../kit";
 import { type StepListShared, StepListSharedContext } from "./listContext";
-import { rowControlColours } from "./rowControls";
+import { rowControlColors } from "../../../../kit/rowControls";
 import { type CandidateFunction, StepRow } from "./StepRow";
 import { useStepListServices } from "./services";
 import { stepSlots } from "./stepSlots";
@@ -162,6 +162,14 @@ export const StepListFooter = memo(function StepListFooter({
   );
 });
 
+/** The colours the step list's own classes take from the theme, set once on the list. */
+const stepListColours = (palette: KitPalette): CSSProperties =>
+  ({
+    "--kstep-line": palette.lineGrey,
+    "--kstep-red": palette.errorRed,
+    "--kstep-grey": palette.codeGrey,
+  }) as CSSProperties;
+
 export function StepListEditor(props: StepListEditorProps) {
   const { showEmptyRow = true, showFooterAlways = true, readOnlyMode = false, paginate = false } = props;
   const testType = props.testType ?? "web";
@@ -185,7 +193,7 @@ export function StepListEditor(props: StepListEditorProps) {
   const [dismissedErrors, setDismissedErrors] = useState("");
   const [extracting, setExtracting] = useState(false);
   const emptyRow = useMemo(newStep, []);
-  const colours = useMemo(() => rowControlColours(palette), [palette]);
+  const colours = useMemo(() => ({ ...rowControlColors(palette), ...stepListColours(palette) }), [palette]);
 
   const breakpointsAllowed = !!props.testFile || (!!props.currentPage && !!props.fnName);
   const handlers: RowHandlers = useMemo(
@@ -258,11 +266,11 @@ export function StepListEditor(props: StepListEditorProps) {
   const collapseCode = !!useEditorPreference().editorPreference.alwaysCollapseCodeblocks;
   const stepsRef = useRef(steps);
   stepsRef.current = steps;
-  const rowVirtualizer = useVirtualizer({
+  const rowVirtualizer = useVirtualRows({
     count: isVirtual ? steps.length : 0,
     // A short list has no virtualizer to feed: measuring it would force a layout on every open.
-    getScrollElement: () => (isVirtual ? scrollRef.current : null),
-    estimateSize: (i) => (stepsRef.current[i] ? estimateRowHeight(stepsRef.current[i], collapseCode) : ROW_HEIGHT),
+    scroller: () => (isVirtual ? scrollRef.current : null),
+    rowHeight: (i) => (stepsRef.current[i] ? estimateRowHeight(stepsRef.current[i], collapseCode) : ROW_HEIGHT),
     overscan: 6,
     initialRect: { width: 800, height },
   });
@@ -375,13 +383,7 @@ export function StepListEditor(props: StepListEditorProps) {
                   key={item.key}
                   data-index={item.index}
                   ref={rowVirtualizer.measureElement}
-                  style={{
-                    position: "absolute",
-                    top: 0,
-                    left: 0,
-                    width: "100%",
-                    transform: `translateY(${item.start}px)`,
-                  }}
+                  style={virtualRowStyle(item.start)}
                 >
                   {row(steps[item.index], item.index)}
                 </div>

@@ -2,7 +2,7 @@
 import { ContextualMenu, type IContextualMenuItem } from "@fluentui/react";
 import { useRef, useState } from "react";
 import { ConfirmDialog } from "../../../../kit";
-import { RowButton } from "./rowControls";
+import { RowGlyphButton as RowButton } from "../../../../kit/rowControls";
 
 export interface HideOptions {
   add?: boolean;

@@ -5,7 +5,7 @@ import type { Variable } from "../../../../core/stepChecks";
 import { removeCodeStepPart } from "../../../../core/stepList";
 import { type Step, type StepPart, StepPartType, type StepTemplate, cloneStep } from "../../../../core/steps";
 import { Button, ButtonVariant, CodeColor, FontType, Text, Tooltip, useTheme } from "../../../../kit";
-import { RowButton, RowCheckbox } from "./rowControls";
+import { RowCheckbox, RowGlyphButton as RowButton } from "../../../../kit/rowControls";
 import { RunContext } from "../../../contexts";
 import { CodeStep } from "./CodeStep";
 import { useStepListShared } from "./listContext";
@@ -380,7 +380,11 @@ function StepRowInner(props: StepRowProps) {
             <span className="kstep-bp-space" />
           )}
           {props.selectionProps && (
-            <RowCheckbox checked={selected} onChange={(c) => props.selectionProps?.onSelection(rowIndex, c)} />
+            <RowCheckbox
+              checked={selected}
+              label="Select step"
+              onChange={(c) => props.selectionProps?.onSelection(rowIndex, c)}
+            />
           )}
           {props.reorderProps && (
             <>

@@ -3,7 +3,7 @@
 import { createContext, useContext } from "react";
 import type { FileEntry } from "../../../../core/fileTypes";
 import type { FileSystem } from "../../../../core/fileSystem";
-import { joinPath } from "../../../../core/fileSystem";
+import { joinPath, lastComponent } from "../../../../core/fileSystem";
 import { fileTypeOfPath } from "../../../../core/fileTypes";
 import { ProjectStepLookup, pagePathOfDisplayName } from "../../../../core/page";
 import { type PageData, emptyPageData, isElementReferenceValid, loadPageData } from "../../../../core/stepEntry";
@@ -32,7 +32,7 @@ export const StepListServicesContext = createContext<StepListServices>(defaultSt
 export const useStepListServices = () => useContext(StepListServicesContext);
 
 const entryOf = (path: string): FileEntry => ({
-  name: path.slice(path.lastIndexOf("/") + 1),
+  name: lastComponent(path),
   path,
   type: fileTypeOfPath(path),
 });
