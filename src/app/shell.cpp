@@ -257,7 +257,8 @@ void Shell::handle_message(Window& window, const std::string& text)
     auto label = window.label;
     Json args = std::exchange(message->args, Json::object());
     m_router->route(message->cmd, std::move(args), label,
-        [this, label, ids = *message](bool ok, Json value) { evaluate(label, reply_script(ids, ok, value)); });
+        [this, label, ids = *message](
+            bool ok, Json value, std::string_view kind) { evaluate(label, reply_script(ids, ok, value, kind)); });
 }
 
 void Shell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data)

@@ -122,7 +122,7 @@ Result<PageMessage> read_page_message(std::string_view text, std::string_view ke
     return message;
 }
 
-std::string reply_script(const PageMessage& message, bool ok, const Json& value)
+std::string reply_script(const PageMessage& message, bool ok, const Json& value, std::string_view kind)
 {
     const auto& id = ok ? message.callback : message.error;
     // A large answer written as text goes as a string for JSON.parse: the script parser takes far
@@ -133,6 +133,8 @@ std::string reply_script(const PageMessage& message, bool ok, const Json& value)
             + js_literal(Json(std::string(reinterpret_cast<const char*>(raw->data()), raw->size()))) + ")";
     else
         argument = js_literal(value);
+    if (!ok && !kind.empty())
+        argument += "," + js_literal(Json(std::string(kind)));
     return "(function(){var f=window[\"_" + id + "\"];if(typeof f===\"function\")f(" + argument + ");})();";
 }
 

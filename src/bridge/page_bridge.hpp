@@ -31,8 +31,9 @@ std::string bridge_user_script(std::string_view key, std::string_view window_lab
 // Reads a posted message; refuses anything without the run's key or with malformed members.
 Result<PageMessage> read_page_message(std::string_view text, std::string_view key);
 
-// Script that fires the page's callback for a reply (the value as a JSON literal).
-std::string reply_script(const PageMessage& message, bool ok, const Json& value);
+// Script that fires the page's callback for a reply (the value as a JSON literal); a failure's
+// kind, when it has one, goes to the error callback as a second argument.
+std::string reply_script(const PageMessage& message, bool ok, const Json& value, std::string_view kind = {});
 
 // Script that hands an event to the page's event entry.
 std::string event_script(std::string_view event, const Json& payload, std::string_view window_label);

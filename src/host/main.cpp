@@ -118,24 +118,27 @@ int main(int argc, char** argv)
             std::lock_guard lock(pending_mutex);
             ++pending;
         }
-        router.route(cmd_it->get<std::string>(), std::move(args), window, [&, id](bool ok, Json value) {
-            Json reply { { "id", id }, { "ok", ok } };
-            if (auto raw = json_text::raw_text(value)) {
-                // Already JSON text: spliced in as the last member.
-                auto text = dump_json(reply);
-                text.pop_back();
-                text += ok ? ",\"value\":" : ",\"error\":";
-                text.append(reinterpret_cast<const char*>(raw->data()), raw->size());
-                text += '}';
-                out.write_text(text);
-            } else {
-                reply[ok ? "value" : "error"] = std::move(value);
-                out.write(reply);
-            }
-            std::lock_guard lock(pending_mutex);
-            --pending;
-            pending_cv.notify_all();
-        });
+        router.route(
+            cmd_it->get<std::string>(), std::move(args), window, [&, id](bool ok, Json value, std::string_view kind) {
+                Json reply { { "id", id }, { "ok", ok } };
+                if (!ok && !kind.empty())
+                    reply["kind"] = std::string(kind);
+                if (auto raw = json_text::raw_text(value)) {
+                    // Already JSON text: spliced in as the last member.
+                    auto text = dump_json(reply);
+                    text.pop_back();
+                    text += ok ? ",\"value\":" : ",\"error\":";
+                    text.append(reinterpret_cast<const char*>(raw->data()), raw->size());
+                    text += '}';
+                    out.write_text(text);
+                } else {
+                    reply[ok ? "value" : "error"] = std::move(value);
+                    out.write(reply);
+                }
+                std::lock_guard lock(pending_mutex);
+                --pending;
+                pending_cv.notify_all();
+            });
     }
     {
         std::unique_lock lock(pending_mutex);

@@ -28,14 +28,14 @@ namespace {
         return scoped_path(*raw);
     }
 
-    std::string failure_text(const ScopeFailure& f, std::string_view what)
+    ServiceError scope_failure(const ScopeFailure& f, std::string_view what)
     {
-        return f.err ? os_error(what, f.err) : f.refusal;
+        return f.err ? os_failure(what, f.err) : ServiceError(f.refusal);
     }
 
     // Opens the file a path argument leads to, through the scope.
-    Result<UniqueFd> open_arg(const Json& args, std::string_view key, int flags, std::string& shown, mode_t mode = 0666,
-        const ScopePlaces* places = nullptr)
+    ServiceResult<UniqueFd> open_arg(const Json& args, std::string_view key, int flags, std::string& shown,
+        mode_t mode = 0666, const ScopePlaces* places = nullptr)
     {
         auto raw = arg_text(args, key);
         if (!raw)
@@ -51,10 +51,10 @@ namespace {
         if (!p)
             return make_error(p.error());
         shown = p->string();
-        return make_error(failure_text(fd.error(), fmt::format("failed to open file at path {}", shown)));
+        return make_failure(scope_failure(fd.error(), fmt::format("failed to open file at path {}", shown)));
     }
 
-    Result<ScopedEntry> entry_arg(const Json& args, std::string_view key, std::string_view what)
+    ServiceResult<ScopedEntry> entry_arg(const Json& args, std::string_view key, std::string_view what)
     {
         auto raw = arg_text(args, key);
         if (!raw)
@@ -62,16 +62,16 @@ namespace {
         auto e = scoped_entry(*raw);
         if (!e) {
             auto p = scoped_path(*raw);
-            return make_error(failure_text(e.error(), fmt::format("{} {}", what, p ? p->string() : *raw)));
+            return make_failure(scope_failure(e.error(), fmt::format("{} {}", what, p ? p->string() : *raw)));
         }
         return std::move(*e);
     }
 
-    Result<std::string> read_whole(int fd, const std::string& shown)
+    ServiceResult<std::string> read_whole(int fd, const std::string& shown)
     {
         struct stat st { };
         if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode))
-            return make_error(os_error(fmt::format("failed to read file at path {}", shown), EISDIR));
+            return make_failure(os_failure(fmt::format("failed to read file at path {}", shown), EISDIR));
         std::string out;
         char buf[65536];
         for (;;) {
@@ -79,7 +79,7 @@ namespace {
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                return make_error(os_error(fmt::format("failed to read file at path {}", shown), errno));
+                return make_failure(os_failure(fmt::format("failed to read file at path {}", shown), errno));
             if (n == 0)
                 break;
             out.append(buf, static_cast<size_t>(n));
@@ -87,15 +87,15 @@ namespace {
         return out;
     }
 
-    Result<std::string> read_arg_file(const Json& args, std::string& shown, const ScopePlaces* places = nullptr)
+    ServiceResult<std::string> read_arg_file(const Json& args, std::string& shown, const ScopePlaces* places = nullptr)
     {
         auto fd = open_arg(args, "path", O_RDONLY, shown, 0666, places);
         if (!fd)
-            return make_error(fd.error());
+            return make_failure(fd.error());
         return read_whole(fd->get(), shown);
     }
 
-    Result<std::string> read_arg_text(const Json& args, const ScopePlaces* places = nullptr)
+    ServiceResult<std::string> read_arg_text(const Json& args, const ScopePlaces* places = nullptr)
     {
         std::string shown;
         auto text = read_arg_file(args, shown, places);
@@ -157,7 +157,7 @@ namespace {
         return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
     }
 
-    Result<void> write_all(int fd, std::string_view data, const std::string& shown)
+    ServiceResult<void> write_all(int fd, std::string_view data, const std::string& shown)
     {
         size_t done = 0;
         while (done < data.size()) {
@@ -165,7 +165,7 @@ namespace {
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                return make_error(os_error(fmt::format("failed to write file at path {}", shown), errno));
+                return make_failure(os_failure(fmt::format("failed to write file at path {}", shown), errno));
             done += static_cast<size_t>(n);
         }
         return {};
@@ -210,7 +210,7 @@ namespace {
     }
 
     // The target of a path argument, with the path as shown in messages.
-    Result<ScopedTarget> target_arg(
+    ServiceResult<ScopedTarget> target_arg(
         const Json& args, std::string_view key, std::string& shown, const ScopePlaces* places = nullptr)
     {
         auto raw = arg_text(args, key);
@@ -226,38 +226,38 @@ namespace {
         if (!p)
             return make_error(p.error());
         shown = p->string();
-        return make_error(failure_text(target.error(), fmt::format("failed to open file at path {}", shown)));
+        return make_failure(scope_failure(target.error(), fmt::format("failed to open file at path {}", shown)));
     }
 
-    std::string replace_failure_text(const atomic_file::Failure& f, const std::string& shown)
+    ServiceError replace_failure(const atomic_file::Failure& f, const std::string& shown)
     {
         auto what
             = f.step == atomic_file::Step::Create ? "failed to open file at path" : "failed to write file at path";
-        return os_error(fmt::format("{} {}", what, shown), f.err);
+        return os_failure(fmt::format("{} {}", what, shown), f.err);
     }
 
-    Result<Json> write_in_place(const Json& args, std::string_view data, const ScopePlaces* places)
+    ServiceResult<Json> write_in_place(const Json& args, std::string_view data, const ScopePlaces* places)
     {
         std::string shown;
         auto fd = open_arg(args, "path", O_WRONLY | O_CREAT, shown, 0666, places);
         if (!fd)
-            return make_error(fd.error());
+            return make_failure(fd.error());
         // Room for the whole new content is taken before the old is touched, so a full disk fails
         // the write with the file as it was rather than cut short. The file is written over and
         // cut to length afterwards (only now that it is known not to be a credential file).
         auto failed
-            = [&] { return make_error(os_error(fmt::format("failed to write file at path {}", shown), errno)); };
+            = [&] { return make_failure(os_failure(fmt::format("failed to write file at path {}", shown), errno)); };
         if (!data.empty() && ::fallocate(fd->get(), 0, 0, static_cast<off_t>(data.size())) != 0 && errno != EOPNOTSUPP
             && errno != ENOSYS)
             return failed();
         if (auto r = write_all(fd->get(), data, shown); !r)
-            return make_error(r.error());
+            return make_failure(r.error());
         if (::ftruncate(fd->get(), static_cast<off_t>(data.size())) != 0)
             return failed();
         return Json(nullptr);
     }
 
-    Result<Json> write_arg_file(
+    ServiceResult<Json> write_arg_file(
         const Json& args, Result<std::string> (*content)(const Json&), const ScopePlaces* places = nullptr)
     {
         if (auto p = path_arg(args); !p)
@@ -269,21 +269,21 @@ namespace {
             std::string shown;
             auto fd = open_arg(args, "path", O_WRONLY | O_CREAT | O_APPEND, shown, 0666, places);
             if (!fd)
-                return make_error(fd.error());
+                return make_failure(fd.error());
             auto r = write_all(fd->get(), *data, shown);
-            return r ? Result<Json>(Json(nullptr)) : make_error(r.error());
+            return r ? ServiceResult<Json>(Json(nullptr)) : make_failure(r.error());
         }
         std::string shown;
         auto target = target_arg(args, "path", shown, places);
         if (!target)
-            return make_error(target.error());
+            return make_failure(target.error());
         if (!replaces(*target))
             return write_in_place(args, *data, places);
         auto r = atomic_file::replace_at(target->dir.get(), target->name, *data);
         if (!r && may_write_in_place(*target, r.error()))
             return write_in_place(args, *data, places);
         if (!r)
-            return make_error(replace_failure_text(r.error(), shown));
+            return make_failure(replace_failure(r.error(), shown));
         return Json(nullptr);
     }
 
@@ -324,13 +324,13 @@ namespace {
         return out;
     }
 
-    Result<Json> done() { return Json(nullptr); }
+    ServiceResult<Json> done() { return Json(nullptr); }
 
 } // namespace
 
 void register_fs_services(ServiceTable& table, AppContext&)
 {
-    table.add("fs.exists", async_service([](const Json& args, const CallContext&) -> Result<Json> {
+    table.add("fs.exists", async_service([](const Json& args, const CallContext&) -> ServiceResult<Json> {
         auto p = path_arg(args);
         if (!p)
             return make_error(p.error());
@@ -338,15 +338,15 @@ void register_fs_services(ServiceTable& table, AppContext&)
         return Json(::stat(p->c_str(), &st) == 0);
     }));
 
-    table.add("fs.readTextFile", async_service([](const Json& args, const CallContext&) -> Result<Json> {
+    table.add("fs.readTextFile", async_service([](const Json& args, const CallContext&) -> ServiceResult<Json> {
         auto text = read_arg_text(args);
         if (!text)
-            return make_error(text.error());
+            return make_failure(text.error());
         return Json(std::move(*text));
     }));
 
     // Many text files in one call, each answered on its own: one round trip instead of one per file.
-    table.add("fs.readTextFiles", async_service([](const Json& args, const CallContext&) -> Result<Json> {
+    table.add("fs.readTextFiles", async_service([](const Json& args, const CallContext&) -> ServiceResult<Json> {
         auto it = args.find("paths");
         if (it == args.end() || !it->is_array())
             return make_error("invalid argument `paths`: expected a list of texts");
@@ -358,17 +358,16 @@ void register_fs_services(ServiceTable& table, AppContext&)
                 continue;
             }
             auto text = read_arg_text(Json { { "path", path } }, &places);
-            out.push_back(text ? Json { { "ok", true }, { "value", std::move(*text) } }
-                               : Json { { "ok", false }, { "error", text.error() } });
+            out.push_back(text ? Json { { "ok", true }, { "value", std::move(*text) } } : failure_entry(text.error()));
         }
         return out;
     }));
 
-    table.add("fs.readFile", async_service([](const Json& args, const CallContext&) -> Result<Json> {
+    table.add("fs.readFile", async_service([](const Json& args, const CallContext&) -> ServiceResult<Json> {
         std::string shown;
         auto bytes = read_arg_file(args, shown);
         if (!bytes)
-            return make_error(bytes.error());
+            return make_failure(bytes.error());
         return Json(crypto::base64_encode(std::string_view(*bytes)));
     }));
 
@@ -379,7 +378,7 @@ void register_fs_services(ServiceTable& table, AppContext&)
     table.add("fs.writeTextFile", writer(text_arg));
     table.add("fs.writeFile", writer(data_arg));
     // Many text files in one call, written one after another, each answered on its own.
-    table.add("fs.writeTextFiles", async_service([](const Json& args, const CallContext&) -> Result<Json> {
+    table.add("fs.writeTextFiles", async_service([](const Json& args, const CallContext&) -> ServiceResult<Json> {
         auto it = args.find("files");
         if (it == args.end() || !it->is_array())
             return make_error("invalid argument `files`: expected a list of {path, contents}");
@@ -387,50 +386,51 @@ void register_fs_services(ServiceTable& table, AppContext&)
         Json out = Json::array();
         for (const auto& file : *it) {
             auto r = file.is_object() ? write_arg_file(file, text_arg, &places)
-                                      : Result<Json>(make_error("invalid file: expected {path, contents}"));
-            out.push_back(r ? Json { { "ok", true } } : Json { { "ok", false }, { "error", r.error() } });
+                                      : ServiceResult<Json>(make_error("invalid file: expected {path, contents}"));
+            out.push_back(r ? Json { { "ok", true } } : failure_entry(r.error()));
         }
         return out;
     }));
 
-    table.add("fs.mkdir", async_service([](const Json& args, const CallContext&) -> Result<Json> {
+    table.add("fs.mkdir", async_service([](const Json& args, const CallContext&) -> ServiceResult<Json> {
         auto p = path_arg(args);
         if (!p)
             return make_error(p.error());
         auto what = fmt::format("failed to create directory at path {}", p->string());
         if (arg_flag(args, "recursive")) {
             auto made = make_dirs_scoped(*arg_text(args, "path"));
-            return made ? done() : make_error(failure_text(made.error(), what));
+            return made ? done() : make_failure(scope_failure(made.error(), what));
         }
         auto e = entry_arg(args, "path", "failed to create directory at path");
         if (!e)
-            return make_error(e.error());
+            return make_failure(e.error());
         if (::mkdirat(e->dir.get(), e->name.c_str(), 0777) != 0)
-            return make_error(os_error(what, errno));
+            return make_failure(os_failure(what, errno));
         return done();
     }));
 
-    table.add("fs.readDir", async_service([](const Json& args, const CallContext&) -> Result<Json> {
+    table.add("fs.readDir", async_service([](const Json& args, const CallContext&) -> ServiceResult<Json> {
         auto p = path_arg(args);
         if (!p)
             return make_error(p.error());
         std::error_code ec;
         auto entries = read_dir(*p, arg_flag(args, "recursive"), ec);
         if (ec)
-            return make_error(os_error(fmt::format("failed to read directory at path {}", p->string()), ec.value()));
+            return make_failure(
+                os_failure(fmt::format("failed to read directory at path {}", p->string()), ec.value()));
         return entries;
     }));
 
-    table.add("fs.removeFile", async_service([](const Json& args, const CallContext&) -> Result<Json> {
+    table.add("fs.removeFile", async_service([](const Json& args, const CallContext&) -> ServiceResult<Json> {
         auto e = entry_arg(args, "path", "failed to remove file at path");
         if (!e)
-            return make_error(e.error());
+            return make_failure(e.error());
         if (::unlinkat(e->dir.get(), e->name.c_str(), 0) != 0)
-            return make_error(os_error(fmt::format("failed to remove file at path {}", e->path.string()), errno));
+            return make_failure(os_failure(fmt::format("failed to remove file at path {}", e->path.string()), errno));
         return done();
     }));
 
-    table.add("fs.removeDir", async_service([](const Json& args, const CallContext&) -> Result<Json> {
+    table.add("fs.removeDir", async_service([](const Json& args, const CallContext&) -> ServiceResult<Json> {
         auto p = path_arg(args);
         if (!p)
             return make_error(p.error());
@@ -439,21 +439,21 @@ void register_fs_services(ServiceTable& table, AppContext&)
         auto what = fmt::format("failed to remove directory at path {}", p->string());
         auto e = entry_arg(args, "path", "failed to remove directory at path");
         if (!e)
-            return make_error(e.error());
+            return make_failure(e.error());
         if (auto held = check_entry_not_holding_protected(*e); !held)
             return make_error(held.error().refusal);
         struct stat st { };
         if (::fstatat(e->dir.get(), e->name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return make_error(os_error(what, errno));
+            return make_failure(os_failure(what, errno));
         if (!S_ISDIR(st.st_mode))
-            return make_error(os_error(what, ENOTDIR));
+            return make_failure(os_failure(what, ENOTDIR));
         int err = arg_flag(args, "recursive")
             ? remove_tree_at(e->dir.get(), e->name)
             : (::unlinkat(e->dir.get(), e->name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno);
-        return err ? make_error(os_error(what, err)) : done();
+        return err ? make_failure(os_failure(what, err)) : done();
     }));
 
-    table.add("fs.rename", async_service([](const Json& args, const CallContext&) -> Result<Json> {
+    table.add("fs.rename", async_service([](const Json& args, const CallContext&) -> ServiceResult<Json> {
         auto paths = from_to_args(args);
         if (!paths)
             return make_error(paths.error());
@@ -463,18 +463,18 @@ void register_fs_services(ServiceTable& table, AppContext&)
             return make_error(held.error());
         auto src = scoped_entry(*arg_text(args, "from"));
         if (!src)
-            return make_error(failure_text(src.error(), what));
+            return make_failure(scope_failure(src.error(), what));
         if (auto held = check_entry_not_holding_protected(*src); !held)
             return make_error(held.error().refusal);
         auto dst = scoped_entry(*arg_text(args, "to"));
         if (!dst)
-            return make_error(failure_text(dst.error(), what));
+            return make_failure(scope_failure(dst.error(), what));
         if (::renameat(src->dir.get(), src->name.c_str(), dst->dir.get(), dst->name.c_str()) != 0)
-            return make_error(os_error(what, errno));
+            return make_failure(os_failure(what, errno));
         return done();
     }));
 
-    table.add("fs.copyFile", async_service([](const Json& args, const CallContext&) -> Result<Json> {
+    table.add("fs.copyFile", async_service([](const Json& args, const CallContext&) -> ServiceResult<Json> {
         auto paths = from_to_args(args);
         if (!paths)
             return make_error(paths.error());
@@ -482,19 +482,19 @@ void register_fs_services(ServiceTable& table, AppContext&)
         auto what = fmt::format("failed to copy {} to {}", from.string(), to.string());
         auto in = open_scoped(*arg_text(args, "from"), O_RDONLY);
         if (!in)
-            return make_error(failure_text(in.error(), what));
+            return make_failure(scope_failure(in.error(), what));
         struct stat st { };
         if (::fstat(in->get(), &st) != 0)
-            return make_error(os_error(what, errno));
+            return make_failure(os_failure(what, errno));
         if (!S_ISREG(st.st_mode))
-            return make_error(os_error(what, S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+            return make_failure(os_failure(what, S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
         auto target = scoped_target(*arg_text(args, "to"));
         if (!target)
-            return make_error(failure_text(target.error(), what));
+            return make_failure(scope_failure(target.error(), what));
         // Replacing the target would leave the source as it is, but a copy onto itself is refused
         // as it always was.
         if (target->existing && target->existing->st_dev == st.st_dev && target->existing->st_ino == st.st_ino)
-            return make_error(os_error(what, EEXIST));
+            return make_failure(os_failure(what, EEXIST));
         if (replaces(*target)) {
             atomic_file::Options options;
             options.create_mode = st.st_mode & 0777;
@@ -504,25 +504,24 @@ void register_fs_services(ServiceTable& table, AppContext&)
             if (r)
                 return done();
             if (!may_write_in_place(*target, r.error()))
-                return make_error(r.error().step == atomic_file::Step::Write
-                        ? replace_failure_text(r.error(), to.string())
-                        : os_error(what, r.error().err));
+                return make_failure(r.error().step == atomic_file::Step::Write ? replace_failure(r.error(), to.string())
+                                                                               : os_failure(what, r.error().err));
         }
         auto out = open_scoped(*arg_text(args, "to"), O_WRONLY | O_CREAT, st.st_mode & 0777);
         if (!out)
-            return make_error(failure_text(out.error(), what));
+            return make_failure(scope_failure(out.error(), what));
         struct stat ost { };
         // Truncating the target would empty the source when both are the same file.
         if (::fstat(out->get(), &ost) != 0)
-            return make_error(os_error(what, errno));
+            return make_failure(os_failure(what, errno));
         if (ost.st_dev == st.st_dev && ost.st_ino == st.st_ino)
-            return make_error(os_error(what, EEXIST));
+            return make_failure(os_failure(what, EEXIST));
         if (::ftruncate(out->get(), 0) != 0)
-            return make_error(os_error(what, errno));
+            return make_failure(os_failure(what, errno));
         if (int e = copy_content(in->get(), out->get()))
-            return make_error(os_error(fmt::format("failed to write file at path {}", to.string()), e));
+            return make_failure(os_failure(fmt::format("failed to write file at path {}", to.string()), e));
         if (::fchmod(out->get(), st.st_mode & 07777) != 0)
-            return make_error(os_error(what, errno));
+            return make_failure(os_failure(what, errno));
         return done();
     }));
 }

@@ -2,6 +2,7 @@
 
 #include "support/runtime.hpp"
 
+#include <cerrno>
 #include <cstring>
 #include <fmt/format.h>
 
@@ -62,12 +63,46 @@ std::string os_error(std::string_view what, int err)
     return fmt::format("{}: {} (os error {})", what, std::strerror(err), err);
 }
 
-void reply_result(const ReplyFn& reply, Result<Json> result)
+std::string_view error_kind(int err)
+{
+    switch (err) {
+    case ENOENT:
+        return "not_found";
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return "permission";
+    case EBUSY:
+    case ETXTBSY:
+        return "busy";
+    case EEXIST:
+        return "exists";
+    case ENOTDIR:
+        return "not_a_directory";
+    case ENOSPC:
+    case EDQUOT:
+        return "no_space";
+    default:
+        return {};
+    }
+}
+
+ServiceError os_failure(std::string_view what, int err) { return ServiceError(os_error(what, err), error_kind(err)); }
+
+Json failure_entry(const ServiceError& error)
+{
+    Json entry { { "ok", false }, { "error", error.text } };
+    if (!error.kind.empty())
+        entry["kind"] = std::string(error.kind);
+    return entry;
+}
+
+void reply_result(const ReplyFn& reply, ServiceResult<Json> result)
 {
     if (result)
         reply(true, std::move(*result));
     else
-        reply(false, Json(std::move(result.error())));
+        reply(false, Json(std::move(result.error().text)), result.error().kind);
 }
 
 Service sync_service(Body body)

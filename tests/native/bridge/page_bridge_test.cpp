@@ -68,6 +68,11 @@ TEST(PageMessage, ReplyFiresTheMatchingCallbackWithAJsonLiteral)
     EXPECT_NE(err.find("window[\"_22\"]"), std::string::npos);
     EXPECT_NE(err.find("(\"command x not found\")"), std::string::npos);
     EXPECT_NE(reply_script(m, true, Json(nullptr)).find("f(null)"), std::string::npos);
+    // A failure's kind goes as a second argument; a failure without one, and a success, have none.
+    EXPECT_NE(reply_script(m, false, Json("busy (os error 16)"), "busy").find("f(\"busy (os error 16)\",\"busy\")"),
+        std::string::npos);
+    EXPECT_NE(reply_script(m, false, Json("x"), "").find("f(\"x\")"), std::string::npos);
+    EXPECT_NE(reply_script(m, true, Json("x"), "busy").find("f(\"x\")"), std::string::npos);
     // A value already written as JSON text goes as an ASCII string literal for JSON.parse.
     Json tree { { "name", "é\u2028\"" }, { "links", Json::array() } };
     auto raw = reply_script(m, true, json_text::raw(dump_json(tree)));

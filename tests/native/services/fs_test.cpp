@@ -6,7 +6,10 @@
 
 #include <csignal>
 #include <memory>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kestrion;
 using namespace kestrion::test;
@@ -103,6 +106,83 @@ TEST(FsService, ReadsWritesAndListsFiles)
         auto r = host.call("shell|" + c.service, c.args);
         EXPECT_NE(error_of(r).find(c.part), std::string::npos) << c.service << " " << r;
     }
+}
+
+// The interface decides on the kind beside the text, never on the text: each single reply and
+// each answer of a list names the kind of its failure, and only the failures that have one.
+TEST(FsService, ErrorsNameTheirKindBesideTheText)
+{
+    ServicesEnv env;
+    auto root = env.home() / "proj";
+    fs::create_directories(root / "dir");
+    write_file(root / "file.txt", "x");
+    write_file(root / "dir/inside.txt", "x");
+    write_file(root / "locked.txt", "x");
+    chmod((root / "locked.txt").c_str(), 0);
+    // A program file that runs is busy on Linux: writing into it in place is refused.
+    fs::copy_file("/bin/sleep", root / "running");
+    chmod((root / "running").c_str(), 0755);
+    pid_t running = 0;
+    std::string program = (root / "running").string(), seconds = "60";
+    char* argv[] = { program.data(), seconds.data(), nullptr };
+    ASSERT_EQ(posix_spawn(&running, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    std::shared_ptr<void> stop(nullptr, [running](void*) {
+        ::kill(running, SIGKILL);
+        ::waitpid(running, nullptr, 0);
+    });
+    HostSession host;
+    auto p = [&](const std::string& rel) { return (root / rel).string(); };
+
+    struct Case {
+        std::string service;
+        Json args;
+        std::string kind; // empty: the reply has none
+    };
+    std::vector<Case> cases = {
+        { "fs.readTextFile", Json { { "path", p("missing.txt") } }, "not_found" },
+        { "fs.readFile", Json { { "path", p("missing.txt") } }, "not_found" },
+        { "fs.writeTextFile", Json { { "path", p("no/dir/x.txt") }, { "contents", "" } }, "not_found" },
+        { "fs.removeFile", Json { { "path", p("missing.txt") } }, "not_found" },
+        { "fs.rename", Json { { "from", p("missing.txt") }, { "to", p("x.txt") } }, "not_found" },
+        { "fs.readTextFile", Json { { "path", p("file.txt/x") } }, "not_a_directory" },
+        { "fs.removeDir", Json { { "path", p("file.txt") } }, "not_a_directory" },
+        { "fs.mkdir", Json { { "path", p("dir") } }, "exists" },
+        { "fs.writeTextFile", Json { { "path", p("running") }, { "contents", "x" }, { "append", true } }, "busy" },
+        { "fs.removeDir", Json { { "path", p("dir") } }, "" },
+        { "fs.readTextFile", Json { { "path", p("dir") } }, "" },
+        { "fs.readTextFile", Json { { "path", "relative/path" } }, "" },
+        { "fs.readTextFile", Json { { "path", (env.cache() / ".qzp-settings.dat").string() } }, "" },
+    };
+    // Mode bits do not stop root.
+    if (geteuid() != 0)
+        cases.push_back({ "fs.readTextFile", Json { { "path", p("locked.txt") } }, "permission" });
+    for (auto& c : cases) {
+        auto r = host.call("shell|" + c.service, c.args);
+        EXPECT_EQ(r["ok"], false) << c.service << " " << c.args << " " << r;
+        EXPECT_EQ(r.value("kind", ""), c.kind) << c.service << " " << c.args << " " << r;
+        EXPECT_EQ(r.contains("kind"), !c.kind.empty()) << r;
+    }
+
+    auto read = host.call("shell|fs.readTextFiles",
+        Json { { "paths", Json::array({ p("file.txt"), p("missing.txt"), p("file.txt/x"), p("dir"), 7 }) } })["value"];
+    ASSERT_EQ(read.size(), 5u) << read;
+    EXPECT_FALSE(read[0].contains("kind")) << read[0];
+    EXPECT_EQ(read[1]["kind"], "not_found") << read[1];
+    EXPECT_EQ(read[2]["kind"], "not_a_directory") << read[2];
+    EXPECT_EQ(read[3]["ok"], false);
+    EXPECT_FALSE(read[3].contains("kind")) << read[3];
+    EXPECT_FALSE(read[4].contains("kind")) << read[4];
+    auto written = host.call("shell|fs.writeTextFiles",
+        Json { { "files",
+            Json::array({ Json { { "path", p("w.txt") }, { "contents", "one" } },
+                Json { { "path", p("no/dir/w.txt") }, { "contents", "" } },
+                Json { { "path", p("file.txt/w.txt") }, { "contents", "" } },
+                Json { { "path", p("x.txt") } } }) } })["value"];
+    ASSERT_EQ(written.size(), 4u) << written;
+    EXPECT_EQ(written[0], (Json { { "ok", true } }));
+    EXPECT_EQ(written[1]["kind"], "not_found") << written[1];
+    EXPECT_EQ(written[2]["kind"], "not_a_directory") << written[2];
+    EXPECT_FALSE(written[3].contains("kind")) << written[3];
 }
 
 // A write that cannot finish (here: past the file-size limit, as a full disk would stop it)
