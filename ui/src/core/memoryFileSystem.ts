@@ -1,13 +1,15 @@
+import { FileError, FileErrorKind } from "./fileErrors";
 import { type DirEntry, type FileSystem, joinPath, lastComponent, parentDir } from "./fileSystem";
 
-const notFound = (path: string) => new Error(`No such file or directory (os error 2): ${path}`);
+const notFound = (path: string) =>
+  new FileError(`No such file or directory (os error 2): ${path}`, FileErrorKind.NOT_FOUND);
 
 /** An in-memory `FileSystem` for tests and benchmarks; paths are absolute. */
 export class MemoryFileSystem implements FileSystem {
   readonly files = new Map<string, Uint8Array>();
   readonly dirs = new Set<string>(["/"]);
-  /** Paths whose writes fail with the given error text. */
-  readonly failWrites = new Map<string, string>();
+  /** Paths whose writes fail with the given error text, or throw the given error (a `FileError` has a kind). */
+  readonly failWrites = new Map<string, string | Error>();
 
   constructor(initial: Record<string, string> = {}) {
     for (const [path, text] of Object.entries(initial)) this.put(path, text);
@@ -54,7 +56,7 @@ export class MemoryFileSystem implements FileSystem {
   }
   private checkWrite(p: string): void {
     const failure = this.failWrites.get(p);
-    if (failure !== undefined) throw new Error(failure);
+    if (failure !== undefined) throw typeof failure === "string" ? new Error(failure) : failure;
     if (!this.dirs.has(parentDir(p))) throw notFound(p);
   }
   async writeTextFile(path: string, contents: string): Promise<void> {

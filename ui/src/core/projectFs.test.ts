@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { FileError, FileErrorKind } from "./fileErrors";
 import { FileType } from "./fileTypes";
 import { FileWriteError, fileWriteErrorMessage } from "./projectFs";
 import {
@@ -29,8 +30,9 @@ describe("ProjectFs reads and writes", () => {
     const read = fs.readTextFile.bind(fs);
     fs.readTextFile = (path) => {
       calls.push(path);
-      // A failure the system does not name: only asking tells a missing file.
+      // A failure without a kind: only asking tells a missing file, whatever its text says.
       if (path.endsWith(".odd")) return Promise.reject(new Error("device went away"));
+      if (path.endsWith(".said")) return Promise.reject(new Error("No such file or directory (os error 2)"));
       return read(path);
     };
     const exists = fs.exists.bind(fs);
@@ -38,7 +40,15 @@ describe("ProjectFs reads and writes", () => {
       asked.push(path);
       return exists(path);
     };
-    const reads = await pfs.readTexts(["/x/d/b.txt", "/x/none.txt", "/x/d", "/x/a.txt", "/x/gone.odd", "/x/d/b.odd"]);
+    const reads = await pfs.readTexts([
+      "/x/d/b.txt",
+      "/x/none.txt",
+      "/x/d",
+      "/x/a.txt",
+      "/x/gone.odd",
+      "/x/d/b.odd",
+      "/x/gone.said",
+    ]);
     expect(reads.map((r) => (r.success ? r.data : r.error === "File not present" ? "missing" : "error"))).toEqual([
       "b",
       "missing",
@@ -46,10 +56,11 @@ describe("ProjectFs reads and writes", () => {
       "a",
       "missing",
       "error",
+      "missing",
     ]);
     // One call per file: each is a round trip to the native side. A file the read says is missing costs no question.
-    expect(calls).toHaveLength(6);
-    expect(asked).toEqual(["/x/d", "/x/gone.odd", "/x/d/b.odd"]);
+    expect(calls).toHaveLength(7);
+    expect(asked).toEqual(["/x/d", "/x/gone.odd", "/x/d/b.odd", "/x/gone.said"]);
   });
 
   it("writes JSON with 4 spaces and refuses a missing folder unless asked to create it", async () => {
@@ -100,18 +111,39 @@ describe("ProjectFs reads and writes", () => {
     expect(fs.text("/x/f.txt")).toBe("b");
   });
 
-  it("maps write errors", async () => {
+  it.each([
+    {
+      name: "busy",
+      error: new FileError("Text file busy (os error 26)", FileErrorKind.BUSY),
+      code: FileWriteError.USED_BY_OTHER_PROCESS,
+    },
+    {
+      name: "a busy device",
+      error: new FileError("Device or resource busy (os error 16)", FileErrorKind.BUSY),
+      code: FileWriteError.USED_BY_OTHER_PROCESS,
+    },
+    // Number 32 is a broken pipe here; the other system's sharing text has no kind either.
+    { name: "broken pipe", error: "Broken pipe (os error 32)", code: FileWriteError.UNKNOWN },
+    { name: "text only", error: "The process cannot access the file (OS error 32)", code: FileWriteError.UNKNOWN },
+    {
+      name: "no space",
+      error: new FileError("No space left on device (os error 28)", FileErrorKind.NO_SPACE),
+      code: FileWriteError.UNKNOWN,
+    },
+    {
+      name: "permission",
+      error: new FileError("Permission denied (os error 13)", FileErrorKind.PERMISSION),
+      code: FileWriteError.UNKNOWN,
+    },
+    { name: "no kind", error: "disk full", code: FileWriteError.UNKNOWN },
+  ])("maps a write error ($name) by its kind", async ({ error, code }) => {
     const { pfs, fs } = fixtureProject({ "/x/locked.txt": "" });
-    fs.failWrites.set("/x/locked.txt", "The process cannot access the file (OS error 32)");
-    expect(await pfs.writeText("/x/locked.txt", "a")).toMatchObject({
-      success: false,
-      errorCode: FileWriteError.USED_BY_OTHER_PROCESS,
-    });
-    fs.failWrites.set("/x/locked.txt", "disk full");
-    expect(await pfs.writeText("/x/locked.txt", "a")).toMatchObject({
-      success: false,
-      errorCode: FileWriteError.UNKNOWN,
-    });
+    fs.failWrites.set("/x/locked.txt", error);
+    expect(await pfs.writeText("/x/locked.txt", "a")).toMatchObject({ success: false, errorCode: code });
+    expect(fs.text("/x/locked.txt")).toBe("");
+  });
+
+  it("words write errors", () => {
     expect(fileWriteErrorMessage("UNKNOWN", "/f").message).toBe(
       "Error writing to file! Check if file /f is corrupt or being used by other process.",
     );

@@ -1,4 +1,5 @@
 import type { Commands, FileNode } from "./commands";
+import { FileErrorKind, fileErrorKindOf } from "./fileErrors";
 import { type FileSystem, joinPath, lastComponent, parentDir } from "./fileSystem";
 import {
   type FileEntry,
@@ -17,8 +18,6 @@ import { track } from "./pendingEdits";
 import type { Result } from "./result";
 
 export const FILE_NOT_PRESENT = "File not present";
-/** The system error of a read whose file is not there (ENOENT). */
-const MISSING_FILE = /\(os error 2\)/;
 
 export type ReadResult<T> = Result<T>;
 
@@ -29,9 +28,7 @@ export type WriteResult =
   { success: true; path: string } | { success: false; path: string; errorCode: FileWriteError; error?: unknown };
 
 export function fileWriteErrorOf(error: unknown): FileWriteError {
-  return errorText(error).toLowerCase().includes("os error 32")
-    ? FileWriteError.USED_BY_OTHER_PROCESS
-    : FileWriteError.UNKNOWN;
+  return fileErrorKindOf(error) === FileErrorKind.BUSY ? FileWriteError.USED_BY_OTHER_PROCESS : FileWriteError.UNKNOWN;
 }
 
 /** How the editor host shows a write failure. */
@@ -169,10 +166,10 @@ export class ProjectFs {
     try {
       return { success: true, data: await this.queue.run(full, () => this.fs.readTextFile(full)) };
     } catch (e) {
-      const error = errorText(e);
-      // A missing file is named by its system error; any other failure asks, and every question
-      // is a round trip to the native side.
-      if (!MISSING_FILE.test(error) && (await this.exists(full))) return { success: false, error };
+      // A missing file is named by its kind; any other failure asks, and every question is a
+      // round trip to the native side.
+      if (fileErrorKindOf(e) !== FileErrorKind.NOT_FOUND && (await this.exists(full)))
+        return { success: false, error: errorText(e) };
       return missingIsEmpty ? { success: true, data: "" } : { success: false, error: FILE_NOT_PRESENT };
     }
   }

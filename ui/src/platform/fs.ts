@@ -1,5 +1,7 @@
 // The file-system service. Paths are absolute; errors reject with the native text
-// "<message> (os error N)". The token file and the git credential files are refused.
+// "<message> (os error N)", as a `FileError` with its kind when it has one. The token file and
+// the git credential files are refused.
+import { withKind } from "../core/fileErrors";
 import { base64ToBytes, bytesToBase64 } from "./bytes";
 import { callService } from "./shellServices";
 
@@ -26,7 +28,7 @@ export function exists(path: string): Promise<boolean> {
 function batched<T, R>(
   listService: string,
   one: (item: T) => Promise<R>,
-  many: (items: T[]) => Promise<({ ok: true; value?: R } | { ok: false; error: string })[]>,
+  many: (items: T[]) => Promise<({ ok: true; value?: R } | { ok: false; error: string; kind?: string })[]>,
 ): (item: T) => Promise<R> {
   type Pending = { item: T; resolve: (value: R) => void; reject: (error: unknown) => void };
   let pending: Pending[] = [];
@@ -48,9 +50,10 @@ function batched<T, R>(
           batch.forEach((c, i) => {
             const reply = replies[i];
             if (reply?.ok) c.resolve(reply.value as R);
-            else c.reject(reply ? reply.error : "no reply for this file");
+            else c.reject(reply ? withKind(reply.error, reply.kind) : "no reply for this file");
           }),
         (error: unknown) => {
+          // Only a shell older than the list form answers this, and it names no kinds.
           if (!String(error).includes(`${listService} not found`)) return batch.forEach((c) => c.reject(error));
           listKnown = false;
           oneByOne(batch);

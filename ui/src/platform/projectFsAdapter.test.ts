@@ -50,17 +50,20 @@ describe("ShellFileSystem", () => {
     vi.resetModules();
     const { ShellFileSystem: Fresh } = await import("./projectFsAdapter");
     const { setTransport: install } = await import("./transport");
+    const { FileError, fileErrorKindOf } = await import("../core/fileErrors");
     const calls: [string, unknown][] = [];
     let batched = true;
     install({
       call: async (cmd, args) => {
         calls.push([cmd, args.paths ?? args.path ?? (args.files as { path: string }[]).map((f) => f.path)]);
         if (cmd === "shell|fs.writeTextFiles")
-          return [{ ok: true }, { ok: false, error: "Permission denied (os error 13)" }];
+          return [{ ok: true }, { ok: false, error: "Permission denied (os error 13)", kind: "permission" }];
         if (cmd === "shell|fs.readTextFiles") {
           if (!batched) throw "shell service fs.readTextFiles not found";
           return (args.paths as string[]).map((p) =>
-            p === "/none" ? { ok: false, error: "No such file (os error 2)" } : { ok: true, value: `text of ${p}` },
+            p === "/none"
+              ? { ok: false, error: "No such file (os error 2)", kind: "not_found" }
+              : { ok: true, value: `text of ${p}` },
           );
         }
         return `one ${args.path as string}`;
@@ -72,18 +75,22 @@ describe("ShellFileSystem", () => {
         paths.map((p) =>
           fs.readTextFile(p).then(
             (t) => t,
-            (e: unknown) => `failed: ${String(e)}`,
+            (e: unknown) => `failed: ${String(e)} [${fileErrorKindOf(e) ?? "no kind"}]`,
           ),
         ),
       );
     expect(await outcome(["/a", "/none", "/b"])).toEqual([
       "text of /a",
-      "failed: No such file (os error 2)",
+      "failed: No such file (os error 2) [not_found]",
       "text of /b",
     ]);
     expect(await outcome(["/c"])).toEqual(["one /c"]);
     const writes = await Promise.allSettled([fs.writeTextFile("/w1", "1"), fs.writeTextFile("/w2", "2")]);
-    expect(writes.map((w) => w.status)).toEqual(["fulfilled", "rejected"]);
+    expect(writes.map((w) => (w.status === "rejected" ? fileErrorKindOf(w.reason) : w.status))).toEqual([
+      "fulfilled",
+      "permission",
+    ]);
+    expect(writes[1].status === "rejected" && writes[1].reason instanceof FileError).toBe(true);
     batched = false;
     expect(await outcome(["/d", "/e"])).toEqual(["one /d", "one /e"]);
     expect(await outcome(["/f", "/g"])).toEqual(["one /f", "one /g"]);

@@ -46,13 +46,13 @@ export interface ShellServices {
   "fs.readTextFile": { args: { path: string }; reply: string };
   "fs.readTextFiles": {
     args: { paths: string[] };
-    reply: ({ ok: true; value: string } | { ok: false; error: string })[];
+    reply: ({ ok: true; value: string } | { ok: false; error: string; kind?: string })[];
   };
   "fs.readFile": { args: { path: string }; reply: string };
   "fs.writeTextFile": { args: { path: string; contents: string; append?: boolean }; reply: null };
   "fs.writeTextFiles": {
     args: { files: { path: string; contents: string }[] };
-    reply: ({ ok: true } | { ok: false; error: string })[];
+    reply: ({ ok: true } | { ok: false; error: string; kind?: string })[];
   };
   "fs.writeFile": { args: { path: string; data: string; append?: boolean }; reply: null };
   "fs.mkdir": { args: { path: string; recursive?: boolean }; reply: null };
@@ -143,7 +143,10 @@ export type ServiceReply<N extends ServiceName> = ShellServices[N]["reply"];
 type ServiceCallArgs<N extends ServiceName> =
   Record<string, never> extends ServiceArgs<N> ? [args?: ServiceArgs<N>] : [args: ServiceArgs<N>];
 
-/** Calls one service; rejects with the native error text (the typed clients keep that form). */
+/**
+ * Calls one service; rejects with the native error text (the typed clients keep that form), as a
+ * `FileError` when the reply names its kind.
+ */
 export async function callService<N extends ServiceName>(
   name: N,
   ...args: ServiceCallArgs<N>

@@ -2,7 +2,10 @@
 // in the app, a WebSocket relay to kestrion-host in end-to-end runs); unit tests install an
 // in-memory one with setTransport.
 export interface Transport {
-  /** Sends one message and resolves with the reply value or rejects with the error value. */
+  /**
+   * Sends one message and resolves with the reply value or rejects with the error value (a
+   * `FileError` when the reply names a kind).
+   */
   call(cmd: string, args: Record<string, unknown>): Promise<unknown>;
 }
 

@@ -1,4 +1,7 @@
 import { describe, expect, it } from "vitest";
+import { FileError } from "../core/fileErrors";
+import { invokeService } from "./invoke";
+import { setTransport } from "./transport";
 import { createWebKitTransport, type PageIpc } from "./webkitTransport";
 import { createWebSocketTransport, type SocketLike } from "./websocketTransport";
 
@@ -30,6 +33,27 @@ describe("WebKit transport", () => {
     (host[`_${error}`] as (v: unknown) => void)("command nope not found");
     await expect(reply).rejects.toBe("command nope not found");
     expect(Object.keys(host)).toEqual([]);
+  });
+
+  it.each([
+    { kind: "busy", known: true },
+    { kind: "not_found", known: true },
+    { kind: "something_new", known: false },
+    { kind: undefined, known: false },
+  ])("rejects with the kind a failure names beside its text ($kind)", async ({ kind, known }) => {
+    const { ipc, posted } = fakeIpc();
+    const host: Record<string, unknown> = {};
+    const reply = createWebKitTransport(ipc, host)
+      .call("shell|fs.writeTextFile", {})
+      .catch((e: unknown) => e);
+    const text = "failed to write file at path /p/a.txt: Text file busy (os error 26)";
+    const { error } = posted[0] as { error: number };
+    (host[`_${error}`] as (v: unknown, k?: unknown) => void)(text, kind);
+    const e = await reply;
+    expect(e instanceof FileError ? e.kind : e).toBe(known ? kind : text);
+    // Read as text it is what it always was.
+    expect(String(e)).toBe(text);
+    expect(`${e as string}`).toBe(text);
   });
 });
 
@@ -70,6 +94,21 @@ describe("WebSocket transport", () => {
     expect(events).toEqual([["login_complete", "skip", undefined]]);
   });
 
+  it("rejects with the kind a reply names beside its error", async () => {
+    const socket = new FakeSocket();
+    socket.readyState = 1;
+    const transport = createWebSocketTransport(socket, () => {});
+    const a = transport.call("shell|fs.readTextFile", {}).catch((e: unknown) => e);
+    const b = transport.call("shell|fs.readTextFile", {}).catch((e: unknown) => e);
+    const text = "failed to open file at path /p/a.txt: No such file or directory (os error 2)";
+    socket.fire("message", JSON.stringify({ id: 1, ok: false, error: text, kind: "not_found" }));
+    socket.fire("message", JSON.stringify({ id: 2, ok: false, error: text }));
+    const withKind = await a;
+    expect(withKind).toBeInstanceOf(FileError);
+    expect([(withKind as FileError).kind, (withKind as FileError).message]).toEqual(["not_found", text]);
+    expect(await b).toBe(text);
+  });
+
   it("reads a message of several lines in order, skipping a broken one", async () => {
     const socket = new FakeSocket();
     socket.readyState = 1;
@@ -100,5 +139,13 @@ describe("WebSocket transport", () => {
     socket.fire("close");
     await expect(pending).rejects.toBe("connection to the host closed");
     await expect(transport.call("ping", {})).rejects.toBe("connection to the host closed");
+  });
+});
+
+describe("raw entries for scripts", () => {
+  it("reject with the text as the native side sent it", async () => {
+    setTransport({ call: () => Promise.reject(new FileError("Text file busy (os error 26)", "busy")) });
+    await expect(invokeService("fs.writeTextFile", {})).rejects.toBe("Text file busy (os error 26)");
+    setTransport(null);
   });
 });

@@ -1,3 +1,4 @@
+import { withKind } from "../core/fileErrors";
 import type { Transport } from "./transport";
 
 /** What the document-start script of the desktop shell installs as `window.__kestrionIpc`. */
@@ -17,7 +18,8 @@ function randomId(): number {
 
 /**
  * The desktop transport: each call registers two one-shot callbacks on the window under fresh
- * numeric ids and posts `{cmd, callback, error, ...args}`; the native side fires one of them.
+ * numeric ids and posts `{cmd, callback, error, ...args}`; the native side fires one of them,
+ * the error one with the failure's kind as a second argument when it has one.
  */
 export function createWebKitTransport(ipc: PageIpc, host: CallbackHost, nextId: () => number = randomId): Transport {
   const freshId = (): number => {
@@ -40,9 +42,9 @@ export function createWebKitTransport(ipc: PageIpc, host: CallbackHost, nextId: 
           cleanup();
           resolve(value);
         };
-        host[`_${error}`] = (value: unknown) => {
+        host[`_${error}`] = (value: unknown, kind?: unknown) => {
           cleanup();
-          reject(value);
+          reject(withKind(value, kind));
         };
         try {
           ipc.postMessage({ ...args, cmd, callback, error });

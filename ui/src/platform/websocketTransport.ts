@@ -1,3 +1,4 @@
+import { withKind } from "../core/fileErrors";
 import type { Transport } from "./transport";
 
 type EventHandler = (event: string, payload: unknown, windowLabel?: string) => void;
@@ -16,8 +17,8 @@ export interface SocketLike {
 
 /**
  * The end-to-end transport: the lines of kestrion-host over a WebSocket relay.
- * Sends `{id, cmd, args}`; receives `{id, ok, value | error}` and `{event, payload, window}`, one per
- * line of a message.
+ * Sends `{id, cmd, args}`; receives `{id, ok, value | error, kind?}` and `{event, payload, window}`,
+ * one per line of a message.
  */
 export function createWebSocketTransport(socket: SocketLike, onEvent: EventHandler): Transport {
   const OPEN = 1;
@@ -51,7 +52,7 @@ export function createWebSocketTransport(socket: SocketLike, onEvent: EventHandl
     if (!p) return;
     pending.delete(id);
     if (msg.ok === true) p.resolve(msg.value);
-    else p.reject(msg.error);
+    else p.reject(withKind(msg.error, msg.kind));
   };
   // The relay may join several host lines into one message, one per line and in order.
   socket.addEventListener("message", (ev) => {

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import { type AppEffect, type AppEvent, type AppState, appStep, initialAppState, screenOf } from "../core/appFrame";
 import { errorTextOf } from "../core/commands";
+import { FileErrorKind, fileErrorKindOf } from "../core/fileErrors";
 import { joinPath } from "../core/fileSystem";
 import { CODE_FONT, LoadingScreen, registerFileIcons, registerKitIcons, setKitUsageSink, useCommands } from "../kit";
 import { removeDir, removeFile } from "../platform/fs";
@@ -50,7 +51,7 @@ function GlobalMessageBanner({ text, dark }: { text: string; dark: boolean }) {
 }
 
 // A file or folder that is not there is what removal wanted anyway.
-const isMissing = (e: unknown) => errorTextOf(e).includes("(os error 2)");
+const isMissing = (e: unknown) => fileErrorKindOf(e) === FileErrorKind.NOT_FOUND;
 
 async function reloadDependencies() {
   try {

@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { commandsOver } from "../../core/commands";
 import type { FileEntry } from "../../core/fileTypes";
+import { FileError, FileErrorKind } from "../../core/fileErrors";
 import { FileType } from "../../core/fileTypes";
 import { MemoryFileSystem } from "../../core/memoryFileSystem";
 import { type ReadResult, ProjectFs, errorText } from "../../core/projectFs";
@@ -174,9 +175,13 @@ describe("the editing contract in a host", () => {
   });
 
   test.each([
-    { error: "Access is denied. (os error 32)", severity: "is being used by other process" },
-    { error: "No space left on device", severity: "Check if file" },
-  ])("a failed write ($error) restores the content, shows the bar, dismissing reloads", async ({ error, severity }) => {
+    {
+      name: "busy",
+      error: new FileError("Text file busy (os error 26)", FileErrorKind.BUSY),
+      severity: "is being used by other process",
+    },
+    { name: "no space", error: "No space left on device", severity: "Check if file" },
+  ])("a failed write ($name) restores the content, shows the bar, dismissing reloads", async ({ error, severity }) => {
     const { mem, reloads, mount } = setup({ [file.path]: '["a"]' });
     mem.failWrites.set(file.path, error);
     mount(file);

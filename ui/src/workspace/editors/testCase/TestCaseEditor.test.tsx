@@ -2,6 +2,7 @@
 import { act, cleanup, configure, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { useState } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { FileError, FileErrorKind } from "../../../core/fileErrors";
 import type { FileEntry } from "../../../core/fileTypes";
 import { FileType } from "../../../core/fileTypes";
 import { PreferenceStore, type UserPreferences, defaultUserPreferences } from "../../../core/preferences";
@@ -211,7 +212,7 @@ describe("TestCaseEditor saving", { timeout: 30000 }, () => {
   it("puts the content back and reports a failed write", async () => {
     const start = META("old") + "\n\n--Reload page-- \n\n";
     const { fs, errors, disk } = mount(start);
-    fs.failWrites.set(TEST, "os error 32");
+    fs.failWrites.set(TEST, new FileError("Text file busy (os error 26)", FileErrorKind.BUSY));
     const input = within(await screen.findByTestId("summary-input")).getByRole("textbox");
     fireEvent.change(input, { target: { value: "lost?" } });
     fireEvent.blur(input);
