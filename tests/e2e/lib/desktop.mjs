@@ -77,12 +77,13 @@ export function desktop() {
   /**
    * Starts a driver and the app in a session. With `answerMs`, a session that has not answered by
    * then gets one more driver (now and then a fresh driver's first session never answers right
-   * after an app ended), with the processes printed to see why.
+   * after an app ended), with the processes printed to see why. `binary` starts the app another
+   * way (a script that ends by running it).
    */
-  d.launch = async ({ answerMs } = {}) => {
+  d.launch = async ({ answerMs, binary = app } = {}) => {
     for (let attempt = 1; ; attempt++) {
       d.driver = await WebDriver.start(d.iso.env, log);
-      const session = d.driver.newSession(app, { browserName: "kestrion" }).then(() => true);
+      const session = d.driver.newSession(binary, { browserName: "kestrion" }).then(() => true);
       if (!answerMs) return session;
       session.catch(() => {});
       if (await Promise.race([session, new Promise((r) => setTimeout(() => r(false), answerMs))])) return true;
