@@ -20,7 +20,7 @@ bool arg_flag(const Json& args, std::string_view key, bool fallback = false);
 // Ids the interface picks for children and watches (so it can listen before they start).
 Result<void> check_client_id(std::string_view id);
 
-// "<what>: <system message> (os error N)", the form the Parts give for file errors.
+// "<what>: <system message> (os error N)", the text of every file error.
 std::string os_error(std::string_view what, int err);
 
 // An error text with the kind of failure it is, for the interface to decide on (empty: none of
