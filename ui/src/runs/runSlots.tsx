@@ -31,5 +31,5 @@ const runWithEnvironmentApp: Slots["runWithEnvironmentApp"] = async (args) => {
 };
 
 export function registerRunSlots(): void {
-  fillSlots({ RunOutputPanel: RunOutputPanelSlot, RunButton: RunButtonSlot, runWithEnvironmentApp });
+  fillSlots({ RunOutputPanel: RunOutputPanelSlot, RunButton: RunButtonSlot, runWithEnvironmentApp, activeRunEnv });
 }

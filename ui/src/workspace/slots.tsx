@@ -7,6 +7,7 @@ import { type DbRunner, unavailableDbRunner } from "../core/dbConfig";
 import { type FileEntry, FileType } from "../core/fileTypes";
 import type { PageElement, PageFunction } from "../core/page";
 import type { ProjectConfig } from "../core/project";
+import type { ProjectFs } from "../core/projectFs";
 import type { AppPathCache } from "../core/mobile/apps";
 import type { PickElementRequest } from "./contexts";
 import type { MobileChoices } from "../core/projectPreferences";
@@ -121,6 +122,8 @@ export interface Slots {
   }) => Promise<{ success: boolean; error?: string }>;
   /** The Android versions and models, and the iOS runtimes and models the mobile setup check reports. */
   loadMobileChoices: (project: ProjectConfig) => Promise<MobileChoices>;
+  /** The open workspace's file access and debug mode, for callers outside React; none without a project. */
+  activeRunEnv: () => Promise<{ pfs: ProjectFs; debug: boolean } | undefined>;
   /** Entries before the check starts (one per companion program). */
   initialDependencies: () => DependencyEntry[];
   /** Runs the companion-program check, reporting its progress. */
@@ -268,6 +271,7 @@ export const slots: Slots = {
     error: "Running app scripts is not available in this version.",
   }),
   loadMobileChoices: async () => ({ androidVersions: [], androidModels: [], iosRuntimes: [], iosModels: [] }),
+  activeRunEnv: async () => undefined,
   initialDependencies: () => [],
   checkCompanions: async (update) => update([{ dependency: "Dependencies", completed: true, status: "Installed" }]),
 };

@@ -24,7 +24,7 @@ import {
   Text,
   useTheme,
 } from "../../kit";
-import { useMobilePreference } from "../../devices/projectData";
+import { useMobilePreference } from "../projectData";
 import { useProject, useProjectFs } from "../../workspace/contexts";
 import { useFileEditor } from "../../workspace/editors/useFileEditor";
 import { MobileAppDialog } from "./MobileAppDialog";

@@ -31,9 +31,9 @@ import {
   useTheme,
 } from "../../kit";
 import { DocPage, docsUrlOf } from "../../core/web/serviceConfig";
-import { type HostFacts, hostFacts } from "../../devices/host";
-import { readMobilePreference } from "../../devices/projectData";
-import { useMobileRunner } from "../../devices/runnerPort";
+import { type HostFacts, hostFacts } from "../host";
+import { readMobilePreference } from "../projectData";
+import { useMobileRunner } from "../runnerPort";
 import { useProject, useProjectFs } from "../../workspace/contexts";
 import { AddEmulatorDialog, MobileInstallDialog, Presets, WebDriverAgentDialog } from "./DeviceDialogs";
 import { DeviceTable, EmulatorTable } from "./DeviceTables";

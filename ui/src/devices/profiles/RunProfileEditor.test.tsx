@@ -8,8 +8,8 @@ import { ok } from "../../core/result";
 import { emptyProjectConfig } from "../../core/project";
 import { PROJECT, fixtureProject } from "../../core/testing/fixtureProject";
 import { KitThemeProvider, registerKitIcons } from "../../kit";
-import { setHostFacts } from "../../devices/host";
-import { MobileRunnerOverride } from "../../devices/runnerPort";
+import { setHostFacts } from "../host";
+import { MobileRunnerOverride } from "../runnerPort";
 import { ProjectContext, ProjectFsContext } from "../../workspace/contexts";
 import RunProfileEditor from "./RunProfileEditor";
 

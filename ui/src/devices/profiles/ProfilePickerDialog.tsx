@@ -10,7 +10,7 @@ import {
 import { allowedOsOf } from "../../core/mobile/vocabulary";
 import { readRunProfile } from "../../core/runProfiles";
 import { Spinner } from "../../kit";
-import { readMobilePreference } from "../../devices/projectData";
+import { readMobilePreference } from "../projectData";
 import { DialogFrame } from "../../workspace/main/DialogFrame";
 import { useProject, useProjectFs } from "../../workspace/contexts";
 import MobileRunDialog from "./MobileRunDialog";

@@ -7,8 +7,8 @@ import type { MobileDependencies } from "../../core/mobile/vocabulary";
 import { ok } from "../../core/result";
 import { emptyProjectConfig } from "../../core/project";
 import { KitThemeProvider, registerKitIcons } from "../../kit";
-import { setHostFacts } from "../../devices/host";
-import { MobileRunnerOverride } from "../../devices/runnerPort";
+import { setHostFacts } from "../host";
+import { MobileRunnerOverride } from "../runnerPort";
 import { ProjectContext, ProjectFsContext } from "../../workspace/contexts";
 import DeviceManager from "./DeviceManager";
 

@@ -4,7 +4,7 @@ import { joinPath } from "../../core/fileSystem";
 import { type AppPathCache, type MobileApp, appToSave, buildFolderOf, mobileAppError } from "../../core/mobile/apps";
 import { getMobileAppDetails } from "../../core/mobile/runner";
 import { Button, ButtonVariant, Dropdown, Link, MessageBar, OsMultiSelect, OsTabs, Text, TextInput } from "../../kit";
-import { useMobileRunner } from "../../devices/runnerPort";
+import { useMobileRunner } from "../runnerPort";
 import { DialogFrame } from "../../workspace/main/DialogFrame";
 import { useProjectFs } from "../../workspace/contexts";
 

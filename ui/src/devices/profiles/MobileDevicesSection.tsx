@@ -40,9 +40,9 @@ import {
   useTheme,
   useChangeEffect,
 } from "../../kit";
-import { hostFacts } from "../../devices/host";
-import { useMobilePreference } from "../../devices/projectData";
-import { useMobileRunner } from "../../devices/runnerPort";
+import { hostFacts } from "../host";
+import { useMobilePreference } from "../projectData";
+import { useMobileRunner } from "../runnerPort";
 import { useFileOpen, useProject, useProjectFs } from "../../workspace/contexts";
 import { Row } from "./RunProfileForm";
 import { SearchPicker } from "./SearchPicker";

@@ -29,7 +29,7 @@ import {
   useTheme,
   useChangeEffect,
 } from "../../kit";
-import { useMobilePreference } from "../../devices/projectData";
+import { useMobilePreference } from "../projectData";
 import { useProjectFs } from "../../workspace/contexts";
 import { CellEditor } from "../../workspace/editors/data/CellEditor";
 import { useFileEditor } from "../../workspace/editors/useFileEditor";

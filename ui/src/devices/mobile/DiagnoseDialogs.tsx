@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import { checkMobilePorts, checkWebLibraries, freeMobilePorts } from "../../core/mobile/runner";
 import { splitMobilePorts } from "../../core/mobile/vocabulary";
 import { Button, ButtonVariant, CodeEditor, ConfirmDialog, MessageBar, Spinner, Text, useTheme } from "../../kit";
-import { useMobileRunner } from "../../devices/runnerPort";
+import { useMobileRunner } from "../runnerPort";
 import { DialogFrame } from "../../workspace/main/DialogFrame";
 
 type Check<T> = { kind: "checking" } | { kind: "error"; text: string } | { kind: "ready"; value: T };

@@ -29,7 +29,7 @@ import {
   runButtonStyle,
   useTheme,
 } from "../../kit";
-import { useMobilePreference } from "../../devices/projectData";
+import { useMobilePreference } from "../projectData";
 import { FileSelectDialog } from "../../workspace/explorer/FileSelectDialog";
 import { DialogFrame } from "../../workspace/main/DialogFrame";
 import { UserPreferenceContext, useProject, useProjectFs, useRunState } from "../../workspace/contexts";

@@ -5,7 +5,7 @@ import { allowedOsOf } from "../../core/mobile/vocabulary";
 import { profileChange, withAllowedMobileOs } from "../../core/runProfileForm";
 import { type RunProfile, readRunProfile } from "../../core/runProfiles";
 import { MessageBar, Spinner } from "../../kit";
-import { useMobilePreference } from "../../devices/projectData";
+import { useMobilePreference } from "../projectData";
 import { useProject } from "../../workspace/contexts";
 import { useFileEditor } from "../../workspace/editors/useFileEditor";
 import { RunProfileForm } from "./RunProfileForm";
