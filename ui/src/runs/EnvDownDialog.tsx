@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from "react";
 import { Button, ButtonVariant, Spinner, Text, Tooltip, useTheme } from "../kit";
 import type { SiteStatus } from "../workspace/editors/env/siteCheck";
 import { waitForSiteUrl } from "../workspace/editors/env/siteCheck";
-import { DialogFrame } from "../workspace/main/DialogFrame";
+import { DialogFrame } from "../kit/DialogFrame";
 import type { EnvironmentCheck } from "./environmentApp";
 
 export function EnvDownDialog({

@@ -32,7 +32,7 @@ import {
 import { convertFileSrc } from "../../platform/convertFileSrc";
 import { useNotify, useRecorder } from "../../workspace/contexts";
 import { StepListEditor } from "../../workspace/editors/testCase/steps";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 import { useAiAgent } from "./AiAgentProvider";
 
 export const POLL_MS = 1000;

@@ -4,7 +4,7 @@ import { lastComponent } from "../../core/fileSystem";
 import type { FileEntry } from "../../core/fileTypes";
 import type { TestCase } from "../../core/testCase";
 import { Button, ButtonVariant, Checkbox, Text, aiButtonStyle, useIsDark } from "../../kit";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 import { useAiAgent } from "./AiAgentProvider";
 import GenerateAutomation from "./GenerateAutomation";
 

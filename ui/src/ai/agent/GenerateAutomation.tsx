@@ -10,7 +10,7 @@ import { Button, ButtonVariant, Dropdown, Link, MessageBar, Text, Tooltip, aiBut
 import { openUrl } from "../../platform/opener";
 import { useNotify } from "../../workspace/contexts";
 import { EnvironmentUrlPicker } from "../../workspace/editors/testCase/EnvironmentUrlPicker";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 import { analytics } from "../../workspace/slots";
 import { useAiAgent } from "./AiAgentProvider";
 

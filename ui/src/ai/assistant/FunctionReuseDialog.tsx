@@ -22,7 +22,7 @@ import { readTestCaseFile, saveTestCase, testTypeOfPath } from "../../core/testC
 import { Button, ButtonVariant, Icon, MessageBar, Spinner, Text, useTheme } from "../../kit";
 import { ProjectContext, ProjectFsContext, useFileOpen } from "../../workspace/contexts";
 import { StepListEditor } from "../../workspace/editors/testCase/steps";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 import { chatStore } from "./chatService";
 
 export const AI_NOTE =

@@ -29,7 +29,7 @@ import {
 } from "../../kit";
 import { openPath } from "../../platform/opener";
 import { ProjectContext } from "../../workspace/contexts";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 import { slots } from "../../workspace/slots";
 import { useContext } from "react";
 import { JiraTicketViewer, RequirementTextDialog } from "../attachments";

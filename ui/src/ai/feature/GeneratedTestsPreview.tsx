@@ -10,7 +10,7 @@ import { readTestSummary } from "../../core/testCase";
 import { Button, ButtonVariant, Spinner, Text, useTheme } from "../../kit";
 import { commands } from "../../platform/commands";
 import { FileOpenContext, ProjectContext, useNotify } from "../../workspace/contexts";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 import { slots } from "../../workspace/slots";
 import { DetailedStepsEditor } from "../../workspace/editors/testCase/DetailedStepsEditor";
 

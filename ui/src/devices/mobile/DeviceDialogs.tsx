@@ -37,7 +37,7 @@ import {
   TextInput,
 } from "../../kit";
 import type { MobileRunnerPort } from "../../core/mobile/runner";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 
 export function AddEmulatorDialog({
   os,

@@ -4,7 +4,7 @@ import { checkMobilePorts, checkWebLibraries, freeMobilePorts } from "../../core
 import { splitMobilePorts } from "../../core/mobile/vocabulary";
 import { Button, ButtonVariant, CodeEditor, ConfirmDialog, MessageBar, Spinner, Text, useTheme } from "../../kit";
 import { useMobileRunner } from "../runnerPort";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 
 type Check<T> = { kind: "checking" } | { kind: "error"; text: string } | { kind: "ready"; value: T };
 

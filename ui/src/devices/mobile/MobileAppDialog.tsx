@@ -5,7 +5,7 @@ import { type AppPathCache, type MobileApp, appToSave, buildFolderOf, mobileAppE
 import { getMobileAppDetails } from "../../core/mobile/runner";
 import { Button, ButtonVariant, Dropdown, Link, MessageBar, OsMultiSelect, OsTabs, Text, TextInput } from "../../kit";
 import { useMobileRunner } from "../runnerPort";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 import { useProjectFs } from "../../workspace/contexts";
 
 interface Fetched {

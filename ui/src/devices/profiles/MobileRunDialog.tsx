@@ -31,7 +31,7 @@ import {
 } from "../../kit";
 import { useMobilePreference } from "../projectData";
 import { FileSelectDialog } from "../../workspace/explorer/FileSelectDialog";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 import { UserPreferenceContext, useProject, useProjectFs, useRunState } from "../../workspace/contexts";
 import { DeviceCloudAppPicker } from "../mobile/DeviceCloudAppPicker";
 import MobileAppPicker, { OpenMobileAppsLink } from "../mobile/MobileAppPicker";

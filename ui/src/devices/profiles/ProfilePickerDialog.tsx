@@ -11,7 +11,7 @@ import { allowedOsOf } from "../../core/mobile/vocabulary";
 import { readRunProfile } from "../../core/runProfiles";
 import { Spinner } from "../../kit";
 import { readMobilePreference } from "../projectData";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 import { useProject, useProjectFs } from "../../workspace/contexts";
 import MobileRunDialog from "./MobileRunDialog";
 

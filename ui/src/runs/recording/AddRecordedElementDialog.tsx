@@ -12,7 +12,7 @@ import { pickRecordedElement } from "../../core/recording/saving";
 import { Button, MessageBar, PagePicker, Spinner, Text } from "../../kit";
 import { UserPreferenceContext, useProject, useProjectFs, useRecorder } from "../../workspace/contexts";
 import { ElementFieldsForm } from "../../workspace/editors/page/ElementFieldsForm";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 import MobileDeviceView from "./MobileDeviceView";
 import RecordButton from "./RecordButton";
 import { recordingEnv } from "./bridge";

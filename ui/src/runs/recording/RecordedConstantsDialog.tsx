@@ -9,7 +9,7 @@ import type { NamedConstant } from "../../core/recording/constants";
 import { validateName } from "../../core/stepChecks";
 import { Button, ButtonVariant, MessageBar, SuggestionInput, Text, TextInput, useTheme } from "../../kit";
 import { EnvironmentDialog } from "../../workspace/editors/env/EnvironmentsEditor";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 import type { NamedConstants } from "./saveRecording";
 
 export type ConstantsStage = "env" | "url" | "constants";

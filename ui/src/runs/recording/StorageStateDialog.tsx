@@ -4,7 +4,7 @@ import { useContext, useState } from "react";
 import { readStorageState } from "../../core/recording/recorderIo";
 import { Button, ButtonVariant, MessageBar, Spinner, Text, TextInput } from "../../kit";
 import { UserPreferenceContext, useProject, useProjectFs, useRecorder } from "../../workspace/contexts";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 import { writeRecorderCommand } from "./session";
 
 const DONE = {

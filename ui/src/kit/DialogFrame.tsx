@@ -1,7 +1,10 @@
-// A non-blocking, movable dialog with a title and a close button.
+// The one dialog frame: a title with a close button, the body and an optional footer of buttons;
+// non-blocking and movable unless told otherwise.
 import { ContextualMenu, type IDragOptions, Modal } from "@fluentui/react";
-import type { ReactNode } from "react";
-import { Button, ButtonVariant, Text, useTheme } from "../../kit";
+import { type ReactNode, useId } from "react";
+import { Button, Text } from "./components";
+import { useTheme } from "./theme";
+import { ButtonVariant } from "./tokens";
 
 const DRAG: IDragOptions = {
   moveMenuItemText: "Move",
@@ -16,6 +19,7 @@ export function DialogFrame({
   width,
   height,
   children,
+  footer,
   testId,
   movable = true,
   blocking = false,
@@ -25,14 +29,18 @@ export function DialogFrame({
   width?: number | string;
   height?: number | string;
   children: ReactNode;
+  /** Buttons at the bottom right, outside the scrolling body. */
+  footer?: ReactNode;
   testId?: string;
   movable?: boolean;
   blocking?: boolean;
 }) {
   const palette = useTheme();
+  const titleId = useId();
   return (
     <Modal
       isOpen
+      titleAriaId={titleId}
       isBlocking={blocking}
       onDismiss={onDismiss}
       dragOptions={movable ? DRAG : undefined}
@@ -52,7 +60,9 @@ export function DialogFrame({
             cursor: movable ? "move" : undefined,
           }}
         >
-          <Text variant="mediumSemiBold">{title}</Text>
+          <span id={titleId}>
+            <Text variant="mediumSemiBold">{title}</Text>
+          </span>
           <Button
             variant={ButtonVariant.icon2}
             ariaLabel="Close"
@@ -62,6 +72,9 @@ export function DialogFrame({
           />
         </div>
         <div style={{ padding: "4px 18px 18px", flex: 1, minHeight: 0, overflow: "auto" }}>{children}</div>
+        {footer && (
+          <div style={{ display: "flex", justifyContent: "flex-end", gap: 10, padding: "0 18px 18px" }}>{footer}</div>
+        )}
       </div>
     </Modal>
   );
