@@ -3,7 +3,7 @@ import { mobileChoicesOf } from "../core/mobile/vocabulary";
 import { emptyProjectConfig } from "../core/project";
 import { fixtureProject } from "../core/testing/fixtureProject";
 import { setTransport } from "../platform/transport";
-import { fillSlots, slots } from "../workspace/slots";
+import { fillSlots, slots } from "../workspace";
 import { setHostFacts } from "./host";
 import { loadMobileChoices } from "./mobileChoices";
 

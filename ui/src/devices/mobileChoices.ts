@@ -4,7 +4,7 @@ import { checkMobileDependencies } from "../core/mobile/runner";
 import { mobileChoicesOf } from "../core/mobile/vocabulary";
 import type { ProjectConfig } from "../core/project";
 import type { MobileChoices } from "../core/projectPreferences";
-import { slots } from "../workspace/slots";
+import { slots } from "../workspace";
 import { hostFacts } from "./host";
 import { mobileRunnerPort } from "./runnerPort";
 

@@ -3,7 +3,7 @@ import { type ComponentProps, Suspense, lazy } from "react";
 import type { FileEntry } from "../core/fileTypes";
 import { MessageBar, Spinner } from "../kit";
 import { loadedOnUse } from "../kit/loadedOnUse";
-import { type Slots, fillSlots } from "../workspace/slots";
+import { type Slots, fillSlots } from "../workspace";
 
 const RunProfileEditor = lazy(() => import("./profiles/RunProfileEditor"));
 

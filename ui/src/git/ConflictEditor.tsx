@@ -7,7 +7,7 @@ import { filePathOf } from "../core/git";
 import { splitConflictMarkers } from "../core/gitDiff";
 import { type MergeNode, resolveConflict, resolvedValue } from "../core/gitMerge";
 import { Button, ButtonVariant, CodeEditor, MessageBar, Spinner, Text } from "../kit";
-import { FileOpenContext } from "../workspace/contexts";
+import { FileOpenContext } from "../workspace";
 import { useGit } from "./GitContext";
 import type { GitDiffFile } from "./GitDiffView";
 import { KindMergeView } from "./merge/KindViews";

@@ -7,7 +7,7 @@ import { filePathOf, sideOf } from "../core/git";
 import { type DiffRow, alignDiff, lineDiff, splitConflictMarkers } from "../core/gitDiff";
 import { Button, ButtonVariant, Spinner, Text, useTheme } from "../kit";
 import { readTextFile } from "../platform/fs";
-import { FileOpenContext, useProject } from "../workspace/contexts";
+import { FileOpenContext, useProject } from "../workspace";
 import ConflictEditor from "./ConflictEditor";
 import { GitAlert } from "./GitAlert";
 import { useGit } from "./GitContext";

@@ -3,7 +3,7 @@ import { type ReactNode, Suspense, lazy } from "react";
 import type { GitStatusEntry } from "../core/git";
 import { LoadingScreen, Spinner } from "../kit";
 import { loadedOnUse } from "../kit/loadedOnUse";
-import { fillSlots } from "../workspace/slots";
+import { fillSlots } from "../workspace";
 import type { GitDiffFile } from "./GitDiffView";
 
 // The provider too: nothing of git belongs in the start chunk; it loads when a project opens.

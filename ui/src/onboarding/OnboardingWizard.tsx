@@ -9,8 +9,14 @@ import type { RecordedResult } from "../core/recording/model";
 import { aiClient } from "../ai/services";
 import { useCommands } from "../kit";
 import { useRecordingEnv } from "../runs/recording/useRecordingEnv";
-import { ProjectContext, ProjectFsContext, ReloadVersionContext, useUserPreference } from "../workspace/contexts";
-import { appStores, webClient } from "../workspace/services";
+import {
+  ProjectContext,
+  ProjectFsContext,
+  ReloadVersionContext,
+  useUserPreference,
+  appStores,
+  webClient,
+} from "../workspace";
 import { WizardFrame } from "./parts";
 import { setupProject, withOpenedProject } from "./projectSetup";
 import { BrowserStep, PageAnalysisStep, ProjectStep, SiteAnalysisStep, SummaryStep, UrlStep } from "./steps";

@@ -1,6 +1,6 @@
 // The recording state of the setup's browser step: the recorder context's members with setters
 // that change this one record, for a session started outside the workspace.
-import { type RecorderContextValue, initialRecorderValues } from "../workspace/contexts";
+import { type RecorderContextValue, initialRecorderValues } from "../workspace";
 
 export interface RecorderStore {
   value: RecorderContextValue;

@@ -10,7 +10,7 @@ import { open as openDialog } from "../platform/dialog";
 import { companionsReady } from "../runs/install/setup";
 import { stepText } from "../runs/recording/RecordedStepRows";
 import { startRecorder, writeRecorderCommand } from "../runs/recording/session";
-import { appStores, webClient } from "../workspace/services";
+import { appStores, webClient } from "../workspace";
 import { ActionCard, Footer, StageProgress, StatCard, StepHeader } from "./parts";
 import { folderRefusal } from "./projectSetup";
 import { type RecorderStore, recorderStore } from "./recorderStore";

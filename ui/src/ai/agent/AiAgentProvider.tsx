@@ -25,8 +25,7 @@ import { appCacheDir } from "../../platform/path";
 import { agentSessionDeps } from "../../runs/dryRun/services";
 import { AgentRecorderSession, readProjectPages } from "../../runs/recording/session";
 import { useRecordingEnv } from "../../runs/recording/useRecordingEnv";
-import { DebugModeContext, ProjectContext, useProjectFs } from "../../workspace/contexts";
-import { appendDebugLog } from "../../workspace/reports/debugLogService";
+import { DebugModeContext, ProjectContext, useProjectFs, appendDebugLog } from "../../workspace";
 import { chatStore } from "../assistant/chatService";
 import { type AgentController, type AgentRunState, agentController } from "./agentController";
 

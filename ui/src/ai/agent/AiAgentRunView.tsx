@@ -30,8 +30,7 @@ import {
   useTheme,
 } from "../../kit";
 import { convertFileSrc } from "../../platform/convertFileSrc";
-import { useNotify, useRecorder } from "../../workspace/contexts";
-import { StepListEditor } from "../../workspace/editors/testCase/steps";
+import { useNotify, useRecorder, StepListEditor } from "../../workspace";
 import { DialogFrame } from "../../kit/DialogFrame";
 import { useAiAgent } from "./AiAgentProvider";
 

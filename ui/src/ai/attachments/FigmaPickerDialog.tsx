@@ -15,7 +15,7 @@ import {
   Text,
   TextInput,
 } from "../../kit";
-import { webClient } from "../../workspace/services";
+import { webClient } from "../../workspace";
 import { AttachmentDialog, Field, openOutside } from "./dialogParts";
 import { FIGMA_DUPLICATE, figmaAttachment, figmaDuplicates, figmaNodeIcon, flattenFigmaTrees } from "./attachmentKinds";
 import type { FigmaPickerDialogProps } from "./types";

@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import { MessageBar, Spinner } from "../../kit";
 import { loadImage } from "../../kit/validators";
 import { convertFileSrc } from "../../platform/convertFileSrc";
-import { appStores } from "../../workspace/services";
+import { appStores } from "../../workspace";
 import { AttachmentDialog } from "./dialogParts";
 
 const isAddress = (s: string) => /^(https?:|data:|blob:|kestrion-file:)/i.test(s);

@@ -4,7 +4,7 @@ import { useEffect, useState } from "react";
 import type { JiraConnectionRecord } from "../../core/web/integrations";
 import { WebAppPage, webAppUrlOf } from "../../core/web/serviceConfig";
 import { Button, ButtonVariant, Checkbox, Dropdown, InfoTooltip, MessageBar, Spinner, TagInput } from "../../kit";
-import { webClient } from "../../workspace/services";
+import { webClient } from "../../workspace";
 import { AttachmentDialog, Field, openOutside } from "./dialogParts";
 import { JIRA_MESSAGES, pickJiraTickets } from "./attachmentKinds";
 import type { JiraPickerDialogProps } from "./types";

@@ -5,7 +5,7 @@ import type { FeatureAttachment } from "../../core/feature/featureFile";
 import { jiraRichText } from "../../core/feature/content";
 import { Icon, Link, MessageBar, Spinner, Text, useTheme } from "../../kit";
 import { RichTextEditor } from "../../kit/RichTextEditor";
-import { webClient } from "../../workspace/services";
+import { webClient } from "../../workspace";
 import { AttachmentDialog } from "./dialogParts";
 import ImageViewerDialog from "./ImageViewerDialog";
 import { issueOfAnswer, issueView, jiraTicketOf, linkedTypeOf } from "./attachmentKinds";

@@ -43,8 +43,8 @@ import {
   useNotify,
   useProjectFs,
   useUser,
-} from "../../workspace/contexts";
-import { webClient } from "../../workspace/services";
+  webClient,
+} from "../../workspace";
 import { useAiTestGeneration } from "../generation/context";
 import { AiChatInput } from "./AiChatInput";
 import { Conversation } from "./Conversation";

@@ -9,10 +9,8 @@ import type { ProjectFs } from "../../core/projectFs";
 import { readTestSummary } from "../../core/testCase";
 import { Button, ButtonVariant, Spinner, Text, useTheme } from "../../kit";
 import { commands } from "../../platform/commands";
-import { FileOpenContext, ProjectContext, useNotify } from "../../workspace/contexts";
+import { FileOpenContext, ProjectContext, useNotify, slots, DetailedStepsEditor } from "../../workspace";
 import { DialogFrame } from "../../kit/DialogFrame";
-import { slots } from "../../workspace/slots";
-import { DetailedStepsEditor } from "../../workspace/editors/testCase/DetailedStepsEditor";
 
 export interface PreviewTest extends CsvTest {
   label: string;

@@ -10,7 +10,7 @@ import {
   readDeviceClouds,
 } from "../../core/mobile/deviceCloud";
 import { Dropdown, Link, Text } from "../../kit";
-import { useFileOpen, useProject, useProjectFs } from "../../workspace/contexts";
+import { useFileOpen, useProject, useProjectFs } from "../../workspace";
 import { OpenMobileAppsLink, useMobileApps } from "./MobileAppPicker";
 
 type State = { kind: "loading" } | { kind: "error"; text: string } | { kind: "ready"; apps: CloudApp[] };

@@ -30,9 +30,8 @@ import {
   useChangeEffect,
 } from "../../kit";
 import { useMobilePreference } from "../projectData";
-import { useProjectFs } from "../../workspace/contexts";
-import { CellEditor } from "../../workspace/editors/data/CellEditor";
-import { useFileEditor } from "../../workspace/editors/useFileEditor";
+import { useProjectFs, useFileEditor } from "../../workspace";
+import { CellEditor } from "../../kit/CellEditor";
 import MobileAppPicker, { useMobileApps } from "./MobileAppPicker";
 
 export default function DeviceCloudEditor({ file }: { file: FileEntry }) {

@@ -9,7 +9,7 @@ import { emptyProjectConfig } from "../../core/project";
 import { KitThemeProvider, registerKitIcons } from "../../kit";
 import { setHostFacts } from "../host";
 import { MobileRunnerOverride } from "../runnerPort";
-import { ProjectContext, ProjectFsContext } from "../../workspace/contexts";
+import { ProjectContext, ProjectFsContext } from "../../workspace";
 import DeviceManager from "./DeviceManager";
 
 afterEach(cleanup);

@@ -34,7 +34,7 @@ import { DocPage, docsUrlOf } from "../../core/web/serviceConfig";
 import { type HostFacts, hostFacts } from "../host";
 import { readMobilePreference } from "../projectData";
 import { useMobileRunner } from "../runnerPort";
-import { useProject, useProjectFs } from "../../workspace/contexts";
+import { useProject, useProjectFs } from "../../workspace";
 import { AddEmulatorDialog, MobileInstallDialog, Presets, WebDriverAgentDialog } from "./DeviceDialogs";
 import { DeviceTable, EmulatorTable } from "./DeviceTables";
 

@@ -6,7 +6,7 @@ import { getMobileAppDetails } from "../../core/mobile/runner";
 import { Button, ButtonVariant, Dropdown, Link, MessageBar, OsMultiSelect, OsTabs, Text, TextInput } from "../../kit";
 import { useMobileRunner } from "../runnerPort";
 import { DialogFrame } from "../../kit/DialogFrame";
-import { useProjectFs } from "../../workspace/contexts";
+import { useProjectFs } from "../../workspace";
 
 interface Fetched {
   package?: string;

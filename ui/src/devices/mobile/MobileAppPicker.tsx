@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import { FileType } from "../../core/fileTypes";
 import { type MobileAppsFile, defaultAppName, mobileAppsPath, readMobileApps } from "../../core/mobile/apps";
 import { Dropdown, Link, Text } from "../../kit";
-import { useFileOpen, useProject, useProjectFs } from "../../workspace/contexts";
+import { useFileOpen, useProject, useProjectFs } from "../../workspace";
 
 export function useMobileApps(): MobileAppsFile | undefined {
   const pfs = useProjectFs();

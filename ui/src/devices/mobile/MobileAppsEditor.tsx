@@ -25,8 +25,7 @@ import {
   useTheme,
 } from "../../kit";
 import { useMobilePreference } from "../projectData";
-import { useProject, useProjectFs } from "../../workspace/contexts";
-import { useFileEditor } from "../../workspace/editors/useFileEditor";
+import { useProject, useProjectFs, useFileEditor } from "../../workspace";
 import { MobileAppDialog } from "./MobileAppDialog";
 
 export default function MobileAppsEditor({ file }: { file: FileEntry }) {

@@ -43,7 +43,7 @@ import {
 import { hostFacts } from "../host";
 import { useMobilePreference } from "../projectData";
 import { useMobileRunner } from "../runnerPort";
-import { useFileOpen, useProject, useProjectFs } from "../../workspace/contexts";
+import { useFileOpen, useProject, useProjectFs } from "../../workspace";
 import { Row } from "./RunProfileForm";
 import { SearchPicker } from "./SearchPicker";
 

@@ -7,7 +7,7 @@ import { defaultUserPreferences } from "../../core/preferences";
 import { emptyProjectConfig } from "../../core/project";
 import { ProjectFs } from "../../core/projectFs";
 import { KitThemeProvider, registerKitIcons } from "../../kit";
-import { ProjectContext, ProjectFsContext, UserPreferenceContext } from "../../workspace/contexts";
+import { ProjectContext, ProjectFsContext, UserPreferenceContext } from "../../workspace";
 import MobileRunDialog from "./MobileRunDialog";
 
 afterEach(cleanup);

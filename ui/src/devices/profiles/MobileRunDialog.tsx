@@ -30,9 +30,8 @@ import {
   useTheme,
 } from "../../kit";
 import { useMobilePreference } from "../projectData";
-import { FileSelectDialog } from "../../workspace/explorer/FileSelectDialog";
+import { FileSelectDialog, UserPreferenceContext, useProject, useProjectFs, useRunState } from "../../workspace";
 import { DialogFrame } from "../../kit/DialogFrame";
-import { UserPreferenceContext, useProject, useProjectFs, useRunState } from "../../workspace/contexts";
 import { DeviceCloudAppPicker } from "../mobile/DeviceCloudAppPicker";
 import MobileAppPicker, { OpenMobileAppsLink } from "../mobile/MobileAppPicker";
 import { RunProfileForm } from "./RunProfileForm";

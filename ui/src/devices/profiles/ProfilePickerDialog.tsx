@@ -12,7 +12,7 @@ import { readRunProfile } from "../../core/runProfiles";
 import { Spinner } from "../../kit";
 import { readMobilePreference } from "../projectData";
 import { DialogFrame } from "../../kit/DialogFrame";
-import { useProject, useProjectFs } from "../../workspace/contexts";
+import { useProject, useProjectFs } from "../../workspace";
 import MobileRunDialog from "./MobileRunDialog";
 
 export interface ProfilePickerDialogProps {

@@ -10,7 +10,7 @@ import { PROJECT, fixtureProject } from "../../core/testing/fixtureProject";
 import { KitThemeProvider, registerKitIcons } from "../../kit";
 import { setHostFacts } from "../host";
 import { MobileRunnerOverride } from "../runnerPort";
-import { ProjectContext, ProjectFsContext } from "../../workspace/contexts";
+import { ProjectContext, ProjectFsContext } from "../../workspace";
 import RunProfileEditor from "./RunProfileEditor";
 
 afterEach(cleanup);

@@ -6,8 +6,7 @@ import { profileChange, withAllowedMobileOs } from "../../core/runProfileForm";
 import { type RunProfile, readRunProfile } from "../../core/runProfiles";
 import { MessageBar, Spinner } from "../../kit";
 import { useMobilePreference } from "../projectData";
-import { useProject } from "../../workspace/contexts";
-import { useFileEditor } from "../../workspace/editors/useFileEditor";
+import { useProject, useFileEditor } from "../../workspace";
 import { RunProfileForm } from "./RunProfileForm";
 
 export interface RunProfileEditorProps {

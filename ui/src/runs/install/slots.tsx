@@ -2,7 +2,7 @@
 // so the start chunk carries only this table.
 import { type ComponentProps, Suspense, lazy } from "react";
 import { COMPANION_PROGRAMS } from "../../core/companions";
-import { type DependencyEntry, fillSlots } from "../../workspace/slots";
+import { type DependencyEntry, fillSlots } from "../../workspace";
 
 const StatusList = lazy(() => import("./CompanionStatusList"));
 const ResetDialog = lazy(() => import("./ResetDependenciesDialog"));

@@ -3,7 +3,7 @@
 import { type ReactNode, useState } from "react";
 import type { Step, StepPart } from "../../core/steps";
 import { Button, ButtonVariant, useLeaveCommit, useTheme } from "../../kit";
-import { partColour } from "../../workspace/editors/testCase/steps/partDisplay";
+import { partColour } from "../../kit/partDisplay";
 
 const lastSegment = (ref: string) => ref.slice(ref.lastIndexOf(">") + 1).trim();
 

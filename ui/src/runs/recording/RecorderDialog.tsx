@@ -23,8 +23,10 @@ import {
   useProject,
   useProjectFs,
   useRecorder,
-} from "../../workspace/contexts";
-import { analytics, slots } from "../../workspace/slots";
+  analytics,
+  loadExtractFunctionDialog,
+  slots,
+} from "../../workspace";
 import { RunOutputView } from "../RunOutputView";
 import { recorderNow, recordingEnv } from "./bridge";
 import MobileDeviceView from "./MobileDeviceView";
@@ -39,7 +41,7 @@ import StorageStateDialog from "./StorageStateDialog";
 
 export { stepText } from "./RecordedStepRows";
 
-const SaveFunctionsDialog = lazy(() => import("../../workspace/editors/extractFunction/ExtractFunctionDialog"));
+const SaveFunctionsDialog = lazy(loadExtractFunctionDialog);
 
 const SPINNERS: Record<string, string> = {
   loading: "Loading Pages and Components...",

@@ -3,7 +3,7 @@
 import { useContext, useState } from "react";
 import { readStorageState } from "../../core/recording/recorderIo";
 import { Button, ButtonVariant, MessageBar, Spinner, Text, TextInput } from "../../kit";
-import { UserPreferenceContext, useProject, useProjectFs, useRecorder } from "../../workspace/contexts";
+import { UserPreferenceContext, useProject, useProjectFs, useRecorder } from "../../workspace";
 import { DialogFrame } from "../../kit/DialogFrame";
 import { writeRecorderCommand } from "./session";
 

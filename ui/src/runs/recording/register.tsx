@@ -1,7 +1,6 @@
 // The recording screens take their slots; each loads on first use.
 import { Suspense, lazy } from "react";
-import { fillStepSlots } from "../../workspace/editors/testCase/steps/stepSlots";
-import { fillSlots } from "../../workspace/slots";
+import { fillStepSlots, fillSlots } from "../../workspace";
 import type { RecordButtonProps } from "./RecordButton";
 import { AddElementRequest } from "./addElementHost";
 

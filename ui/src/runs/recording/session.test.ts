@@ -3,7 +3,7 @@ import { FileType } from "../../core/fileTypes";
 import { ok } from "../../core/result";
 import { PROJECT, fixtureProject } from "../../core/testing/fixtureProject";
 import { recorderStore } from "../../onboarding/recorderStore";
-import type { ChildHandle } from "../../workspace/contexts";
+import type { ChildHandle } from "../../workspace";
 import {
   type LineHandlers,
   REPLAY_ENDED_EARLY,

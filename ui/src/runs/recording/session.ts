@@ -44,7 +44,7 @@ import { runnerCommandLine } from "../../core/runner/commandLines";
 import { newRunState, parseRunnerLine } from "../../core/runner/parse";
 import { autohealPayload, remoteExecutionCommand, isReplayEnd } from "../../core/runner/readers";
 import { parseHooksText } from "../../core/customFunctions";
-import type { ChildHandle, RecorderContextValue } from "../../workspace/contexts";
+import type { ChildHandle, RecorderContextValue } from "../../workspace";
 import { applyAutohealData } from "../runSession";
 
 export interface LineHandlers {

@@ -4,8 +4,7 @@ import { useContext, useMemo } from "react";
 import { mathRandom } from "../../core/recording/model";
 import { spawnCompanion } from "../../platform/companions";
 import { appCacheDir } from "../../platform/path";
-import { DebugModeContext, ProjectContext, useProjectFs } from "../../workspace/contexts";
-import { appendDebugLog } from "../../workspace/reports/debugLogService";
+import { DebugModeContext, ProjectContext, useProjectFs, appendDebugLog } from "../../workspace";
 import { TEMP_DIR } from "../useRunEnv";
 import type { RecordingEnv } from "./session";
 

@@ -24,7 +24,7 @@ import {
 } from "../../../core/testData";
 import { Button, ButtonVariant, useTheme } from "../../../kit";
 import { RowButton, rowControlColors } from "../../../kit/rowControls";
-import { CellEditor } from "./CellEditor";
+import { CellEditor } from "../../../kit/CellEditor";
 import "./dataTable.css";
 
 // As .data-row in dataTable.css.

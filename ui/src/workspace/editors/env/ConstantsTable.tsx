@@ -4,7 +4,7 @@ import { type CSSProperties, type ReactNode, type RefObject, memo, useEffect, us
 import { type Constant, emptyValueOf } from "../../../core/constants";
 import { type Suggestion, useTheme } from "../../../kit";
 import { useHighlight } from "../../contexts";
-import { CellEditor } from "../data/CellEditor";
+import { CellEditor } from "../../../kit/CellEditor";
 import { RowIcon, RowTextButton, rowControlColors } from "../../../kit/rowControls";
 
 export interface ConstantsTableProps {

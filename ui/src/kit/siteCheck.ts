@@ -1,9 +1,9 @@
 // Whether an environment's site answers: its SITE_URL (default group allowed) through the
-// native proxy. The run screens reuse both checks.
-import type { Commands } from "../../../core/commands";
-import { readSiteUrl } from "../../../core/constants";
-import type { ProjectFs } from "../../../core/projectFs";
-import { type ImageProbe, isUrlReachable, loadImage } from "../../../kit";
+// native proxy. The environment and run screens share both checks.
+import type { Commands } from "../core/commands";
+import { readSiteUrl } from "../core/constants";
+import type { ProjectFs } from "../core/projectFs";
+import { type ImageProbe, isUrlReachable, loadImage } from "./validators";
 
 export interface SiteStatus {
   up: boolean;

@@ -10,26 +10,21 @@ import {
   readApiCollectionFile,
   writeApiAuthFile,
   writeApiCollection,
-} from "../../core/apiCollection";
-import {
-  type ConstantGroup,
-  type EnvironmentFile,
-  constantsFileText,
-  parseEnvironmentFile,
-} from "../../core/constants";
+} from "./core/apiCollection";
+import { type ConstantGroup, type EnvironmentFile, constantsFileText, parseEnvironmentFile } from "./core/constants";
 import {
   type CsvImportConfig,
   defaultCsvImportConfig,
   readCsvImportConfig,
   writeCsvImportConfig,
-} from "../../core/csvImport";
+} from "./core/csvImport";
 import {
   type HooksFile,
   readCustomFunctionsFile,
   readHooksFile,
   writeCustomFunctionsFile,
   writeHooksFile,
-} from "../../core/customFunctions";
+} from "./core/customFunctions";
 import {
   type DbConnectionGroup,
   type DbQuery,
@@ -37,24 +32,19 @@ import {
   readDbQuery,
   writeDbConnections,
   writeDbQuery,
-} from "../../core/dbConfig";
-import { type FileEntry, FileType } from "../../core/fileTypes";
-import { type Page, ProjectStepLookup, parsePage, savePage } from "../../core/page";
-import { defaultUserPreferences } from "../../core/preferences";
-import { emptyProjectConfig } from "../../core/project";
-import type { ProjectFs, ReadResult, WriteResult } from "../../core/projectFs";
-import { type DeviceCloudConnection, readDeviceClouds } from "../../core/mobile/deviceCloud";
-import { type MobileAppsFile, readMobileApps, withDefaultRule } from "../../core/mobile/apps";
-import { type RunProfile, readRunProfile } from "../../core/runProfiles";
-import {
-  type FeatureRecord,
-  readFeatureFile,
-  serializeFeature,
-  writeFeatureFile,
-} from "../../core/feature/featureFile";
-import { type JiraImportConfig, parseJiraImportConfig, serializeJiraImportConfig } from "../../core/jira";
-import { readSuiteFile, saveSuite } from "../../core/suites";
-import { setTransport } from "../../platform/transport";
+} from "./core/dbConfig";
+import { type FileEntry, FileType } from "./core/fileTypes";
+import { type Page, ProjectStepLookup, parsePage, savePage } from "./core/page";
+import { defaultUserPreferences } from "./core/preferences";
+import { emptyProjectConfig } from "./core/project";
+import type { ProjectFs, ReadResult, WriteResult } from "./core/projectFs";
+import { type DeviceCloudConnection, readDeviceClouds } from "./core/mobile/deviceCloud";
+import { type MobileAppsFile, readMobileApps, withDefaultRule } from "./core/mobile/apps";
+import { type RunProfile, readRunProfile } from "./core/runProfiles";
+import { type FeatureRecord, readFeatureFile, serializeFeature, writeFeatureFile } from "./core/feature/featureFile";
+import { type JiraImportConfig, parseJiraImportConfig, serializeJiraImportConfig } from "./core/jira";
+import { readSuiteFile, saveSuite } from "./core/suites";
+import { setTransport } from "./platform/transport";
 import {
   type CsvStore,
   type TableConfig,
@@ -64,30 +54,30 @@ import {
   readDataSets,
   readOverrides,
   writeCsvStore,
-} from "../../core/testData";
-import { type TestCase, parseTestCase, serializeTestCase } from "../../core/testCase";
-import { LOGIN_PAGE, PROJECT, UTILS_FN, fixtureProject } from "../../core/testing/fixtureProject";
-import { KitThemeProvider, registerKitIcons } from "../../kit";
-import { ProjectContext, ProjectFsContext, UserPreferenceContext } from "../contexts";
-import { EditorHost } from "./EditorHost";
-import { readGroupsFile } from "./env/ConstantsEditors";
-import "../../ai/register";
-import "../../devices/register";
-import "../reports/register";
-import "./csvImport/register";
-import "./functions/register";
-import "./data/register";
-import "./db/register";
-import "./env/register";
-import "./page/register";
-import "./suites/register";
-import "./testCase/register";
+} from "./core/testData";
+import { type TestCase, parseTestCase, serializeTestCase } from "./core/testCase";
+import { LOGIN_PAGE, PROJECT, UTILS_FN, fixtureProject } from "./core/testing/fixtureProject";
+import { KitThemeProvider, registerKitIcons } from "./kit";
+import { ProjectContext, ProjectFsContext, UserPreferenceContext } from "./workspace/contexts";
+import { EditorHost } from "./workspace/editors/EditorHost";
+import { readGroupsFile } from "./workspace/editors/env/ConstantsEditors";
+import "./ai/register";
+import "./devices/register";
+import "./workspace/reports/register";
+import "./workspace/editors/csvImport/register";
+import "./workspace/editors/functions/register";
+import "./workspace/editors/data/register";
+import "./workspace/editors/db/register";
+import "./workspace/editors/env/register";
+import "./workspace/editors/page/register";
+import "./workspace/editors/suites/register";
+import "./workspace/editors/testCase/register";
 
-vi.mock("../../platform/fileWatch", () => ({ watch: async () => async () => {} }));
+vi.mock("./platform/fileWatch", () => ({ watch: async () => async () => {} }));
 // The Jira editor reads and writes through the app's own stores: here the mounted project's.
 const app = vi.hoisted(() => ({ pfs: undefined as unknown }));
-vi.mock("../services", async (original) => ({
-  ...(await original<typeof import("../services")>()),
+vi.mock("./workspace/services", async (original) => ({
+  ...(await original<typeof import("./workspace/services")>()),
   appStores: async () => ({ pfs: app.pfs }),
 }));
 

@@ -1,7 +1,7 @@
 // How a part reads when not edited: its text, colour and input width.
-import type { EditorPreferences } from "../../../../core/preferences";
-import { type StepPart, StepPartType } from "../../../../core/steps";
-import { CodeColor } from "../../../../kit";
+import type { EditorPreferences } from "../core/preferences";
+import { type StepPart, StepPartType } from "../core/steps";
+import { CodeColor } from "./tokens";
 
 const REFERENCE_TYPES = new Set<string>([
   StepPartType.element,

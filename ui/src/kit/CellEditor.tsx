@@ -1,21 +1,16 @@
 // One cell of the constants, test-data and database tables. Secret cells hold only protected
 // text; the clear text lives in this cell's state while it is being edited, nowhere else.
 import { type CSSProperties, type KeyboardEvent, useEffect, useId, useRef, useState } from "react";
-import { type CellType, checkCell, isVariableReference, referenceOf, shownValueOf } from "../../../core/cellChecks";
-import {
-  CODE_FONT,
-  Icon,
-  PlatformBadge,
-  type Suggestion,
-  SuggestionList,
-  Text,
-  Tooltip,
-  ValueTypePicker,
-  useCommands,
-  useTheme,
-  useChangeEffect,
-  useLeaveCommit,
-} from "../../../kit";
+import { type CellType, checkCell, isVariableReference, referenceOf, shownValueOf } from "../core/cellChecks";
+import { SuggestionList } from "./SuggestionList";
+import { useCommands } from "./commands";
+import { Icon, Text, Tooltip } from "./components";
+import { useLeaveCommit } from "./leaveCommit";
+import type { Suggestion } from "./suggestions";
+import { useTheme } from "./theme";
+import { CODE_FONT } from "./tokens";
+import { useChangeEffect } from "./useChangeEffect";
+import { PlatformBadge, ValueTypePicker } from "./widgets";
 
 export const SECRET_MASK = "************";
 

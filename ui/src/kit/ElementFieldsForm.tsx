@@ -1,7 +1,9 @@
 // One line per element field, for the recorder screens: editable while empty, else shown as text.
 import { useState } from "react";
-import { ElementFieldTable, type PageElement } from "../../../core/page";
-import { type ElementFieldName, FieldValueInput, FontType, Text } from "../../../kit";
+import { ElementFieldTable, type PageElement } from "../core/page";
+import { Text } from "./components";
+import { type ElementFieldName, FieldValueInput } from "./elementInputs";
+import { FontType } from "./tokens";
 
 const FORM_FIELDS: readonly ElementFieldName[] = ["name", "locatorType", "locator", "elementType"];
 

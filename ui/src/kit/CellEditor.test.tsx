@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { KitThemeProvider, registerKitIcons } from "../../../kit";
+import { KitThemeProvider, registerKitIcons } from ".";
 import { CellEditor } from "./CellEditor";
 
 registerKitIcons();
