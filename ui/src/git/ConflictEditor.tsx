@@ -9,7 +9,7 @@ import { type MergeNode, resolveConflict, resolvedValue } from "../core/gitMerge
 import { Button, ButtonVariant, CodeEditor, MessageBar, Spinner, Text } from "../kit";
 import { FileOpenContext } from "../workspace";
 import { useGit } from "./GitContext";
-import type { GitDiffFile } from "./GitDiffView";
+import type { GitDiffFile } from "./diffFile";
 import { KindMergeView } from "./merge/KindViews";
 import { type MergeActions, MergeActionsContext } from "./merge/MergeRows";
 import type { MergeLoad } from "./merge/useMergeTree";

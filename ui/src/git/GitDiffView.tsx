@@ -9,6 +9,7 @@ import { Button, ButtonVariant, Spinner, Text, useTheme } from "../kit";
 import { readTextFile } from "../platform/fs";
 import { FileOpenContext, useProject } from "../workspace";
 import ConflictEditor from "./ConflictEditor";
+import type { GitDiffFile } from "./diffFile";
 import { GitAlert } from "./GitAlert";
 import { useGit } from "./GitContext";
 import { KindMergeView } from "./merge/KindViews";
@@ -16,14 +17,6 @@ import { useMergeTree } from "./merge/useMergeTree";
 
 export const UNREADABLE_SIDE =
   "File seems to have been edited outside of Kestrion application. Please edit it in text mode.";
-
-export interface GitDiffFile {
-  path: string;
-  name?: string;
-  relativePath?: string;
-  fileFormat?: FileTypeValue;
-  [member: string]: unknown;
-}
 
 type Content =
   | { kind: "loading" }

@@ -7,6 +7,10 @@ export * from "./services";
 export * from "./editors/useFileEditor";
 export * from "./reports/debugLogService";
 export { fillStepSlots, stepSlots, type StepSlots } from "./editors/testCase/steps/stepSlots";
+export { type RecorderStore, recorderStore } from "./recorderStore";
+export { aiClient } from "./aiClient";
+export * from "./recording";
+export { useRecordingEnv } from "./useRecordingEnv";
 
 // Screens and hooks the workspace lends to the features.
 export { StepListEditor, type StepListEditorProps } from "./editors/testCase/steps/StepListEditor";

@@ -9,7 +9,12 @@ import type { PageElement, PageFunction } from "../core/page";
 import type { ProjectConfig } from "../core/project";
 import type { ProjectFs } from "../core/projectFs";
 import type { AppPathCache } from "../core/mobile/apps";
-import type { PickElementRequest } from "./contexts";
+import type { ProjectPages } from "../core/recording/elements";
+import type { RecorderCommand } from "../core/recording/recorderIo";
+import { type Result, fail } from "../core/result";
+import type { AgentSessionDeps } from "../core/runner/agentSession";
+import type { ChildHandle, PickElementRequest, RecorderContextValue } from "./contexts";
+import type { AgentRecorderArgs, RecordingContext, RecordingEnv, StartRecorderArgs } from "./recording";
 import type { MobileChoices } from "../core/projectPreferences";
 import { Button, ButtonVariant, MessageBar, Text, useTheme } from "../kit";
 import { registerEditor } from "./editorRegistry";
@@ -126,6 +131,33 @@ export interface Slots {
   activeRunEnv: () => Promise<{ pfs: ProjectFs; debug: boolean } | undefined>;
   /** Entries before the check starts (one per companion program). */
   initialDependencies: () => DependencyEntry[];
+  // The recorder, for the screens beside the run screens (the setup wizard, the AI agent).
+  /** The recording environment made from the open workspace; none without project files. */
+  recordingEnvOf: (context: RecordingContext) => Promise<RecordingEnv | undefined>;
+  /** Starts the recorder's browser on a new recording. */
+  startRecorder: (
+    env: RecordingEnv,
+    rec: () => RecorderContextValue,
+    args: StartRecorderArgs,
+  ) => Promise<Result<ChildHandle>>;
+  /** Sends one command to a running recorder. */
+  writeRecorderCommand: (
+    child: ChildHandle | undefined,
+    command: RecorderCommand,
+    first?: unknown,
+    second?: unknown,
+  ) => Promise<Result<void>>;
+  /** Opens the recorder's browser for a run of the AI agent. */
+  startAgentRecorder: (
+    env: RecordingEnv,
+    args: AgentRecorderArgs,
+  ) => Promise<Result<{ child: ChildHandle; debugPort: number }>>;
+  /** The project's pages of a test type, as the recorder matches them. */
+  readProjectPages: (env: RecordingEnv, testType: string) => Promise<ProjectPages>;
+  /** What the AI agent's session needs from the shell. */
+  agentSessionDeps: (appendDebugLog?: AgentSessionDeps["appendDebugLog"]) => Promise<AgentSessionDeps>;
+  /** True when all the companion programs answer their version probe. */
+  companionsReady: () => Promise<boolean>;
   /** Runs the companion-program check, reporting its progress. */
   checkCompanions: (update: (dependencies: DependencyEntry[], notice?: SetupNotice) => void) => Promise<void>;
 }
@@ -223,6 +255,8 @@ export function EditorNotAvailable({ name }: { name: string }) {
   );
 }
 
+const NO_RECORDER = "The recorder is not available in this version.";
+
 export const slots: Slots = {
   OnboardingWizard: DefaultOnboarding,
   MainScreen: DefaultMainScreen,
@@ -273,6 +307,17 @@ export const slots: Slots = {
   loadMobileChoices: async () => ({ androidVersions: [], androidModels: [], iosRuntimes: [], iosModels: [] }),
   activeRunEnv: async () => undefined,
   initialDependencies: () => [],
+  companionsReady: async () => false,
+  recordingEnvOf: async () => undefined,
+  startRecorder: async () => fail(NO_RECORDER),
+  writeRecorderCommand: async () => fail(NO_RECORDER),
+  startAgentRecorder: async () => fail(NO_RECORDER),
+  readProjectPages: async () => {
+    throw new Error(NO_RECORDER);
+  },
+  agentSessionDeps: async () => {
+    throw new Error("The AI agent is not available in this version.");
+  },
   checkCompanions: async (update) => update([{ dependency: "Dependencies", completed: true, status: "Installed" }]),
 };
 

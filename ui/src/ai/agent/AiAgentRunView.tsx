@@ -32,7 +32,7 @@ import {
 import { convertFileSrc } from "../../platform/convertFileSrc";
 import { useNotify, useRecorder, StepListEditor } from "../../workspace";
 import { DialogFrame } from "../../kit/DialogFrame";
-import { useAiAgent } from "./AiAgentProvider";
+import { useAiAgent } from "./agentContext";
 
 export const POLL_MS = 1000;
 const ELLIPSIS = { flex: 1, minWidth: 0, overflow: "hidden", textOverflow: "ellipsis" } as const;

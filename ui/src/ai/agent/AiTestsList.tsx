@@ -5,7 +5,7 @@ import type { FileEntry } from "../../core/fileTypes";
 import type { TestCase } from "../../core/testCase";
 import { Button, ButtonVariant, Checkbox, Text, aiButtonStyle, useIsDark } from "../../kit";
 import { DialogFrame } from "../../kit/DialogFrame";
-import { useAiAgent } from "./AiAgentProvider";
+import { useAiAgent } from "./agentContext";
 import GenerateAutomation from "./GenerateAutomation";
 
 const AiAgentRunView = lazy(() => import("./AiAgentRunView"));

@@ -10,7 +10,7 @@ import { Button, ButtonVariant, Dropdown, Link, MessageBar, Text, Tooltip, aiBut
 import { openUrl } from "../../platform/opener";
 import { useNotify, EnvironmentUrlPicker, analytics } from "../../workspace";
 import { DialogFrame } from "../../kit/DialogFrame";
-import { useAiAgent } from "./AiAgentProvider";
+import { useAiAgent } from "./agentContext";
 
 const AiAgentRunView = lazy(() => import("./AiAgentRunView"));
 

@@ -44,7 +44,7 @@ import { hostFacts } from "../host";
 import { useMobilePreference } from "../projectData";
 import { useMobileRunner } from "../runnerPort";
 import { useFileOpen, useProject, useProjectFs } from "../../workspace";
-import { Row } from "./RunProfileForm";
+import { Row } from "./FormRow";
 import { SearchPicker } from "./SearchPicker";
 
 /** The iOS models and runtimes the mobile setup check reports; only macOS has them. */

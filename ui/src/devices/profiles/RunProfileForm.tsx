@@ -1,5 +1,5 @@
 // The run-profile form: a controlled view over the profile; every rule lives in runProfileForm.
-import { type ReactNode, useState } from "react";
+import { useState } from "react";
 import {
   type BrowserProfile,
   Browser,
@@ -37,6 +37,7 @@ import {
   useTheme,
   useChangeEffect,
 } from "../../kit";
+import { Row } from "./FormRow";
 import { MobileDevicesSection } from "./MobileDevicesSection";
 import { SearchPicker } from "./SearchPicker";
 
@@ -61,17 +62,6 @@ const BROWSER_LABELS: Record<string, string> = {
   CHROMIUM: "Chromium",
   PLAYWRIGHT_EMULATOR: "Emulated Browser",
 };
-
-export function Row({ label, children, testId }: { label: ReactNode; children: ReactNode; testId?: string }) {
-  return (
-    <div data-testid={testId} style={{ display: "flex", alignItems: "center", gap: 12, minHeight: 32 }}>
-      <div style={{ width: 190, flexShrink: 0 }}>
-        {typeof label === "string" ? <Text variant="mediumSemiBold">{label}</Text> : label}
-      </div>
-      <div style={{ display: "flex", alignItems: "center", gap: 8, flexWrap: "wrap" }}>{children}</div>
-    </div>
-  );
-}
 
 /** A number field that reports on blur; `0` shows empty. */
 function NumberField({

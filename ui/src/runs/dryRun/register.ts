@@ -3,11 +3,15 @@
 // start is over; the slot is read at every render, so a list shown earlier picks it up then.
 import { Suspense, createElement, lazy } from "react";
 import { fillSlots, loadFunctionPanel } from "../../workspace";
-import { shellDbRunner } from "./services";
+import { agentSessionDeps, shellDbRunner } from "./services";
 
 const FunctionRunPanel = lazy(() => import("./FunctionRunPanel"));
 
-fillSlots({ testDbConnection: shellDbRunner.testDbConnection, runDbQuery: shellDbRunner.runDbQuery });
+fillSlots({
+  testDbConnection: shellDbRunner.testDbConnection,
+  runDbQuery: shellDbRunner.runDbQuery,
+  agentSessionDeps: async (appendDebugLog) => agentSessionDeps(appendDebugLog),
+});
 
 const fillFunctionRun = () =>
   void loadFunctionPanel().then((m) =>

@@ -1,6 +1,6 @@
-// The recording state of the setup's browser step: the recorder context's members with setters
-// that change this one record, for a session started outside the workspace.
-import { type RecorderContextValue, initialRecorderValues } from "../workspace";
+// A recording state outside the workspace (the setup's browser step): the recorder context's
+// members with setters that change this one record.
+import { type RecorderContextValue, initialRecorderValues } from "./contexts";
 
 export interface RecorderStore {
   value: RecorderContextValue;
