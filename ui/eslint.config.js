@@ -25,8 +25,9 @@ export default tseslint.config(
     settings: {
       "boundaries/elements": [
         ...["core", "platform", "kit", "workspace", ...FEATURES].map((type) => ({ type, pattern: `src/${type}` })),
-        { type: "app", pattern: "src/*.{ts,tsx}", mode: "file" },
       ],
+      // The top files (start-up, whole-interface tests) are files, not a folder: a file category.
+      "boundaries/files": [{ pattern: "src/*.{ts,tsx}", category: "app" }],
       "boundaries/include": ["src/**/*"],
       "import/resolver": { node: { extensions: [".ts", ".tsx", ".js", ".json"] } },
     },
@@ -43,13 +44,17 @@ export default tseslint.config(
             layer("kit", BASE.map(own)),
             layer("workspace", ["workspace", ...BASE].map(own)),
             ...FEATURES.map((type) => layer(type, [own(type), FACE, ...BASE.map(own)])),
-            layer("app", ["app", "workspace", ...FEATURES, ...BASE].map(own)),
+            { from: { file: { categories: "app" } }, allow: { to: { file: { categories: "app" } } } },
+            {
+              from: { file: { categories: "app" } },
+              allow: { to: { element: { types: ["workspace", ...FEATURES, ...BASE] } } },
+            },
           ],
         },
       ],
       // A file in a folder the rooms above do not name has no place in the layers.
       "boundaries/no-unknown-files": "error",
-      "boundaries/no-unknown": "error",
+      "boundaries/no-unknown-dependencies": "error",
       "react-hooks/rules-of-hooks": "error",
       "react-hooks/exhaustive-deps": "warn",
       // The screens reach commands through the typed port, never the raw invoker.
