@@ -3,13 +3,17 @@
 #include "support/dirs.hpp"
 #include "support/sqlite.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <ctime>
 #include <fmt/format.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unordered_set>
 
 namespace kestrion::kestrion_db {
 
@@ -31,6 +35,14 @@ CREATE TEMP TABLE session_validations AS
     SELECT agent_step_id, status, actual_result, created_at FROM AgentStepValidation
     WHERE agent_step_id IN (SELECT id FROM temp.session_steps))";
 
+    // The same with a step's membership told by a hash of the session's step ids: a scan of every
+    // row spends most of its time on the membership tests. Used when the columns compare as plain
+    // bytes (text affinity, binary collation), where the hash agrees with IN.
+    constexpr const char* kHashedValidationsSql = R"(
+CREATE TEMP TABLE session_validations AS
+    SELECT agent_step_id, status, actual_result, created_at FROM AgentStepValidation
+    WHERE kestrion_session_step(agent_step_id))";
+
     constexpr const char* kStepResultsQuery = R"(
 WITH latest_validation AS (
     SELECT agent_step_id, MAX(created_at) AS created_at FROM temp.session_validations GROUP BY agent_step_id
@@ -38,6 +50,22 @@ WITH latest_validation AS (
 session_actions AS MATERIALIZED (
     SELECT agent_step_id, action, created_at FROM AgentStepAction
     WHERE agent_step_id IN (SELECT id FROM temp.session_steps)
+)
+SELECT a.created_at, s.browser_session_id, s.step_number, s.type, a.action, s.thinking, v.actual_result
+FROM session_actions a
+JOIN temp.session_steps s ON a.agent_step_id = s.id
+LEFT JOIN latest_validation lv ON lv.agent_step_id = s.id
+LEFT JOIN temp.session_validations v ON v.agent_step_id = s.id AND v.created_at IS lv.created_at
+ORDER BY a.created_at IS NULL, a.created_at ASC
+LIMIT ?2)";
+
+    constexpr const char* kHashedStepResultsQuery = R"(
+WITH latest_validation AS (
+    SELECT agent_step_id, MAX(created_at) AS created_at FROM temp.session_validations GROUP BY agent_step_id
+),
+session_actions AS MATERIALIZED (
+    SELECT agent_step_id, action, created_at FROM AgentStepAction
+    WHERE kestrion_session_step(agent_step_id)
 )
 SELECT a.created_at, s.browser_session_id, s.step_number, s.type, a.action, s.thinking, v.actual_result
 FROM session_actions a
@@ -222,18 +250,102 @@ WHERE m.type = 'index' AND i.seqno = 0
         return row && *row && st->column_int64(0) == 3;
     }
 
-    // The session's steps and validations as temporary tables; false when they cannot be made.
-    bool make_session_tables(sqlite::Database& db, const std::string& id)
+    // Whether a table's column holds only text, blobs or null and compares them byte for byte.
+    bool compares_as_bytes(sqlite::Database& db, const char* table, const char* column)
+    {
+        const char* type = nullptr;
+        const char* collation = nullptr;
+        if (sqlite3_table_column_metadata(
+                db.handle(), "main", table, column, &type, &collation, nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            return false;
+        std::string t = type ? type : "";
+        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::toupper(c); });
+        bool text_affinity = t.find("INT") == std::string::npos
+            && (t.find("CHAR") != std::string::npos || t.find("CLOB") != std::string::npos
+                || t.find("TEXT") != std::string::npos);
+        return text_affinity && collation && sqlite3_stricmp(collation, "BINARY") == 0;
+    }
+
+    // The session's step ids, text and blobs apart: IN never finds a text equal to a blob.
+    struct StepIds {
+        struct Hash {
+            using is_transparent = void;
+            std::size_t operator()(std::string_view s) const { return std::hash<std::string_view> {}(s); }
+        };
+        std::unordered_set<std::string, Hash, std::equal_to<>> text, blob;
+    };
+
+    void session_step_fn(sqlite3_context* ctx, int, sqlite3_value** argv)
+    {
+        auto* ids = static_cast<const StepIds*>(sqlite3_user_data(ctx));
+        int type = sqlite3_value_type(argv[0]);
+        bool found = false;
+        if (type == SQLITE_TEXT) {
+            auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+            found = p && ids->text.contains(std::string_view(p, sqlite3_value_bytes(argv[0])));
+        } else if (type == SQLITE_BLOB) {
+            auto* p = static_cast<const char*>(sqlite3_value_blob(argv[0]));
+            found = ids->blob.contains(std::string_view(p ? p : "", sqlite3_value_bytes(argv[0])));
+        }
+        sqlite3_result_int(ctx, found);
+    }
+
+    // Registers kestrion_session_step() over the ids of temp.session_steps; false when the
+    // columns do not compare as bytes or the ids cannot be read.
+    bool hash_session_steps(sqlite::Database& db)
+    {
+        if (!compares_as_bytes(db, "AgentStep", "id") || !compares_as_bytes(db, "AgentStepValidation", "agent_step_id")
+            || !compares_as_bytes(db, "AgentStepAction", "agent_step_id"))
+            return false;
+        auto ids = std::make_unique<StepIds>();
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db.handle(), "SELECT id FROM temp.session_steps", -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return false;
+        }
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(raw, sqlite3_finalize);
+        for (;;) {
+            int rc = sqlite3_step(st.get());
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                return false;
+            sqlite3_value* v = sqlite3_column_value(st.get(), 0);
+            int type = sqlite3_value_type(v);
+            if (type == SQLITE_TEXT)
+                ids->text.emplace(reinterpret_cast<const char*>(sqlite3_value_text(v)), sqlite3_value_bytes(v));
+            else if (type == SQLITE_BLOB)
+                ids->blob.emplace(static_cast<const char*>(sqlite3_value_blob(v)), sqlite3_value_bytes(v));
+            else if (type != SQLITE_NULL)
+                return false;
+        }
+        // The connection owns the ids from here, and frees them when it closes.
+        auto destroy = [](void* p) { delete static_cast<StepIds*>(p); };
+        return sqlite3_create_function_v2(db.handle(), "kestrion_session_step", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                   ids.release(), session_step_fn, nullptr, nullptr, destroy)
+            == SQLITE_OK;
+    }
+
+    enum class Copies { None, Plain, Hashed };
+
+    // The session's steps and validations as temporary tables (None when they cannot be made),
+    // Hashed when the validations were found through kestrion_session_step().
+    Copies make_session_tables(sqlite::Database& db, const std::string& id)
     {
         if (!db.exec("PRAGMA temp_store = MEMORY"))
-            return false;
+            return Copies::None;
+        // Every page of the tables is read: mapped, they are not copied in 4 KiB reads each.
+        (void)db.exec("PRAGMA mmap_size = 1073741824");
         auto steps = db.prepare(kSessionStepsSql);
         if (!steps || !steps->bind_text(1, id))
-            return false;
+            return Copies::None;
         auto done = steps->step();
         if (!done || *done)
-            return false;
-        return static_cast<bool>(db.exec(kSessionValidationsSql));
+            return Copies::None;
+        if (hash_session_steps(db))
+            return db.exec(kHashedValidationsSql) ? Copies::Hashed : Copies::None;
+        return db.exec(kSessionValidationsSql) ? Copies::Plain : Copies::None;
     }
 
     // What a file's metadata says of its content; equal stamps, taken well after the file's last
@@ -310,9 +422,13 @@ WHERE m.type = 'index' AND i.seqno = 0
     Result<KestrionSessionSnapshot> read_snapshot(
         sqlite::Database& db, const std::string& test_session_id, std::int64_t limit, bool& complete)
     {
-        bool copied = !joins_indexed(db) && make_session_tables(db, test_session_id);
-        auto rows = TRY(read_step_results(
-            db, copied ? kStepResultsQuery : kDirectStepResultsQuery, test_session_id, limit, complete));
+        auto copies = joins_indexed(db) ? Copies::None : make_session_tables(db, test_session_id);
+        bool copied = copies != Copies::None;
+        auto rows = TRY(read_step_results(db,
+            copies == Copies::Hashed      ? kHashedStepResultsQuery
+                : copies == Copies::Plain ? kStepResultsQuery
+                                          : kDirectStepResultsQuery,
+            test_session_id, limit, complete));
         std::optional<std::string> direct_id;
         if (!copied)
             direct_id = test_session_id;

@@ -163,6 +163,42 @@ TEST_F(RunDb, OneRowPerStepNumber)
             { 1, "same time later row" }, { 3, "newer" }, { 5, "bytes \xEF\xBF\xBD" } }));
 }
 
+// A step's actions and validations are found by its id as SQL compares the columns: a blob of
+// the same bytes or another case is a different id, unless the writer declared the column so.
+TEST_F(RunDb, StepIdsCompareAsTheWriterDeclaredThem)
+{
+    struct Case {
+        const char* action_column;
+        std::vector<std::int64_t> steps;
+    } cases[] = {
+        { "agent_step_id TEXT NOT NULL", { 1 } },
+        { "agent_step_id TEXT COLLATE NOCASE NOT NULL", { 1, 3 } },
+        { "agent_step_id NOT NULL", { 1 } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.action_column);
+        m_writer.reset();
+        fs::remove_all(path().parent_path());
+        create();
+        sql("DROP TABLE AgentStepAction");
+        sql(fmt::format("CREATE TABLE AgentStepAction (id INTEGER PRIMARY KEY, {}, action TEXT, created_at TEXT)",
+            c.action_column));
+        for (int n = 1; n <= 3; ++n)
+            step(fmt::format("s{}", n), n);
+        action("s1", "same text", "2024-01-01 01:00");
+        sql("INSERT INTO AgentStepAction (agent_step_id, action, created_at) VALUES (X'7332', 'blob', '2024-01-01')");
+        action("S3", "other case", "2024-01-01 03:00");
+        sql("INSERT INTO AgentStepValidation (agent_step_id, status, created_at) VALUES (X'7331', 'error', NULL)");
+        validation("S1", "error", "other case", std::nullopt);
+        auto s = snap();
+        std::vector<std::int64_t> got;
+        for (auto& r : s.step_results)
+            got.push_back(r.step_number);
+        EXPECT_EQ(got, c.steps);
+        EXPECT_EQ(s.status, "running");
+    }
+}
+
 TEST_F(RunDb, StatusRules)
 {
     struct Case {
