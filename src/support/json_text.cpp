@@ -105,11 +105,15 @@ namespace {
                 out.append(escaped);
                 continue;
             }
+            // The escape's own backslash and quote escaped once more, written in one go.
+            char twice[12];
+            std::size_t n = 0;
             for (char e : escaped) {
                 if (e == '\\' || e == '"')
-                    out += '\\';
-                out += e;
+                    twice[n++] = '\\';
+                twice[n++] = e;
             }
+            out.append(twice, n);
         }
         out.append(text.data() + run, text.size() - run);
     }
