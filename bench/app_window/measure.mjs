@@ -447,6 +447,54 @@ async function tabsMemory() {
   await driver.deleteSession();
 }
 
+// A run of 100,000 lines (1,000 tests of 49 steps) then Clear, five times: the memory 30 s after
+// each Clear against the idle figure before the first run, and the page's element count beside it.
+async function runMemory() {
+  const project = writeProject("long-run", {
+    "qzp.json": QZP,
+    "page/Login.page.vqmx": LOGIN_PAGE,
+    "test/Checkout.web.tc.vqmx": ">>summary: Checkout\n\n--Open page-- {{Login}}\n",
+  });
+  kit.scenario({ rules: [{ program: "qzp", contains: ["run"], script: [{ tree: { tests: 1000, steps: 49, name: "Checkout" } }] }] });
+  await openApp(project);
+  const tree = "[data-testid=explorer-tree-test_case]";
+  await waitFor(() => clickRow(tree, "Checkout.web.tc"), { what: "the test in the explorer" });
+  await waitFor(() => js("return !!document.querySelector('[data-testid=test-case-header] [data-testid=run-button]')"), { what: "the RUN button" });
+  const settle = () => new Promise((r) => setTimeout(r, 30000));
+  const elements = () => js("return document.getElementsByTagName('*').length");
+  const title = () => js("return document.querySelector('[data-testid=run-panel-title]')?.innerText ?? ''");
+  const mb = (x) =>
+    `${x.all.toFixed(1)} MB (anonymous ${x.anon.toFixed(1)}: ${Object.entries(x.byName)
+      .map(([n, v]) => `${n} ${v.toFixed(1)}`)
+      .join(", ")})`;
+  await settle();
+  const idle = appPss();
+  const idleElements = await elements();
+  console.log(`real window, run memory idle with the project open: ${mb(idle)}, ${idleElements} elements, load ${os.loadavg()[0].toFixed(2)}`);
+  const runs = () => kit.fakeLog().filter((e) => e.name === "qzp" && e.event === "exit" && e.argv.includes("run")).length;
+  for (let cycle = 1; cycle <= 5; cycle++) {
+    const before = runs();
+    const started = performance.now();
+    await js("document.querySelector('[data-testid=test-case-header] [data-testid=run-button]').click(); return null;");
+    await waitFor(() => runs() > before, { what: "the fake runner finished", timeoutMs: 300000 });
+    await waitFor(async () => /^Total tests run: 1000 /.test(await title()), { what: "the run's end in the panel", timeoutMs: 300000 });
+    const ran = performance.now() - started;
+    const full = appPss();
+    const fullElements = await elements();
+    await waitFor(() => js("const b = document.querySelector('[data-testid=run-clear]'); b?.click(); return !!b;"), { what: "Clear" });
+    await waitFor(() => js("return !!document.querySelector('[data-testid=run-empty]')"), { what: "the emptied panel" });
+    await settle();
+    const cleared = appPss();
+    const clearedElements = await elements();
+    console.log(
+      `real window, run memory, cycle ${cycle} of 100,000 lines (${(ran / 1000).toFixed(1)} s): done ${mb(full)}, ${fullElements} elements; ` +
+        `30 s after Clear ${mb(cleared)}, ${clearedElements} elements, ${(cleared.all - idle.all).toFixed(1)} MB above idle ` +
+        `(anonymous ${(cleared.anon - idle.anon).toFixed(1)}), load ${os.loadavg()[0].toFixed(2)} (budget 10 MB, no growth)`,
+    );
+  }
+  await driver.deleteSession();
+}
+
 // "Test" on an API whose dry run answers with 1 MB of pretty-printed JSON: from the fake
 // runner's exit (its log's clock) to the frame showing the coloured body, in the page's clock.
 async function dryRun() {
@@ -594,7 +642,7 @@ try {
     JSON.stringify(fakeSettings(web.base, { packageStoreUrl: kit.store.base }, CLIENT_ID, CLIENT_SECRET)),
   );
   driver = await WebDriver.start(iso.env, log);
-  for (const [name, run] of [["editor", editorHost], ["explorer", explorer], ["test_case", testCase], ["constants", constantsEditor], ["dry_run", dryRun], ["fields", fields], ["memory", tabsMemory]]) {
+  for (const [name, run] of [["editor", editorHost], ["explorer", explorer], ["test_case", testCase], ["constants", constantsEditor], ["dry_run", dryRun], ["fields", fields], ["memory", tabsMemory], ["run_memory", runMemory]]) {
     if (only && !only.includes(name)) continue;
     try {
       await run();

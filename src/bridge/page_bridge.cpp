@@ -28,11 +28,23 @@ namespace {
         return std::nullopt;
     }
 
+    // A string as an ASCII JSON literal, the bytes the library's ASCII dump gives, written in runs:
+    // replies and run output reach megabytes, which the library writes a character at a time.
+    std::string ascii_literal(std::string_view text)
+    {
+        std::string once;
+        once.reserve(text.size() + text.size() / 8 + 2);
+        json_text::append_string(once, text);
+        return json_text::to_ascii(once);
+    }
+
     std::string js_literal(const Json& value)
     {
         // ASCII-only JSON is also a valid script expression.
         if (auto raw = json_text::raw_text(value))
             return json_text::to_ascii(std::string_view(reinterpret_cast<const char*>(raw->data()), raw->size()));
+        if (value.is_string())
+            return ascii_literal(value.get_ref<const std::string&>());
         return value.dump(-1, ' ', true, Json::error_handler_t::replace);
     }
 
@@ -130,7 +142,7 @@ std::string reply_script(const PageMessage& message, bool ok, const Json& value,
     std::string argument;
     if (auto raw = json_text::raw_text(value))
         argument = "JSON.parse("
-            + js_literal(Json(std::string(reinterpret_cast<const char*>(raw->data()), raw->size()))) + ")";
+            + ascii_literal(std::string_view(reinterpret_cast<const char*>(raw->data()), raw->size())) + ")";
     else
         argument = js_literal(value);
     if (!ok && !kind.empty())
@@ -141,7 +153,7 @@ std::string reply_script(const PageMessage& message, bool ok, const Json& value,
 std::string event_script(std::string_view event, const Json& payload, std::string_view window_label)
 {
     return "(function(){var f=window.__kestrionEvent;if(typeof f===\"function\")f("
-        + js_literal(Json(std::string(event))) + "," + js_literal(Json(dump_json(payload))) + ","
+        + js_literal(Json(std::string(event))) + "," + ascii_literal(dump_json(payload)) + ","
         + js_literal(Json(std::string(window_label))) + ");})();";
 }
 

@@ -38,21 +38,23 @@ namespace {
         return i;
     }
 
+    std::string_view trimmed(std::string_view text)
+    {
+        std::size_t len = 0;
+        while (!text.empty() && is_unicode_space(decode_at(text, 0, len)))
+            text.remove_prefix(len);
+        while (!text.empty()) {
+            std::size_t start = start_of_last(text);
+            if (!is_unicode_space(decode_at(text, start, len)))
+                break;
+            text.remove_suffix(text.size() - start);
+        }
+        return text;
+    }
+
 } // namespace
 
-std::string trim_unicode_space(std::string_view text)
-{
-    std::size_t len = 0;
-    while (!text.empty() && is_unicode_space(decode_at(text, 0, len)))
-        text.remove_prefix(len);
-    while (!text.empty()) {
-        std::size_t start = start_of_last(text);
-        if (!is_unicode_space(decode_at(text, start, len)))
-            break;
-        text.remove_suffix(text.size() - start);
-    }
-    return std::string(text);
-}
+std::string trim_unicode_space(std::string_view text) { return std::string(trimmed(text)); }
 
 std::string format_commit_time(std::int64_t seconds)
 {
@@ -68,7 +70,7 @@ namespace {
 
     struct RecordFields {
         char id[GIT_OID_HEXSZ + 1] = {};
-        std::string message;
+        std::string_view message;
         std::string_view author;
         std::string time;
     };
@@ -85,7 +87,7 @@ namespace {
         f.author = author && author->name ? author->name : "";
         if (!valid_text(f.author))
             return make_error("commit author is not valid UTF-8 text");
-        f.message = trim_unicode_space(msg);
+        f.message = trimmed(msg);
         f.time = format_commit_time(git_commit_time(commit));
         return f;
     }

@@ -12,7 +12,12 @@ namespace kestrion::git {
 void ensure_libgit2()
 {
     static std::once_flag once;
-    std::call_once(once, [] { git_libgit2_init(); });
+    std::call_once(once, [] {
+        git_libgit2_init();
+        // Every object read was hashed again to check its id, which took a third of a history
+        // walk. Git itself does not on reads; damaged pack data still fails zlib's own checksum.
+        git_libgit2_opts(GIT_OPT_ENABLE_STRICT_HASH_VERIFICATION, 0);
+    });
 }
 
 GitError last_error(int code)

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <iostream>
 #include <mutex>
@@ -78,6 +79,8 @@ int main(int argc, char** argv)
         return 1;
     }
     dup2(STDERR_FILENO, STDOUT_FILENO);
+    // A reply of megabytes crosses a default pipe in 64 KiB turns of both processes.
+    (void)fcntl(proto_fd, F_SETPIPE_SZ, 1 << 20);
     LineWriter out(proto);
     Assembly core(out, build_auth_state(), start_runtime.get());
     auto& app = core.app;
@@ -123,12 +126,19 @@ int main(int argc, char** argv)
                 Json reply { { "id", id }, { "ok", ok } };
                 if (!ok && !kind.empty())
                     reply["kind"] = std::string(kind);
-                if (auto raw = json_text::raw_text(value)) {
-                    // Already JSON text: spliced in as the last member.
+                auto raw = json_text::raw_text(value);
+                if (raw || value.is_string()) {
+                    // Already JSON text, or a string (a history is megabytes of one): spliced in as the
+                    // last member, the string escaped in runs rather than by the library's writer.
                     auto text = dump_json(reply);
                     text.pop_back();
                     text += ok ? ",\"value\":" : ",\"error\":";
-                    text.append(reinterpret_cast<const char*>(raw->data()), raw->size());
+                    if (!raw)
+                        text.reserve(text.size() + value.get_ref<const std::string&>().size() * 9 / 8 + 4);
+                    if (raw)
+                        text.append(reinterpret_cast<const char*>(raw->data()), raw->size());
+                    else
+                        json_text::append_string(text, value.get_ref<const std::string&>());
                     text += '}';
                     out.write_text(text);
                 } else {

@@ -3,13 +3,18 @@
 #include "support/dirs.hpp"
 #include "support/sqlite.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
+#include <cstring>
 #include <ctime>
 #include <fmt/format.h>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace kestrion::kestrion_db {
 
@@ -26,10 +31,25 @@ CREATE TEMP TABLE session_steps AS
     FROM AgentStep
     WHERE browser_session_id IN (SELECT id FROM BrowserSession WHERE test_session_id = ?1))";
 
+    // The same through a hash of the test session's browser session ids (see below).
+    constexpr const char* kHashedSessionStepsSql = R"(
+CREATE TEMP TABLE session_steps AS
+    SELECT id, browser_session_id, step_number, type, thinking, evaluation_previous_goal, created_at
+    FROM AgentStep
+    WHERE kestrion_browser_session(browser_session_id))";
+
     constexpr const char* kSessionValidationsSql = R"(
 CREATE TEMP TABLE session_validations AS
     SELECT agent_step_id, status, actual_result, created_at FROM AgentStepValidation
     WHERE agent_step_id IN (SELECT id FROM temp.session_steps))";
+
+    // The same with a step's membership told by a hash of the session's step ids: a scan of every
+    // row spends most of its time on the membership tests. Used when the columns compare as plain
+    // bytes (text affinity, binary collation), where the hash agrees with IN.
+    constexpr const char* kHashedValidationsSql = R"(
+CREATE TEMP TABLE session_validations AS
+    SELECT agent_step_id, status, actual_result, created_at FROM AgentStepValidation
+    WHERE kestrion_session_step(agent_step_id))";
 
     constexpr const char* kStepResultsQuery = R"(
 WITH latest_validation AS (
@@ -38,6 +58,22 @@ WITH latest_validation AS (
 session_actions AS MATERIALIZED (
     SELECT agent_step_id, action, created_at FROM AgentStepAction
     WHERE agent_step_id IN (SELECT id FROM temp.session_steps)
+)
+SELECT a.created_at, s.browser_session_id, s.step_number, s.type, a.action, s.thinking, v.actual_result
+FROM session_actions a
+JOIN temp.session_steps s ON a.agent_step_id = s.id
+LEFT JOIN latest_validation lv ON lv.agent_step_id = s.id
+LEFT JOIN temp.session_validations v ON v.agent_step_id = s.id AND v.created_at IS lv.created_at
+ORDER BY a.created_at IS NULL, a.created_at ASC
+LIMIT ?2)";
+
+    constexpr const char* kHashedStepResultsQuery = R"(
+WITH latest_validation AS (
+    SELECT agent_step_id, MAX(created_at) AS created_at FROM temp.session_validations GROUP BY agent_step_id
+),
+session_actions AS MATERIALIZED (
+    SELECT agent_step_id, action, created_at FROM AgentStepAction
+    WHERE kestrion_session_step(agent_step_id)
 )
 SELECT a.created_at, s.browser_session_id, s.step_number, s.type, a.action, s.thinking, v.actual_result
 FROM session_actions a
@@ -222,18 +258,181 @@ WHERE m.type = 'index' AND i.seqno = 0
         return row && *row && st->column_int64(0) == 3;
     }
 
-    // The session's steps and validations as temporary tables; false when they cannot be made.
-    bool make_session_tables(sqlite::Database& db, const std::string& id)
+    // Whether a table's column holds only text, blobs or null and compares them byte for byte.
+    bool compares_as_bytes(sqlite::Database& db, const char* table, const char* column)
+    {
+        const char* type = nullptr;
+        const char* collation = nullptr;
+        if (sqlite3_table_column_metadata(
+                db.handle(), "main", table, column, &type, &collation, nullptr, nullptr, nullptr)
+            != SQLITE_OK)
+            return false;
+        std::string t = type ? type : "";
+        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::toupper(c); });
+        bool text_affinity = t.find("INT") == std::string::npos
+            && (t.find("CHAR") != std::string::npos || t.find("CLOB") != std::string::npos
+                || t.find("TEXT") != std::string::npos);
+        return text_affinity && collation && sqlite3_stricmp(collation, "BINARY") == 0;
+    }
+
+    // A set of byte strings probed hundreds of thousands of times a poll: open addressing over a
+    // hash of eight bytes at a time, far cheaper per probe than the standard set.
+    class IdSet {
+    public:
+        void add(std::string_view id) { m_ids.emplace_back(id); }
+        // Builds the table: contains() only after this, add() no more.
+        void seal()
+        {
+            std::size_t size = 16;
+            while (size < m_ids.size() * 4)
+                size *= 2;
+            m_mask = size - 1;
+            m_slots.assign(size, Slot {});
+            for (std::size_t k = 0; k < m_ids.size(); ++k) {
+                auto h = hash(m_ids[k]);
+                std::size_t i = h & m_mask;
+                while (m_slots[i].index >= 0)
+                    i = (i + 1) & m_mask;
+                m_slots[i] = { h, static_cast<std::ptrdiff_t>(k) };
+            }
+        }
+        bool contains(std::string_view id) const
+        {
+            auto h = hash(id);
+            for (std::size_t i = h & m_mask;; i = (i + 1) & m_mask) {
+                const auto& slot = m_slots[i];
+                if (slot.index < 0)
+                    return false;
+                if (slot.hash == h && m_ids[static_cast<std::size_t>(slot.index)] == id)
+                    return true;
+            }
+        }
+
+    private:
+        static std::uint64_t hash(std::string_view s)
+        {
+            std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
+            std::size_t i = 0;
+            for (; i + 8 <= s.size(); i += 8) {
+                std::uint64_t w;
+                std::memcpy(&w, s.data() + i, 8);
+                h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+                h ^= h >> 32;
+            }
+            std::uint64_t tail = 0;
+            std::memcpy(&tail, s.data() + i, s.size() - i);
+            h = (h ^ tail) * 0xC4CEB9FE1A85EC53ULL;
+            return h ^ (h >> 29);
+        }
+        struct Slot {
+            std::uint64_t hash = 0;
+            std::ptrdiff_t index = -1;
+        };
+        std::vector<std::string> m_ids;
+        std::vector<Slot> m_slots;
+        std::size_t m_mask = 0;
+    };
+
+    // The session's step ids, text and blobs apart: IN never finds a text equal to a blob.
+    struct StepIds {
+        IdSet text, blob;
+    };
+
+    void in_ids_fn(sqlite3_context* ctx, int, sqlite3_value** argv)
+    {
+        auto* ids = static_cast<const StepIds*>(sqlite3_user_data(ctx));
+        int type = sqlite3_value_type(argv[0]);
+        bool found = false;
+        if (type == SQLITE_TEXT) {
+            auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+            found = p && ids->text.contains({ p, static_cast<std::size_t>(sqlite3_value_bytes(argv[0])) });
+        } else if (type == SQLITE_BLOB) {
+            auto* p = static_cast<const char*>(sqlite3_value_blob(argv[0]));
+            found = ids->blob.contains({ p ? p : "", static_cast<std::size_t>(sqlite3_value_bytes(argv[0])) });
+        }
+        sqlite3_result_int(ctx, found);
+    }
+
+    // Registers `name`() over the ids a query gives (bound to `bind` when given); false when they
+    // cannot be read.
+    bool register_ids(
+        sqlite::Database& db, const char* name, const char* query, const std::optional<std::string>& bind = {})
+    {
+        auto ids = std::make_unique<StepIds>();
+        sqlite3_stmt* raw = nullptr;
+        if (sqlite3_prepare_v2(db.handle(), query, -1, &raw, nullptr) != SQLITE_OK) {
+            sqlite3_finalize(raw);
+            return false;
+        }
+        std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> st(raw, sqlite3_finalize);
+        if (bind
+            && sqlite3_bind_text(st.get(), 1, bind->data(), static_cast<int>(bind->size()), SQLITE_TRANSIENT)
+                != SQLITE_OK)
+            return false;
+        for (;;) {
+            int rc = sqlite3_step(st.get());
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                return false;
+            sqlite3_value* v = sqlite3_column_value(st.get(), 0);
+            int type = sqlite3_value_type(v);
+            if (type == SQLITE_TEXT)
+                ids->text.add({ reinterpret_cast<const char*>(sqlite3_value_text(v)),
+                    static_cast<std::size_t>(sqlite3_value_bytes(v)) });
+            else if (type == SQLITE_BLOB)
+                ids->blob.add({ static_cast<const char*>(sqlite3_value_blob(v)),
+                    static_cast<std::size_t>(sqlite3_value_bytes(v)) });
+            else if (type != SQLITE_NULL)
+                return false;
+        }
+        ids->text.seal();
+        ids->blob.seal();
+        // The connection owns the ids from here, and frees them when it closes.
+        auto destroy = [](void* p) { delete static_cast<StepIds*>(p); };
+        return sqlite3_create_function_v2(db.handle(), name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, ids.release(),
+                   in_ids_fn, nullptr, nullptr, destroy)
+            == SQLITE_OK;
+    }
+
+    // kestrion_browser_session() over the test session's browser sessions, when their ids and the
+    // steps' references to them compare as bytes.
+    bool hash_browser_sessions(sqlite::Database& db, const std::string& id)
+    {
+        return compares_as_bytes(db, "BrowserSession", "id") && compares_as_bytes(db, "AgentStep", "browser_session_id")
+            && register_ids(
+                db, "kestrion_browser_session", "SELECT id FROM BrowserSession WHERE test_session_id = ?1", id);
+    }
+
+    // kestrion_session_step() over the ids of temp.session_steps, when they and the references to
+    // them compare as bytes.
+    bool hash_session_steps(sqlite::Database& db)
+    {
+        return compares_as_bytes(db, "AgentStep", "id") && compares_as_bytes(db, "AgentStepValidation", "agent_step_id")
+            && compares_as_bytes(db, "AgentStepAction", "agent_step_id")
+            && register_ids(db, "kestrion_session_step", "SELECT id FROM temp.session_steps");
+    }
+
+    enum class Copies { None, Plain, Hashed };
+
+    // The session's steps and validations as temporary tables (None when they cannot be made),
+    // Hashed when the validations were found through kestrion_session_step().
+    Copies make_session_tables(sqlite::Database& db, const std::string& id)
     {
         if (!db.exec("PRAGMA temp_store = MEMORY"))
-            return false;
-        auto steps = db.prepare(kSessionStepsSql);
-        if (!steps || !steps->bind_text(1, id))
-            return false;
+            return Copies::None;
+        // Every page of the tables is read: mapped, they are not copied in 4 KiB reads each.
+        (void)db.exec("PRAGMA mmap_size = 1073741824");
+        bool hashed = hash_browser_sessions(db, id);
+        auto steps = db.prepare(hashed ? kHashedSessionStepsSql : kSessionStepsSql);
+        if (!steps || (!hashed && !steps->bind_text(1, id)))
+            return Copies::None;
         auto done = steps->step();
         if (!done || *done)
-            return false;
-        return static_cast<bool>(db.exec(kSessionValidationsSql));
+            return Copies::None;
+        if (hash_session_steps(db))
+            return db.exec(kHashedValidationsSql) ? Copies::Hashed : Copies::None;
+        return db.exec(kSessionValidationsSql) ? Copies::Plain : Copies::None;
     }
 
     // What a file's metadata says of its content; equal stamps, taken well after the file's last
@@ -310,9 +509,13 @@ WHERE m.type = 'index' AND i.seqno = 0
     Result<KestrionSessionSnapshot> read_snapshot(
         sqlite::Database& db, const std::string& test_session_id, std::int64_t limit, bool& complete)
     {
-        bool copied = !joins_indexed(db) && make_session_tables(db, test_session_id);
-        auto rows = TRY(read_step_results(
-            db, copied ? kStepResultsQuery : kDirectStepResultsQuery, test_session_id, limit, complete));
+        auto copies = joins_indexed(db) ? Copies::None : make_session_tables(db, test_session_id);
+        bool copied = copies != Copies::None;
+        auto rows = TRY(read_step_results(db,
+            copies == Copies::Hashed      ? kHashedStepResultsQuery
+                : copies == Copies::Plain ? kStepResultsQuery
+                                          : kDirectStepResultsQuery,
+            test_session_id, limit, complete));
         std::optional<std::string> direct_id;
         if (!copied)
             direct_id = test_session_id;

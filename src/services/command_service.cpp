@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <csignal>
 #include <fmt/format.h>
+#include <malloc.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -240,6 +241,9 @@ namespace {
             child->close_stdin();
             emit("close", status_json(status));
             registry->remove(child->id);
+            // A runner's output passed through this thread's arena in many small pieces; the freed
+            // pages go back rather than stay with the process.
+            malloc_trim(0);
         }).detach();
     }
 

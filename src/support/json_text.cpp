@@ -4,6 +4,11 @@
 #include "support/utf8.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kestrion::json_text {
 
@@ -24,7 +29,15 @@ namespace {
 
     bool is_ascii(std::string_view text)
     {
-        return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        // Eight bytes at a time: a top bit set in any of them marks a byte from 0x80 up.
+        std::size_t i = 0;
+        for (; i + 8 <= text.size(); i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + i, 8);
+            if (word & 0x8080808080808080ULL)
+                return false;
+        }
+        return std::all_of(text.begin() + i, text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     }
 
     // How JSON writes one character inside a string.
@@ -56,15 +69,35 @@ namespace {
         }
     }
 
+    // The first position from `i` holding a character to escape, or the text's size; sixteen
+    // bytes at a time where the processor allows, as replies run to megabytes.
+    std::size_t next_escape(std::string_view text, std::size_t i)
+    {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i control = _mm_set1_epi8(0x1F);
+        for (; i + 16 <= text.size(); i += 16) {
+            __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+            __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                _mm_cmpeq_epi8(_mm_max_epu8(v, control), control));
+            if (int mask = _mm_movemask_epi8(hit))
+                return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+        }
+#endif
+        for (; i < text.size(); ++i)
+            if (needs_escape(static_cast<unsigned char>(text[i])))
+                return i;
+        return text.size();
+    }
+
     // The text escaped once, or (nested) escaped again as the text of a string inside a string.
     void append_escaped(std::string& out, std::string_view text, bool nested)
     {
         std::size_t run = 0;
         char u[6];
-        for (std::size_t i = 0; i < text.size(); ++i) {
+        for (std::size_t i = next_escape(text, 0); i < text.size(); i = next_escape(text, i + 1)) {
             auto c = static_cast<unsigned char>(text[i]);
-            if (!needs_escape(c))
-                continue;
             out.append(text.data() + run, i - run);
             run = i + 1;
             auto escaped = escape_of(c, u);
@@ -72,11 +105,15 @@ namespace {
                 out.append(escaped);
                 continue;
             }
+            // The escape's own backslash and quote escaped once more, written in one go.
+            char twice[12];
+            std::size_t n = 0;
             for (char e : escaped) {
                 if (e == '\\' || e == '"')
-                    out += '\\';
-                out += e;
+                    twice[n++] = '\\';
+                twice[n++] = e;
             }
+            out.append(twice, n);
         }
         out.append(text.data() + run, text.size() - run);
     }

@@ -130,7 +130,14 @@ describe("merge conflicts by file kind", () => {
     await page_.locator("[data-testid=nav-item-git]").click();
     await page_.waitForSelector('[data-testid=git-auth-light][aria-label="Git authenticated"]', { timeout: 30000 });
     await page_.locator("[data-testid=git-pull]").click();
-    await page_.waitForSelector("text=Conflicts found", { timeout: 30000 });
+    // A failed pull shows its message in an alert: a red run says what git answered.
+    const outcome = await waitFor(
+      async () =>
+        ((await page_.locator("text=Conflicts found").count()) > 0 && "conflicts") ||
+        ((await page_.locator("[data-testid=git-alert]").count()) > 0 && "alert"),
+      { timeoutMs: 60000, what: "the pull's conflicts" },
+    );
+    if (outcome === "alert") assert.fail(`the pull failed: ${await page_.locator("[data-testid=git-alert]").innerText()}`);
     await waitFor(async () => (await page_.locator("[data-testid=git-file-row][data-group=conflict]").count()) === 6, {
       what: "six conflict rows",
     });

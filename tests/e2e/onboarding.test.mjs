@@ -238,8 +238,10 @@ describe("first-run setup", () => {
     await page.waitForSelector("[data-testid=wizard-summary]", { timeout: 30000 });
     await page.waitForSelector("[data-testid=wizard-use-case] >> text=A signed-in user buys one item");
     await page.shot("6-summary");
-    assert.ok(
-      wb.kit.fakeLog().some((e) => e.name === "qzp-recorder" && e.event === "stdin" && /^stop_recording/.test(e.line)),
+    // The fake logs its stdin as the line arrives, which may be after the summary shows.
+    await waitFor(
+      () => wb.kit.fakeLog().some((e) => e.name === "qzp-recorder" && e.event === "stdin" && /^stop_recording/.test(e.line)),
+      { what: "the recorder's stop_recording" },
     );
 
     const siteRequest = (await ai.control("/__log")).find((e) => e.path === ANALYZE_SITE && e.message.data)?.message.data;

@@ -7,8 +7,8 @@ import { emptyProjectConfig } from "../src/core/project";
 import { defaultUserPreferences } from "../src/core/preferences";
 import { APP_DATA, PROJECT, fixtureProject } from "../src/core/testing/fixtureProject";
 import { KitThemeProvider, registerKitIcons } from "../src/kit";
-import MobileRunDialog from "../src/runs/profiles/MobileRunDialog";
-import { filterOptions } from "../src/runs/profiles/SearchPicker";
+import MobileRunDialog from "../src/devices/profiles/MobileRunDialog";
+import { filterOptions } from "../src/devices/profiles/SearchPicker";
 import { ProjectContext, ProjectFsContext, UserPreferenceContext } from "../src/workspace/contexts";
 
 (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = true;

@@ -85,6 +85,29 @@ TEST(PageMessage, ReplyFiresTheMatchingCallbackWithAJsonLiteral)
     EXPECT_EQ(parse_json(parse_json(literal).get<std::string>()), tree);
 }
 
+// Strings, raw text and event payloads go as the very bytes of the library's ASCII dump.
+TEST(PageMessage, ScriptLiteralsAreTheLibrarysAsciiDump)
+{
+    PageMessage m { "x", "1", "2", Json::object() };
+    const std::string head = "(function(){var f=window[\"_1\"];if(typeof f===\"function\")f(", tail = ");})();";
+    auto ascii = [](const Json& v) { return v.dump(-1, ' ', true, Json::error_handler_t::replace); };
+    std::string controls;
+    for (char c = 1; c < 0x20; ++c)
+        controls += c;
+    for (const std::string& text : { std::string(), std::string("plain"), std::string("\"q\" \\ / \x7f"), controls,
+             std::string("Grüße 日本 🎉 \u2028\u2029 \uffff"), std::string("bad \xff and cut \xe6\x97"),
+             std::string(100, '"') + std::string(100, 'x') + "\xc3\xa9" }) {
+        EXPECT_EQ(reply_script(m, true, Json(text)), head + ascii(Json(text)) + tail) << text;
+        auto tree = Json { { "name", text }, { "n", 1 } };
+        EXPECT_EQ(reply_script(m, true, json_text::raw(dump_json(tree))),
+            head + "JSON.parse(" + ascii(Json(dump_json(tree))) + ")" + tail)
+            << text;
+        auto event = event_script("e", Json::array({ text }), "main");
+        EXPECT_NE(event.find("\"e\"," + ascii(Json(dump_json(Json::array({ text })))) + ",\"main\""), std::string::npos)
+            << event;
+    }
+}
+
 TEST(PageMessage, EventScriptPassesPayloadAsJsonText)
 {
     auto s = event_script("download-progress", Json({ { "percentage", 40 }, { "id", "a\"b" } }), "main");

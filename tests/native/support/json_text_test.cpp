@@ -12,7 +12,7 @@ namespace {
         std::string controls;
         for (char c = 1; c < 0x20; ++c)
             controls += c;
-        const std::vector<std::string> cases = {
+        std::vector<std::string> cases = {
             "",
             "plain",
             "quote \" and backslash \\ and slash /",
@@ -27,6 +27,15 @@ namespace {
             "\xc0\x80 overlong",
             "mixed \xe2\x82 then \"quote\"\n",
         };
+        // Long text is scanned in blocks: each kind of character at every place of a few blocks,
+        // the bytes just either side of the escaped range among them.
+        for (std::string_view kind : { "\"", "\\", "\x01", "\x1f", " ", "\x7f", "\xc3\xa9" }) {
+            for (std::size_t at = 0; at < 40; ++at) {
+                std::string text(40, 'x');
+                text.replace(at, 1, kind);
+                cases.push_back(text);
+            }
+        }
         for (const auto& text : cases) {
             std::string out = "[";
             json_text::append_string(out, text);

@@ -19,7 +19,7 @@ import {
   useTheme,
 } from "../kit";
 import { openUrl } from "../platform/opener";
-import { ApiImportContext } from "../workspace/contexts";
+import { ApiImportContext } from "../workspace";
 
 type Section = "docs" | "progress";
 

@@ -3,8 +3,7 @@
 import { type ReactNode, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { EntryBatcher, type ImportEntry, type ImportStatus, importApis, interruptionEntry } from "../core/ai/apiImport";
 import { DocPage, docsUrlOf } from "../core/web/serviceConfig";
-import { type ApiImportContextValue, ApiImportContext, FileTreeVersionContext } from "../workspace/contexts";
-import { appStores } from "../workspace/services";
+import { type ApiImportContextValue, ApiImportContext, FileTreeVersionContext, appStores } from "../workspace";
 import { type ApiCollection, apiFromImport, writeApiCollection } from "../core/apiCollection";
 import { aiClient } from "./services";
 

@@ -2,8 +2,7 @@
 import { type ReactNode, useContext, useEffect, useMemo, useRef, useState } from "react";
 import { lastComponent } from "../core/fileSystem";
 import { type FeatureHistoryOps, featureHistory, unavailableFeatureHistory } from "../core/feature/history";
-import { FeatureHistoryContext, UserContext, useNotify } from "../workspace/contexts";
-import { appStores } from "../workspace/services";
+import { FeatureHistoryContext, UserContext, useNotify, appStores } from "../workspace";
 
 export default function FeatureHistoryProvider({ children }: { children: ReactNode }) {
   const { user } = useContext(UserContext);

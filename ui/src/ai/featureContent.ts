@@ -4,7 +4,7 @@ import type { FeatureContent } from "../core/ai/testGeneration";
 import { type AssembledContent, assembleFeatureContent } from "../core/feature/content";
 import type { FeatureRecord } from "../core/feature/featureFile";
 import { htmlToText } from "../kit/validators";
-import { appStores, webClient } from "../workspace/services";
+import { appStores, webClient } from "../workspace";
 import { documentReaders } from "./documentReaders";
 
 /** The Base64 parts of the pictures embedded as data addresses (parsed, never inserted). */

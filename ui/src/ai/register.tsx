@@ -1,8 +1,7 @@
 // The AI half of the interface takes over its slots: the feature histories, the API import state
 // and its dialog.
 import { Suspense, lazy } from "react";
-import { lazyEditor } from "../workspace/editorRegistry";
-import { fillSlots } from "../workspace/slots";
+import { lazyEditor, fillSlots } from "../workspace";
 import ApiImportProvider from "./ApiImportProvider";
 import FeatureHistoryProvider from "./FeatureHistoryProvider";
 import AiTestGenerationProvider from "./generation/AiTestGenerationProvider";

@@ -1,5 +1,2 @@
-// The AI area's clients, made once.
-import { aiClientOf } from "../platform/aiSocket";
-import { webClient } from "../workspace/services";
-
-export const aiClient = aiClientOf(webClient);
+// The AI area's clients, made once (the workspace holds the one the setup wizard shares).
+export { aiClient } from "../workspace";

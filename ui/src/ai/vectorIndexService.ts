@@ -4,8 +4,7 @@ import { CompanionProgram } from "../core/companions";
 import { SerialRunner, type VectorIndexRequest, runVectorIndex } from "../core/ai/vectorIndex";
 import { companionInstallDir, spawnCompanion } from "../platform/companions";
 import { exists, mkdir } from "../platform/fs";
-import { appendDebugLog } from "../workspace/reports/debugLogService";
-import { webClient } from "../workspace/services";
+import { appendDebugLog, webClient } from "../workspace";
 
 const serial = new SerialRunner();
 

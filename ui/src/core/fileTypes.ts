@@ -70,14 +70,24 @@ const row = (
     ? { extension, icon, iconColor, label, key }
     : { extension, icon, iconColor, label, key, navItem };
 
-/** One row per kind plus preference files, in the table's own order. */
+/**
+ * One row per kind plus preference files, in the table's own order. The comment above a kind's
+ * row names its format code (the module under ui/src that reads and writes it) and its editor,
+ * so either is one hop from the kind; comments, so the start chunk does not carry them.
+ */
 export const FileTypeTable: Readonly<Record<FileTypeRowKey, FileTypeRow>> = {
   DIR: row("", "file-folder", "iconActive", "Folder", "dir"),
+  // format core/testCase.ts, editor workspace/editors/testCase/TestCaseEditor.tsx
   WEB_TEST_CASE: row(".web.tc.vqmx", "file-web", "iconTcFile", "Web Test Case", "web_test", "TEST_CASE"),
+  // format core/testCase.ts, editor workspace/editors/testCase/TestCaseEditor.tsx
   API_TEST_CASE: row(".api.tc.vqmx", "file-api", "iconTcFile", "API Test Case", "api_test", "TEST_CASE"),
+  // format core/testCase.ts, editor workspace/editors/testCase/TestCaseEditor.tsx
   MOBILE_TEST_CASE: row(".mobile.tc.vqmx", "file-mobile", "iconTcFile", "Mobile Test Case", "mobile_test", "TEST_CASE"),
+  // format core/testCase.ts
   TEST_CASE: row(".tc.vqmx", "file-tc", "iconTcFile", "Test Case", "test", "TEST_CASE"),
+  // format core/page.ts, editor workspace/editors/page/PageEditor.tsx
   MOBILE_PAGE: row(".mpage.vqmx", "file-mobile-page", "iconPageFile", "Mobile Page", "mobile_page", "PAGE"),
+  // format core/page.ts, editor workspace/editors/page/PageEditor.tsx
   MOBILE_COMPONENT: row(
     ".mcomponent.vqmx",
     "file-mobile-page",
@@ -86,9 +96,13 @@ export const FileTypeTable: Readonly<Record<FileTypeRowKey, FileTypeRow>> = {
     "mobile_component",
     "PAGE",
   ),
+  // format core/page.ts, editor workspace/editors/page/PageEditor.tsx
   PAGE: row(".page.vqmx", "file-page", "iconPageFile", "Page", "page", "PAGE"),
+  // format core/page.ts, editor workspace/editors/page/PageEditor.tsx
   COMPONENT: row(".component.vqmx", "file-page", "iconComponentFile", "Component", "component", "PAGE"),
+  // format core/suites.ts, editor workspace/editors/suites/SuiteEditor.tsx
   TEST_SUITE: row(".suite.vqmx", "file-suite", "iconSuiteFile", "Test Suites", "test_suite", "PROFILES"),
+  // format core/runProfiles.ts, editor devices/profiles/RunProfileEditor.tsx
   RUN_PROFILE: row(
     ".profile.vqmx",
     "file-run-profile",
@@ -97,7 +111,9 @@ export const FileTypeTable: Readonly<Record<FileTypeRowKey, FileTypeRow>> = {
     "run_profile",
     "PROFILES",
   ),
+  // format core/testData.ts, editor workspace/editors/data/TestDataEditors.tsx
   TEST_DATA: row(".td.vqmx", "file-test-data", "iconTestDataFile", "Test Data", "test_data", "TEST_DATA"),
+  // format core/testData.ts, editor workspace/editors/data/TestDataEditors.tsx
   TEST_DATA_GROUP: row(
     ".tdg.vqmx",
     "file-test-data-group",
@@ -106,7 +122,9 @@ export const FileTypeTable: Readonly<Record<FileTypeRowKey, FileTypeRow>> = {
     "test_data_group",
     "TEST_DATA",
   ),
+  // format core/dbConfig.ts, editor workspace/editors/db/DbConnectionEditor.tsx
   DATABASE: row(".db.vqmx", "file-database", "iconComponentFile", "DB Connection", "database", "TEST_DATA"),
+  // format core/dbConfig.ts, editor workspace/editors/db/DbQueryEditor.tsx
   DATABASE_QUERY: row(
     ".db.query.vqmx",
     "file-database",
@@ -115,8 +133,10 @@ export const FileTypeTable: Readonly<Record<FileTypeRowKey, FileTypeRow>> = {
     "database_query",
     "TEST_DATA",
   ),
+  // format core/testData.ts, editor workspace/editors/data/CsvEditors.tsx
   CSV_DATA: row(".csv.vqmx", "file-csv", "iconSuiteFile", "CSV", "csv_data", "TEST_DATA"),
   EXCEL_DATA: row(".xls.vqmx", "brand-excel", "iconSuiteFile", "Excel", "excel_data", "TEST_DATA"),
+  // format core/constants.ts, editor workspace/editors/env/EnvironmentsEditor.tsx
   ENVIRONMENT: row(
     ".env.vqmx",
     "object-cloud",
@@ -125,8 +145,11 @@ export const FileTypeTable: Readonly<Record<FileTypeRowKey, FileTypeRow>> = {
     "environment",
     "ENVIRONMENT",
   ),
+  // format core/whiteboard.ts, editor workspace/editors/whiteboard/Whiteboard.tsx
   WHITE_BOARD: row(".wb.vqmx", "nav-white-board", "iconSuiteFile", "Test Orvane", "whiteboard", "WHITE_BOARD"),
+  // format core/mobile/apps.ts, editor devices/mobile/MobileAppsEditor.tsx
   MOBILE_APPS: row(".apps.vqmx", "object-apps", "iconTcFile", "Mobile Apps", "mobile_apps", "ENVIRONMENT"),
+  // format core/mobile/deviceCloud.ts, editor devices/mobile/DeviceCloudEditor.tsx
   DEVICE_CLOUD: row(
     ".dc.config.vqmx",
     "object-device-cloud",
@@ -135,14 +158,23 @@ export const FileTypeTable: Readonly<Record<FileTypeRowKey, FileTypeRow>> = {
     "device_cloud",
     "ENVIRONMENT",
   ),
+  // format core/constants.ts, editor workspace/editors/env/ConstantsEditors.tsx
   CONSTANTS: row(".const.vqmx", "file-database", "iconComponentFile", "Constants", "constants", "ENVIRONMENT"),
+  // format core/recording/recorderIo.ts
   COOKIES: row(".json", "object-cookie", "iconComponentFile", "Storage states", "cookies", "ENVIRONMENT"),
+  // format core/constants.ts, editor workspace/editors/env/ConstantsEditors.tsx
   URL_CONSTANTS: row(".const.vqmx", "action-hash", "iconComponentFile", "URLs", "url_constants", "ENVIRONMENT"),
+  // format core/constants.ts, editor workspace/editors/env/ConstantsEditors.tsx
   SECRETS: row(".secrets.vqmx", "file-secrets", "iconComponentFile", "Secrets", "secrets", "ENVIRONMENT"),
+  // format core/apiCollection.ts, editor workspace/editors/apis/ApiCollectionEditor.tsx
   APIS: row(".api.vqmx", "file-apis", "iconPageFile", "APIs", "apis", "API"),
+  // format core/feature/featureFile.ts, editor ai/feature/FeatureEditor.tsx
   FEATURE: row(".feature.vqmx", "file-feature", "iconFeatureFile", "Feature", "feature", "FEATURE"),
+  // editor workspace/editors/page/ManageLocatorsScreen.tsx
   MANAGE_LOCATOR: row("", "file-manage-locator", "iconActive", "Manage Locators", "manage_locator"),
+  // editor workspace/editors/env/EnvScriptEditor.tsx
   ENV_SCRIPT: row("", "action-code", "codePurple", "Scripts", "script"),
+  // format core/project.ts, editor workspace/settings/ProjectPreferencesDialog.tsx
   PREFERENCE: row(
     ".preference.vqmx",
     "nav-project-pref",
@@ -151,7 +183,9 @@ export const FileTypeTable: Readonly<Record<FileTypeRowKey, FileTypeRow>> = {
     "pereference",
     "PROJECT_PREFERENCES",
   ),
+  // format core/apiCollection.ts, editor workspace/editors/apis/AuthEditor.tsx
   API_AUTH: row(".auth.vqmx", "file-auth", "iconAuth", "Authorization", "authorization"),
+  // format core/jira.ts, editor workspace/editors/jiraImport/JiraImportEditor.tsx
   IMPORT_CONFIG: row(
     ".jira.import.vqmx",
     "brand-jira",
@@ -160,6 +194,7 @@ export const FileTypeTable: Readonly<Record<FileTypeRowKey, FileTypeRow>> = {
     "importconfig",
     "IMPORT_TEST_CASES",
   ),
+  // format core/csvImport.ts, editor workspace/editors/csvImport/CsvImportEditor.tsx
   CSV_IMPORT_CONFIG: row(
     ".csv.import.vqmx",
     "object-import",
@@ -168,9 +203,13 @@ export const FileTypeTable: Readonly<Record<FileTypeRowKey, FileTypeRow>> = {
     "csvconfig",
     "IMPORT_TEST_CASES",
   ),
+  // editor git/GitDiffView.tsx
   GIT_DIFF: row("", "nav-diff", "codePurple", "Git Diff", "gitDiff", "GIT"),
+  // format core/customFunctions.ts, editor workspace/editors/functions/CustomFunctionsEditor.tsx
   FUNCTION: row(".fn.vqmx", "file-fns", "codeTurquoise", "Custom Functions", "custom_functions"),
+  // format core/customFunctions.ts, editor workspace/editors/functions/HooksEditor.tsx
   HOOKS: row(".hook.vqmx", "file-hook", "codeYellow", "Hooks", "hooks"),
+  // format core/resourceFiles.ts
   RESOURCES: row(".json", "file-folder", "codeTurquoise", "Resource files", "resources", "TEST_DATA"),
   PNG: row(".png", "file-image", "codePink", "PNG", "png", "TEST_DATA"),
   JSON: row(".json", "type-commons", "codeYellow", "JSON", "json", "TEST_DATA"),

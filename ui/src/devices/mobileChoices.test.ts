@@ -3,8 +3,7 @@ import { mobileChoicesOf } from "../core/mobile/vocabulary";
 import { emptyProjectConfig } from "../core/project";
 import { fixtureProject } from "../core/testing/fixtureProject";
 import { setTransport } from "../platform/transport";
-import { setActiveRunEnv } from "../runs/activeEnv";
-import type { RunEnv } from "../runs/runSession";
+import { fillSlots, slots } from "../workspace";
 import { setHostFacts } from "./host";
 import { loadMobileChoices } from "./mobileChoices";
 
@@ -61,9 +60,11 @@ describe("mobile settings choices", () => {
       },
     });
     const { pfs } = fixtureProject();
-    const stop = setActiveRunEnv(async () => ({ pfs, debug: false }) as unknown as RunEnv);
-    const choices = await loadMobileChoices({ ...emptyProjectConfig(), path: "/work/proj" });
-    stop();
+    const before = slots.activeRunEnv;
+    fillSlots({ activeRunEnv: async () => ({ pfs, debug: false }) });
+    const choices = await loadMobileChoices({ ...emptyProjectConfig(), path: "/work/proj" }).finally(() =>
+      fillSlots({ activeRunEnv: before }),
+    );
     expect(choices.iosRuntimes?.map((r) => r.key)).toEqual(runtimes);
     expect(argv.map((a) => a.filter((x) => ["setup-mobile", "check", "--os", "ios"].includes(x)))).toEqual(asked);
   });

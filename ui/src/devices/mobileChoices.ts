@@ -4,13 +4,13 @@ import { checkMobileDependencies } from "../core/mobile/runner";
 import { mobileChoicesOf } from "../core/mobile/vocabulary";
 import type { ProjectConfig } from "../core/project";
 import type { MobileChoices } from "../core/projectPreferences";
-import { activeRunEnv } from "../runs/activeEnv";
+import { slots } from "../workspace";
 import { hostFacts } from "./host";
 import { mobileRunnerPort } from "./runnerPort";
 
 export async function loadMobileChoices(project: ProjectConfig): Promise<MobileChoices> {
   if ((await hostFacts()).platform !== "darwin") return mobileChoicesOf(undefined);
-  const env = await activeRunEnv();
+  const env = await slots.activeRunEnv();
   if (!env) return mobileChoicesOf(undefined);
   const port = mobileRunnerPort({ pfs: env.pfs, projectPath: project.path, debug: env.debug });
   const report = await checkMobileDependencies(port, "ios");

@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import { type MobileAppPreference, mobileAppPreference } from "../core/mobile/vocabulary";
 import { ProjectPreferenceKind, readProjectPreference } from "../core/project";
 import type { ProjectFs } from "../core/projectFs";
-import { useProject, useProjectFs } from "../workspace/contexts";
+import { useProject, useProjectFs } from "../workspace";
 
 export async function readMobilePreference(pfs: ProjectFs, projectPath: string): Promise<MobileAppPreference> {
   return mobileAppPreference(await readProjectPreference(pfs, ProjectPreferenceKind.MOBILEAPP, projectPath));

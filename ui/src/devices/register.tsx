@@ -3,20 +3,20 @@ import { type ComponentProps, Suspense, lazy } from "react";
 import type { FileEntry } from "../core/fileTypes";
 import { MessageBar, Spinner } from "../kit";
 import { loadedOnUse } from "../kit/loadedOnUse";
-import { type Slots, fillSlots } from "../workspace/slots";
+import { type Slots, fillSlots } from "../workspace";
 
-const RunProfileEditor = lazy(() => import("../runs/profiles/RunProfileEditor"));
+const RunProfileEditor = lazy(() => import("./profiles/RunProfileEditor"));
 
-const RunDialog = loadedOnUse(() => import("../runs/profiles/MobileRunDialog"), {
+const RunDialog = loadedOnUse(() => import("./profiles/MobileRunDialog"), {
   waiting: () => null,
   failed: (message) => <MessageBar type="error">{`The screen could not be loaded: ${message}`}</MessageBar>,
 });
-const ProfilePickerDialog = lazy(() => import("../runs/profiles/ProfilePickerDialog"));
-const MobileAppPicker = lazy(() => import("../runs/mobile/MobileAppPicker"));
-const MobileAppsEditor = lazy(() => import("../runs/mobile/MobileAppsEditor"));
-const DeviceCloudEditor = lazy(() => import("../runs/mobile/DeviceCloudEditor"));
-const DeviceManager = lazy(() => import("../runs/mobile/DeviceManager"));
-const DiagnoseSection = lazy(() => import("../runs/mobile/DiagnoseDialogs"));
+const ProfilePickerDialog = lazy(() => import("./profiles/ProfilePickerDialog"));
+const MobileAppPicker = lazy(() => import("./mobile/MobileAppPicker"));
+const MobileAppsEditor = lazy(() => import("./mobile/MobileAppsEditor"));
+const DeviceCloudEditor = lazy(() => import("./mobile/DeviceCloudEditor"));
+const DeviceManager = lazy(() => import("./mobile/DeviceManager"));
+const DiagnoseSection = lazy(() => import("./mobile/DiagnoseDialogs"));
 
 const wait = <Spinner label="Loading..." />;
 

@@ -8,8 +8,7 @@ import { type Result, fail, ok } from "../core/result";
 import { type RunnerOptions, type RunnerSubCommand, runnerCommandLine } from "../core/runner/commandLines";
 import { executeCompanion, spawnCompanion } from "../platform/companions";
 import { appCacheDir } from "../platform/path";
-import { DebugModeContext, ProjectContext, useProjectFs } from "../workspace/contexts";
-import { appendDebugLog } from "../workspace/reports/debugLogService";
+import { DebugModeContext, ProjectContext, useProjectFs, appendDebugLog } from "../workspace";
 
 let cacheDir: Promise<string> | undefined;
 const cachedCacheDir = () => (cacheDir ??= appCacheDir().catch(() => ""));

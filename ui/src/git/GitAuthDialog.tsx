@@ -5,7 +5,7 @@ import { resolveAgainst, serviceConfig } from "../core/web/serviceConfig";
 import { Button, ButtonVariant, Link, MessageBar, Text, useTheme } from "../kit";
 import { open as openDialog } from "../platform/dialog";
 import { openUrl } from "../platform/opener";
-import { slots } from "../workspace/slots";
+import { slots } from "../workspace";
 import { useGit } from "./GitContext";
 import { lastComponent } from "../core/fileSystem";
 

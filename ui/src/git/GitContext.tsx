@@ -15,7 +15,7 @@ import {
 } from "../core/git";
 import type { GitService, StoredGitCreds } from "../core/gitService";
 import { useCommands } from "../kit/commands";
-import { useNotify, useProject, useUserPreference } from "../workspace/contexts";
+import { useNotify, useProject, useUserPreference } from "../workspace";
 import { makeGitService } from "./service";
 
 export type VcProvider = "github" | "gitlab" | "unknown";

@@ -7,8 +7,9 @@ import { filePathOf, sideOf } from "../core/git";
 import { type DiffRow, alignDiff, lineDiff, splitConflictMarkers } from "../core/gitDiff";
 import { Button, ButtonVariant, Spinner, Text, useTheme } from "../kit";
 import { readTextFile } from "../platform/fs";
-import { FileOpenContext, useProject } from "../workspace/contexts";
+import { FileOpenContext, useProject } from "../workspace";
 import ConflictEditor from "./ConflictEditor";
+import type { GitDiffFile } from "./diffFile";
 import { GitAlert } from "./GitAlert";
 import { useGit } from "./GitContext";
 import { KindMergeView } from "./merge/KindViews";
@@ -17,14 +18,6 @@ import { lastComponent } from "../core/fileSystem";
 
 export const UNREADABLE_SIDE =
   "File seems to have been edited outside of Kestrion application. Please edit it in text mode.";
-
-export interface GitDiffFile {
-  path: string;
-  name?: string;
-  relativePath?: string;
-  fileFormat?: FileTypeValue;
-  [member: string]: unknown;
-}
 
 type Content =
   | { kind: "loading" }

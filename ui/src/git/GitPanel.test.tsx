@@ -2,7 +2,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, test } from "vitest";
 import { defaultUserPreferences } from "../core/preferences";
-import { UserPreferenceContext } from "../workspace/contexts";
+import { UserPreferenceContext } from "../workspace";
 import GitPanel from "./GitPanel";
 import { GitHarness, baseAnswers, fakePort, reply } from "./testHarness";
 

@@ -38,7 +38,7 @@ import {
   useTheme,
 } from "../kit";
 import { watch } from "../platform/fileWatch";
-import { FileOpenContext } from "../workspace/contexts";
+import { FileOpenContext } from "../workspace";
 import { GitAlert } from "./GitAlert";
 import { providerIcon, useGit } from "./GitContext";
 import type { GitDialogItem } from "./GitDialogs";

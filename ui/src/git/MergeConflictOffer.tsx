@@ -3,7 +3,7 @@
 import { useContext } from "react";
 import { filePathOf } from "../core/git";
 import { Button, ButtonVariant } from "../kit";
-import { FileOpenContext } from "../workspace/contexts";
+import { FileOpenContext } from "../workspace";
 import { useGitIfAny } from "./GitContext";
 
 export default function MergeConflictOffer({ path }: { path: string }) {

@@ -3,8 +3,8 @@ import { type ReactNode, Suspense, lazy } from "react";
 import type { GitStatusEntry } from "../core/git";
 import { LoadingScreen, Spinner } from "../kit";
 import { loadedOnUse } from "../kit/loadedOnUse";
-import { fillSlots } from "../workspace/slots";
-import type { GitDiffFile } from "./GitDiffView";
+import { fillSlots } from "../workspace";
+import type { GitDiffFile } from "./diffFile";
 
 // The provider too: nothing of git belongs in the start chunk; it loads when a project opens.
 // Not React.lazy: the workspace fetches it beside its own modules (see `preload`).

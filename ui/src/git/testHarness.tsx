@@ -4,7 +4,7 @@ import type { Commands } from "../core/commands";
 import { emptyProjectConfig } from "../core/project";
 import { KitThemeProvider } from "../kit";
 import { CommandsContext } from "../kit/commands";
-import { NotificationContext, ProjectContext } from "../workspace/contexts";
+import { NotificationContext, ProjectContext } from "../workspace";
 import { GitProvider } from "./GitContext";
 
 export type Answer = unknown | ((args: Record<string, unknown>) => unknown);

@@ -1,6 +1,7 @@
 import { Callout, DirectionalHint, Pivot, PivotItem } from "@fluentui/react";
 import { useMemo, useState } from "react";
-import { CollapsibleSection, SearchBox, Text } from "./components";
+import { CollapsibleSection, Text } from "./components";
+import { SearchBox } from "./inputs";
 import {
   type Suggestion,
   type SuggestionGroup,

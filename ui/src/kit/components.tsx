@@ -33,7 +33,6 @@ import { tagSuggestions, tagsFromInput } from "./suggestions";
 import { useLeaveCommit } from "./leaveCommit";
 
 // Form inputs live in their own module, so a screen that never shows one does not load it.
-export { Checkbox, ChoiceGroup, Dropdown, SearchBox, TextInput, type TextInputProps, Toggle } from "./inputs";
 
 export interface TextProps {
   children?: ReactNode;

@@ -1,4 +1,5 @@
 export * from "./components";
+export { Checkbox, ChoiceGroup, Dropdown, SearchBox, TextInput, type TextInputProps, Toggle } from "./inputs";
 export * from "./icons";
 export * from "./LoadingScreen";
 export * from "./SuggestionList";

@@ -6,11 +6,17 @@ import { navTabOf } from "../core/openFiles";
 import type { ProjectConfig } from "../core/project";
 import type { ProjectFs } from "../core/projectFs";
 import type { RecordedResult } from "../core/recording/model";
-import { aiClient } from "../ai/services";
 import { useCommands } from "../kit";
-import { useRecordingEnv } from "../runs/recording/useRecordingEnv";
-import { ProjectContext, ProjectFsContext, ReloadVersionContext, useUserPreference } from "../workspace/contexts";
-import { appStores, webClient } from "../workspace/services";
+import {
+  ProjectContext,
+  ProjectFsContext,
+  ReloadVersionContext,
+  useUserPreference,
+  aiClient,
+  appStores,
+  useRecordingEnv,
+  webClient,
+} from "../workspace";
 import { WizardFrame } from "./parts";
 import { setupProject, withOpenedProject } from "./projectSetup";
 import { BrowserStep, PageAnalysisStep, ProjectStep, SiteAnalysisStep, SummaryStep, UrlStep } from "./steps";

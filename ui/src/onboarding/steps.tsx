@@ -7,13 +7,10 @@ import type { RecordedEvent, RecordedResult } from "../core/recording/model";
 import { validateUrl } from "../core/stepEntry";
 import { Button, ButtonVariant, CodeColor, Dropdown, Icon, Link, Spinner, Text, TextInput, useTheme } from "../kit";
 import { open as openDialog } from "../platform/dialog";
-import { companionsReady } from "../runs/install/setup";
-import { stepText } from "../runs/recording/RecordedStepRows";
-import { startRecorder, writeRecorderCommand } from "../runs/recording/session";
-import { appStores, webClient } from "../workspace/services";
+import { stepText } from "../core/recording/stepText";
+import { appStores, webClient, type RecorderStore, recorderStore, slots } from "../workspace";
 import { ActionCard, Footer, StageProgress, StatCard, StepHeader } from "./parts";
 import { folderRefusal } from "./projectSetup";
-import { type RecorderStore, recorderStore } from "./recorderStore";
 import {
   type GeneratedCase,
   type SiteAnalysis,
@@ -212,7 +209,7 @@ export function PageAnalysisStep({
     };
     void (async () => {
       const e = await env();
-      if (!e || !(await companionsReady())) return failWith(OnboardingText.missingDependencies);
+      if (!e || !(await slots.companionsReady())) return failWith(OnboardingText.missingDependencies);
       stageIf(1);
       const dump = await runWebDump(e, url, stageIf);
       if (!dump.success) return failWith(dump.error);
@@ -262,7 +259,7 @@ export function BrowserStep({
     void (async () => {
       const e = await env();
       if (!e) return live() && setError(`Error starting recorder: ${OnboardingText.missingDependencies}`);
-      const started = await startRecorder(e, () => rec.value, {
+      const started = await slots.startRecorder(e, () => rec.value, {
         url,
         type: "steps",
         inline: false,
@@ -294,7 +291,7 @@ export function BrowserStep({
     setStopping(true);
     kept.current = resultOf(rec);
     const child = rec.value.recorderChild;
-    await writeRecorderCommand(child, "stop_recording");
+    await slots.writeRecorderCommand(child, "stop_recording");
     await child?.kill().catch(() => undefined);
   };
 
@@ -408,7 +405,7 @@ export function SiteAnalysisStep({
     };
     void (async () => {
       const e = await env();
-      if (!e || !(await companionsReady())) return failWith(OnboardingText.missingDependencies);
+      if (!e || !(await slots.companionsReady())) return failWith(OnboardingText.missingDependencies);
       const result = await analyseSite(e, recorded, pageData, (s) => live() && setStage((now) => Math.max(now, s)));
       if (!result.success) return failWith(result.error);
       if (live()) onDone(result.data);

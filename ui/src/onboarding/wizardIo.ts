@@ -31,7 +31,7 @@ import { keepReferencedElements, moveUnmappedElement, writeRecordedPages } from 
 import { type Result, fail, ok } from "../core/result";
 import { runnerCommandLine } from "../core/runner/commandLines";
 import { type TestCase, saveTestCase } from "../core/testCase";
-import type { RecordingEnv } from "../runs/recording/session";
+import type { RecordingEnv } from "../workspace";
 import { isRecord, asString as text } from "../core/guards";
 
 /** The page parsed inertly: the document is never attached, so nothing in it runs or loads. */

@@ -5,7 +5,7 @@ import { commandsOver } from "../core/commands";
 import { emptyProjectConfig } from "../core/project";
 import { PROJECT, fixtureProject } from "../core/testing/fixtureProject";
 import { KitThemeProvider, registerKitIcons } from "../kit";
-import { checkSiteUrl } from "../workspace/editors/env/siteCheck";
+import { checkSiteUrl } from "../kit/siteCheck";
 import { EnvDownDialog } from "./EnvDownDialog";
 import { environmentDown } from "./environmentApp";
 

@@ -3,9 +3,9 @@
 import { SpinnerSize } from "@fluentui/react";
 import { useEffect, useRef, useState } from "react";
 import { Button, ButtonVariant, Spinner, Text, Tooltip, useTheme } from "../kit";
-import type { SiteStatus } from "../workspace/editors/env/siteCheck";
-import { waitForSiteUrl } from "../workspace/editors/env/siteCheck";
-import { DialogFrame } from "../workspace/main/DialogFrame";
+import type { SiteStatus } from "../kit/siteCheck";
+import { waitForSiteUrl } from "../kit/siteCheck";
+import { DialogFrame } from "../kit/DialogFrame";
 import type { EnvironmentCheck } from "./environmentApp";
 
 export function EnvDownDialog({

@@ -14,9 +14,10 @@ import {
   useNotify,
   useProjectFs,
   useRunState,
-} from "../workspace/contexts";
-import { type RunButtonProps, slots } from "../workspace/slots";
-import { checkSiteUrl } from "../workspace/editors/env/siteCheck";
+  type RunButtonProps,
+  slots,
+} from "../workspace";
+import { checkSiteUrl } from "../kit/siteCheck";
 import { EnvDownDialog } from "./EnvDownDialog";
 import { type EnvironmentCheck, environmentDown, runWithEnvironmentApp } from "./environmentApp";
 import { runAndOpenReport } from "./runSession";

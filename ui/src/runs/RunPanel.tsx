@@ -36,7 +36,7 @@ import {
   ProjectContext,
   UserPreferenceContext,
   useRunState,
-} from "../workspace/contexts";
+} from "../workspace";
 import { RunOutputView } from "./RunOutputView";
 import { RunViewer } from "./RunViewer";
 import {

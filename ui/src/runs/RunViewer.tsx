@@ -8,7 +8,7 @@ import { baseImageTarget, imageSourceAllowed } from "../core/runner/runFiles";
 import { Button, ButtonVariant, MessageBar, Text, useTheme } from "../kit";
 import { convertFileSrc } from "../platform/convertFileSrc";
 import { openPath } from "../platform/opener";
-import { useProjectFs } from "../workspace/contexts";
+import { useProjectFs } from "../workspace";
 import { TEMP_DIR } from "./useRunEnv";
 import { asString as str } from "../core/guards";
 

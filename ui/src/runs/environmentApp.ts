@@ -2,7 +2,7 @@
 import { readEnvironmentFile } from "../core/constants";
 import { runnerCommandLine } from "../core/runner/commandLines";
 import { isUnauthorizedLine } from "../core/runner/readers";
-import { type SiteStatus, checkSiteUrl } from "../workspace/editors/env/siteCheck";
+import { type SiteStatus, checkSiteUrl } from "../kit/siteCheck";
 import type { RunEnv } from "./runSession";
 
 export type AppCommand = "start-app" | "stop-app";

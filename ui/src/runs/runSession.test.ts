@@ -4,7 +4,7 @@ import { MemoryFileSystem } from "../core/memoryFileSystem";
 import { emptyProjectConfig } from "../core/project";
 import { ProjectFs } from "../core/projectFs";
 import type { RunNode } from "../core/runner/markers";
-import { type ChildHandle, type RunContextValue, initialRunState } from "../workspace/contexts";
+import { type ChildHandle, type RunContextValue, initialRunState } from "../workspace";
 import {
   type RunEnv,
   type SpawnedHandlers,

@@ -22,7 +22,7 @@ import {
 } from "../core/runner/parse";
 import { autohealPayload, isUnauthorizedLine, parseJson } from "../core/runner/readers";
 import { type RunnerFolders, breakpointFileAllowed, imageSourceAllowed } from "../core/runner/runFiles";
-import type { ChildHandle, RunContextValue } from "../workspace/contexts";
+import type { ChildHandle, RunContextValue } from "../workspace";
 
 export interface SpawnedHandlers {
   onStdout: (line: string) => void;

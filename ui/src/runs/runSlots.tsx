@@ -1,7 +1,7 @@
 // Fills the run slots: the run panel under the editors and the editors' run button. Both load
 // on first use, so the start chunk carries only this table.
 import { Suspense, lazy } from "react";
-import { type RunButtonProps, type Slots, fillSlots } from "../workspace/slots";
+import { type RunButtonProps, type Slots, fillSlots } from "../workspace";
 import { activeRunEnv } from "./activeEnv";
 
 const RunPanel = lazy(() => import("./RunPanel"));
@@ -31,5 +31,5 @@ const runWithEnvironmentApp: Slots["runWithEnvironmentApp"] = async (args) => {
 };
 
 export function registerRunSlots(): void {
-  fillSlots({ RunOutputPanel: RunOutputPanelSlot, RunButton: RunButtonSlot, runWithEnvironmentApp });
+  fillSlots({ RunOutputPanel: RunOutputPanelSlot, RunButton: RunButtonSlot, runWithEnvironmentApp, activeRunEnv });
 }

@@ -10,9 +10,9 @@ import {
   RunContext,
   type RunContextValue,
   useProjectFs,
-} from "../workspace/contexts";
-import { appendDebugLog } from "../workspace/reports/debugLogService";
-import { analytics } from "../workspace/slots";
+  appendDebugLog,
+  analytics,
+} from "../workspace";
 import type { RunEnv } from "./runSession";
 
 let cacheDir: Promise<string> | undefined;

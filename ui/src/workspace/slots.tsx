@@ -7,8 +7,14 @@ import { type DbRunner, unavailableDbRunner } from "../core/dbConfig";
 import { type FileEntry, FileType } from "../core/fileTypes";
 import type { PageElement, PageFunction } from "../core/page";
 import type { ProjectConfig } from "../core/project";
+import type { ProjectFs } from "../core/projectFs";
 import type { AppPathCache } from "../core/mobile/apps";
-import type { PickElementRequest } from "./contexts";
+import type { ProjectPages } from "../core/recording/elements";
+import type { RecorderCommand } from "../core/recording/recorderIo";
+import { type Result, fail } from "../core/result";
+import type { AgentSessionDeps } from "../core/runner/agentSession";
+import type { ChildHandle, PickElementRequest, RecorderContextValue } from "./contexts";
+import type { AgentRecorderArgs, RecordingContext, RecordingEnv, StartRecorderArgs } from "./recording";
 import type { MobileChoices } from "../core/projectPreferences";
 import { Button, ButtonVariant, MessageBar, Text, useTheme } from "../kit";
 import { registerEditor } from "./editorRegistry";
@@ -121,8 +127,37 @@ export interface Slots {
   }) => Promise<{ success: boolean; error?: string }>;
   /** The Android versions and models, and the iOS runtimes and models the mobile setup check reports. */
   loadMobileChoices: (project: ProjectConfig) => Promise<MobileChoices>;
+  /** The open workspace's file access and debug mode, for callers outside React; none without a project. */
+  activeRunEnv: () => Promise<{ pfs: ProjectFs; debug: boolean } | undefined>;
   /** Entries before the check starts (one per companion program). */
   initialDependencies: () => DependencyEntry[];
+  // The recorder, for the screens beside the run screens (the setup wizard, the AI agent).
+  /** The recording environment made from the open workspace; none without project files. */
+  recordingEnvOf: (context: RecordingContext) => Promise<RecordingEnv | undefined>;
+  /** Starts the recorder's browser on a new recording. */
+  startRecorder: (
+    env: RecordingEnv,
+    rec: () => RecorderContextValue,
+    args: StartRecorderArgs,
+  ) => Promise<Result<ChildHandle>>;
+  /** Sends one command to a running recorder. */
+  writeRecorderCommand: (
+    child: ChildHandle | undefined,
+    command: RecorderCommand,
+    first?: unknown,
+    second?: unknown,
+  ) => Promise<Result<void>>;
+  /** Opens the recorder's browser for a run of the AI agent. */
+  startAgentRecorder: (
+    env: RecordingEnv,
+    args: AgentRecorderArgs,
+  ) => Promise<Result<{ child: ChildHandle; debugPort: number }>>;
+  /** The project's pages of a test type, as the recorder matches them. */
+  readProjectPages: (env: RecordingEnv, testType: string) => Promise<ProjectPages>;
+  /** What the AI agent's session needs from the shell. */
+  agentSessionDeps: (appendDebugLog?: AgentSessionDeps["appendDebugLog"]) => Promise<AgentSessionDeps>;
+  /** True when all the companion programs answer their version probe. */
+  companionsReady: () => Promise<boolean>;
   /** Runs the companion-program check, reporting its progress. */
   checkCompanions: (update: (dependencies: DependencyEntry[], notice?: SetupNotice) => void) => Promise<void>;
 }
@@ -220,6 +255,8 @@ export function EditorNotAvailable({ name }: { name: string }) {
   );
 }
 
+const NO_RECORDER = "The recorder is not available in this version.";
+
 export const slots: Slots = {
   OnboardingWizard: DefaultOnboarding,
   MainScreen: DefaultMainScreen,
@@ -268,7 +305,19 @@ export const slots: Slots = {
     error: "Running app scripts is not available in this version.",
   }),
   loadMobileChoices: async () => ({ androidVersions: [], androidModels: [], iosRuntimes: [], iosModels: [] }),
+  activeRunEnv: async () => undefined,
   initialDependencies: () => [],
+  companionsReady: async () => false,
+  recordingEnvOf: async () => undefined,
+  startRecorder: async () => fail(NO_RECORDER),
+  writeRecorderCommand: async () => fail(NO_RECORDER),
+  startAgentRecorder: async () => fail(NO_RECORDER),
+  readProjectPages: async () => {
+    throw new Error(NO_RECORDER);
+  },
+  agentSessionDeps: async () => {
+    throw new Error("The AI agent is not available in this version.");
+  },
   checkCompanions: async (update) => update([{ dependency: "Dependencies", completed: true, status: "Installed" }]),
 };
 

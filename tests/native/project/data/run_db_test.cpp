@@ -163,6 +163,54 @@ TEST_F(RunDb, OneRowPerStepNumber)
             { 1, "same time later row" }, { 3, "newer" }, { 5, "bytes \xEF\xBF\xBD" } }));
 }
 
+// A step's actions and validations are found by its id, and a step by its browser session's id,
+// as SQL compares the columns: a blob of the same bytes or another case is a different id, unless
+// the writer declared the column so.
+TEST_F(RunDb, IdsCompareAsTheWriterDeclaredThem)
+{
+    const std::string text = "agent_step_id TEXT NOT NULL", session = "browser_session_id TEXT NOT NULL";
+    struct Case {
+        std::string action_column, session_column;
+        std::vector<std::int64_t> steps;
+    } cases[] = {
+        { text, session, { 1 } },
+        { "agent_step_id TEXT COLLATE NOCASE NOT NULL", session, { 1, 3 } },
+        { "agent_step_id NOT NULL", session, { 1 } },
+        { text, "browser_session_id TEXT COLLATE NOCASE NOT NULL", { 1, 4 } },
+        { text, "browser_session_id VARCHAR(64) NOT NULL", { 1 } },
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(c.action_column + ", " + c.session_column);
+        m_writer.reset();
+        fs::remove_all(path().parent_path());
+        create();
+        sql("DROP TABLE AgentStepAction");
+        sql(fmt::format("CREATE TABLE AgentStepAction (id INTEGER PRIMARY KEY, {}, action TEXT, created_at TEXT)",
+            c.action_column));
+        sql("DROP TABLE AgentStep");
+        sql(fmt::format("CREATE TABLE AgentStep (id TEXT PRIMARY KEY, {}, step_number INTEGER, type TEXT NOT NULL, "
+                        "thinking TEXT, evaluation_previous_goal TEXT, created_at TEXT)",
+            c.session_column));
+        for (int n = 1; n <= 3; ++n)
+            step(fmt::format("s{}", n), n);
+        step("s4", 4, {}, {}, "B1");
+        sql("INSERT INTO AgentStep VALUES ('s5', X'6231', 5, 'act', '', NULL, NULL)");
+        action("s1", "same text", "2024-01-01 01:00");
+        sql("INSERT INTO AgentStepAction (agent_step_id, action, created_at) VALUES (X'7332', 'blob', '2024-01-01')");
+        action("S3", "other case", "2024-01-01 03:00");
+        action("s4", "session in another case", "2024-01-01 04:00");
+        action("s5", "session as a blob", "2024-01-01 05:00");
+        sql("INSERT INTO AgentStepValidation (agent_step_id, status, created_at) VALUES (X'7331', 'error', NULL)");
+        validation("S1", "error", "other case", std::nullopt);
+        auto s = snap();
+        std::vector<std::int64_t> got;
+        for (auto& r : s.step_results)
+            got.push_back(r.step_number);
+        EXPECT_EQ(got, c.steps);
+        EXPECT_EQ(s.status, "running");
+    }
+}
+
 TEST_F(RunDb, StatusRules)
 {
     struct Case {

@@ -1,16 +1,6 @@
 // The agent-run state over the workspace: the shared controller, wired to the open project's
 // files, the runner, the agent session, the recorder and the chat.
-import {
-  Suspense,
-  createContext,
-  lazy,
-  useContext,
-  useEffect,
-  useMemo,
-  useState,
-  useSyncExternalStore,
-  type ReactNode,
-} from "react";
+import { Suspense, lazy, useContext, useEffect, useState, type ReactNode } from "react";
 import { CompanionProgram } from "../../core/companions";
 import { lastComponent } from "../../core/fileSystem";
 import { type FileEntry, fileTypeOfPath } from "../../core/fileTypes";
@@ -22,26 +12,17 @@ import { readTestCaseFile } from "../../core/testCase";
 import { commands } from "../../platform/commands";
 import { companionInstallDir, executeCompanion } from "../../platform/companions";
 import { appCacheDir } from "../../platform/path";
-import { agentSessionDeps } from "../../runs/dryRun/services";
-import { AgentRecorderSession, readProjectPages } from "../../runs/recording/session";
-import { useRecordingEnv } from "../../runs/recording/useRecordingEnv";
-import { DebugModeContext, ProjectContext, useProjectFs } from "../../workspace/contexts";
-import { appendDebugLog } from "../../workspace/reports/debugLogService";
+import {
+  DebugModeContext,
+  ProjectContext,
+  appendDebugLog,
+  slots,
+  useProjectFs,
+  useRecordingEnv,
+} from "../../workspace";
 import { chatStore } from "../assistant/chatService";
-import { type AgentController, type AgentRunState, agentController } from "./agentController";
-
-export type AiAgentValue = AgentRunState &
-  Pick<
-    AgentController,
-    | "onStartSuperAutomation"
-    | "onCancel"
-    | "stopAiAgent"
-    | "stopKestrionExecutionByTestId"
-    | "fetchSessionSnapshot"
-    | "isRunningFor"
-  >;
-
-export const AiAgentContext = createContext<AgentController>(agentController);
+import { AiAgentContext } from "./agentContext";
+import { agentController } from "./agentController";
 
 const AiAgentRunView = lazy(() => import("./AiAgentRunView"));
 
@@ -53,24 +34,6 @@ let showRunView: (() => void) | undefined;
 export async function runAgentTest({ file, url }: { file: FileEntry; url: string }): Promise<void> {
   showRunView?.();
   await agentController.onStartSuperAutomation(url, [file.path], file, undefined, undefined);
-}
-
-/** The run's state and operations; works beside the provider too (the chat sits there). */
-export function useAiAgent(): AiAgentValue {
-  const c = useContext(AiAgentContext);
-  const state = useSyncExternalStore(c.subscribe, c.getState);
-  return useMemo(
-    () => ({
-      ...state,
-      onStartSuperAutomation: c.onStartSuperAutomation,
-      onCancel: c.onCancel,
-      stopAiAgent: c.stopAiAgent,
-      stopKestrionExecutionByTestId: c.stopKestrionExecutionByTestId,
-      fetchSessionSnapshot: c.fetchSessionSnapshot,
-      isRunningFor: c.isRunningFor,
-    }),
-    [state, c],
-  );
 }
 
 export default function AiAgentProvider({ children }: { children: ReactNode }) {
@@ -106,9 +69,10 @@ export default function AiAgentProvider({ children }: { children: ReactNode }) {
         if (!line.success) return;
         await executeCompanion(CompanionProgram.CLI, line.data.args, await companionInstallDir());
       },
-      startSession: (o) => startAgentSession(agentSessionDeps(debugMode ? appendDebugLog : undefined), o),
+      startSession: async (o) =>
+        startAgentSession(await slots.agentSessionDeps(debugMode ? appendDebugLog : undefined), o),
       startRecorder: async (a) => {
-        const r = await AgentRecorderSession(await env(), {
+        const r = await slots.startAgentRecorder(await env(), {
           url: a.url,
           port: a.port,
           testId: a.testId,
@@ -120,7 +84,7 @@ export default function AiAgentProvider({ children }: { children: ReactNode }) {
         });
         return r.success ? ok(r.data.child) : r;
       },
-      projectPages: async () => readProjectPages(await env(), "web"),
+      projectPages: async () => slots.readProjectPages(await env(), "web"),
       saveMessage: async (m) => (await chatStore(project.id)).addOrUpdateMessage(m),
       snapshot: async (testSessionId, stepsLimit) => {
         const r = await commands.call("get_kestrion_session_snapshot", { testSessionId, stepsLimit });

@@ -30,10 +30,9 @@ import {
   useTheme,
 } from "../../kit";
 import { convertFileSrc } from "../../platform/convertFileSrc";
-import { useNotify, useRecorder } from "../../workspace/contexts";
-import { StepListEditor } from "../../workspace/editors/testCase/steps";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
-import { useAiAgent } from "./AiAgentProvider";
+import { useNotify, useRecorder, StepListEditor } from "../../workspace";
+import { DialogFrame } from "../../kit/DialogFrame";
+import { useAiAgent } from "./agentContext";
 
 export const POLL_MS = 1000;
 const ELLIPSIS = { flex: 1, minWidth: 0, overflow: "hidden", textOverflow: "ellipsis" } as const;

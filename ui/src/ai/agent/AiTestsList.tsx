@@ -4,8 +4,8 @@ import { lastComponent } from "../../core/fileSystem";
 import type { FileEntry } from "../../core/fileTypes";
 import type { TestCase } from "../../core/testCase";
 import { Button, ButtonVariant, Checkbox, Text, aiButtonStyle, useIsDark } from "../../kit";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
-import { useAiAgent } from "./AiAgentProvider";
+import { DialogFrame } from "../../kit/DialogFrame";
+import { useAiAgent } from "./agentContext";
 import GenerateAutomation from "./GenerateAutomation";
 
 const AiAgentRunView = lazy(() => import("./AiAgentRunView"));

@@ -8,11 +8,9 @@ import type { TestCase } from "../../core/testCase";
 import { DocPage, docsUrlOf } from "../../core/web/serviceConfig";
 import { Button, ButtonVariant, Dropdown, Link, MessageBar, Text, Tooltip, aiButtonStyle, useIsDark } from "../../kit";
 import { openUrl } from "../../platform/opener";
-import { useNotify } from "../../workspace/contexts";
-import { EnvironmentUrlPicker } from "../../workspace/editors/testCase/EnvironmentUrlPicker";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
-import { analytics } from "../../workspace/slots";
-import { useAiAgent } from "./AiAgentProvider";
+import { useNotify, EnvironmentUrlPicker, analytics } from "../../workspace";
+import { DialogFrame } from "../../kit/DialogFrame";
+import { useAiAgent } from "./agentContext";
 
 const AiAgentRunView = lazy(() => import("./AiAgentRunView"));
 

@@ -30,7 +30,7 @@ import {
 } from "../../core/runner/agentSession";
 import { type Result, fail } from "../../core/result";
 import type { TestCase } from "../../core/testCase";
-import type { ChildHandle } from "../../workspace/contexts";
+import type { ChildHandle } from "../../workspace";
 import { errorMessage as messageOf } from "../../core/guards";
 
 export interface AgentRunState {

@@ -3,7 +3,7 @@
 import { Suspense, lazy } from "react";
 import { LoadingScreen } from "../../kit";
 import { loadedOnUse } from "../../kit/loadedOnUse";
-import { fillSlots } from "../../workspace/slots";
+import { fillSlots } from "../../workspace";
 
 // Not React.lazy: the workspace fetches it beside its own modules (see `preload`).
 const AiAgentProvider = loadedOnUse(() => import("./AiAgentProvider"), {

@@ -9,7 +9,7 @@ import {
   type RecorderContextValue,
   initialRecorderValues,
   withNoopSetters,
-} from "../../workspace/contexts";
+} from "../../workspace";
 import { useSaveAgentRecording } from "./AiAgentRunView";
 
 afterEach(cleanup);

@@ -13,7 +13,7 @@ import { lastComponent } from "../../core/fileSystem";
 import { fileTypeOfPath } from "../../core/fileTypes";
 import { serviceConfig } from "../../core/web/serviceConfig";
 import { Button, ButtonVariant, Text } from "../../kit";
-import { useAiAgent } from "../agent/AiAgentProvider";
+import { useAiAgent } from "../agent/agentContext";
 import { StatusIcon, VideoButton, useSaveAgentRecording } from "../agent/AiAgentRunView";
 import GenerateAutomation from "../agent/GenerateAutomation";
 

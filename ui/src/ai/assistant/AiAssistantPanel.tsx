@@ -4,7 +4,7 @@ import { useContext, useEffect, useRef, useState } from "react";
 import { type AiChatMessage, AiMessageStatus, AiMessageType } from "../../core/ai/chatStore";
 import { Button, ButtonVariant, Icon, Text, useTheme } from "../../kit";
 import { PANEL_HEADER_HEIGHT } from "../../core/runner/panel";
-import { ProjectContext, RunContext, useRecorder } from "../../workspace/contexts";
+import { ProjectContext, RunContext, useRecorder } from "../../workspace";
 import { AgentRunMessageView } from "./AgentRunMessageView";
 import { setActiveChatProject, useAiChat } from "./chatService";
 import { FunctionReuseMessageView } from "./FunctionReuseMessageView";

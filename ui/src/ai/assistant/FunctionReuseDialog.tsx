@@ -20,9 +20,8 @@ import { ProjectStepLookup } from "../../core/page";
 import type { Step } from "../../core/steps";
 import { readTestCaseFile, saveTestCase, testTypeOfPath } from "../../core/testCase";
 import { Button, ButtonVariant, Icon, MessageBar, Spinner, Text, useTheme } from "../../kit";
-import { ProjectContext, ProjectFsContext, useFileOpen } from "../../workspace/contexts";
-import { StepListEditor } from "../../workspace/editors/testCase/steps";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { ProjectContext, ProjectFsContext, useFileOpen, StepListEditor } from "../../workspace";
+import { DialogFrame } from "../../kit/DialogFrame";
 import { chatStore } from "./chatService";
 
 export const AI_NOTE =

@@ -7,7 +7,7 @@ import { fileTypeOfPath } from "../../core/fileTypes";
 import { DocPage, docsUrlOf } from "../../core/web/serviceConfig";
 import { Button, ButtonVariant, Link, Text } from "../../kit";
 import { openUrl } from "../../platform/opener";
-import { ProjectContext, useFileOpen } from "../../workspace/contexts";
+import { ProjectContext, useFileOpen } from "../../workspace";
 import { analyseFunctionReuse, chatStore, projectHasPageFunctions } from "./chatService";
 
 const FunctionReuseDialog = lazy(() => import("./FunctionReuseDialog"));

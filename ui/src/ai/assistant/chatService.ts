@@ -15,7 +15,7 @@ import { joinPath, lastComponent, parentDir } from "../../core/fileSystem";
 import { listPages, pageDisplayName, readPageFile } from "../../core/page";
 import type { ProjectFs } from "../../core/projectFs";
 import { testTypeOfPath } from "../../core/testCase";
-import { appStores } from "../../workspace/services";
+import { appStores } from "../../workspace";
 import { vectorIndex } from "../vectorIndexService";
 
 const ioOf = (pfs: ProjectFs) => () => ({

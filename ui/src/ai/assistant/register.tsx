@@ -1,6 +1,6 @@
 // The assistant beside the workspace and the function-reuse offer after a recording is saved.
 import { Suspense, lazy } from "react";
-import { fillSlots } from "../../workspace/slots";
+import { fillSlots } from "../../workspace";
 
 const AiAssistantPanel = lazy(() => import("./AiAssistantPanel"));
 

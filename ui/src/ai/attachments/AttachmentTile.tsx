@@ -5,7 +5,7 @@ import { AiInputSource, type FeatureAttachment, storedAttachmentPath } from "../
 import { Button, ButtonVariant, Icon, Text, Tooltip, useTheme } from "../../kit";
 import { htmlToText } from "../../kit/validators";
 import { convertFileSrc } from "../../platform/convertFileSrc";
-import { appStores } from "../../workspace/services";
+import { appStores } from "../../workspace";
 import ImageViewerDialog from "./ImageViewerDialog";
 import { JiraTicketViewer } from "./JiraTicketViewer";
 import { RequirementTextDialog } from "./RequirementTextDialog";

@@ -15,8 +15,8 @@ import {
   Text,
   TextInput,
 } from "../../kit";
-import { webClient } from "../../workspace/services";
-import { DialogFrame, Field, openOutside } from "./DialogFrame";
+import { webClient } from "../../workspace";
+import { AttachmentDialog, Field, openOutside } from "./dialogParts";
 import { FIGMA_DUPLICATE, figmaAttachment, figmaDuplicates, figmaNodeIcon, flattenFigmaTrees } from "./attachmentKinds";
 import type { FigmaPickerDialogProps } from "./types";
 
@@ -122,7 +122,7 @@ export function FigmaPickerDialog({ attachments, onAdd, onDismiss }: FigmaPicker
     ) : undefined;
 
   return (
-    <DialogFrame
+    <AttachmentDialog
       title="Enter details to fetch data from Figma"
       onDismiss={onDismiss}
       width={720}
@@ -210,6 +210,6 @@ export function FigmaPickerDialog({ attachments, onAdd, onDismiss }: FigmaPicker
           )}
         </>
       )}
-    </DialogFrame>
+    </AttachmentDialog>
   );
 }

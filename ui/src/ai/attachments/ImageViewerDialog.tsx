@@ -3,8 +3,8 @@ import { useEffect, useState } from "react";
 import { MessageBar, Spinner } from "../../kit";
 import { loadImage } from "../../kit/validators";
 import { convertFileSrc } from "../../platform/convertFileSrc";
-import { appStores } from "../../workspace/services";
-import { DialogFrame } from "./DialogFrame";
+import { appStores } from "../../workspace";
+import { AttachmentDialog } from "./dialogParts";
 
 const isAddress = (s: string) => /^(https?:|data:|blob:|kestrion-file:)/i.test(s);
 
@@ -36,7 +36,7 @@ export default function ImageViewerDialog({
     };
   }, [image]);
   return (
-    <DialogFrame title="Image" onDismiss={onDismiss} width={width ?? "auto"} testId="image-viewer">
+    <AttachmentDialog title="Image" onDismiss={onDismiss} width={width ?? "auto"} testId="image-viewer">
       {state === "checking" && <Spinner />}
       {state === "missing" && <MessageBar type="error">Image not found.</MessageBar>}
       {state === "ok" && (
@@ -46,6 +46,6 @@ export default function ImageViewerDialog({
           style={{ maxWidth: width ?? "80vw", maxHeight: height ?? "75vh", objectFit: "contain", alignSelf: "center" }}
         />
       )}
-    </DialogFrame>
+    </AttachmentDialog>
   );
 }

@@ -4,8 +4,8 @@ import { useEffect, useState } from "react";
 import type { JiraConnectionRecord } from "../../core/web/integrations";
 import { WebAppPage, webAppUrlOf } from "../../core/web/serviceConfig";
 import { Button, ButtonVariant, Checkbox, Dropdown, InfoTooltip, MessageBar, Spinner, TagInput } from "../../kit";
-import { webClient } from "../../workspace/services";
-import { DialogFrame, Field, openOutside } from "./DialogFrame";
+import { webClient } from "../../workspace";
+import { AttachmentDialog, Field, openOutside } from "./dialogParts";
 import { JIRA_MESSAGES, pickJiraTickets } from "./attachmentKinds";
 import type { JiraPickerDialogProps } from "./types";
 
@@ -60,7 +60,7 @@ export function JiraPickerDialog({ attachments, onAdd, onDismiss }: JiraPickerDi
 
   const ready = !loading && connections.length > 0;
   return (
-    <DialogFrame
+    <AttachmentDialog
       title="Add Jira Tickets"
       onDismiss={onDismiss}
       width={600}
@@ -111,6 +111,6 @@ export function JiraPickerDialog({ attachments, onAdd, onDismiss }: JiraPickerDi
           )}
         </>
       )}
-    </DialogFrame>
+    </AttachmentDialog>
   );
 }

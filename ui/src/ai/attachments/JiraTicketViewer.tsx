@@ -5,8 +5,8 @@ import type { FeatureAttachment } from "../../core/feature/featureFile";
 import { jiraRichText } from "../../core/feature/content";
 import { Icon, Link, MessageBar, Spinner, Text, useTheme } from "../../kit";
 import { RichTextEditor } from "../../kit/RichTextEditor";
-import { webClient } from "../../workspace/services";
-import { DialogFrame } from "./DialogFrame";
+import { webClient } from "../../workspace";
+import { AttachmentDialog } from "./dialogParts";
 import ImageViewerDialog from "./ImageViewerDialog";
 import { issueOfAnswer, issueView, jiraTicketOf, linkedTypeOf } from "./attachmentKinds";
 import type { JiraConnection, JiraTicketViewerProps } from "./types";
@@ -178,7 +178,7 @@ export function JiraTicketViewer(props: JiraTicketViewerProps) {
   const found = issueOfAnswer(issue);
   const linked = found ? issueView(found).linked : [];
   return (
-    <DialogFrame title="Jira Ticket Details" onDismiss={onDismiss} width={760} testId="jira-ticket-viewer">
+    <AttachmentDialog title="Jira Ticket Details" onDismiss={onDismiss} width={760} testId="jira-ticket-viewer">
       {loading ? (
         <Spinner label="Loading Jira ticket details..." />
       ) : !found || found.error ? (
@@ -199,6 +199,6 @@ export function JiraTicketViewer(props: JiraTicketViewerProps) {
         </>
       )}
       {picture && <ImageViewerDialog image={picture} onDismiss={() => setPicture(undefined)} />}
-    </DialogFrame>
+    </AttachmentDialog>
   );
 }

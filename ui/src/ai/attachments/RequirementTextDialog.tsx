@@ -3,7 +3,7 @@
 import { useState } from "react";
 import { Button } from "../../kit";
 import { RichTextEditor } from "../../kit/RichTextEditor";
-import { DialogFrame } from "./DialogFrame";
+import { AttachmentDialog } from "./dialogParts";
 import type { RequirementTextDialogProps } from "./types";
 
 export function RequirementTextDialog({
@@ -15,7 +15,7 @@ export function RequirementTextDialog({
 }: RequirementTextDialogProps) {
   const [html, setHtml] = useState(text);
   return (
-    <DialogFrame
+    <AttachmentDialog
       title="Add Feature Requirements"
       onDismiss={onDismiss}
       width={860}
@@ -30,6 +30,6 @@ export function RequirementTextDialog({
         placeholder="Describe the feature: what it does, its rules and its edge cases"
         styles={{ height: "60vh", overflow: "auto" }}
       />
-    </DialogFrame>
+    </AttachmentDialog>
   );
 }

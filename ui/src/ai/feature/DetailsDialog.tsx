@@ -29,9 +29,8 @@ import {
   useTheme,
 } from "../../kit";
 import { openPath } from "../../platform/opener";
-import { ProjectContext } from "../../workspace/contexts";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
-import { slots } from "../../workspace/slots";
+import { ProjectContext, slots } from "../../workspace";
+import { DialogFrame } from "../../kit/DialogFrame";
 import { useContext } from "react";
 import { JiraTicketViewer, RequirementTextDialog } from "../attachments";
 import { aiClient } from "../services";

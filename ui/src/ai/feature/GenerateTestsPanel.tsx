@@ -8,13 +8,7 @@ import { joinPath } from "../../core/fileSystem";
 import { FileType } from "../../core/fileTypes";
 import { validateFileName } from "../../core/names";
 import { Button, MessageBar } from "../../kit";
-import {
-  FileOpenContext,
-  FileTreeVersionContext,
-  ProjectContext,
-  useNotify,
-  useProjectFs,
-} from "../../workspace/contexts";
+import { FileOpenContext, FileTreeVersionContext, ProjectContext, useNotify, useProjectFs } from "../../workspace";
 import { useAiTestGeneration } from "../generation/context";
 import { AiChatInput } from "./AiChatInput";
 

@@ -9,10 +9,8 @@ import { readTestSummary } from "../../core/testCase";
 import { Button, ButtonVariant, Spinner, Text, useTheme } from "../../kit";
 import { useVirtualRows, virtualRowStyle } from "../../kit/VirtualRows";
 import { commands } from "../../platform/commands";
-import { FileOpenContext, ProjectContext, useNotify } from "../../workspace/contexts";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
-import { slots } from "../../workspace/slots";
-import { DetailedStepsEditor } from "../../workspace/editors/testCase/DetailedStepsEditor";
+import { FileOpenContext, ProjectContext, useNotify, slots, DetailedStepsEditor } from "../../workspace";
+import { DialogFrame } from "../../kit/DialogFrame";
 
 export interface PreviewTest extends CsvTest {
   label: string;

@@ -5,7 +5,7 @@ import { type QuestionRow, answeredRows, minutesSaved, questionRows, scopeSugges
 import type { FeatureAnswer } from "../../core/feature/featureFile";
 import { formatDurationShort } from "../../core/runner/panel";
 import { Button, ButtonVariant, Icon, Link, Spinner, SpinnerSize, Text, TextInput, useTheme } from "../../kit";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 
 export function QuestionsDialog({
   questions,

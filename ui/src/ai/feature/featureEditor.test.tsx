@@ -10,12 +10,7 @@ import { defaultUserPreferences } from "../../core/preferences";
 import { emptyProjectConfig } from "../../core/project";
 import { PROJECT, fixtureProject } from "../../core/testing/fixtureProject";
 import { KitThemeProvider, registerKitIcons } from "../../kit";
-import {
-  FeatureHistoryContext,
-  ProjectContext,
-  ProjectFsContext,
-  UserPreferenceContext,
-} from "../../workspace/contexts";
+import { FeatureHistoryContext, ProjectContext, ProjectFsContext, UserPreferenceContext } from "../../workspace";
 import FeatureEditor from "./FeatureEditor";
 
 registerKitIcons();

@@ -47,8 +47,8 @@ import {
   useFeatureHistory,
   useNotify,
   useProjectFs,
-} from "../../workspace/contexts";
-import { useFileEditor } from "../../workspace/editors/useFileEditor";
+} from "../../workspace";
+import { useFileEditor } from "../../workspace";
 import { useAiTestGeneration } from "../generation/context";
 import { type PreviewTest, readPreviewTests } from "./GeneratedTestsPreview";
 

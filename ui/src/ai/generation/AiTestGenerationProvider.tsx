@@ -5,8 +5,7 @@ import type { TestDescription } from "../../core/ai/generation";
 import type { AiSocket } from "../../core/ai/socket";
 import { parseFeature, serializeFeature } from "../../core/feature/featureFile";
 import { FeatureHistoryAction } from "../../core/feature/history";
-import { FeatureHistoryContext } from "../../workspace/contexts";
-import { appStores } from "../../workspace/services";
+import { FeatureHistoryContext, appStores } from "../../workspace";
 import {
   type AiTestGenerationValue,
   AiTestGenerationContext,

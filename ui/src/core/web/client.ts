@@ -4,61 +4,23 @@ import type { Commands, SessionToken } from "../commands";
 import type { ProjectAutomationType } from "../fileTypes";
 import type { Result } from "../result";
 import type { ProjectConfig } from "../project";
+import {
+  type HttpAnswer,
+  type HttpClient,
+  type HttpMethod,
+  type HttpRequest,
+  type SessionCheck,
+  type SessionUser,
+  type WebAnswer,
+  type WebRequestArgs,
+  isException,
+} from "./http";
 import { Integrations } from "./integrations";
 import type { ServiceConfig } from "./serviceConfig";
 import { isRecord } from "../guards";
 
-export type HttpMethod = "get" | "post" | "put" | "delete";
-
-export interface HttpRequest {
-  method: HttpMethod;
-  url: string;
-  headers: Record<string, string>;
-  /** JSON text; absent for GET. */
-  body?: string;
-  timeoutMs?: number;
-}
-
-export interface HttpAnswer<T = unknown> {
-  status: number;
-  data: T;
-  headers: Record<string, string>;
-}
-
-/** Sends one request; rejects only when no answer came (every status resolves). */
-export type HttpClient = (request: HttpRequest) => Promise<HttpAnswer>;
-
-export type WebException = { exception: "unauthorized" } | { exception: "connection_error" };
-export type WebAnswer<T = unknown> = HttpAnswer<T> | WebException;
-
-export const isException = (a: WebAnswer): a is WebException => "exception" in a;
-
 export type { SessionToken };
-
-export interface RequestOptions {
-  headers?: Record<string, string>;
-  timeoutMs?: number;
-}
-
-export interface WebRequestArgs {
-  body?: unknown;
-  options?: RequestOptions;
-  retry?: boolean;
-  auth?: "no_auth";
-  params?: Record<string, string>;
-}
-
-export interface SessionUser {
-  id?: unknown;
-  email?: string;
-  name?: string;
-  [member: string]: unknown;
-}
-
-export type SessionCheck =
-  | { status: "success"; user: SessionUser | undefined }
-  | { status: "forbidden" | "unauthorized"; message?: string }
-  | { status: "connection_error" };
+export * from "./http";
 
 export interface WebProject extends ProjectConfig {
   setupComplete: boolean;

@@ -1,6 +1,6 @@
 // Outside material for features: the user's integration connections held by the web service,
 // the Jira calls it relays, and the Figma REST API read with a connection's token.
-import type { HttpClient, WebAnswer, WebClient } from "./client";
+import type { HttpClient, HttpMethod, SessionCheck, WebAnswer, WebRequestArgs } from "./http";
 import type { ServiceConfig } from "./serviceConfig";
 import { isRecord, asScalarText as text } from "../guards";
 
@@ -65,9 +65,16 @@ export function figmaNodeOf(node: Record<string, unknown>, withPlace?: { index: 
   };
 }
 
+/** What the integrations ask of the web client. */
+export interface IntegrationsWeb {
+  webRequest<T = unknown>(method: HttpMethod, path: string, args?: WebRequestArgs): Promise<WebAnswer<T>>;
+  fetchSessionUser(): Promise<SessionCheck>;
+  imageToBase64(imageUrl: string): Promise<string | undefined>;
+}
+
 export class Integrations {
   constructor(
-    private readonly web: WebClient,
+    private readonly web: IntegrationsWeb,
     private readonly http: HttpClient,
     private readonly config: () => ServiceConfig,
   ) {}

@@ -6,7 +6,7 @@ import type { MergeView } from "../../core/mergeKinds";
 import type { Step } from "../../core/steps";
 import { CodeColor, FontType, Text, useTheme } from "../../kit";
 import { VirtualRows, useVirtualRows } from "../../kit/VirtualRows";
-import { partColour } from "../../workspace/editors/testCase/steps/partDisplay";
+import { partColour } from "../../kit/partDisplay";
 import {
   AcceptLinks,
   ChunkRows,

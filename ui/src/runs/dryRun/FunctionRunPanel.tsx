@@ -11,10 +11,7 @@ import {
   runApiRequest,
 } from "../../core/runner/dryRun";
 import { Button, ButtonVariant, Spinner, Text, useTheme } from "../../kit";
-import { UserPreferenceContext, useProject } from "../../workspace/contexts";
-import { useProjectConstants } from "../../workspace/editors/env";
-import { appendDebugLog } from "../../workspace/reports/debugLogService";
-import { analytics } from "../../workspace/slots";
+import { UserPreferenceContext, useProject, useProjectConstants, appendDebugLog, analytics } from "../../workspace";
 import { ApiResponseView } from "./ApiResponseView";
 import { runnerExec } from "./services";
 import { useRunEnv } from "../useRunEnv";

@@ -2,15 +2,19 @@
 // function list's slot lives with the (lazily loaded) function editors, so it is filled once the
 // start is over; the slot is read at every render, so a list shown earlier picks it up then.
 import { Suspense, createElement, lazy } from "react";
-import { fillSlots } from "../../workspace/slots";
-import { shellDbRunner } from "./services";
+import { fillSlots, loadFunctionPanel } from "../../workspace";
+import { agentSessionDeps, shellDbRunner } from "./services";
 
 const FunctionRunPanel = lazy(() => import("./FunctionRunPanel"));
 
-fillSlots({ testDbConnection: shellDbRunner.testDbConnection, runDbQuery: shellDbRunner.runDbQuery });
+fillSlots({
+  testDbConnection: shellDbRunner.testDbConnection,
+  runDbQuery: shellDbRunner.runDbQuery,
+  agentSessionDeps: async (appendDebugLog) => agentSessionDeps(appendDebugLog),
+});
 
 const fillFunctionRun = () =>
-  void import("../../workspace/editors/functions/FunctionPanel").then((m) =>
+  void loadFunctionPanel().then((m) =>
     m.fillFunctionSlots({
       FunctionRunButton: (props) => createElement(Suspense, { fallback: null }, createElement(FunctionRunPanel, props)),
     }),

@@ -8,7 +8,7 @@ import { type DbRunnerEnv, type RunnerExec, runDbQuery, testDbConnection } from 
 import { type Result, fail, ok } from "../../core/result";
 import { companionInstallDir, executeCompanion, spawnCompanion } from "../../platform/companions";
 import { commands } from "../../platform/commands";
-import { webClient } from "../../workspace/services";
+import { webClient } from "../../workspace";
 
 /** The runner run to the end; a start failure comes back as standard error. */
 export const runnerExec: RunnerExec = {

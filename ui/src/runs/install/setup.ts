@@ -17,7 +17,7 @@ import { commands } from "../../platform/commands";
 import { arch, getAppVersion, platform } from "../../platform/os";
 import { appDataDir } from "../../platform/path";
 import { ShellFileSystem } from "../../platform/projectFsAdapter";
-import { webClient } from "../../workspace/services";
+import { webClient } from "../../workspace";
 import { followDownloads } from "./downloads";
 
 let installer: Promise<CompanionInstaller> | null = null;

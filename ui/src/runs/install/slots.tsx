@@ -2,8 +2,9 @@
 // so the start chunk carries only this table.
 import { type ComponentProps, Suspense, lazy } from "react";
 import { COMPANION_PROGRAMS } from "../../core/companions";
-import { type DependencyEntry, fillSlots } from "../../workspace/slots";
+import { type DependencyEntry, fillSlots } from "../../workspace";
 
+const setup = () => import("./setup");
 const StatusList = lazy(() => import("./CompanionStatusList"));
 const ResetDialog = lazy(() => import("./ResetDependenciesDialog"));
 
@@ -28,7 +29,8 @@ export function registerCompanionSlots(): void {
   fillSlots({
     initialDependencies: () =>
       COMPANION_PROGRAMS.map((dependency) => ({ dependency, completed: false, status: "Checking" })),
-    checkCompanions: async (update) => (await import("./setup")).setupCompanions(update),
+    checkCompanions: async (update) => (await setup()).setupCompanions(update),
+    companionsReady: async () => (await setup()).companionsReady(),
     CompanionStatusList: CompanionStatusListSlot,
     ResetDependenciesDialog: ResetDependenciesDialogSlot,
   });

@@ -21,7 +21,7 @@ import { mathRandom } from "../../core/recording/model";
 import type { Step } from "../../core/steps";
 import { Button, ButtonVariant, Spinner, Text, TextInput, useTheme } from "../../kit";
 import { convertFileSrc } from "../../platform/convertFileSrc";
-import { useRecorder } from "../../workspace/contexts";
+import { useRecorder } from "../../workspace";
 import { recorderNow, recordingEnv } from "./bridge";
 import { addRecordedEvent } from "./session";
 

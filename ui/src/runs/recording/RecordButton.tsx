@@ -3,8 +3,7 @@
 import { useContext, useState } from "react";
 import type { FlowNode, FlowNodeData } from "../../core/whiteboard";
 import { Button, ButtonVariant } from "../../kit";
-import { UserPreferenceContext, useNotify, useRecorder } from "../../workspace/contexts";
-import { slots } from "../../workspace/slots";
+import { UserPreferenceContext, useNotify, useRecorder, slots } from "../../workspace";
 import { entryOfPath, startMobileSession, startNodeSession, startWebSession, trackRecordClick } from "./start";
 import RunSettingsDialog from "./RunSettingsDialog";
 

@@ -8,8 +8,8 @@ import type { ProjectFs } from "../../core/projectFs";
 import type { NamedConstant } from "../../core/recording/constants";
 import { validateName } from "../../core/stepChecks";
 import { Button, ButtonVariant, MessageBar, SuggestionInput, Text, TextInput, useTheme } from "../../kit";
-import { EnvironmentDialog } from "../../workspace/editors/env/EnvironmentsEditor";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { EnvironmentDialog } from "../../workspace";
+import { DialogFrame } from "../../kit/DialogFrame";
 import type { NamedConstants } from "./saveRecording";
 
 export type ConstantsStage = "env" | "url" | "constants";

@@ -29,7 +29,7 @@ import {
   useTheme,
   useChangeEffect,
 } from "../../kit";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 
 interface Ctx {
   pfs: ProjectFs;

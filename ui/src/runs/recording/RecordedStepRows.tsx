@@ -3,16 +3,12 @@
 import { type ReactNode, useState } from "react";
 import type { Step, StepPart } from "../../core/steps";
 import { Button, ButtonVariant, useLeaveCommit, useTheme } from "../../kit";
-import { partColour } from "../../workspace/editors/testCase/steps/partDisplay";
+import { partColour } from "../../kit/partDisplay";
+import { stepText } from "../../core/recording/stepText";
 
 const lastSegment = (ref: string) => ref.slice(ref.lastIndexOf(">") + 1).trim();
 
-/** A step as one line of text: the template's words with the recorded values. */
-export function stepText(step: Step): string {
-  if (step.key === "comment") return `# ${step.parts[0]?.content ?? ""}`;
-  const words = step.parts.map((p) => (p.type === "action" ? (p.content ?? "") : `"${p.content ?? ""}"`));
-  return (step.returnData?.varName ? `${step.returnData.varName} = ` : "") + words.join(" ");
-}
+export { stepText };
 
 function ElementName({
   part,

@@ -16,10 +16,11 @@ import { RecordedTestView } from "./RecordedTestView";
 import { RecorderToolbar } from "./RecorderToolbar";
 import StorageStateDialog from "./StorageStateDialog";
 import { type RecorderPanel, useRecorderPanel } from "./useRecorderPanel";
+import { loadExtractFunctionDialog } from "../../workspace";
 
 export { stepText } from "./RecordedStepRows";
 
-const SaveFunctionsDialog = lazy(() => import("../../workspace/editors/extractFunction/ExtractFunctionDialog"));
+const SaveFunctionsDialog = lazy(loadExtractFunctionDialog);
 
 function DetailedSteps({ steps }: { steps: DetailedStep[] }) {
   const palette = useTheme();

@@ -1,7 +1,7 @@
 // Rendered once inside the recorder context: keeps the context and the session environment
 // where session code outside React reaches them, and ends a session's leftovers on dismissal.
 import { useEffect, useRef } from "react";
-import { type ChildHandle, useRecorder } from "../../workspace/contexts";
+import { type ChildHandle, useRecorder } from "../../workspace";
 import { AddElementHost } from "./addElementHost";
 import { bridgeRecorder } from "./bridge";
 import { useRecordingEnv } from "./useRecordingEnv";

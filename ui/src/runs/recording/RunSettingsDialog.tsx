@@ -9,7 +9,7 @@ import {
   writeRecorderPreferences,
 } from "../../core/recording/recorderIo";
 import { BrowserSelect, Button, ButtonVariant, Checkbox, ResolutionEditor, Text, TextInput, useTheme } from "../../kit";
-import { useProjectFs, useRecorder } from "../../workspace/contexts";
+import { useProjectFs, useRecorder } from "../../workspace";
 
 const BROWSERS = ["CHROMIUM", "CHROME", "EDGE"];
 

@@ -3,8 +3,8 @@
 import { useContext, useState } from "react";
 import { readStorageState } from "../../core/recording/recorderIo";
 import { Button, ButtonVariant, MessageBar, Spinner, Text, TextInput } from "../../kit";
-import { UserPreferenceContext, useProject, useProjectFs, useRecorder } from "../../workspace/contexts";
-import { DialogFrame } from "../../workspace/main/DialogFrame";
+import { UserPreferenceContext, useProject, useProjectFs, useRecorder } from "../../workspace";
+import { DialogFrame } from "../../kit/DialogFrame";
 import { writeRecorderCommand } from "./session";
 
 const DONE = {

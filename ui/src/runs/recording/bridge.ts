@@ -1,6 +1,6 @@
 // The recorder context and the session environment as last rendered, for session code that
 // runs outside React (output handlers, the start panel's slot). The context's setters are stable.
-import type { RecorderContextValue } from "../../workspace/contexts";
+import type { RecorderContextValue } from "../../workspace";
 import type { RecordingEnv } from "./session";
 
 let recorder: RecorderContextValue | undefined;

@@ -2,8 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { FileType } from "../../core/fileTypes";
 import { ok } from "../../core/result";
 import { PROJECT, fixtureProject } from "../../core/testing/fixtureProject";
-import { recorderStore } from "../../onboarding/recorderStore";
-import type { ChildHandle } from "../../workspace/contexts";
+import { recorderStore, type ChildHandle } from "../../workspace";
 import {
   type LineHandlers,
   REPLAY_ENDED_EARLY,

@@ -6,14 +6,11 @@ import { CompanionProgram, dependenciesDir, targetDir } from "../../core/compani
 import { joinPath, lastComponent } from "../../core/fileSystem";
 import { type FileEntry, FileType } from "../../core/fileTypes";
 import { type PageFiles, listPages, readPageElements, readPageMetaData } from "../../core/page";
-import type { ProjectConfig } from "../../core/project";
 import { projectPreferencePathIfExists } from "../../core/project";
-import type { ProjectFs } from "../../core/projectFs";
 import { type Result, fail, ok } from "../../core/result";
 import type { ProjectPages } from "../../core/recording/elements";
 import { recordedEventToSteps } from "../../core/recording/eventToSteps";
 import {
-  type RandomSource,
   type RecordedEvent,
   type RecordedPage,
   type RecorderState,
@@ -44,32 +41,17 @@ import { runnerCommandLine } from "../../core/runner/commandLines";
 import { newRunState, parseRunnerLine } from "../../core/runner/parse";
 import { autohealPayload, remoteExecutionCommand, isReplayEnd } from "../../core/runner/readers";
 import { parseHooksText } from "../../core/customFunctions";
-import type { ChildHandle, RecorderContextValue } from "../../workspace/contexts";
+import type {
+  AgentRecorderArgs,
+  ChildHandle,
+  LineHandlers,
+  RecorderContextValue,
+  RecordingEnv,
+  StartRecorderArgs,
+} from "../../workspace";
 import { applyAutohealData } from "../runSession";
 
-export interface LineHandlers {
-  onStdout: (line: string) => void;
-  onStderr: (line: string) => void;
-  onClose: () => void;
-}
-
-/** What a session needs from the outside; the app passes the shell's, tests their own. */
-export interface RecordingEnv {
-  pfs: ProjectFs;
-  project: ProjectConfig;
-  appCacheDir: string;
-  tempDir: string;
-  debug: boolean;
-  spawn: (
-    program: CompanionProgram,
-    args: string[],
-    handlers: LineHandlers,
-    cwd?: string,
-  ) => Promise<Result<ChildHandle>>;
-  appendDebugLog: (lines: readonly string[]) => Promise<void>;
-  random: RandomSource;
-  now: () => number;
-}
+export type { AgentRecorderArgs, LineHandlers, RecordingEnv, StartRecorderArgs };
 
 type Recorder = RecorderContextValue;
 
@@ -246,15 +228,6 @@ export function recomputeRecording(env: RecordingEnv, rec: Recorder): void {
   void import("../../core/recording/eventToSteps").then(({ recomputeRecording: again }) =>
     rec.setRecordedResult(again(s.state, eventContext(env, rec, s)) as never),
   );
-}
-
-export interface StartRecorderArgs {
-  url?: string;
-  type: "steps" | "element" | "nodes";
-  inline: boolean;
-  environment: string;
-  testFile?: FileEntry;
-  onClose?: (pageData: unknown[], actions: RecordedEvent[]) => void;
 }
 
 export async function startRecorder(
@@ -644,17 +617,6 @@ export async function sendMobileCommand(
 // ---------------------------------------------------------------- recorder sessions of agent tests
 
 const agentLaunches = new Set<string>();
-
-export interface AgentRecorderArgs {
-  url: string;
-  port: number;
-  testId: string;
-  uuid: () => string;
-  onBrowserOpened?: () => void;
-  onFailure?: (text: string) => void;
-  onEvent?: (testId: string, event: RecordedEvent, pageData: unknown[]) => void;
-  onVideo?: (path: string) => void;
-}
 
 export async function AgentRecorderSession(
   env: RecordingEnv,

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { ok } from "../../core/result";
 import { PROJECT, fixtureProject } from "../../core/testing/fixtureProject";
 import { type FlowNode, MISSING_ARGUMENTS, emptyNodeData } from "../../core/whiteboard";
-import { recorderStore } from "../../onboarding/recorderStore";
+import { recorderStore } from "../../workspace";
 import { bridgeRecorder } from "./bridge";
 import type { RecordingEnv } from "./session";
 import { startNodeSession } from "./start";

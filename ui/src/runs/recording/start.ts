@@ -6,8 +6,7 @@ import { writeNodeExecutionTest } from "../../core/runner/nodeRun";
 import type { Result } from "../../core/result";
 import type { FlowNode, FlowNodeData } from "../../core/whiteboard";
 import { restoreWindowGeometry, saveWindowGeometry } from "../../kit";
-import type { PickElementRequest } from "../../workspace/contexts";
-import { analytics } from "../../workspace/slots";
+import { type PickElementRequest, analytics } from "../../workspace";
 import { recorderNow, recordingEnv } from "./bridge";
 import { startMobilePickerSession, startRecorder } from "./session";
 

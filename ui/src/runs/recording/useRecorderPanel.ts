@@ -22,14 +22,8 @@ import type { Step } from "../../core/steps";
 import { readTestCaseFile } from "../../core/testCase";
 import { type FlowNodeData, WhiteboardService, saveExtractionForNode } from "../../core/whiteboard";
 import { useCommands } from "../../kit";
-import {
-  UserPreferenceContext,
-  ZoomOverrideContext,
-  useProject,
-  useProjectFs,
-  useRecorder,
-} from "../../workspace/contexts";
-import { analytics, slots } from "../../workspace/slots";
+import { UserPreferenceContext, ZoomOverrideContext, useProject, useProjectFs, useRecorder } from "../../workspace";
+import { analytics, slots } from "../../workspace";
 import { recorderNow, recordingEnv } from "./bridge";
 import { type NamedConstants, saveNamedConstants, saveRecording, stepsToSave } from "./saveRecording";
 import { addRecordedEvent, recomputeRecording, sendMobileCommand, writeRecorderCommand } from "./session";

@@ -17,7 +17,7 @@ import {
   registerKitIcons,
 } from "../../kit";
 import { VariableInput } from "./apis/VariableInput";
-import { CellEditor } from "./data/CellEditor";
+import { CellEditor } from "../../kit/CellEditor";
 import { NameInput } from "./functions/FunctionHeaderEditor";
 import { DetailedStepsEditor } from "./testCase/DetailedStepsEditor";
 import { StepPartEditor } from "./testCase/steps/StepPartEditor";

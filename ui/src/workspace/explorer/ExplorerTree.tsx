@@ -9,33 +9,12 @@ import { useVirtualRows, virtualRowStyle } from "../../kit/VirtualRows";
 import { FileOpenContext, FileTreeVersionContext, ProjectFsContext, UserPreferenceContext } from "../contexts";
 import { FileContextMenu } from "./FileContextMenu";
 import { FileTypeIcon } from "./FileTypeIcon";
-import { useExplorerTreeRoot, useTreeFileEvents } from "./useExplorerTree";
+import { type ExplorerTreeProps, useExplorerTreeRoot, useTreeFileEvents } from "./useExplorerTree";
+
+export type { ExplorerTreeProps };
 
 export const SIDENAV_EXPLORER = "SIDENAV_EXPLORER";
 const ROW_HEIGHT = 24;
-
-export interface ExplorerTreeProps {
-  /** Folder parts for the tree; a first part "APP_DIR" is the application data directory. */
-  folderParts: string[];
-  rootName?: string;
-  /** A single file below the folder: one entry instead of a tree. */
-  singleFile?: string;
-  fileTypes: readonly FileType[];
-  /** A click on a file; the default opens it in a tab. */
-  onFileClick?: (entry: FileEntry) => void;
-  onFolderClick?: (entry: FileEntry) => void;
-  hideOptions?: boolean;
-  allowAllFiles?: boolean;
-  hideEmptyDir?: boolean;
-  expandAll?: boolean;
-  showEmptyState?: boolean;
-  selected?: string;
-  /** Where expanded folders are remembered; pickers leave it out. */
-  explorerId?: string;
-  testId?: string;
-  /** With all files allowed: list only the files of `fileTypes` (and their folders). */
-  onlyTypedFiles?: boolean;
-}
 
 const toEntry = (node: FileNode, type: FileType): FileEntry => ({
   name: node.name,

@@ -4,7 +4,7 @@ import { isPathSegment } from "../../core/debugLog";
 import { type FileEntry, FileType } from "../../core/fileTypes";
 import type { ProjectConfig } from "../../core/project";
 import { Button, ButtonVariant, Text } from "../../kit";
-import { DialogFrame } from "../main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 import { FileTreePicker } from "./FileTreePicker";
 
 export function FileSelectDialog({

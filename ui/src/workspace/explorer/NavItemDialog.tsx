@@ -3,7 +3,7 @@ import { useContext } from "react";
 import type { ProjectConfig } from "../../core/project";
 import { MessageBar } from "../../kit";
 import { ReloadVersionContext } from "../contexts";
-import { DialogFrame } from "../main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 import { AccountScreen } from "../settings/AccountDialog";
 import { ProjectPreferencesScreen } from "../settings/ProjectPreferencesDialog";
 import { SettingsScreen } from "../settings/SettingsDialog";

@@ -7,7 +7,7 @@ import { type AddedFiles, addResourceFiles } from "../../core/resourceFiles";
 import { open as openDialog } from "../../platform/dialog";
 import { Button, ButtonVariant, CodeColor, Icon, Text, useTheme } from "../../kit";
 import { ProjectFsContext } from "../contexts";
-import { DialogFrame } from "../main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 import { FileTreePicker } from "./FileTreePicker";
 
 const FOLDERS = [

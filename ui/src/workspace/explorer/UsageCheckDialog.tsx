@@ -2,7 +2,7 @@
 import type { UsageFile } from "../../core/usages";
 import { Button, ButtonVariant, CodeColor, Link, Spinner, Text } from "../../kit";
 import { UsagesTree } from "../editors/testCase/steps/UsagesTree";
-import { DialogFrame } from "../main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 
 export type UsageAction = "rename" | "delete";
 

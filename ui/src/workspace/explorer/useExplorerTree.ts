@@ -16,9 +16,31 @@ import {
   ReloadVersionContext,
   UserPreferenceContext,
 } from "../contexts";
-import type { ExplorerTreeProps } from "./ExplorerTree";
 import { followMove } from "./treeOps";
 import { ExplorerTreeCacheContext, type LoadedTree, type TreeRequest } from "./treeCache";
+
+export interface ExplorerTreeProps {
+  /** Folder parts for the tree; a first part "APP_DIR" is the application data directory. */
+  folderParts: string[];
+  rootName?: string;
+  /** A single file below the folder: one entry instead of a tree. */
+  singleFile?: string;
+  fileTypes: readonly FileType[];
+  /** A click on a file; the default opens it in a tab. */
+  onFileClick?: (entry: FileEntry) => void;
+  onFolderClick?: (entry: FileEntry) => void;
+  hideOptions?: boolean;
+  allowAllFiles?: boolean;
+  hideEmptyDir?: boolean;
+  expandAll?: boolean;
+  showEmptyState?: boolean;
+  selected?: string;
+  /** Where expanded folders are remembered; pickers leave it out. */
+  explorerId?: string;
+  testId?: string;
+  /** With all files allowed: list only the files of `fileTypes` (and their folders). */
+  onlyTypedFiles?: boolean;
+}
 
 const featureStem = (name: string) => (name.endsWith(".feature.vqmx") ? name.slice(0, -".feature.vqmx".length) : name);
 

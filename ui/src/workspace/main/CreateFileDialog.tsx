@@ -6,7 +6,7 @@ import { validateFileName } from "../../core/names";
 import { Button, CodeColor, Text, TextInput } from "../../kit";
 import { FileOpenContext, FileTreeVersionContext, ProjectContext, ProjectFsContext } from "../contexts";
 import { FileTreePicker } from "../explorer/FileTreePicker";
-import { DialogFrame } from "./DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 
 export interface CreateFileDialogProps {
   fileType: FileType;

@@ -3,7 +3,7 @@ import { FileType } from "../../core/fileTypes";
 import { Button, ButtonVariant } from "../../kit";
 import { ProjectContext } from "../contexts";
 import { CreateFileDialog } from "./CreateFileDialog";
-import { DialogFrame } from "./DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 
 /** The kinds a user starts a new file of, by the project's test types. */
 export function NewFileMenu({ onDismiss }: { onDismiss: () => void }) {

@@ -6,7 +6,7 @@ import { CodeColor, Text, TextInput, useTheme } from "../../kit";
 import { useVirtualRows, virtualRowStyle } from "../../kit/VirtualRows";
 import { FileOpenContext, ProjectFsContext, UserPreferenceContext } from "../contexts";
 import { FileTypeIcon } from "../explorer/FileTypeIcon";
-import { DialogFrame } from "./DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 
 const ROW_HEIGHT = 30;
 const LIST_HEIGHT = 290;

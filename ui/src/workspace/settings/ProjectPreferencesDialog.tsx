@@ -41,7 +41,7 @@ import { copyChromeExtension } from "../../core/resourceFiles";
 import { open as openDialog } from "../../platform/dialog";
 import { ConstantsTable } from "../editors/env/ConstantsTable";
 import { ResourceFilesScreen } from "../explorer/ResourceFiles";
-import { DialogFrame } from "../main/DialogFrame";
+import { DialogFrame } from "../../kit/DialogFrame";
 import { analytics, slots } from "../slots";
 import { CategoryList, NumberField, Page, Row, StringTags, ToggleRow } from "./parts";
 import { asRecord as rec } from "../../core/guards";

@@ -24,7 +24,7 @@ import {
 import { Button, ButtonVariant, useTheme } from "../../../kit";
 import { useVirtualRows } from "../../../kit/VirtualRows";
 import { RowButton, rowControlColors } from "../../../kit/rowControls";
-import { CellEditor } from "./CellEditor";
+import { CellEditor } from "../../../kit/CellEditor";
 import "./dataTable.css";
 
 // As .data-row in dataTable.css.

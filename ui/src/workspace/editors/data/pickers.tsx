@@ -10,7 +10,7 @@ import { open as openDialog } from "../../../platform/dialog";
 import { openPath } from "../../../platform/opener";
 import { useFileOpen, useProject, useProjectFs } from "../../contexts";
 import { FileTreePicker } from "../../explorer/FileTreePicker";
-import { DialogFrame } from "../../main/DialogFrame";
+import { DialogFrame } from "../../../kit/DialogFrame";
 
 export const RESOURCES_FOLDER = "resources";
 

@@ -25,7 +25,7 @@ import {
   Text,
   useTheme,
 } from "../../../kit";
-import { CellEditor } from "../data/CellEditor";
+import { CellEditor } from "../../../kit/CellEditor";
 import { EnvironmentTagPicker } from "../env/environments";
 import { useHighlight, useProject, useProjectFs } from "../../contexts";
 import { slots } from "../../slots";

@@ -4,7 +4,7 @@ import { type Constant, emptyValueOf } from "../../../core/constants";
 import { type Suggestion, useTheme } from "../../../kit";
 import { useVirtualRows, virtualRowStyle } from "../../../kit/VirtualRows";
 import { useHighlight } from "../../contexts";
-import { CellEditor } from "../data/CellEditor";
+import { CellEditor } from "../../../kit/CellEditor";
 import { RowIcon, RowTextButton, rowControlColors } from "../../../kit/rowControls";
 
 export interface ConstantsTableProps {

@@ -30,7 +30,7 @@ import {
   useTheme,
 } from "../../../kit";
 import { BuildFlags, useFileError, useFileOpen, useProject, useProjectFs, useReloadVersion } from "../../contexts";
-import { DialogFrame } from "../../main/DialogFrame";
+import { DialogFrame } from "../../../kit/DialogFrame";
 import { analytics } from "../../slots";
 import { EditorReadError } from "../EditorReadError";
 import { useFileEditor } from "../useFileEditor";

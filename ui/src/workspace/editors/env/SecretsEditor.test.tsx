@@ -7,7 +7,7 @@ import { PROJECT, fixtureProject } from "../../../core/testing/fixtureProject";
 import { CommandsContext, registerKitIcons } from "../../../kit";
 import { FileErrorContext, ProjectContext, ProjectFsContext } from "../../contexts";
 import { emptyProjectConfig } from "../../../core/project";
-import { CellEditor, SECRET_MASK } from "../data/CellEditor";
+import { CellEditor, SECRET_MASK } from "../../../kit/CellEditor";
 import { SecretsEditor } from "./ConstantsEditors";
 
 afterEach(cleanup);

@@ -4,7 +4,7 @@ import { useCallback, useEffect, useRef, useState } from "react";
 import { useCommands } from "../../../kit";
 import { useProject, useProjectFs, useUserPreference } from "../../contexts";
 import { slots } from "../../slots";
-import { type SiteStatus, checkSiteUrl, waitForSiteUrl } from "./siteCheck";
+import { type SiteStatus, checkSiteUrl, waitForSiteUrl } from "../../../kit/siteCheck";
 
 export type SiteState = "checking" | "up" | "down";
 export type AppCommand = "start-app" | "stop-app";

@@ -21,7 +21,7 @@ import type { Step } from "../../../core/steps";
 import { Button, ButtonVariant, MessageBar, PagePicker, Text, useCommands, useTheme } from "../../../kit";
 import { FileTreeVersionContext, ProjectContext, ProjectFsContext, useRecorder } from "../../contexts";
 import { CreateFileDialog } from "../../main/CreateFileDialog";
-import { DialogFrame } from "../../main/DialogFrame";
+import { DialogFrame } from "../../../kit/DialogFrame";
 import { analytics } from "../../slots";
 import { FunctionHeaderEditor, type FunctionParam } from "../functions/FunctionHeaderEditor";
 import { StepListEditor } from "../testCase/steps";

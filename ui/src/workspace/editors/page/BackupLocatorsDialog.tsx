@@ -12,7 +12,7 @@ import {
   locatorIsValid,
   offeredLocatorTypes,
 } from "../../../kit";
-import { DialogFrame } from "../../main/DialogFrame";
+import { DialogFrame } from "../../../kit/DialogFrame";
 
 export function BackupLocatorsDialog({
   backups,

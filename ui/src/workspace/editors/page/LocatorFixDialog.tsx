@@ -13,7 +13,7 @@ import {
 import { FileWriteError, fileWriteErrorMessage } from "../../../core/projectFs";
 import { Button, ButtonVariant, CodeColor, FontType, MessageBar, Text, useTheme } from "../../../kit";
 import { ProjectContext, ProjectFsContext, RunContext } from "../../contexts";
-import { DialogFrame } from "../../main/DialogFrame";
+import { DialogFrame } from "../../../kit/DialogFrame";
 
 type Kind = "backup" | "fallback";
 

@@ -8,7 +8,7 @@ import { FileWriteError } from "../../../core/projectFs";
 import type { UsageFile } from "../../../core/usages";
 import { Button, ButtonVariant, MessageBar, PagePicker, Spinner, Text } from "../../../kit";
 import { FileErrorContext } from "../../contexts";
-import { DialogFrame } from "../../main/DialogFrame";
+import { DialogFrame } from "../../../kit/DialogFrame";
 import { splitUsages, usePageEditor } from "./pageServices";
 
 type Usage =

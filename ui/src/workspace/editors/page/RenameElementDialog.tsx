@@ -8,7 +8,7 @@ import { validateName } from "../../../core/stepChecks";
 import type { UsageFile } from "../../../core/usages";
 import { Button, ButtonVariant, CodeColor, MessageBar, Spinner, Text, TextInput } from "../../../kit";
 import { FileErrorContext } from "../../contexts";
-import { DialogFrame } from "../../main/DialogFrame";
+import { DialogFrame } from "../../../kit/DialogFrame";
 import { UsagesTree } from "../testCase/steps";
 import { usePageEditor } from "./pageServices";
 

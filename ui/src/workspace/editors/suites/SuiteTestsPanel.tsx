@@ -38,7 +38,7 @@ import {
   useTheme,
 } from "../../../kit";
 import { useFileOpen, useNotify, useProject } from "../../contexts";
-import { DialogFrame } from "../../main/DialogFrame";
+import { DialogFrame } from "../../../kit/DialogFrame";
 import { slots } from "../../slots";
 
 const GROUP_INFO = [

@@ -41,7 +41,7 @@ import {
   useChangeEffect,
 } from "../../../kit";
 import { CreateFileDialog } from "../../main/CreateFileDialog";
-import { DialogFrame } from "../../main/DialogFrame";
+import { DialogFrame } from "../../../kit/DialogFrame";
 import { ConstantsTable, useProjectConstants } from "../env";
 import { slots } from "../../slots";
 import { stepSlots } from "../testCase/steps/stepSlots";

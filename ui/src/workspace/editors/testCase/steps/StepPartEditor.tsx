@@ -41,7 +41,7 @@ import {
 } from "../../../../kit";
 import { FileOpenContext, useEditorPreference, useHighlight } from "../../../contexts";
 import { useStepListShared } from "./listContext";
-import { inputWidth, isReferencePart, partColour, partText } from "./partDisplay";
+import { inputWidth, isReferencePart, partColour, partText } from "../../../../kit/partDisplay";
 import { type ReferenceKind, useStepListServices } from "./services";
 import { stepSlots } from "./stepSlots";
 

@@ -9,7 +9,7 @@ import { RowCheckbox, RowGlyphButton as RowButton } from "../../../../kit/rowCon
 import { RunContext } from "../../../contexts";
 import { CodeStep } from "./CodeStep";
 import { useStepListShared } from "./listContext";
-import { startsInEditMode } from "./partDisplay";
+import { startsInEditMode } from "../../../../kit/partDisplay";
 import { type HideOptions, StepOptions } from "./StepOptions";
 import { StepPartEditor } from "./StepPartEditor";
 import "./stepList.css";
