@@ -51,13 +51,16 @@ CREATE TEMP TABLE session_validations AS
     SELECT agent_step_id, status, actual_result, created_at FROM AgentStepValidation
     WHERE kestrion_session_step(agent_step_id))";
 
-    constexpr const char* kStepResultsQuery = R"(
+    // The step results over the session's copied steps; `member` tells a step's actions apart.
+    std::string step_results_query(std::string_view member)
+    {
+        return fmt::format(R"(
 WITH latest_validation AS (
     SELECT agent_step_id, MAX(created_at) AS created_at FROM temp.session_validations GROUP BY agent_step_id
 ),
 session_actions AS MATERIALIZED (
     SELECT agent_step_id, action, created_at FROM AgentStepAction
-    WHERE agent_step_id IN (SELECT id FROM temp.session_steps)
+    WHERE {}
 )
 SELECT a.created_at, s.browser_session_id, s.step_number, s.type, a.action, s.thinking, v.actual_result
 FROM session_actions a
@@ -65,23 +68,12 @@ JOIN temp.session_steps s ON a.agent_step_id = s.id
 LEFT JOIN latest_validation lv ON lv.agent_step_id = s.id
 LEFT JOIN temp.session_validations v ON v.agent_step_id = s.id AND v.created_at IS lv.created_at
 ORDER BY a.created_at IS NULL, a.created_at ASC
-LIMIT ?2)";
+LIMIT ?2)",
+            member);
+    }
 
-    constexpr const char* kHashedStepResultsQuery = R"(
-WITH latest_validation AS (
-    SELECT agent_step_id, MAX(created_at) AS created_at FROM temp.session_validations GROUP BY agent_step_id
-),
-session_actions AS MATERIALIZED (
-    SELECT agent_step_id, action, created_at FROM AgentStepAction
-    WHERE kestrion_session_step(agent_step_id)
-)
-SELECT a.created_at, s.browser_session_id, s.step_number, s.type, a.action, s.thinking, v.actual_result
-FROM session_actions a
-JOIN temp.session_steps s ON a.agent_step_id = s.id
-LEFT JOIN latest_validation lv ON lv.agent_step_id = s.id
-LEFT JOIN temp.session_validations v ON v.agent_step_id = s.id AND v.created_at IS lv.created_at
-ORDER BY a.created_at IS NULL, a.created_at ASC
-LIMIT ?2)";
+    const std::string kStepResultsQuery = step_results_query("agent_step_id IN (SELECT id FROM temp.session_steps)");
+    const std::string kHashedStepResultsQuery = step_results_query("kestrion_session_step(agent_step_id)");
 
     constexpr const char* kLatestEvaluationQuery = R"(
 SELECT evaluation_previous_goal FROM temp.session_steps
@@ -512,8 +504,8 @@ WHERE m.type = 'index' AND i.seqno = 0
         auto copies = joins_indexed(db) ? Copies::None : make_session_tables(db, test_session_id);
         bool copied = copies != Copies::None;
         auto rows = TRY(read_step_results(db,
-            copies == Copies::Hashed      ? kHashedStepResultsQuery
-                : copies == Copies::Plain ? kStepResultsQuery
+            copies == Copies::Hashed      ? kHashedStepResultsQuery.c_str()
+                : copies == Copies::Plain ? kStepResultsQuery.c_str()
                                           : kDirectStepResultsQuery,
             test_session_id, limit, complete));
         std::optional<std::string> direct_id;

@@ -9,7 +9,7 @@ import { AiInputSource } from "../feature/featureFile";
 import { FeatureHistoryAction, type FeatureHistoryEntry } from "../feature/history";
 import type { GeneratedTestCase, GenerationResult } from "./testGeneration";
 import { testDisplayName } from "../suites";
-import { testsCsvText } from "../testsCsv";
+import { type TestsCsvRow, testsCsvText } from "../testsCsv";
 import { IO_LIMIT, type ProjectFs } from "../projectFs";
 import { type TestCase, readTestMetaData, serializeTestCase } from "../testCase";
 import { isRecord } from "../guards";
@@ -429,15 +429,7 @@ export function attachmentCounts(attachments: readonly FeatureAttachment[]) {
 
 // ---- CSV --------------------------------------------------------------------------------
 
-export interface CsvTest {
-  path: string;
-  type: string;
-  summary?: string;
-  priority?: unknown;
-  automated?: boolean;
-  tags?: readonly string[];
-  detailedSteps: readonly { action: string; expectedResult?: string }[];
-}
+export type CsvTest = Omit<TestsCsvRow, "file"> & { path: string };
 
 /** The CSV of tests grouped by type (table order), each group in the given order. */
 export function testsCsv(
