@@ -198,3 +198,31 @@ describe("CodeEditor", () => {
     expect(mount({ language: "json", content: '{"a": 1}' }).container.querySelector(".kcode-layer")).toBeNull();
   });
 });
+
+describe("CodeEditor shows the caller's text", () => {
+  test("a read-only editor shows each new content it is given", () => {
+    const view = (content: string) => (
+      <KitThemeProvider mode="dark">
+        <CodeEditorImpl content={content} readOnly language="json" />
+      </KitThemeProvider>
+    );
+    const { rerender, container } = render(view('{"run": 1}'));
+    rerender(view('{"run": 2}'));
+    expect(area().value).toBe('{"run": 2}');
+    expect(container.textContent).toContain('"run": 2');
+    expect(container.textContent).not.toContain('"run": 1');
+  });
+
+  test("while the editor loads, only the start of a long text is laid out", async () => {
+    const { CodeEditor } = await import("./CodeEditor");
+    const long = "x".repeat(1_000_000);
+    const { container } = render(
+      <KitThemeProvider mode="dark">
+        <CodeEditor content={long} readOnly />
+      </KitThemeProvider>,
+    );
+    const shown = container.querySelector("pre")?.textContent ?? "";
+    expect(shown.length).toBeGreaterThan(0);
+    expect(shown.length).toBeLessThan(10_000);
+  });
+});

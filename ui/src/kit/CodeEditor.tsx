@@ -6,10 +6,18 @@ const Impl = lazy(() => import("./CodeEditorImpl"));
 
 export type { CodeEditorProps };
 
+// While the editor loads, the start of the text stands in: laying out a whole long body would
+// hold the page up longer than the load itself.
+const FALLBACK_CHARS = 4000;
+
 export function CodeEditor(props: CodeEditorProps) {
   return (
     <Suspense
-      fallback={<pre style={{ margin: 0, padding: 15, fontSize: 12, whiteSpace: "pre-wrap" }}>{props.content}</pre>}
+      fallback={
+        <pre style={{ margin: 0, padding: 15, fontSize: 12, whiteSpace: "pre-wrap" }}>
+          {props.content.slice(0, FALLBACK_CHARS)}
+        </pre>
+      }
     >
       <Impl {...props} />
     </Suspense>

@@ -83,6 +83,8 @@ export default function CodeEditorImpl({
   // The text as last typed. A keystroke inside one block of a long JSON text is written straight
   // to the layer and React catches up after the frame (`quickEdit`), so every render reads it here.
   const typed = useRef(content);
+  // Nobody types into a read-only editor: its text is the caller's (a second run's output).
+  if (readOnly && typed.current !== content) typed.current = content;
   const text = typed.current;
   const [, recheck] = useReducer((n: number) => n + 1, 0);
   const held = useRef<Held | null>(null);
