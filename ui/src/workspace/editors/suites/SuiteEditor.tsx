@@ -1,67 +1,30 @@
 // The suite editor: which tests a suite selects (type, filters, additional tests, hooks) and its
 // ordered groups.
-import { type ReactNode, useEffect, useState } from "react";
-import { joinPath, relativePath } from "../../../core/fileSystem";
-import { AutomationTypeTable, type FileEntry, FileType, TestPriority } from "../../../core/fileTypes";
-import { listOptionalHooks } from "../../../core/customFunctions";
+import { useState } from "react";
+import { AutomationTypeTable, type FileEntry, TestPriority } from "../../../core/fileTypes";
 import type { ProjectFs } from "../../../core/projectFs";
-import {
-  type Suite,
-  changeSuiteType,
-  folderDisplayName,
-  hooksFromSelection,
-  hooksSelection,
-  readSuiteFile,
-  saveSuite,
-  suiteTypeSuffix,
-} from "../../../core/suites";
-import {
-  Button,
-  ButtonVariant,
-  CodeColor,
-  DescriptionEditor,
-  Dropdown,
-  FontType,
-  InfoTooltip,
-  Spinner,
-  TagInput,
-  Text,
-  useTheme,
-} from "../../../kit";
+import { type Suite, changeSuiteType, readSuiteFile, saveSuite, suiteTypeSuffix } from "../../../core/suites";
+import { DescriptionEditor, Dropdown, InfoTooltip, Spinner, TagInput, Text, useTheme } from "../../../kit";
 import { openUrl } from "../../../platform/opener";
 import { useProject, useProjectFs } from "../../contexts";
 import { slots } from "../../slots";
 import { EditorReadError } from "../EditorReadError";
 import { useFileEditor } from "../useFileEditor";
-import { FilePickerDialog } from "../data/pickers";
 import { SuiteTestsPanel } from "./SuiteTestsPanel";
-import { allowedMobileOs, featureNames, testFolderNames, testNamesOfType } from "./services";
+import {
+  OneOf,
+  Row,
+  SuiteFolderPicker,
+  SuiteFoldersRow,
+  SuiteHooksRow,
+  SuiteTagsRow,
+  namesOf,
+  tagsOf,
+} from "./SuiteRows";
+import { useSuiteChoices } from "./useSuiteChoices";
 import "./suites.css";
 
 const SUITE_HELP = "https://docs.kestrion.dev/suites";
-const tagsOf = (names: readonly string[]) => names.map((n) => ({ key: n, name: n }));
-const namesOf = (tags: readonly { name: string }[]) => tags.map((t) => t.name);
-
-function Row({ label, info, children }: { label: string; info?: ReactNode; children: ReactNode }) {
-  return (
-    <div className="suite-row">
-      <div className="suite-row-label">
-        <Text variant="medium" fontType={FontType.code} codeVariant={CodeColor.grey}>
-          {label}
-        </Text>
-        {info}
-      </div>
-      <div className="suite-row-body">{children}</div>
-    </div>
-  );
-}
-
-const OneOf = () => (
-  <Text variant="small" codeVariant={CodeColor.placeholder}>
-    one of:
-  </Text>
-);
-
 /** The project's automation types; a suite of another type is moved to the first. */
 function typedSuite(suite: Suite, types: readonly string[]): Suite {
   const first = types[0] ?? "web";
@@ -86,24 +49,8 @@ export default function SuiteEditor({ file }: { file: FileEntry }) {
   const agent = project.mode === "agent";
   const testType = suite?.testType ?? "web";
 
-  const [features, setFeatures] = useState<string[]>([]);
-  const [folders, setFolders] = useState<string[]>([]);
-  const [tests, setTests] = useState<string[]>([]);
-  const [hooks, setHooks] = useState<string[]>([]);
-  const [mobileOs, setMobileOs] = useState<string[]>(["android", "ios"]);
+  const { features, folders, tests, hooks, mobileOs } = useSuiteChoices(pfs, project.path, testType);
   const [pickFolders, setPickFolders] = useState(false);
-
-  useEffect(() => {
-    if (!pfs) return;
-    void featureNames(pfs, project.path).then(setFeatures);
-    void testFolderNames(pfs, project.path).then(setFolders);
-    void allowedMobileOs(pfs, project.path).then(setMobileOs);
-  }, [pfs, project.path]);
-  useEffect(() => {
-    if (!pfs) return;
-    void testNamesOfType(pfs, project.path, testType).then(setTests);
-    void listOptionalHooks(pfs.fs, project.path, testType).then(setHooks, () => setHooks([]));
-  }, [pfs, project.path, testType]);
 
   if (editor.status === "error")
     return <EditorReadError error={editor.error ?? ""} onReload={editor.reload} path={file.path} />;
@@ -117,7 +64,6 @@ export default function SuiteEditor({ file }: { file: FileEntry }) {
       ? suite.mobileOs
       : mobileOs[0]
     : undefined;
-  const hookChoices = hooksSelection(suite.hooks);
 
   return (
     <div className="suite-editor" data-testid="suite-editor" style={{ color: palette.neutralPrimary }}>
@@ -187,68 +133,8 @@ export default function SuiteEditor({ file }: { file: FileEntry }) {
           onTagsUpdated={(t) => update({ features: namesOf(t) })}
         />
       </Row>
-      <Row
-        label="Folders:"
-        info={<InfoTooltip messages={["Tests present in the selected folders and sub-folders will be included."]} />}
-      >
-        <OneOf />
-        <div style={{ display: "flex", gap: 6, alignItems: "center" }}>
-          <div style={{ flex: 1, minWidth: 0 }}>
-            <TagInput
-              tags={tagsOf(suite.testFolders ?? [])}
-              suggestions={folders}
-              usePickerOnly
-              placeholder="Test folders to filter test cases"
-              onTagsUpdated={(t) => update({ testFolders: [...new Set(namesOf(t))] })}
-            />
-          </div>
-          <Button
-            variant={ButtonVariant.icon}
-            ariaLabel="Add folders"
-            tooltip="Add folders"
-            iconProps={{ name: "action-plus" }}
-            onClick={() => setPickFolders(true)}
-          />
-        </div>
-      </Row>
-      <Row label="Tags:">
-        {tagLists.map((list, i) => (
-          <div key={i} className="suite-tag-list">
-            <div style={{ display: "flex", alignItems: "center", gap: 6 }}>
-              <Text variant="small" codeVariant={CodeColor.placeholder}>
-                {i === 0 ? "one of:" : "and also contains"}
-              </Text>
-              <InfoTooltip
-                messages={[
-                  i === 0
-                    ? "A test case is filtered if it contains any one of the tags listed."
-                    : "A test case is filtered if it contains at least one of the tags listed in each list",
-                ]}
-              />
-            </div>
-            <div style={{ display: "flex", gap: 6, alignItems: "center" }}>
-              <div style={{ flex: 1, minWidth: 0 }}>
-                <TagInput
-                  tags={tagsOf(list)}
-                  onTagsUpdated={(t) => update({ tags: tagLists.map((l, j) => (j === i ? namesOf(t) : l)) })}
-                />
-              </div>
-              <Button
-                variant={ButtonVariant.icon}
-                ariaLabel="Remove filter"
-                tooltip="Remove filter"
-                iconProps={{ name: "action-delete" }}
-                onClick={() => update({ tags: tagLists.filter((_, j) => j !== i) })}
-              />
-            </div>
-          </div>
-        ))}
-        <Button
-          variant={ButtonVariant.action}
-          text="+ And also contains tags"
-          onClick={() => update({ tags: [...tagLists, []] })}
-        />
-      </Row>
+      <SuiteFoldersRow suite={suite} update={update} folders={folders} onPick={() => setPickFolders(true)} />
+      <SuiteTagsRow tagLists={tagLists} update={update} />
       <Row
         label="Additional test cases to be included:"
         info={
@@ -267,29 +153,7 @@ export default function SuiteEditor({ file }: { file: FileEntry }) {
           onTagsUpdated={(t) => update({ additionalTests: namesOf(t) })}
         />
       </Row>
-      {!agent && (
-        <Row
-          label="Test hooks: "
-          info={
-            <InfoTooltip
-              messages={[
-                "all - All hooks are included",
-                "none - No hooks are included (other than the hooks enabled for all tests)",
-                "Hooks list - Selected hooks are included (including the the hooks enabled for all tests)",
-                "(The hooks enabled for all tests will be included automatically. Can't be controlled from suite.)",
-              ]}
-            />
-          }
-        >
-          <TagInput
-            tags={tagsOf(hookChoices)}
-            suggestions={["all", "none", ...hooks]}
-            usePickerOnly
-            placeholder="Input text to search for hooks"
-            onTagsUpdated={(t) => update({ hooks: hooksFromSelection(hookChoices, namesOf(t)) })}
-          />
-        </Row>
-      )}
+      {!agent && <SuiteHooksRow suite={suite} update={update} hooks={hooks} />}
       <SuiteTestsPanel
         testSuite={suite}
         updateTestSuite={(change) => editor.change(change)}
@@ -297,20 +161,11 @@ export default function SuiteEditor({ file }: { file: FileEntry }) {
         pfs={pfs as ProjectFs}
       />
       {pickFolders && (
-        <FilePickerDialog
-          label="Choose folders to filter tests"
-          fileTypes={[FileType.DIR]}
-          baseDirectory="test"
-          onDismiss={() => setPickFolders(false)}
-          onFileSelected={({ path }) => {
-            setPickFolders(false);
-            const name = folderDisplayName(path, joinPath(project.path, "test"));
-            if (
-              relativePath(path, joinPath(project.path, "test")) !== null &&
-              !(suite.testFolders ?? []).includes(name)
-            )
-              update({ testFolders: [...(suite.testFolders ?? []), name] });
-          }}
+        <SuiteFolderPicker
+          suite={suite}
+          update={update}
+          projectPath={project.path}
+          onClose={() => setPickFolders(false)}
         />
       )}
       {editor.status === "ready" && editor.writing && <span data-testid="suite-writing" hidden />}
