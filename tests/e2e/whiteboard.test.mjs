@@ -249,7 +249,22 @@ describe("extract function and the whiteboard", () => {
     await dialog.locator("[data-testid=node-arguments-save]").click();
     await dialog.waitFor({ state: "detached" });
   };
+  // The board lays its cards out and then eases the view to fit them; a menu opened before the
+  // view has come to rest is closed by the move. Resting: the card in one place over half a second.
+  const resting = (id) =>
+    waitFor(
+      async () => {
+        const boxes = [];
+        for (let i = 0; i < 3; i++) {
+          if (i) await new Promise((r) => setTimeout(r, 250));
+          boxes.push(JSON.stringify(await node(id).boundingBox()));
+        }
+        return boxes[0] !== "null" && boxes.every((b) => b === boxes[0]);
+      },
+      { what: `node ${id} to come to rest` },
+    );
   const menu = async (id, item) => {
+    await resting(id);
     await node(id).hover();
     await node(id).locator("[data-testid=node-menu]").click();
     await page
@@ -510,6 +525,7 @@ describe("extract function and the whiteboard", () => {
   });
 
   test("Run on a node runs its path as a test; Show opens the function's page on its Functions tab", async () => {
+    await resting(4);
     await node(4).hover();
     await node(4).locator("[data-testid=node-run]").click();
     await waitFor(() => existsSync(file("test/.kestrion_node_execution/open.web.tc.vqmx")), {
