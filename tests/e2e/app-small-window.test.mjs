@@ -9,22 +9,12 @@ import {
   mkdtempSync,
   readdirSync,
   readFileSync,
-  rmSync,
 } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import readline from "node:readline";
 import { after, before, describe, test } from "node:test";
-import { WebDriver } from "./lib/webdriver.mjs";
-import {
-  artifactsDir,
-  buildDir,
-  repoRoot,
-  startGroup,
-  startXvfb,
-  stopGroup,
-  waitFor,
-} from "./lib/procs.mjs";
+import { startTryApp, stopTryApp } from "./lib/tryApp.mjs";
+import { artifactsDir, buildDir, waitFor } from "./lib/procs.mjs";
 
 const app = path.join(buildDir, "kestrion");
 
@@ -70,10 +60,10 @@ describe(
   "every screen at 800 by 600",
   { skip: !existsSync(app) && "build/kestrion is not built" },
   () => {
-    let tryApp;
+    const session = {};
     let facts;
-    let xvfb;
     let driver;
+    let xvfb;
     const log = [];
     const faults = [];
     const root = mkdtempSync(path.join(os.tmpdir(), "kestrion-small-"));
@@ -323,38 +313,8 @@ describe(
       );
 
     before(async () => {
-      tryApp = startGroup(
-        [
-          path.join(repoRoot, "scripts", "try-app"),
-          "--root",
-          root,
-          "--fresh",
-          "--no-app",
-        ],
-        { stdio: ["ignore", "pipe", "inherit"] },
-      );
-      facts = await new Promise((resolve, reject) => {
-        const lines = readline.createInterface({ input: tryApp.stdout });
-        lines.on(
-          "line",
-          (line) =>
-            line.startsWith("TRY-APP-ENV ") &&
-            resolve(JSON.parse(line.slice("TRY-APP-ENV ".length))),
-        );
-        lines.on("close", () =>
-          reject(new Error("try-app ended before it was ready")),
-        );
-      });
-      xvfb = await startXvfb();
-      const env = {
-        PATH: process.env.PATH,
-        LANG: "C.UTF-8",
-        ...facts.env,
-        DISPLAY: xvfb.display,
-        KESTRION_AUTOMATION: "1",
-      };
-      driver = await WebDriver.start(env, log);
-      await driver.newSession(app, { browserName: "kestrion" });
+      await startTryApp(session, root, log);
+      ({ facts, driver, xvfb } = session);
       await waitFor(() => js("return document.readyState === 'complete'"), {
         what: "the page",
       });
@@ -363,18 +323,7 @@ describe(
       );
     });
 
-    after(async () => {
-      try {
-        await driver?.deleteSession();
-      } catch (err) {
-        console.error("closing the session failed:", err.message);
-      }
-      await stopGroup(driver?.child);
-      await stopGroup(xvfb?.child);
-      await stopGroup(tryApp);
-      rmSync(root, { recursive: true, force: true });
-      if (process.exitCode) console.error(log.join(""));
-    });
+    after(() => stopTryApp(session, root, log));
 
     test("each screen keeps its controls within reach", async () => {
       assert.equal(await js("return window.innerWidth"), 800);

@@ -6,13 +6,12 @@
 // reaches the tracker fake, Git opens, and the setup wizard walks the project that is not set up.
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import readline from "node:readline";
 import { after, before, describe, test } from "node:test";
-import { WebDriver } from "./lib/webdriver.mjs";
-import { artifactsDir, buildDir, repoRoot, startGroup, startXvfb, stopGroup, waitFor } from "./lib/procs.mjs";
+import { startTryApp, stopTryApp } from "./lib/tryApp.mjs";
+import { artifactsDir, buildDir, waitFor } from "./lib/procs.mjs";
 
 const app = path.join(buildDir, "kestrion");
 
@@ -77,10 +76,10 @@ function filesBelow(dir) {
 }
 
 describe("the try-app recipe in the real window", { skip: !existsSync(app) && "build/kestrion is not built" }, () => {
-  let tryApp;
+  const session = {};
   let facts;
-  let xvfb;
   let driver;
+  let xvfb;
   const log = [];
   const root = mkdtempSync(path.join(os.tmpdir(), "kestrion-tryout-"));
   const shoot = (file) => {
@@ -145,30 +144,11 @@ describe("the try-app recipe in the real window", { skip: !existsSync(app) && "b
   };
 
   before(async () => {
-    tryApp = startGroup([path.join(repoRoot, "scripts", "try-app"), "--root", root, "--fresh", "--no-app"], { stdio: ["ignore", "pipe", "inherit"] });
-    facts = await new Promise((resolve, reject) => {
-      const lines = readline.createInterface({ input: tryApp.stdout });
-      lines.on("line", (line) => line.startsWith("TRY-APP-ENV ") && resolve(JSON.parse(line.slice("TRY-APP-ENV ".length))));
-      lines.on("close", () => reject(new Error("try-app ended before it was ready")));
-    });
-    xvfb = await startXvfb();
-    const env = { PATH: process.env.PATH, LANG: "C.UTF-8", ...facts.env, DISPLAY: xvfb.display, KESTRION_AUTOMATION: "1" };
-    driver = await WebDriver.start(env, log);
-    await driver.newSession(app, { browserName: "kestrion" });
+    await startTryApp(session, root, log);
+    ({ facts, driver, xvfb } = session);
   });
 
-  after(async () => {
-    try {
-      await driver?.deleteSession();
-    } catch (err) {
-      console.error("closing the session failed:", err.message);
-    }
-    await stopGroup(driver?.child);
-    await stopGroup(xvfb?.child);
-    await stopGroup(tryApp);
-    rmSync(root, { recursive: true, force: true });
-    if (process.exitCode) console.error(log.join(""));
-  });
+  after(() => stopTryApp(session, root, log));
 
   test("sign in and open the sample project from Recently Opened", async () => {
     await waitFor(() => js("return document.readyState === 'complete'"), { what: "the page" });

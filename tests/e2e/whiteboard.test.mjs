@@ -250,19 +250,12 @@ describe("extract function and the whiteboard", () => {
     await dialog.waitFor({ state: "detached" });
   };
   // The board lays its cards out and then eases the view to fit them; a menu opened before the
-  // view has come to rest is closed by the move. Resting: the card in one place over half a second.
+  // view has come to rest is closed by the move.
   const resting = (id) =>
-    waitFor(
-      async () => {
-        const boxes = [];
-        for (let i = 0; i < 3; i++) {
-          if (i) await new Promise((r) => setTimeout(r, 250));
-          boxes.push(JSON.stringify(await node(id).boundingBox()));
-        }
-        return boxes[0] !== "null" && boxes.every((b) => b === boxes[0]);
-      },
-      { what: `node ${id} to come to rest` },
-    );
+    Promise.all([
+      node(id).waitFor({ timeout: 30000 }),
+      page.waitForSelector('[data-testid=whiteboard][data-view-resting="true"]', { timeout: 30000 }),
+    ]);
   const menu = async (id, item) => {
     await resting(id);
     await node(id).hover();

@@ -17,9 +17,9 @@ function sourceFiles(dir, out = []) {
   return out;
 }
 
-function resolve(from, spec) {
-  if (!spec.startsWith(".")) return undefined;
-  const base = path.resolve(path.dirname(from), spec);
+function resolve(from, specifier) {
+  if (!specifier.startsWith(".")) return undefined;
+  const base = path.resolve(path.dirname(from), specifier);
   return EXTENSIONS.map((e) => base + e).find((c) => fs.existsSync(c) && fs.statSync(c).isFile());
 }
 
@@ -28,18 +28,18 @@ function importsOf(file) {
   const source = ts.createSourceFile(file, fs.readFileSync(file, "utf8"), ts.ScriptTarget.Latest, true);
   const found = new Set();
   const visit = (node) => {
-    let spec;
+    let specifier;
     if ((ts.isImportDeclaration(node) || ts.isExportDeclaration(node)) && node.moduleSpecifier)
-      spec = node.moduleSpecifier.text;
+      specifier = node.moduleSpecifier.text;
     else if (ts.isCallExpression(node) && node.expression.kind === ts.SyntaxKind.ImportKeyword)
-      spec = node.arguments[0] && ts.isStringLiteral(node.arguments[0]) ? node.arguments[0].text : undefined;
+      specifier = node.arguments[0] && ts.isStringLiteral(node.arguments[0]) ? node.arguments[0].text : undefined;
     else if (
       ts.isImportTypeNode(node) &&
       ts.isLiteralTypeNode(node.argument) &&
       ts.isStringLiteral(node.argument.literal)
     )
-      spec = node.argument.literal.text;
-    const target = spec === undefined ? undefined : resolve(file, spec);
+      specifier = node.argument.literal.text;
+    const target = specifier === undefined ? undefined : resolve(file, specifier);
     if (target) found.add(target);
     ts.forEachChild(node, visit);
   };

@@ -406,7 +406,11 @@ function Board() {
   const { actions, error, setError, loading, selected, setSelected, setMarkedEdge } = b;
   return (
     <BoardContext.Provider value={actions}>
-      <div data-testid="whiteboard" style={{ width: "100%", height: "100%", position: "relative" }}>
+      <div
+        data-testid="whiteboard"
+        data-view-resting={b.resting}
+        style={{ width: "100%", height: "100%", position: "relative" }}
+      >
         {error && (
           <div style={{ position: "absolute", top: 8, left: 8, right: 8, zIndex: 10 }} data-testid="whiteboard-error">
             <MessageBar type="error" onDismiss={() => setError("")}>

@@ -133,6 +133,9 @@ export function useBoard() {
   const sizeKey = nodes.map((n) => `${n.id}:${n.measured?.width ?? 0}x${n.measured?.height ?? 0}`).join(",");
   const edgeKey = edges.map((e) => e.id).join(",");
   const fitted = useRef(0);
+  // False while a fit is waiting or easing the view: a menu opened then is closed by the move.
+  const [resting, setResting] = useState(false);
+  const fits = useRef(0);
   useEffect(() => {
     if (nodes.length === 0 || nodes.some((n) => !n.measured?.width)) return;
     const at = layoutFlow(
@@ -146,15 +149,19 @@ export function useBoard() {
     if (fitted.current !== nodes.length) {
       const first = fitted.current === 0;
       fitted.current = nodes.length;
+      const fit = ++fits.current;
+      setResting(false);
       setTimeout(
         () =>
-          void flow.fitView({
-            // A bare number is pixels here (0.1 floors to none): a tenth of the view on each side.
-            padding: "10%",
-            includeHiddenNodes: true,
-            duration: first ? 800 : 300,
-            ...(nodesRef.current.length === 1 ? { maxZoom: 2 } : {}),
-          }),
+          void flow
+            .fitView({
+              // A bare number is pixels here (0.1 floors to none): a tenth of the view on each side.
+              padding: "10%",
+              includeHiddenNodes: true,
+              duration: first ? 800 : 300,
+              ...(nodesRef.current.length === 1 ? { maxZoom: 2 } : {}),
+            })
+            .finally(() => fit === fits.current && setResting(true)),
         first ? 400 : 50,
       );
     }
@@ -340,6 +347,7 @@ export function useBoard() {
   }, []);
 
   return {
+    resting,
     actions,
     error,
     setError,
