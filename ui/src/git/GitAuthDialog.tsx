@@ -51,6 +51,20 @@ function KeyFileButton({ which, file, auth }: { which: KeyWhich; file: string; a
   );
 }
 
+function SecretField(props: { label: string; placeholder: string; value: string; onChange: (v: string) => void }) {
+  return (
+    <TextField
+      label={props.label}
+      type="password"
+      canRevealPassword={false}
+      autoComplete="off"
+      placeholder={props.placeholder}
+      value={props.value}
+      onChange={(_, v) => props.onChange(v ?? "")}
+    />
+  );
+}
+
 function AgentTab({ auth }: { auth: GitAuthDialogState }) {
   return (
     <>
@@ -77,14 +91,11 @@ function KeyTab({ auth }: { auth: GitAuthDialogState }) {
         <KeyFileButton which="private" file={auth.privateKeyFile} auth={auth} />
         <KeyFileButton which="public" file={auth.publicKeyFile} auth={auth} />
       </div>
-      <TextField
+      <SecretField
         label="Passphrase"
-        type="password"
-        canRevealPassword={false}
-        autoComplete="off"
         placeholder="Enter your passphrase"
         value={auth.passphrase}
-        onChange={(_, v) => auth.setPassphrase(v ?? "")}
+        onChange={auth.setPassphrase}
       />
     </>
   );
@@ -100,14 +111,11 @@ function HttpsTab({ auth }: { auth: GitAuthDialogState }) {
         value={auth.username}
         onChange={(_, v) => auth.setUsername(v ?? "")}
       />
-      <TextField
+      <SecretField
         label="Password"
-        type="password"
-        canRevealPassword={false}
-        autoComplete="off"
         placeholder="Enter your password"
         value={auth.password}
-        onChange={(_, v) => auth.setPassword(v ?? "")}
+        onChange={auth.setPassword}
       />
     </>
   );

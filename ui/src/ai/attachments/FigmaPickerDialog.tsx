@@ -1,5 +1,6 @@
 // "Enter details to fetch data from Figma": a connection, a file key and optional node ids, the
 // file's pages as a tree of check boxes, and the checked nodes' pictures as attachments.
+import type { ReactNode } from "react";
 import { DocPage, WebAppPage, docsUrlOf, webAppUrlOf } from "../../core/web/serviceConfig";
 import {
   Button,
@@ -41,18 +42,31 @@ function FigmaFooter({ picker, onDismiss }: { picker: FigmaPickerState; onDismis
   );
 }
 
+function HelpedField({
+  label,
+  help,
+  page,
+  children,
+}: {
+  label: string;
+  help: string;
+  page: DocPage;
+  children: ReactNode;
+}) {
+  return (
+    <Field label={label} info={<InfoTooltip messages={[help]} link={docsUrlOf(page)} onOpenLink={openOutside} />}>
+      {children}
+    </Field>
+  );
+}
+
 function FigmaFields({ picker }: { picker: FigmaPickerState }) {
   return (
     <>
-      <Field
+      <HelpedField
         label="Select a figma connection"
-        info={
-          <InfoTooltip
-            messages={["Figma connections are created on the web application, under Integrations."]}
-            link={docsUrlOf(DocPage.FIGMA_CREATE_CONNECTION)}
-            onOpenLink={openOutside}
-          />
-        }
+        help="Figma connections are created on the web application, under Integrations."
+        page={DocPage.FIGMA_CREATE_CONNECTION}
       >
         <Dropdown
           current={picker.connectionId}
@@ -60,31 +74,21 @@ function FigmaFields({ picker }: { picker: FigmaPickerState }) {
           onOptionChange={picker.setConnectionId}
           placeholder="Select a connection"
         />
-      </Field>
-      <Field
+      </HelpedField>
+      <HelpedField
         label="Figma Design Id"
-        info={
-          <InfoTooltip
-            messages={["The file key from the Figma file's address: figma.com/design/<file key>/..."]}
-            link={docsUrlOf(DocPage.GET_FIGMA_FILE_ID)}
-            onOpenLink={openOutside}
-          />
-        }
+        help="The file key from the Figma file's address: figma.com/design/<file key>/..."
+        page={DocPage.GET_FIGMA_FILE_ID}
       >
         <TextInput value={picker.fileKey} onChange={picker.setFileKey} placeHolder="File key" />
-      </Field>
-      <Field
+      </HelpedField>
+      <HelpedField
         label="Figma Node Id"
-        info={
-          <InfoTooltip
-            messages={["Optional: node ids as shown in the Figma address (node-id=...), separated by commas."]}
-            link={docsUrlOf(DocPage.GET_FIGMA_FILE_ID)}
-            onOpenLink={openOutside}
-          />
-        }
+        help="Optional: node ids as shown in the Figma address (node-id=...), separated by commas."
+        page={DocPage.GET_FIGMA_FILE_ID}
       >
         <TextInput value={picker.nodeIds} onChange={picker.setNodeIds} placeHolder="Node ids (optional)" />
-      </Field>
+      </HelpedField>
     </>
   );
 }
