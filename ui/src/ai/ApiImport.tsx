@@ -171,6 +171,110 @@ function ProgressList() {
   );
 }
 
+function ApiImportTitle({ onClose }: { onClose: () => void }) {
+  return (
+    <div style={{ display: "flex", alignItems: "center", justifyContent: "space-between", paddingBottom: 6 }}>
+      <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
+        <Icon name="object-sparkles" size={18} color="themePrimary" />
+        <Text variant="h3">Import APIs with AI</Text>
+      </div>
+      <Button
+        variant={ButtonVariant.icon2}
+        ariaLabel="Close"
+        tooltip="Close"
+        iconProps={{ name: "action-close" }}
+        onClick={onClose}
+      />
+    </div>
+  );
+}
+
+function ApiDocsInput({
+  text,
+  valid,
+  processing,
+  onType,
+}: {
+  text: string;
+  valid: boolean;
+  processing: boolean;
+  onType: (value: string) => void;
+}) {
+  const palette = useTheme();
+  return (
+    <div style={{ flex: 1, minHeight: 0, display: "flex", flexDirection: "column", padding: "10px 0" }}>
+      <textarea
+        data-testid="api-import-input"
+        rows={25}
+        value={text}
+        disabled={processing}
+        placeholder="Paste or write your API docs here..."
+        spellCheck={false}
+        onChange={(e) => onType(e.target.value)}
+        style={{
+          flex: 1,
+          resize: "none",
+          fontFamily: "var(--kit-code-font, monospace)",
+          fontSize: 13,
+          padding: 10,
+          borderRadius: 6,
+          color: palette.neutralPrimary,
+          background: palette.mainBg,
+          border: `1px solid ${text !== "" && !valid ? palette.red : palette.lineGrey}`,
+          outline: "none",
+        }}
+      />
+      {text.trim() !== "" && !valid && (
+        <div style={{ paddingTop: 6 }}>
+          <Text variant="small" codeVariant="codeRed">
+            Please enter valid JSON data
+          </Text>
+        </div>
+      )}
+    </div>
+  );
+}
+
+function ApiImportFooter({
+  processing,
+  hasEntries,
+  canStart,
+  onStop,
+  onClose,
+  onStart,
+}: {
+  processing: boolean;
+  hasEntries: boolean;
+  canStart: boolean;
+  onStop: () => void;
+  onClose: () => void;
+  onStart: () => void;
+}) {
+  const palette = useTheme();
+  const dark = useIsDark();
+  return (
+    <div style={{ display: "flex", alignItems: "center", justifyContent: "flex-end", gap: 12, paddingTop: 12 }}>
+      {processing && (
+        <div style={{ flex: 1 }}>
+          <Text variant="small" codeVariant="codeGrey">
+            NOTE: You may close this modal, but don&apos;t refresh or close Kestrion window.
+          </Text>
+        </div>
+      )}
+      {processing && <Button text="Stop Import" styles={stopButtonStyle(palette)} onClick={onStop} />}
+      {!processing && hasEntries && <Button variant={ButtonVariant.secondary} text="Close" onClick={onClose} />}
+      <Button
+        text="Import APIs"
+        dataTestId="api-import-start"
+        disabled={!canStart}
+        styles={aiButtonStyle(dark)}
+        iconProps={{ name: "object-sparkles" }}
+        onClick={onStart}
+      />
+    </div>
+  );
+}
+
 export default function ApiImport({
   projectPath,
   projectId,
@@ -181,7 +285,6 @@ export default function ApiImport({
   onCollapseNav: () => void;
 }) {
   const palette = useTheme();
-  const dark = useIsDark();
   const state = useContext(ApiImportContext);
   const { isModalOpen, setIsModalOpen, generationStatus, history, startImport, stopImport } = state;
   const [text, setText] = useState("");
@@ -262,19 +365,7 @@ export default function ApiImport({
           padding: "12px 20px 16px",
         }}
       >
-        <div style={{ display: "flex", alignItems: "center", justifyContent: "space-between", paddingBottom: 6 }}>
-          <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
-            <Icon name="object-sparkles" size={18} color="themePrimary" />
-            <Text variant="h3">Import APIs with AI</Text>
-          </div>
-          <Button
-            variant={ButtonVariant.icon2}
-            ariaLabel="Close"
-            tooltip="Close"
-            iconProps={{ name: "action-close" }}
-            onClick={closeIcon}
-          />
-        </div>
+        <ApiImportTitle onClose={closeIcon} />
 
         <SectionHeader
           title="API Documentation"
@@ -283,38 +374,7 @@ export default function ApiImport({
           onToggle={() => setOpen(open === "docs" ? "progress" : "docs")}
           extra={<InfoTooltip messages={["Currently supported format Swagger and Postman Collections."]} />}
         />
-        {open === "docs" && (
-          <div style={{ flex: 1, minHeight: 0, display: "flex", flexDirection: "column", padding: "10px 0" }}>
-            <textarea
-              data-testid="api-import-input"
-              rows={25}
-              value={text}
-              disabled={processing}
-              placeholder="Paste or write your API docs here..."
-              spellCheck={false}
-              onChange={(e) => onType(e.target.value)}
-              style={{
-                flex: 1,
-                resize: "none",
-                fontFamily: "var(--kit-code-font, monospace)",
-                fontSize: 13,
-                padding: 10,
-                borderRadius: 6,
-                color: palette.neutralPrimary,
-                background: palette.mainBg,
-                border: `1px solid ${text !== "" && !input.valid ? palette.red : palette.lineGrey}`,
-                outline: "none",
-              }}
-            />
-            {text.trim() !== "" && !input.valid && (
-              <div style={{ paddingTop: 6 }}>
-                <Text variant="small" codeVariant="codeRed">
-                  Please enter valid JSON data
-                </Text>
-              </div>
-            )}
-          </div>
-        )}
+        {open === "docs" && <ApiDocsInput text={text} valid={input.valid} processing={processing} onType={onType} />}
 
         <SectionHeader
           title="Progress"
@@ -327,25 +387,14 @@ export default function ApiImport({
           </div>
         )}
 
-        <div style={{ display: "flex", alignItems: "center", justifyContent: "flex-end", gap: 12, paddingTop: 12 }}>
-          {processing && (
-            <div style={{ flex: 1 }}>
-              <Text variant="small" codeVariant="codeGrey">
-                NOTE: You may close this modal, but don&apos;t refresh or close Kestrion window.
-              </Text>
-            </div>
-          )}
-          {processing && <Button text="Stop Import" styles={stopButtonStyle(palette)} onClick={stopImport} />}
-          {!processing && hasEntries && <Button variant={ButtonVariant.secondary} text="Close" onClick={close} />}
-          <Button
-            text="Import APIs"
-            dataTestId="api-import-start"
-            disabled={!input.valid || processing}
-            styles={aiButtonStyle(dark)}
-            iconProps={{ name: "object-sparkles" }}
-            onClick={start}
-          />
-        </div>
+        <ApiImportFooter
+          processing={processing}
+          hasEntries={hasEntries}
+          canStart={input.valid && !processing}
+          onStop={stopImport}
+          onClose={close}
+          onStart={start}
+        />
       </div>
     </Modal>
   );

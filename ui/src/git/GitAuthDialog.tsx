@@ -1,130 +1,154 @@
 // How the project's repository is reached: SSH agent, an SSH key pair or HTTPS user and password.
 import { Modal, Pivot, PivotItem, TextField } from "@fluentui/react";
-import { useEffect, useRef, useState } from "react";
 import { resolveAgainst, serviceConfig } from "../core/web/serviceConfig";
 import { Button, ButtonVariant, Link, MessageBar, Text, useTheme } from "../kit";
-import { open as openDialog } from "../platform/dialog";
 import { openUrl } from "../platform/opener";
 import { slots } from "../workspace";
-import { useGit } from "./GitContext";
 import { lastComponent } from "../core/fileSystem";
+import { type AuthTab, type GitAuthDialogState, type KeyWhich, useGitAuthDialog } from "./useGitAuthDialog";
 
 const SSH_KEYS_ARTICLE = "docs/Kestrion/Integrations/git/#ssh-keys";
-type Tab = "agent" | "key" | "https";
 
-export default function GitAuthDialog({ onClose }: { onClose: () => void }) {
-  const git = useGit();
+const openArticle = () =>
+  void openUrl(resolveAgainst(serviceConfig().docsUrl, SSH_KEYS_ARTICLE)).catch(() => undefined);
+
+function SshNotes({ onSupport }: { onSupport: () => void }) {
+  return (
+    <>
+      <Text variant="small" block>
+        {"If you are facing any issues with SSH Authentication, please reach out to "}
+        <Link onClick={onSupport}>Kestrion Support.</Link>
+      </Text>
+      <Text variant="small" block>
+        {
+          "In order to authenticate using SSH keys, generate ssh keys and store them in your personal computer by following steps in this "
+        }
+        <Link onClick={openArticle}>article.</Link>
+      </Text>
+    </>
+  );
+}
+
+function KeyFileButton({ which, file, auth }: { which: KeyWhich; file: string; auth: GitAuthDialogState }) {
   const palette = useTheme();
-  const { service, projectId, gitSecrets, errorMessage, gitMetadata } = git;
-  const [tab, setTab] = useState<Tab>(gitMetadata.remoteType === "ssh" ? "key" : "https");
-  const [privateKeyFile, setPrivateKeyFile] = useState("");
-  const [publicKeyFile, setPublicKeyFile] = useState("");
-  const [passphrase, setPassphrase] = useState("");
-  const [username, setUsername] = useState(typeof gitSecrets.username === "string" ? gitSecrets.username : "");
-  const [password, setPassword] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [support, setSupport] = useState(false);
-
-  // Stored protected values come back in clear, so a submit without changes stores the same secrets.
-  useEffect(() => {
-    let live = true;
-    void (async () => {
-      const [pw, pp] = await Promise.all([
-        service.decryptSecret(String(gitSecrets.password ?? "")),
-        service.decryptSecret(String(gitSecrets.passphrase ?? "")),
-      ]);
-      if (!live) return;
-      setPassword((v) => v || pw);
-      setPassphrase((v) => v || pp);
-    })();
-    return () => {
-      live = false;
-    };
-  }, [gitSecrets, service]);
-
-  const shownError = useRef(false);
-  useEffect(() => {
-    if (errorMessage && !shownError.current) {
-      shownError.current = true;
-      git.notify({ type: "error", title: `Git Authentication Failed: ${errorMessage}` });
-    }
-  }, [errorMessage, git]);
-
-  const keyStored = typeof gitSecrets.public_key === "string" && gitSecrets.public_key !== "";
-  const redOutline = (file: string) => !file && gitMetadata.remoteType === "ssh" && !keyStored;
-
-  const chooseKey = async (which: "private" | "public") => {
-    const picked = await openDialog({ title: `Choose ${which} key file`, multiple: false }).catch(() => null);
-    if (typeof picked !== "string") return;
-    if (which === "private") setPrivateKeyFile(picked);
-    else setPublicKeyFile(picked);
-  };
-
-  const done = async () => {
-    onClose();
-    await git.reloadSecrets();
-    await git.authenticateGit();
-  };
-
-  const submit = async () => {
-    setBusy(true);
-    const reply =
-      tab === "key"
-        ? await service.storeCreds(projectId, { privateKeyFile, publicKeyFile, passphrase })
-        : await service.storeCreds(projectId, { username, password });
-    setBusy(false);
-    if (reply.code === 0) await done();
-  };
-
-  const remove = async () => {
-    setBusy(true);
-    const reply = await service.resetCreds(projectId);
-    setBusy(false);
-    if (reply.code === 0) await done();
-  };
-
-  const canSubmit =
-    !busy &&
-    (tab === "key"
-      ? privateKeyFile !== "" && publicKeyFile !== ""
-      : tab === "https"
-        ? username.trim() !== "" && password !== ""
-        : false);
-  const openArticle = () =>
-    void openUrl(resolveAgainst(serviceConfig().docsUrl, SSH_KEYS_ARTICLE)).catch(() => undefined);
-
-  const supportNote = (
-    <Text variant="small" block>
-      {"If you are facing any issues with SSH Authentication, please reach out to "}
-      <Link onClick={() => setSupport(true)}>Kestrion Support.</Link>
-    </Text>
-  );
-  const articleNote = (
-    <Text variant="small" block>
-      {
-        "In order to authenticate using SSH keys, generate ssh keys and store them in your personal computer by following steps in this "
-      }
-      <Link onClick={openArticle}>article.</Link>
-    </Text>
-  );
-  const keyButton = (which: "private" | "public", file: string) => (
+  return (
     <div style={{ display: "flex", flexDirection: "column", gap: 4, flex: 1 }}>
       <Button
         variant={ButtonVariant.secondary}
         text={which === "private" ? "Private Key file" : "Public Key File"}
-        onClick={() => void chooseKey(which)}
+        onClick={() => void auth.chooseKey(which)}
         dataTestId={`git-${which}-key`}
         styles={
-          redOutline(file)
+          auth.redOutline(file)
             ? { root: { borderColor: palette.errorRed, borderWidth: 1, borderStyle: "solid" } }
             : undefined
         }
       />
       <Text variant="small" codeVariant="codeGrey">
-        {file ? lastComponent(file) : keyStored ? "Stored key" : "No file chosen"}
+        {file ? lastComponent(file) : auth.keyStored ? "Stored key" : "No file chosen"}
       </Text>
     </div>
   );
+}
+
+function SecretField(props: { label: string; placeholder: string; value: string; onChange: (v: string) => void }) {
+  return (
+    <TextField
+      label={props.label}
+      type="password"
+      canRevealPassword={false}
+      autoComplete="off"
+      placeholder={props.placeholder}
+      value={props.value}
+      onChange={(_, v) => props.onChange(v ?? "")}
+    />
+  );
+}
+
+function AgentTab({ auth }: { auth: GitAuthDialogState }) {
+  return (
+    <>
+      <SshNotes onSupport={() => auth.setSupport(true)} />
+      <Text variant="small" block>
+        Once you store your keys securely in your computer, start the ssh agent by following the steps in the article.
+      </Text>
+      <Text variant="small" block>
+        Note: SSH Agent must be run every time you restart your computer.
+      </Text>
+      <Text variant="small" block>
+        Note: If you want SSH Agent to be your preferred mode of authentication, then delete the credentials by clicking
+        the below button.
+      </Text>
+    </>
+  );
+}
+
+function KeyTab({ auth }: { auth: GitAuthDialogState }) {
+  return (
+    <>
+      <SshNotes onSupport={() => auth.setSupport(true)} />
+      <div style={{ display: "flex", gap: 12 }}>
+        <KeyFileButton which="private" file={auth.privateKeyFile} auth={auth} />
+        <KeyFileButton which="public" file={auth.publicKeyFile} auth={auth} />
+      </div>
+      <SecretField
+        label="Passphrase"
+        placeholder="Enter your passphrase"
+        value={auth.passphrase}
+        onChange={auth.setPassphrase}
+      />
+    </>
+  );
+}
+
+function HttpsTab({ auth }: { auth: GitAuthDialogState }) {
+  return (
+    <>
+      <TextField
+        label="Username"
+        placeholder="Enter your Username"
+        autoComplete="off"
+        value={auth.username}
+        onChange={(_, v) => auth.setUsername(v ?? "")}
+      />
+      <SecretField
+        label="Password"
+        placeholder="Enter your password"
+        value={auth.password}
+        onChange={auth.setPassword}
+      />
+    </>
+  );
+}
+
+function AuthFooter({ auth, onClose }: { auth: GitAuthDialogState; onClose: () => void }) {
+  return (
+    <div style={{ display: "flex", gap: 8, justifyContent: "flex-end", flexWrap: "wrap", marginTop: 6 }}>
+      <Button variant={ButtonVariant.action} text="Skip Authentication" onClick={auth.skip} />
+      <div style={{ flex: 1 }} />
+      <Button
+        variant={ButtonVariant.secondary}
+        text="Delete Credentials"
+        disabled={auth.busy}
+        onClick={() => void auth.remove()}
+      />
+      <Button variant={ButtonVariant.secondary} text="Close" onClick={onClose} />
+      {auth.tab !== "agent" && (
+        <Button
+          text="Submit"
+          disabled={!auth.canSubmit}
+          onClick={() => void auth.submit()}
+          dataTestId="git-auth-submit"
+        />
+      )}
+    </div>
+  );
+}
+
+export default function GitAuthDialog({ onClose }: { onClose: () => void }) {
+  const palette = useTheme();
+  const auth = useGitAuthDialog(onClose);
+  const { errorMessage, tab } = auth;
 
   return (
     <Modal
@@ -150,92 +174,22 @@ export default function GitAuthDialog({ onClose }: { onClose: () => void }) {
         <Text variant="small" codeVariant="codeGrey" block>
           {" Note: If 2FA is enabled and you want to perform HTTPS authentication, We support only classic tokens. "}
         </Text>
-        <Pivot selectedKey={tab} onLinkClick={(item) => item?.props.itemKey && setTab(item.props.itemKey as Tab)}>
+        <Pivot
+          selectedKey={tab}
+          onLinkClick={(item) => item?.props.itemKey && auth.setTab(item.props.itemKey as AuthTab)}
+        >
           <PivotItem itemKey="agent" headerText="SSH Agent" itemCount="beta" />
           <PivotItem itemKey="key" headerText="SSH Key" itemCount="beta" />
           <PivotItem itemKey="https" headerText="HTTPS" />
         </Pivot>
         <div style={{ minHeight: 150, display: "flex", flexDirection: "column", gap: 10 }}>
-          {tab === "agent" && (
-            <>
-              {supportNote}
-              {articleNote}
-              <Text variant="small" block>
-                Once you store your keys securely in your computer, start the ssh agent by following the steps in the
-                article.
-              </Text>
-              <Text variant="small" block>
-                Note: SSH Agent must be run every time you restart your computer.
-              </Text>
-              <Text variant="small" block>
-                Note: If you want SSH Agent to be your preferred mode of authentication, then delete the credentials by
-                clicking the below button.
-              </Text>
-            </>
-          )}
-          {tab === "key" && (
-            <>
-              {supportNote}
-              {articleNote}
-              <div style={{ display: "flex", gap: 12 }}>
-                {keyButton("private", privateKeyFile)}
-                {keyButton("public", publicKeyFile)}
-              </div>
-              <TextField
-                label="Passphrase"
-                type="password"
-                canRevealPassword={false}
-                autoComplete="off"
-                placeholder="Enter your passphrase"
-                value={passphrase}
-                onChange={(_, v) => setPassphrase(v ?? "")}
-              />
-            </>
-          )}
-          {tab === "https" && (
-            <>
-              <TextField
-                label="Username"
-                placeholder="Enter your Username"
-                autoComplete="off"
-                value={username}
-                onChange={(_, v) => setUsername(v ?? "")}
-              />
-              <TextField
-                label="Password"
-                type="password"
-                canRevealPassword={false}
-                autoComplete="off"
-                placeholder="Enter your password"
-                value={password}
-                onChange={(_, v) => setPassword(v ?? "")}
-              />
-            </>
-          )}
+          {tab === "agent" && <AgentTab auth={auth} />}
+          {tab === "key" && <KeyTab auth={auth} />}
+          {tab === "https" && <HttpsTab auth={auth} />}
         </div>
-        <div style={{ display: "flex", gap: 8, justifyContent: "flex-end", flexWrap: "wrap", marginTop: 6 }}>
-          <Button
-            variant={ButtonVariant.action}
-            text="Skip Authentication"
-            onClick={() => {
-              git.setDontShowPopup(true);
-              onClose();
-            }}
-          />
-          <div style={{ flex: 1 }} />
-          <Button
-            variant={ButtonVariant.secondary}
-            text="Delete Credentials"
-            disabled={busy}
-            onClick={() => void remove()}
-          />
-          <Button variant={ButtonVariant.secondary} text="Close" onClick={onClose} />
-          {tab !== "agent" && (
-            <Button text="Submit" disabled={!canSubmit} onClick={() => void submit()} dataTestId="git-auth-submit" />
-          )}
-        </div>
+        <AuthFooter auth={auth} onClose={onClose} />
       </div>
-      {support && <slots.ReportIssueDialog open payload="" onClose={() => setSupport(false)} />}
+      {auth.support && <slots.ReportIssueDialog open payload="" onClose={() => auth.setSupport(false)} />}
     </Modal>
   );
 }

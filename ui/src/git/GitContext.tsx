@@ -7,16 +7,12 @@ import {
   type MergeEvent,
   type MergeState,
   type OutgoingCommitEntry,
-  buildStatusLists,
-  mergeStep,
-  outgoingCommitEntries,
-  repoRoot,
-  serialRefresher,
 } from "../core/git";
 import type { GitService, StoredGitCreds } from "../core/gitService";
 import { useCommands } from "../kit/commands";
 import { useNotify, useProject, useUserPreference } from "../workspace";
 import { makeGitService } from "./service";
+import { useGitStatus } from "./useGitStatus";
 
 export type VcProvider = "github" | "gitlab" | "unknown";
 export const providerIcon = (p: VcProvider): string =>
@@ -99,25 +95,10 @@ export function GitProvider({ children }: { children: ReactNode }) {
   const [currentFile, setCurrentFile] = useState<GitStatusEntry>();
   const [versionControlProvider, setProvider] = useState<VcProvider>("unknown");
   const [gitSecrets, setGitSecrets] = useState<StoredGitCreds>({});
-  const [lists, setLists] = useState<{
-    conflictFiles: GitStatusEntry[];
-    stagedFiles: GitStatusEntry[];
-    unstagedFiles: GitStatusEntry[];
-    outgoing: OutgoingCommitEntry[];
-    loaded: boolean;
-  }>({
-    conflictFiles: [],
-    stagedFiles: [],
-    unstagedFiles: [],
-    outgoing: [],
-    loaded: false,
-  });
-  const [mergeState, setMergeState] = useState<MergeState>({ kind: "idle" });
 
   const setGitMetadata = useCallback((update: (old: GitMetadata) => GitMetadata) => setMeta(update), []);
   const metaRef = useRef(gitMetadata);
   metaRef.current = gitMetadata;
-  const mergeRef = useRef(mergeState);
 
   const reloadSecrets = useCallback(async () => {
     if (projectId) setGitSecrets(await service.readGitCreds(projectId));
@@ -185,54 +166,7 @@ export function GitProvider({ children }: { children: ReactNode }) {
 
   const setCurrentBranch = useCallback((name: string) => setMeta((m) => ({ ...m, currentBranch: name })), []);
 
-  const mergeEvent = useCallback(
-    (event: MergeEvent) => {
-      const step = mergeStep(mergeRef.current, event);
-      mergeRef.current = step.state;
-      setMergeState(step.state);
-      const repoPath = metaRef.current.repoPath;
-      if (step.continueWith !== undefined && repoPath) {
-        void service.continueMerge(repoPath, step.continueWith).then((reply) => {
-          mergeEvent({ type: "continueDone", ok: reply.code === 0, error: reply.message });
-          if (reply.code === 0) void refreshRef.current();
-        });
-      }
-    },
-    [service],
-  );
-
-  const refreshRef = useRef<() => Promise<void>>(async () => undefined);
-  const getRepoStatus = useMemo(
-    () =>
-      serialRefresher(async () => {
-        const repoPath = metaRef.current.repoPath;
-        if (!repoPath) {
-          setLists({ conflictFiles: [], stagedFiles: [], unstagedFiles: [], outgoing: [], loaded: true });
-          return;
-        }
-        const status = await service.getRepoStatus(repoPath);
-        const built = buildStatusLists(repoRoot(repoPath), status);
-        let outgoing: OutgoingCommitEntry[] = [];
-        const branch = await service.findCurrentBranch(repoPath, true);
-        if (branch.code === 0 && branch.data?.branch) {
-          const reply = await service.getOutgoingCommits(repoPath, branch.data.branch);
-          if (reply.code === 0) outgoing = outgoingCommitEntries(reply.data);
-        }
-        if (metaRef.current.repoPath !== repoPath) return;
-        setLists({ ...built, outgoing, loaded: true });
-        mergeEvent({ type: "status", conflicts: built.conflictFiles.length });
-      }),
-    [service, mergeEvent],
-  );
-  refreshRef.current = getRepoStatus;
-  useEffect(() => void getRepoStatus(), [getRepoStatus, gitMetadata]);
-
-  const abortMerge = useCallback(async () => {
-    const reply = await service.abortMerge(metaRef.current.repoPath);
-    if (reply.code === 0) mergeEvent({ type: "aborted" });
-    void getRepoStatus();
-    return reply;
-  }, [service, mergeEvent, getRepoStatus]);
+  const { lists, mergeState, mergeEvent, getRepoStatus, abortMerge } = useGitStatus(service, metaRef, gitMetadata);
 
   const value: GitContextValue = {
     service,

@@ -280,16 +280,20 @@ export function PullRequestDialog({ pullRequest, onClose }: { pullRequest: PullR
 
 const TREE_ROW = 24;
 
+type BranchDiff = { file: string; base: string; head: string } | "loading" | "failed";
+
+const prIcon = (status: string) => `git-file-${prFileIcon(status)}`;
+const prIconColour = (status: string) =>
+  status === "added" ? "codeGreen" : status === "removed" ? "codeRed" : "codeYellow";
+
 export function PullRequestFiles({ pullRequest }: { pullRequest: PullRequest }) {
   const git = useGit();
-  const palette = useTheme();
   const { service, projectId, gitMetadata } = git;
   const [files, setFiles] = useState<PrFile[]>();
   const [failed, setFailed] = useState(false);
-  const [filter, setFilter] = useState("");
   const [chosen, setChosen] = useState<PrFile>();
   const [remote, setRemote] = useState<string[]>([]);
-  const [diff, setDiff] = useState<{ file: string; base: string; head: string } | "loading" | "failed">();
+  const [diff, setDiff] = useState<BranchDiff>();
 
   useEffect(() => {
     let live = true;
@@ -321,6 +325,27 @@ export function PullRequestFiles({ pullRequest }: { pullRequest: PullRequest }) 
     };
   }, [chosen, service, projectId, gitMetadata.repoPath, pullRequest.base, pullRequest.head]);
 
+  return (
+    <div data-testid="git-pr-files" style={{ display: "flex", height: "100%", minHeight: 0 }}>
+      <PrFileTree files={files} failed={failed} chosen={chosen} onChoose={setChosen} />
+      <PrDiffPane pullRequest={pullRequest} remote={remote} chosen={chosen} diff={diff} />
+    </div>
+  );
+}
+
+function PrFileTree({
+  files,
+  failed,
+  chosen,
+  onChoose,
+}: {
+  files: PrFile[] | undefined;
+  failed: boolean;
+  chosen: PrFile | undefined;
+  onChoose: (file: PrFile) => void;
+}) {
+  const palette = useTheme();
+  const [filter, setFilter] = useState("");
   const tree = useMemo(() => buildPrTree(files ?? []), [files]);
   const rows = useMemo(() => flattenPrTree(filterPrTree(tree, filter)), [tree, filter]);
   const scroller = useRef<HTMLDivElement>(null);
@@ -331,133 +356,143 @@ export function PullRequestFiles({ pullRequest }: { pullRequest: PullRequest }) 
     overscan: 20,
   });
 
-  const branchOptions = (fixed: string) => [...new Set([fixed, ...remote])].map((b) => ({ key: b, text: b }));
-  const icon = (status: string) => `git-file-${prFileIcon(status)}`;
-  const iconColour = (status: string) =>
-    status === "added" ? "codeGreen" : status === "removed" ? "codeRed" : "codeYellow";
-
   return (
-    <div data-testid="git-pr-files" style={{ display: "flex", height: "100%", minHeight: 0 }}>
-      <div
-        style={{
-          width: 300,
-          borderRight: `1px solid ${palette.lineGrey}`,
-          display: "flex",
-          flexDirection: "column",
-          minHeight: 0,
-        }}
-      >
-        <div style={{ padding: "10px 12px 6px" }}>
-          <Text variant="small" style={{ fontWeight: 600, textTransform: "uppercase" }}>
-            Changed Files
-          </Text>
-          <div style={{ marginTop: 6 }}>
-            <TextInput value={filter} onChange={setFilter} placeHolder="Filter files..." />
-          </div>
-        </div>
-        {files === undefined && !failed && <Spinner label="Loading Diff files..." />}
-        {failed && (
-          <div style={{ padding: 12 }}>
-            <MessageBar type="error">Failed to load PR files. Please check your connection and try again.</MessageBar>
-          </div>
-        )}
-        <div ref={scroller} style={{ flex: 1, minHeight: 0, overflowY: "auto" }}>
-          <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
-            {virtual.getVirtualItems().map((v) => {
-              const { node, depth } = rows[v.index];
-              const selected = !node.isFolder && chosen?.filename === node.path;
-              return (
-                <div
-                  key={node.path + (node.isFolder ? "/" : "")}
-                  data-testid={node.isFolder ? "git-pr-folder" : "git-pr-file"}
-                  title={node.file ? prFileTooltip(node.file) : node.path}
-                  onClick={() => node.file && setChosen(node.file)}
-                  style={{
-                    position: "absolute",
-                    top: v.start,
-                    left: 0,
-                    right: 0,
-                    height: TREE_ROW,
-                    display: "flex",
-                    alignItems: "center",
-                    gap: 6,
-                    paddingLeft: 10 + depth * 14,
-                    cursor: node.isFolder ? "default" : "pointer",
-                    background: selected ? palette.neutralLight : undefined,
-                    fontSize: 12,
-                  }}
-                >
-                  <Icon
-                    name={node.isFolder ? "file-folder" : icon(node.file?.status ?? "")}
-                    size={14}
-                    color={node.isFolder ? "iconActive" : iconColour(node.file?.status ?? "")}
-                  />
-                  <span style={{ whiteSpace: "nowrap" }}>{node.shownName}</span>
-                </div>
-              );
-            })}
-          </div>
+    <div
+      style={{
+        width: 300,
+        borderRight: `1px solid ${palette.lineGrey}`,
+        display: "flex",
+        flexDirection: "column",
+        minHeight: 0,
+      }}
+    >
+      <div style={{ padding: "10px 12px 6px" }}>
+        <Text variant="small" style={{ fontWeight: 600, textTransform: "uppercase" }}>
+          Changed Files
+        </Text>
+        <div style={{ marginTop: 6 }}>
+          <TextInput value={filter} onChange={setFilter} placeHolder="Filter files..." />
         </div>
       </div>
-      <div style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column" }}>
-        <div
-          style={{
-            display: "flex",
-            gap: 12,
-            padding: "10px 14px",
-            alignItems: "flex-end",
-            borderBottom: `1px solid ${palette.lineGrey}`,
-          }}
-        >
-          <div style={{ width: 200 }}>
-            <Dropdown
-              label="Base Branch"
-              options={branchOptions(pullRequest.base)}
-              selectedKey={pullRequest.base}
-              disabled
-            />
-          </div>
-          <div style={{ width: 200 }}>
-            <Dropdown
-              label="Head Branch"
-              options={branchOptions(pullRequest.head)}
-              selectedKey={pullRequest.head}
-              disabled
-            />
-          </div>
-          {chosen && (
-            <div style={{ display: "flex", alignItems: "center", gap: 6, paddingBottom: 6 }}>
-              <Icon name={icon(chosen.status)} size={14} color={iconColour(chosen.status)} />
-              <Text variant="medium">{chosen.filename}</Text>
-            </div>
-          )}
+      {files === undefined && !failed && <Spinner label="Loading Diff files..." />}
+      {failed && (
+        <div style={{ padding: 12 }}>
+          <MessageBar type="error">Failed to load PR files. Please check your connection and try again.</MessageBar>
         </div>
-        <div style={{ flex: 1, minHeight: 0 }}>
-          {!chosen && (
-            <div style={{ padding: 24 }}>
-              <Text variant="medium" codeVariant="codeGrey">
-                Select a file to view changes
-              </Text>
-            </div>
-          )}
-          {diff === "loading" && <Spinner label="Loading Diff file..." />}
-          {diff === "failed" && (
-            <div style={{ padding: 12 }}>
-              <MessageBar type="error">Unknown Error</MessageBar>
-            </div>
-          )}
-          {diff && typeof diff === "object" && (
-            <Suspense fallback={<Spinner />}>
-              <GitDiffView
-                key={diff.file}
-                file={{ path: diff.file, name: diff.file, fileFormat: undefined }}
-                base={diff.base}
-                head={diff.head}
-                branchDiff
-              />
-            </Suspense>
-          )}
+      )}
+      <div ref={scroller} style={{ flex: 1, minHeight: 0, overflowY: "auto" }}>
+        <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
+          {virtual.getVirtualItems().map((v) => {
+            const { node, depth } = rows[v.index];
+            const selected = !node.isFolder && chosen?.filename === node.path;
+            return (
+              <div
+                key={node.path + (node.isFolder ? "/" : "")}
+                data-testid={node.isFolder ? "git-pr-folder" : "git-pr-file"}
+                title={node.file ? prFileTooltip(node.file) : node.path}
+                onClick={() => node.file && onChoose(node.file)}
+                style={{
+                  position: "absolute",
+                  top: v.start,
+                  left: 0,
+                  right: 0,
+                  height: TREE_ROW,
+                  display: "flex",
+                  alignItems: "center",
+                  gap: 6,
+                  paddingLeft: 10 + depth * 14,
+                  cursor: node.isFolder ? "default" : "pointer",
+                  background: selected ? palette.neutralLight : undefined,
+                  fontSize: 12,
+                }}
+              >
+                <Icon
+                  name={node.isFolder ? "file-folder" : prIcon(node.file?.status ?? "")}
+                  size={14}
+                  color={node.isFolder ? "iconActive" : prIconColour(node.file?.status ?? "")}
+                />
+                <span style={{ whiteSpace: "nowrap" }}>{node.shownName}</span>
+              </div>
+            );
+          })}
         </div>
+      </div>
+    </div>
+  );
+}
+
+function PrDiffPane({
+  pullRequest,
+  remote,
+  chosen,
+  diff,
+}: {
+  pullRequest: PullRequest;
+  remote: string[];
+  chosen: PrFile | undefined;
+  diff: BranchDiff | undefined;
+}) {
+  const palette = useTheme();
+  const branchOptions = (fixed: string) => [...new Set([fixed, ...remote])].map((b) => ({ key: b, text: b }));
+  return (
+    <div style={{ flex: 1, minWidth: 0, display: "flex", flexDirection: "column" }}>
+      <div
+        style={{
+          display: "flex",
+          gap: 12,
+          padding: "10px 14px",
+          alignItems: "flex-end",
+          borderBottom: `1px solid ${palette.lineGrey}`,
+        }}
+      >
+        <div style={{ width: 200 }}>
+          <Dropdown
+            label="Base Branch"
+            options={branchOptions(pullRequest.base)}
+            selectedKey={pullRequest.base}
+            disabled
+          />
+        </div>
+        <div style={{ width: 200 }}>
+          <Dropdown
+            label="Head Branch"
+            options={branchOptions(pullRequest.head)}
+            selectedKey={pullRequest.head}
+            disabled
+          />
+        </div>
+        {chosen && (
+          <div style={{ display: "flex", alignItems: "center", gap: 6, paddingBottom: 6 }}>
+            <Icon name={prIcon(chosen.status)} size={14} color={prIconColour(chosen.status)} />
+            <Text variant="medium">{chosen.filename}</Text>
+          </div>
+        )}
+      </div>
+      <div style={{ flex: 1, minHeight: 0 }}>
+        {!chosen && (
+          <div style={{ padding: 24 }}>
+            <Text variant="medium" codeVariant="codeGrey">
+              Select a file to view changes
+            </Text>
+          </div>
+        )}
+        {diff === "loading" && <Spinner label="Loading Diff file..." />}
+        {diff === "failed" && (
+          <div style={{ padding: 12 }}>
+            <MessageBar type="error">Unknown Error</MessageBar>
+          </div>
+        )}
+        {diff && typeof diff === "object" && (
+          <Suspense fallback={<Spinner />}>
+            <GitDiffView
+              key={diff.file}
+              file={{ path: diff.file, name: diff.file, fileFormat: undefined }}
+              base={diff.base}
+              head={diff.head}
+              branchDiff
+            />
+          </Suspense>
+        )}
       </div>
     </div>
   );

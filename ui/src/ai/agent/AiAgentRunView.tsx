@@ -1,7 +1,7 @@
 // The agent run view: the run's tests on the left, the chosen one on the right with its step
 // texts, the agent's execution logs polled from the run database, and its recorded steps.
 import { Modal } from "@fluentui/react";
-import { memo, useEffect, useMemo, useRef, useState } from "react";
+import { memo, useMemo, useRef, useState } from "react";
 import { VirtualRows, useVirtualRows } from "../../kit/VirtualRows";
 import {
   type AgentTest,
@@ -10,7 +10,6 @@ import {
   agentStopName,
   finalResultText,
   isFinished,
-  snapshotView,
   stepMarkOf,
   stepTextLines,
   testHeader,
@@ -33,10 +32,11 @@ import { convertFileSrc } from "../../platform/convertFileSrc";
 import { useNotify, useRecorder, StepListEditor } from "../../workspace";
 import { DialogFrame } from "../../kit/DialogFrame";
 import { useAiAgent } from "./agentContext";
+import { type Poll, useAgentRunPoll } from "./useAgentRunPoll";
 
-export const POLL_MS = 1000;
+export { POLL_MS, STEPS_LIMIT, type Poll } from "./useAgentRunPoll";
+
 const ELLIPSIS = { flex: 1, minWidth: 0, overflow: "hidden", textOverflow: "ellipsis" } as const;
-export const STEPS_LIMIT = 200;
 
 export function StatusIcon({ status }: { status: AgentTestStatus }) {
   if (status === AgentTestStatus.IN_PROGRESS) return <Spinner size={SpinnerSize.small} />;
@@ -97,14 +97,6 @@ export function useSaveAgentRecording() {
     rec.setRecorderType("steps");
     rec.setRecorderMode("show_steps");
   };
-}
-
-export interface Poll {
-  loaded: boolean;
-  error?: string;
-  rows?: KestrionStepResultRow[];
-  status?: string;
-  reason?: string;
 }
 
 const sameRow = (a: KestrionStepResultRow, b: KestrionStepResultRow) =>
@@ -203,6 +195,126 @@ function StepMark({ test, index, running }: { test: AgentTest; index: number; ru
   return <span style={{ width: 12, display: "inline-block" }} />;
 }
 
+const shownStatusOf = (t: AgentTest, finishedChatRun: boolean) =>
+  finishedChatRun && t.status !== AgentTestStatus.COMPLETED ? AgentTestStatus.CANCELLED : t.status;
+
+function AgentTestList({
+  list,
+  selectedId,
+  finishedChatRun,
+  onSelect,
+  onStopAll,
+}: {
+  list: AgentTest[];
+  selectedId: string | undefined;
+  finishedChatRun: boolean;
+  onSelect: (id: string) => void;
+  /** Shown as "Stop All" while a run of several tests goes on. */
+  onStopAll?: () => void;
+}) {
+  const palette = useTheme();
+  return (
+    <div
+      style={{
+        width: 260,
+        borderRight: `1px solid ${palette.lineGrey}`,
+        padding: 12,
+        display: "flex",
+        flexDirection: "column",
+        gap: 6,
+        background: palette.explorerBg,
+      }}
+    >
+      <Text variant="mediumSemiBold">Tavik AI</Text>
+      <div style={{ flex: 1, overflowY: "auto", display: "flex", flexDirection: "column", gap: 2 }}>
+        {list.map((t) => (
+          <div
+            key={t.id}
+            role="button"
+            tabIndex={0}
+            data-testid="agent-test-item"
+            data-status={shownStatusOf(t, finishedChatRun)}
+            onClick={() => onSelect(t.id)}
+            onKeyDown={(e) => e.key === "Enter" && onSelect(t.id)}
+            style={{
+              display: "flex",
+              alignItems: "center",
+              gap: 8,
+              padding: "6px 8px",
+              borderRadius: 6,
+              cursor: "pointer",
+              background: selectedId === t.id ? palette.neutralLighter : undefined,
+            }}
+          >
+            <StatusIcon status={shownStatusOf(t, finishedChatRun)} />
+            <Text variant="small" nowrap title={t.file.name} style={ELLIPSIS}>
+              {t.file.name}
+            </Text>
+          </div>
+        ))}
+      </div>
+      {onStopAll && (
+        <Button variant={ButtonVariant.secondary} text="Stop All" dataTestId="agent-stop-all" onClick={onStopAll} />
+      )}
+    </div>
+  );
+}
+
+function AgentTestDetails({
+  test,
+  header,
+  running,
+  poll,
+  sessionId,
+  steps,
+}: {
+  test: AgentTest;
+  header: string | undefined;
+  running: boolean;
+  poll: Poll;
+  sessionId: string | undefined;
+  steps: ReturnType<typeof renumber>;
+}) {
+  return (
+    <>
+      <Text variant="large">{test.file.name}</Text>
+      {header && (
+        <div data-testid="agent-test-header">
+          <MessageBar type={header.startsWith("Automated") ? "success" : "warning"}>{header}</MessageBar>
+        </div>
+      )}
+      <div>
+        <Text variant="mediumSemiBold" block>
+          Test Steps:
+        </Text>
+        {test.detailedSteps.map((text, i) => (
+          <div key={i} style={{ display: "flex", gap: 8, alignItems: "flex-start", padding: "2px 0" }}>
+            <div style={{ width: 14, paddingTop: 3 }}>
+              <StepMark test={test} index={i} running={running} />
+            </div>
+            <div style={{ whiteSpace: "pre-wrap" }}>
+              {stepTextLines(text).map((l, j) => (
+                <Text key={j} variant="small" block>
+                  {l}
+                </Text>
+              ))}
+            </div>
+          </div>
+        ))}
+      </div>
+      <div>
+        <VideoButton path={test.videoPath} />
+      </div>
+      <ExecutionLogs poll={poll} sessionId={sessionId} />
+      {steps.length > 0 && (
+        <div style={{ maxHeight: 300, overflow: "auto" }}>
+          <StepListEditor steps={steps} testType="web" readOnlyMode fileKey={`agent-${test.id}`} />
+        </div>
+      )}
+    </>
+  );
+}
+
 export default function AiAgentRunView({
   onDismiss,
   storedTests,
@@ -220,45 +332,8 @@ export default function AiAgentRunView({
   const [selectedId, setSelectedId] = useState<string | undefined>(list[0]?.id);
   const selected = (selectedId && tests[selectedId]) || list[0];
   const sessionId = finishedChatRun ? undefined : agent.kestrionTestSessionId;
-  const [poll, setPoll] = useState<Poll>({ loaded: false });
-  const lastReason = useRef<string | undefined>(undefined);
-  const lastText = useRef("");
-  const selectedRef = useRef(selected);
-  selectedRef.current = selected;
-  const stopRef = useRef(agent.stopAiAgent);
-  stopRef.current = agent.stopAiAgent;
+  const poll = useAgentRunPoll(sessionId, agent, selected);
 
-  const fetchSnapshot = agent.fetchSessionSnapshot;
-  useEffect(() => {
-    if (!sessionId) return;
-    let live = true;
-    const once = async () => {
-      const r = await fetchSnapshot(sessionId, STEPS_LIMIT);
-      if (!live) return;
-      if (!r.success) return setPoll((p) => ({ ...p, loaded: true, error: r.error }));
-      const v = snapshotView(r.data);
-      // An unchanged snapshot (the usual answer between two agent steps) draws nothing.
-      const text = JSON.stringify(r.data);
-      if (text !== lastText.current) {
-        lastText.current = text;
-        setPoll({ loaded: true, rows: v.rows, status: v.status, reason: v.reason });
-      } else setPoll((p) => (p.error ? { ...p, error: undefined } : p));
-      const t = selectedRef.current;
-      if (v.reason && v.reason !== lastReason.current) {
-        lastReason.current = v.reason;
-        if (t && !isFinished(t.status)) stopRef.current(t.id, AgentTestStatus.FAILED, v.reason);
-      }
-    };
-    void once();
-    const timer = setInterval(() => void once(), POLL_MS);
-    return () => {
-      live = false;
-      clearInterval(timer);
-    };
-  }, [sessionId, fetchSnapshot]);
-
-  const shownStatus = (t: AgentTest) =>
-    finishedChatRun && t.status !== AgentTestStatus.COMPLETED ? AgentTestStatus.CANCELLED : t.status;
   const runOn = !finishedChatRun && agent.isRunning;
   const header =
     selected &&
@@ -273,6 +348,10 @@ export default function AiAgentRunView({
     await agent.stopKestrionExecutionByTestId(agentStopName(t.file.name)).catch(() => undefined);
     agent.stopAiAgent(t.id, AgentTestStatus.CANCELLED);
   };
+  const stopAll = () => {
+    void agent.onCancel();
+    onDismiss();
+  };
 
   return (
     <Modal
@@ -284,57 +363,13 @@ export default function AiAgentRunView({
       }}
     >
       <div data-testid="agent-run-view" style={{ display: "flex", height: "86vh", width: "88vw" }}>
-        <div
-          style={{
-            width: 260,
-            borderRight: `1px solid ${palette.lineGrey}`,
-            padding: 12,
-            display: "flex",
-            flexDirection: "column",
-            gap: 6,
-            background: palette.explorerBg,
-          }}
-        >
-          <Text variant="mediumSemiBold">Tavik AI</Text>
-          <div style={{ flex: 1, overflowY: "auto", display: "flex", flexDirection: "column", gap: 2 }}>
-            {list.map((t) => (
-              <div
-                key={t.id}
-                role="button"
-                tabIndex={0}
-                data-testid="agent-test-item"
-                data-status={shownStatus(t)}
-                onClick={() => setSelectedId(t.id)}
-                onKeyDown={(e) => e.key === "Enter" && setSelectedId(t.id)}
-                style={{
-                  display: "flex",
-                  alignItems: "center",
-                  gap: 8,
-                  padding: "6px 8px",
-                  borderRadius: 6,
-                  cursor: "pointer",
-                  background: selected?.id === t.id ? palette.neutralLighter : undefined,
-                }}
-              >
-                <StatusIcon status={shownStatus(t)} />
-                <Text variant="small" nowrap title={t.file.name} style={ELLIPSIS}>
-                  {t.file.name}
-                </Text>
-              </div>
-            ))}
-          </div>
-          {list.length > 1 && runOn && (
-            <Button
-              variant={ButtonVariant.secondary}
-              text="Stop All"
-              dataTestId="agent-stop-all"
-              onClick={() => {
-                void agent.onCancel();
-                onDismiss();
-              }}
-            />
-          )}
-        </div>
+        <AgentTestList
+          list={list}
+          selectedId={selected?.id}
+          finishedChatRun={finishedChatRun}
+          onSelect={setSelectedId}
+          onStopAll={list.length > 1 && runOn ? stopAll : undefined}
+        />
         <div style={{ flex: 1, display: "flex", flexDirection: "column", minWidth: 0 }}>
           <div style={{ flex: 1, overflowY: "auto", padding: 16, display: "flex", flexDirection: "column", gap: 12 }}>
             {agent.loading && !finishedChatRun ? (
@@ -342,42 +377,14 @@ export default function AiAgentRunView({
             ) : !selected ? (
               <Text variant="medium">No test case selected</Text>
             ) : (
-              <>
-                <Text variant="large">{selected.file.name}</Text>
-                {header && (
-                  <div data-testid="agent-test-header">
-                    <MessageBar type={header.startsWith("Automated") ? "success" : "warning"}>{header}</MessageBar>
-                  </div>
-                )}
-                <div>
-                  <Text variant="mediumSemiBold" block>
-                    Test Steps:
-                  </Text>
-                  {selected.detailedSteps.map((text, i) => (
-                    <div key={i} style={{ display: "flex", gap: 8, alignItems: "flex-start", padding: "2px 0" }}>
-                      <div style={{ width: 14, paddingTop: 3 }}>
-                        <StepMark test={selected} index={i} running={runOn} />
-                      </div>
-                      <div style={{ whiteSpace: "pre-wrap" }}>
-                        {stepTextLines(text).map((l, j) => (
-                          <Text key={j} variant="small" block>
-                            {l}
-                          </Text>
-                        ))}
-                      </div>
-                    </div>
-                  ))}
-                </div>
-                <div>
-                  <VideoButton path={selected.videoPath} />
-                </div>
-                <ExecutionLogs poll={poll} sessionId={sessionId} />
-                {steps.length > 0 && (
-                  <div style={{ maxHeight: 300, overflow: "auto" }}>
-                    <StepListEditor steps={steps} testType="web" readOnlyMode fileKey={`agent-${selected.id}`} />
-                  </div>
-                )}
-              </>
+              <AgentTestDetails
+                test={selected}
+                header={header}
+                running={runOn}
+                poll={poll}
+                sessionId={sessionId}
+                steps={steps}
+              />
             )}
           </div>
           <div

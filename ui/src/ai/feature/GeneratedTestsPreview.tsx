@@ -40,6 +40,132 @@ export async function readPreviewTests(pfs: ProjectFs, files: readonly string[])
   return out;
 }
 
+type TestsByType = Record<string, PreviewTest[]>;
+
+function PreviewTabs({
+  tabs,
+  activeTab,
+  byType,
+  total,
+  onTab,
+  onDownload,
+}: {
+  tabs: typeof AutomationTypeTable;
+  activeTab: string | undefined;
+  byType: TestsByType;
+  total: number;
+  onTab: (key: string) => void;
+  onDownload: () => void;
+}) {
+  const palette = useTheme();
+  return (
+    <div style={{ display: "flex", alignItems: "center", gap: 4, borderBottom: `1px solid ${palette.lineGrey}` }}>
+      {tabs.map((t) => (
+        <button
+          key={t.key}
+          type="button"
+          role="tab"
+          aria-selected={t.key === activeTab}
+          onClick={() => onTab(t.key)}
+          style={{
+            border: "none",
+            borderBottom: `2px solid ${t.key === activeTab ? palette.themePrimary : "transparent"}`,
+            background: "transparent",
+            color: "inherit",
+            padding: "8px 12px",
+            cursor: "pointer",
+            font: "inherit",
+            fontWeight: t.key === activeTab ? 600 : 400,
+          }}
+        >{`${t.label} (${byType[t.key].length})`}</button>
+      ))}
+      <div style={{ flex: 1 }} />
+      <Button
+        variant={ButtonVariant.action}
+        text="Download CSV"
+        iconProps={{ name: "action-arrow-down", size: 14 }}
+        disabled={total === 0}
+        onClick={onDownload}
+        dataTestId="download-csv"
+      />
+    </div>
+  );
+}
+
+function PreviewLabels({
+  shown,
+  test,
+  onSelect,
+}: {
+  shown: PreviewTest[];
+  test: PreviewTest | undefined;
+  onSelect: (index: number) => void;
+}) {
+  const palette = useTheme();
+  const scroller = useRef<HTMLDivElement>(null);
+  const virtual = useVirtualRows({
+    count: shown.length,
+    scroller,
+    rowHeight: 32,
+    overscan: 10,
+  });
+  return (
+    <div ref={scroller} style={{ width: 300, overflowY: "auto", borderRight: `1px solid ${palette.lineGrey}` }}>
+      <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
+        {virtual.getVirtualItems().map((row) => {
+          const t = shown[row.index];
+          const on = t === test;
+          return (
+            <div
+              key={row.key}
+              data-testid="preview-label"
+              role="option"
+              aria-selected={on}
+              onClick={() => onSelect(row.index)}
+              style={{
+                ...virtualRowStyle(row.start),
+                right: 6,
+                height: 32,
+                display: "flex",
+                alignItems: "center",
+                padding: "0 8px",
+                borderRadius: 6,
+                cursor: "pointer",
+                background: on ? palette.inputBg : undefined,
+                overflow: "hidden",
+                whiteSpace: "nowrap",
+                textOverflow: "ellipsis",
+              }}
+            >
+              <Text nowrap>{t.label}</Text>
+            </div>
+          );
+        })}
+      </div>
+    </div>
+  );
+}
+
+function PreviewTestDetails({ test, onOpen }: { test: PreviewTest; onOpen: () => void }) {
+  return (
+    <>
+      <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
+        <Text variant="largeSemilBold" style={{ flex: 1 }}>
+          {test.label}
+        </Text>
+        {test.exists && <Button variant={ButtonVariant.secondary} text="Open Test Case" onClick={onOpen} />}
+      </div>
+      <Field label="Summary:" value={test.summary ?? ""} />
+      <Field
+        label="Priority:"
+        value={test.priority !== undefined && test.priority !== "" ? `P${String(test.priority)}` : ""}
+      />
+      <Field label="Tags:" value={(test.tags ?? []).join(", ")} />
+      <DetailedStepsEditor detailedSteps={[...test.detailedSteps]} onSave={() => undefined} readOnly />
+    </>
+  );
+}
+
 export function GeneratedTestsPreview({
   tests,
   heading,
@@ -54,7 +180,6 @@ export function GeneratedTestsPreview({
   featureFile: FileEntry;
   onDismiss: () => void;
 }) {
-  const palette = useTheme();
   const project = useContext(ProjectContext);
   const { onFileOpen } = useContext(FileOpenContext);
   const notify = useNotify();
@@ -65,7 +190,7 @@ export function GeneratedTestsPreview({
   }, [tests]);
   const automated = project.automationTypes as readonly string[];
   const byType = useMemo(() => {
-    const out: Record<string, PreviewTest[]> = {};
+    const out: TestsByType = {};
     for (const t of list ?? []) if (automated.includes(t.type)) (out[t.type] ??= []).push(t);
     for (const k of Object.keys(out)) out[k] = byLabel(out[k]);
     return out;
@@ -76,13 +201,6 @@ export function GeneratedTestsPreview({
   const shown = activeTab ? byType[activeTab] : [];
   const [selected, setSelected] = useState(0);
   const test = shown[Math.min(selected, shown.length - 1)];
-  const scroller = useRef<HTMLDivElement>(null);
-  const virtual = useVirtualRows({
-    count: shown.length,
-    scroller,
-    rowHeight: 32,
-    overscan: 10,
-  });
   const total = Object.values(byType).reduce((n, l) => n + l.length, 0);
 
   const download = async () => {
@@ -93,6 +211,10 @@ export function GeneratedTestsPreview({
         ? { type: "success", title: "Saved to Downloads folder" }
         : { type: "error", title: "Failed to downloaded CSV" },
     );
+  };
+  const openTest = (t: PreviewTest) => {
+    onFileOpen({ name: lastComponent(t.path), path: t.path, type: fileTypeOf(t.type) });
+    onDismiss();
   };
 
   return (
@@ -109,100 +231,21 @@ export function GeneratedTestsPreview({
         </div>
       ) : (
         <div style={{ flex: 1, display: "flex", flexDirection: "column", minHeight: 0, padding: "0 18px" }}>
-          <div style={{ display: "flex", alignItems: "center", gap: 4, borderBottom: `1px solid ${palette.lineGrey}` }}>
-            {tabs.map((t) => (
-              <button
-                key={t.key}
-                type="button"
-                role="tab"
-                aria-selected={t.key === activeTab}
-                onClick={() => {
-                  setTab(t.key);
-                  setSelected(0);
-                }}
-                style={{
-                  border: "none",
-                  borderBottom: `2px solid ${t.key === activeTab ? palette.themePrimary : "transparent"}`,
-                  background: "transparent",
-                  color: "inherit",
-                  padding: "8px 12px",
-                  cursor: "pointer",
-                  font: "inherit",
-                  fontWeight: t.key === activeTab ? 600 : 400,
-                }}
-              >{`${t.label} (${byType[t.key].length})`}</button>
-            ))}
-            <div style={{ flex: 1 }} />
-            <Button
-              variant={ButtonVariant.action}
-              text="Download CSV"
-              iconProps={{ name: "action-arrow-down", size: 14 }}
-              disabled={total === 0}
-              onClick={() => void download()}
-              dataTestId="download-csv"
-            />
-          </div>
+          <PreviewTabs
+            tabs={tabs}
+            activeTab={activeTab}
+            byType={byType}
+            total={total}
+            onTab={(key) => {
+              setTab(key);
+              setSelected(0);
+            }}
+            onDownload={() => void download()}
+          />
           <div style={{ flex: 1, display: "flex", minHeight: 0, gap: 12, paddingTop: 8 }}>
-            <div ref={scroller} style={{ width: 300, overflowY: "auto", borderRight: `1px solid ${palette.lineGrey}` }}>
-              <div style={{ height: virtual.getTotalSize(), position: "relative" }}>
-                {virtual.getVirtualItems().map((row) => {
-                  const t = shown[row.index];
-                  const on = t === test;
-                  return (
-                    <div
-                      key={row.key}
-                      data-testid="preview-label"
-                      role="option"
-                      aria-selected={on}
-                      onClick={() => setSelected(row.index)}
-                      style={{
-                        ...virtualRowStyle(row.start),
-                        right: 6,
-                        height: 32,
-                        display: "flex",
-                        alignItems: "center",
-                        padding: "0 8px",
-                        borderRadius: 6,
-                        cursor: "pointer",
-                        background: on ? palette.inputBg : undefined,
-                        overflow: "hidden",
-                        whiteSpace: "nowrap",
-                        textOverflow: "ellipsis",
-                      }}
-                    >
-                      <Text nowrap>{t.label}</Text>
-                    </div>
-                  );
-                })}
-              </div>
-            </div>
+            <PreviewLabels shown={shown} test={test} onSelect={setSelected} />
             <div style={{ flex: 1, overflowY: "auto", display: "flex", flexDirection: "column", gap: 8, minWidth: 0 }}>
-              {test && (
-                <>
-                  <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
-                    <Text variant="largeSemilBold" style={{ flex: 1 }}>
-                      {test.label}
-                    </Text>
-                    {test.exists && (
-                      <Button
-                        variant={ButtonVariant.secondary}
-                        text="Open Test Case"
-                        onClick={() => {
-                          onFileOpen({ name: lastComponent(test.path), path: test.path, type: fileTypeOf(test.type) });
-                          onDismiss();
-                        }}
-                      />
-                    )}
-                  </div>
-                  <Field label="Summary:" value={test.summary ?? ""} />
-                  <Field
-                    label="Priority:"
-                    value={test.priority !== undefined && test.priority !== "" ? `P${String(test.priority)}` : ""}
-                  />
-                  <Field label="Tags:" value={(test.tags ?? []).join(", ")} />
-                  <DetailedStepsEditor detailedSteps={[...test.detailedSteps]} onSave={() => undefined} readOnly />
-                </>
-              )}
+              {test && <PreviewTestDetails test={test} onOpen={() => openTest(test)} />}
               {activeTab === "web" && project.mode !== "agent" && (
                 <slots.AiTestsList
                   file={featureFile}

@@ -8,7 +8,7 @@ import { AiChatInput, type AiChatInputProps } from "./AiChatInput";
 import { QuestionsDialog } from "./dialogs";
 
 // Tiles of stored pictures look their files up in the project; these tests have none.
-vi.mock("../../workspace/services", async (original) => ({
+vi.mock("../../workspace", async (original) => ({
   ...(await original<object>()),
   appStores: () => new Promise(() => undefined),
 }));

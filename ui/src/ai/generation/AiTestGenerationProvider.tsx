@@ -2,44 +2,37 @@
 // turned into test files, history entries and feature updates one after another.
 import { type ReactNode, useCallback, useContext, useMemo, useRef, useState } from "react";
 import type { TestDescription } from "../../core/ai/generation";
-import type { AiSocket } from "../../core/ai/socket";
-import { parseFeature, serializeFeature } from "../../core/feature/featureFile";
+import { type FeatureRecord, parseFeature, serializeFeature } from "../../core/feature/featureFile";
+import type { ProjectFs } from "../../core/projectFs";
 import { FeatureHistoryAction } from "../../core/feature/history";
 import { FeatureHistoryContext, appStores } from "../../workspace";
-import {
-  type AiTestGenerationValue,
-  AiTestGenerationContext,
-  type BusyFeature,
-  type GetTestCasesArgs,
-} from "./context";
+import { type AiTestGenerationValue, AiTestGenerationContext, type GetTestCasesArgs } from "./context";
+import { useGenerationBusy } from "./useGenerationBusy";
 
 // The generation's logic loads on first use: starting the app needs none of it.
 const generationLogic = () => Promise.all([import("../../core/ai/generation"), import("./featureGeneration")]);
+
+/** Applies `change` to the feature file as it is now, so edits made meanwhile (the details dialog) survive. */
+async function updateFeatureFile(pfs: ProjectFs, path: string, change: (feature: FeatureRecord) => FeatureRecord) {
+  let ok = false;
+  const r = await pfs.updateText(path, (old) => {
+    if (old === undefined) return undefined;
+    const parsed = parseFeature(old);
+    if (!parsed.success) return undefined;
+    ok = true;
+    return serializeFeature(change(parsed.data));
+  });
+  return r.success && ok;
+}
 
 export default function AiTestGenerationProvider({ children }: { children: ReactNode }) {
   const history = useContext(FeatureHistoryContext);
   const historyRef = useRef(history);
   historyRef.current = history;
-  const [isGenerating, setIsGenerating] = useState(false);
-  const [isStopReady, setIsStopReady] = useState(false);
-  const [busyFeature, setBusyFeature] = useState<BusyFeature | undefined>(undefined);
-  const [generatingRequestId, setGeneratingRequestId] = useState("");
-  const [webSocket, setWebSocket] = useState<AiSocket | undefined>(undefined);
+  const busy = useGenerationBusy();
+  const { isGenerating, isStopReady, busyFeature, generatingRequestId, webSocket } = busy;
+  const { current, socketRef, signalEndOfCall, begin, opened, stopReady } = busy;
   const [generatedTestCases, setGeneratedTestCases] = useState<Record<string, TestDescription[]>>({});
-  // The running generation's request id; answers of a stopped one are still written, but it no
-  // longer owns the busy state.
-  const current = useRef<string>("");
-  const socketRef = useRef<AiSocket | undefined>(undefined);
-
-  const signalEndOfCall = useCallback(() => {
-    current.current = "";
-    socketRef.current = undefined;
-    setIsGenerating(false);
-    setIsStopReady(false);
-    setGeneratingRequestId("");
-    setBusyFeature(undefined);
-    setWebSocket(undefined);
-  }, []);
 
   const writeTests = useCallback<AiTestGenerationValue["writeTests"]>(async (projectPath, featurePath, planned) => {
     const [{ pfs }, [{ writePlannedTests, featureRelativeName }]] = await Promise.all([appStores(), generationLogic()]);
@@ -66,11 +59,7 @@ export default function AiTestGenerationProvider({ children }: { children: React
       const requestId = crypto.randomUUID();
       const name = featureRelativeName(a.featurePath, a.projectPath);
       const startedAt = Date.now();
-      current.current = requestId;
-      setIsGenerating(true);
-      setIsStopReady(false);
-      setBusyFeature({ name, path: a.featurePath, type: "FEATURE" });
-      setGeneratingRequestId(requestId);
+      begin(requestId, { name, path: a.featurePath, type: "FEATURE" });
       const ops = () => historyRef.current;
       await ops().setFeatureHistory(a.featurePath, FeatureHistoryAction.REQUEST, {
         ...a.requestData,
@@ -91,18 +80,7 @@ export default function AiTestGenerationProvider({ children }: { children: React
         {
           appendHistory: (action, data) => ops().setFeatureHistory(a.featurePath, action, data),
           writeTests: (planned) => writeTests(a.projectPath, a.featurePath, planned),
-          updateFeature: async (change) => {
-            // Re-read, so edits made meanwhile (the details dialog) survive.
-            let ok = false;
-            const r = await pfs.updateText(a.featurePath, (old) => {
-              if (old === undefined) return undefined;
-              const parsed = parseFeature(old);
-              if (!parsed.success) return undefined;
-              ok = true;
-              return serializeFeature(change(parsed.data));
-            });
-            return r.success && ok;
-          },
+          updateFeature: (change) => updateFeatureFile(pfs, a.featurePath, change),
           addGenerated: (tests) =>
             setGeneratedTestCases((g) => ({ ...g, [a.featurePath]: [...(g[a.featurePath] ?? []), ...tests] })),
           onFinish: a.onFinish,
@@ -129,17 +107,11 @@ export default function AiTestGenerationProvider({ children }: { children: React
             if (current.current === requestId) signalEndOfCall();
           });
         },
-        onOpen: (socket) => {
-          if (current.current !== requestId) return;
-          socketRef.current = socket;
-          setWebSocket(socket);
-        },
-        onStopReady: () => {
-          if (current.current === requestId) setIsStopReady(true);
-        },
+        onOpen: (socket) => opened(requestId, socket),
+        onStopReady: () => stopReady(requestId),
       });
     },
-    [signalEndOfCall, writeTests],
+    [signalEndOfCall, writeTests, current, begin, opened, stopReady],
   );
 
   const stop = useCallback(() => {
@@ -151,7 +123,7 @@ export default function AiTestGenerationProvider({ children }: { children: React
       // A connection that already failed has nothing to stop.
     }
     signalEndOfCall();
-  }, [signalEndOfCall]);
+  }, [signalEndOfCall, socketRef]);
 
   const value = useMemo<AiTestGenerationValue>(
     () => ({
