@@ -15,27 +15,9 @@ const appPathOf = (paths: Record<string, unknown> | undefined, environment: stri
 
 export default function RunButton(props: RunButtonProps) {
   const palette = useTheme();
-  const {
-    env,
-    project,
-    userPreference,
-    configuring,
-    setConfiguring,
-    anchor,
-    agent,
-    testType,
-    allowedOs,
-    busy,
-    showTip,
-    appCache,
-    setAppCache,
-    testApp,
-    runNow,
-    envDown,
-    setEnvDown,
-    startChecked,
-    dismissTip,
-  } = useRunButton(props);
+  const b = useRunButton(props);
+  const { env, project, userPreference, configuring, setConfiguring, anchor, agent, testType, allowedOs, busy } = b;
+  const { showTip, appCache, setAppCache, testApp, runNow, envDown, setEnvDown, startChecked, dismissTip } = b;
 
   if (props.type === "nodes") return null;
   return (
