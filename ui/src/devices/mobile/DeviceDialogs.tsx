@@ -1,21 +1,12 @@
 // The Device Manager's dialogs: a new emulator or simulator, installing the mobile libraries
 // and the WebDriverAgent steps.
-import { useRef, useState } from "react";
-import { OPEN_STATUSES, RunnerOutputMarkers, newRunNode, type RunNode } from "../../core/runner/markers";
-import { newRunState, parseRunnerLine } from "../../core/runner/parse";
-import {
-  androidPlatformChoice,
-  cleanMobileDependencies,
-  createEmulator,
-  openWdaProject,
-  setupLine,
-  setupMobileDependencies,
-} from "../../core/mobile/runner";
+import { useState } from "react";
+import { OPEN_STATUSES, RunnerOutputMarkers, type RunNode } from "../../core/runner/markers";
+import { cleanMobileDependencies, createEmulator, openWdaProject } from "../../core/mobile/runner";
 import {
   AndroidDeviceModels,
   type MobileAppPreference,
   type MobileDependencies,
-  androidToolStatus,
   androidVersionLabel,
   androidVersionOf,
   androidVersionsFrom,
@@ -38,6 +29,7 @@ import {
 } from "../../kit";
 import type { MobileRunnerPort } from "../../core/mobile/runner";
 import { DialogFrame } from "../../kit/DialogFrame";
+import { useMobileInstall } from "./useMobileInstall";
 
 export function AddEmulatorDialog({
   os,
@@ -184,49 +176,9 @@ export function MobileInstallDialog({
   onDone: () => void;
   onDismiss: () => void;
 }) {
-  const android = os === "android";
-  const base = deps.java && deps.appium && deps.appium_drivers?.[android ? "android" : "ios"];
-  const toolsPresent = androidToolStatus(deps) !== "missing";
-  const installed = installedAndroidSdks(deps);
-  const [tools, setTools] = useState(toolsPresent);
-  const [picked, setPicked] = useState<number[]>([]);
-  const [installing, setInstalling] = useState(false);
-  const [tree, setTree] = useState<RunNode[]>([]);
-  const [error, setError] = useState("");
-  const [resetting, setResetting] = useState(false);
-  const state = useRef(newRunState());
-  const title = !base
-    ? "Install Mobile Automation Dependencies"
-    : android
-      ? update
-        ? "Update Android Dependencies"
-        : "Install Android Dependencies"
-      : "Install iOS Libraries";
-  const nothing = picked.length === 0 && !(tools && !toolsPresent);
-  const disabled = toolsPresent && nothing && !update && presets.length === 0;
-
-  const install = async () => {
-    setInstalling(true);
-    setError("");
-    state.current = newRunState();
-    const onLine = (line: string) => {
-      const l = setupLine(line);
-      if (l === undefined) return;
-      parseRunnerLine(state.current, l);
-      setTree([...state.current.logs]);
-    };
-    // Without the base libraries everything is set up first; otherwise only the picked platforms.
-    const choice = android
-      ? androidPlatformChoice(picked, toolsPresent && base === true)
-      : { os: "ios", platforms: "all" };
-    const r = await setupMobileDependencies(runner, choice.os, choice.platforms, onLine);
-    setInstalling(false);
-    if (!r.success) {
-      setTree((t) => [...t, { ...newRunNode(r.error), status: "[ERROR]" }]);
-      return setError(r.error);
-    }
-    onDone();
-  };
+  const m = useMobileInstall(os, deps, presets, update, runner, onDone);
+  const { android, toolsPresent, installed, tools, setTools, picked, setPicked, installing, tree } = m;
+  const { error, setError, resetting, setResetting, title, nothing, disabled, install } = m;
 
   if (installing)
     return (

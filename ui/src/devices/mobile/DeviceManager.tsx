@@ -1,51 +1,23 @@
 // The Device Manager: what the runner reports of the mobile libraries, devices and emulators,
 // with the Android panel and (on macOS) the iOS panel.
-import { type ReactNode, useCallback, useEffect, useState } from "react";
-import {
-  checkMobileDependencies,
-  cleanMobileDependencies,
-  deleteEmulator,
-  startEmulator,
-} from "../../core/mobile/runner";
+import type { ReactNode } from "react";
+import { deleteEmulator, startEmulator } from "../../core/mobile/runner";
 import {
   type AndroidDevice,
   type AndroidEmulator,
   type IosDevice,
-  type MobileAppPreference,
   type MobileDependencies,
   androidToolStatus,
-  dependencyCheckScope,
   installedAndroidSdks,
   androidVersionOfSdk,
 } from "../../core/mobile/vocabulary";
-import {
-  Button,
-  ButtonVariant,
-  ConfirmDialog,
-  Icon,
-  InfoTooltip,
-  Link,
-  MessageBar,
-  OsTabs,
-  Spinner,
-  Text,
-  useTheme,
-} from "../../kit";
+import { Button, ButtonVariant, Icon, InfoTooltip, Link, MessageBar, OsTabs, Spinner, Text, useTheme } from "../../kit";
 import { DocPage, docsUrlOf } from "../../core/web/serviceConfig";
-import { type HostFacts, hostFacts } from "../host";
-import { readMobilePreference } from "../projectData";
-import { useMobileRunner } from "../runnerPort";
-import { useProject, useProjectFs } from "../../workspace";
-import { AddEmulatorDialog, MobileInstallDialog, Presets, WebDriverAgentDialog } from "./DeviceDialogs";
+import type { HostFacts } from "../host";
+import { Presets } from "./DeviceDialogs";
+import { DeviceManagerDialogs } from "./DeviceManagerDialogs";
 import { DeviceTable, EmulatorTable } from "./DeviceTables";
-
-type Load = { kind: "loading" } | { kind: "error"; text: string } | { kind: "ready"; deps: MobileDependencies };
-type Dialog =
-  | { kind: "install"; os: string; presets: string[]; update?: boolean }
-  | { kind: "add"; os: string }
-  | { kind: "wda" }
-  | { kind: "reset" }
-  | { kind: "remove"; os: string; emulator: AndroidEmulator | IosDevice };
+import { type Dialog, useDeviceManager } from "./useDeviceManager";
 
 const PLATFORM_WORDS: Record<string, string> = { win32: "Windows", linux: "Linux", darwin: "MacOS" };
 
@@ -115,29 +87,9 @@ function Notice({ title, text, action }: { title: string; text: string; action?:
 }
 
 export default function DeviceManager() {
-  const pfs = useProjectFs();
-  const project = useProject();
-  const runner = useMobileRunner();
-  const [pref, setPref] = useState<MobileAppPreference | undefined>(undefined);
-  const [host, setHost] = useState<HostFacts | undefined>(undefined);
-  const [tab, setTab] = useState("android");
-  const [load, setLoad] = useState<Load>({ kind: "loading" });
-  const [dialog, setDialog] = useState<Dialog | undefined>(undefined);
-  const [busy, setBusy] = useState<string | undefined>(undefined);
-  const [error, setError] = useState("");
-  const [optionsOpen, setOptionsOpen] = useState(false);
-
-  const reload = useCallback(async () => {
-    if (!pfs || !runner) return;
-    setLoad({ kind: "loading" });
-    const [p, h] = await Promise.all([readMobilePreference(pfs, project.path), hostFacts()]);
-    setPref(p);
-    setHost(h);
-    setTab((t) => (p.os.includes(t as "android") ? t : p.os[0]));
-    const r = await checkMobileDependencies(runner, dependencyCheckScope(h.platform, p.os));
-    setLoad(r.success ? { kind: "ready", deps: r.data } : { kind: "error", text: r.error });
-  }, [pfs, runner, project.path]);
-  useEffect(() => void reload(), [reload]);
+  const m = useDeviceManager();
+  const { runner, pref, host, tab, setTab, load, dialog, setDialog, busy, setBusy, error, setError } = m;
+  const { optionsOpen, setOptionsOpen, reload } = m;
 
   if (load.kind === "loading" || !pref || !host || !runner)
     return (
@@ -234,62 +186,17 @@ export default function DeviceManager() {
           <Button variant={ButtonVariant.secondary} text="Reload" onClick={() => void reload()} />
         </div>
       )}
-      {dialog?.kind === "install" && (
-        <MobileInstallDialog
-          os={dialog.os}
-          deps={deps}
-          presets={dialog.presets}
-          update={dialog.update}
-          pref={pref}
-          runner={runner}
-          onDone={done}
-          onDismiss={() => setDialog(undefined)}
-        />
-      )}
-      {dialog?.kind === "add" && (
-        <AddEmulatorDialog
-          os={dialog.os}
-          deps={deps}
-          pref={pref}
-          runner={runner}
-          existing={
-            dialog.os === "ios"
-              ? (deps.ios?.devices ?? []).filter((d) => d.simulator).map((d) => d.name ?? "")
-              : (deps.android?.emulators ?? []).map((e) => e.name)
-          }
-          onDone={done}
-          onDismiss={() => setDialog(undefined)}
-        />
-      )}
-      {dialog?.kind === "wda" && <WebDriverAgentDialog runner={runner} onDismiss={() => setDialog(undefined)} />}
-      {dialog?.kind === "reset" && (
-        <ConfirmDialog
-          message="All downloaded dependencies will be reset. You will need to download all the dependencies again to use Mobile Automation"
-          action="Reset"
-          isActionRed
-          onCancel={() => setDialog(undefined)}
-          onConfirm={() => {
-            setDialog(undefined);
-            void cleanMobileDependencies(runner, "all").then((r) => {
-              if (!r.success) setError(r.error);
-              void reload();
-            });
-          }}
-        />
-      )}
-      {dialog?.kind === "remove" && (
-        <ConfirmDialog
-          message={
-            dialog.emulator.running
-              ? `Are you sure you want to remove the emulator ${dialog.emulator.name} ?  The Emulator is running, any active tests using the emulator might be impacted!  Changes can't be undone.`
-              : `Are you sure you want to remove the emulator ${dialog.emulator.name} ? Changes can't be undone.`
-          }
-          action="Remove"
-          isActionRed
-          onCancel={() => setDialog(undefined)}
-          onConfirm={() => void remove(dialog.os, dialog.emulator)}
-        />
-      )}
+      <DeviceManagerDialogs
+        dialog={dialog}
+        deps={deps}
+        pref={pref}
+        runner={runner}
+        onDone={done}
+        onClose={() => setDialog(undefined)}
+        onError={setError}
+        reload={reload}
+        onRemove={(os, e) => void remove(os, e)}
+      />
     </div>
   );
 }

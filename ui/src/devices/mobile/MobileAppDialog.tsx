@@ -1,18 +1,27 @@
 // "Enter app details:": an app's name, OS and build files, with its ids read from the build.
-import { useState } from "react";
-import { joinPath } from "../../core/fileSystem";
-import { type AppPathCache, type MobileApp, appToSave, buildFolderOf, mobileAppError } from "../../core/mobile/apps";
-import { getMobileAppDetails } from "../../core/mobile/runner";
+import type { AppPathCache, MobileApp } from "../../core/mobile/apps";
 import { Button, ButtonVariant, Dropdown, Link, MessageBar, OsMultiSelect, OsTabs, Text, TextInput } from "../../kit";
-import { useMobileRunner } from "../runnerPort";
 import { DialogFrame } from "../../kit/DialogFrame";
-import { useProjectFs } from "../../workspace";
+import { useMobileAppDraft } from "./useMobileAppDraft";
 
-interface Fetched {
-  package?: string;
-  activities?: string[];
-  bundleId?: string;
-}
+/** A labelled input of the form, and an id read from the build with its clear link. */
+const field = (label: string, value: string | undefined, set: (v: string) => void, testId: string) => (
+  <div style={{ display: "grid", gridTemplateColumns: "150px 1fr", alignItems: "center", gap: 8 }} data-testid={testId}>
+    <Text variant="medium">{label}</Text>
+    <TextInput value={value ?? ""} onChange={set} width={300} />
+  </div>
+);
+const fetchedRow = (label: string, value: string, clear: () => void) => (
+  <div style={{ display: "grid", gridTemplateColumns: "150px 1fr", alignItems: "center", gap: 8 }}>
+    <Text variant="medium">{label}</Text>
+    <span style={{ display: "inline-flex", gap: 8 }}>
+      <Text variant="medium" codeVariant="codeBlue">
+        {value}
+      </Text>
+      <Link onClick={clear}>clear</Link>
+    </span>
+  </div>
+);
 
 export function MobileAppDialog({
   app,
@@ -29,75 +38,9 @@ export function MobileAppDialog({
   onDismiss: () => void;
   onSave: (app: MobileApp) => void;
 }) {
-  const pfs = useProjectFs();
-  const runner = useMobileRunner();
-  const [draft, setDraft] = useState<MobileApp>(app ?? { name: "", platforms: [...allowedOs] });
-  const [tab, setTab] = useState(draft.platforms[0] ?? allowedOs[0] ?? "android");
-  const [fetched, setFetched] = useState<Fetched>({});
-  const [fetching, setFetching] = useState(false);
-  const [error, setError] = useState("");
-  const android = draft.android ?? {};
-  const ios = draft.ios ?? {};
-  const setAndroid = (a: Partial<typeof android>) => setDraft({ ...draft, android: { ...android, ...a } });
-  const setIos = (i: Partial<typeof ios>) => setDraft({ ...draft, ios: { ...ios, ...i } });
-
-  const fetchDetails = async () => {
-    if (!pfs || !runner) return;
-    const folder = buildFolderOf(cache, tab);
-    if (!folder) return setError("Set App path to read the app details!");
-    let name: string | undefined;
-    if (tab === "android") {
-      if (!android.apkFileName?.trim().endsWith(".apk")) return setError("Enter valid APK file name to fetch details!");
-      name = android.apkFileName.trim();
-    } else {
-      name = ios.appFileName?.trim() || ios.ipaFileName?.trim();
-      if (!name) return setError("Enter valid app / ipa file name to fetch details!");
-    }
-    const path = joinPath(folder, name);
-    if (!(await pfs.exists(path))) return setError(`File ${path} does not exist!`);
-    setError("");
-    setFetching(true);
-    const r = await getMobileAppDetails(runner, path, tab);
-    setFetching(false);
-    if (!r.success) return setError(r.error);
-    if (tab === "android") {
-      setFetched({ ...fetched, package: r.data.package_id, activities: r.data.activities });
-      if (r.data.activities?.length) setAndroid({ activity: r.data.activities[0] });
-    } else setFetched({ ...fetched, bundleId: r.data.bundleId });
-  };
-
-  const save = () => {
-    const merged: MobileApp = {
-      ...draft,
-      name: draft.name.trim(),
-      android: { ...android, ...(fetched.package ? { package: fetched.package } : {}) },
-      ios: { ...ios, ...(fetched.bundleId ? { bundleId: fetched.bundleId } : {}) },
-    };
-    const reason = mobileAppError(merged, otherNames);
-    if (reason) return setError(reason);
-    onSave(appToSave(merged));
-  };
-
-  const field = (label: string, value: string | undefined, set: (v: string) => void, testId: string) => (
-    <div
-      style={{ display: "grid", gridTemplateColumns: "150px 1fr", alignItems: "center", gap: 8 }}
-      data-testid={testId}
-    >
-      <Text variant="medium">{label}</Text>
-      <TextInput value={value ?? ""} onChange={set} width={300} />
-    </div>
-  );
-  const fetchedRow = (label: string, value: string, clear: () => void) => (
-    <div style={{ display: "grid", gridTemplateColumns: "150px 1fr", alignItems: "center", gap: 8 }}>
-      <Text variant="medium">{label}</Text>
-      <span style={{ display: "inline-flex", gap: 8 }}>
-        <Text variant="medium" codeVariant="codeBlue">
-          {value}
-        </Text>
-        <Link onClick={clear}>clear</Link>
-      </span>
-    </div>
-  );
+  const d = useMobileAppDraft(app, otherNames, allowedOs, cache, onSave);
+  const { draft, setDraft, tab, setTab, fetched, setFetched, fetching, error, setError } = d;
+  const { android, ios, setAndroid, setIos, fetchDetails, save } = d;
 
   return (
     <DialogFrame title="Enter app details:" onDismiss={onDismiss} width={560} testId="mobile-app-dialog">

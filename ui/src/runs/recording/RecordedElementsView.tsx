@@ -297,24 +297,8 @@ export function RecordedPagePicker({
 
 type Moving = { from: RecordedPage | undefined; names: string[] };
 
-export function RecordedElementsView({
-  pfs,
-  projectDir,
-  mobile,
-  result,
-  setResult,
-  onError,
-}: {
-  pfs: ProjectFs;
-  projectDir: string;
-  mobile: boolean;
-  result: RecordedResult;
-  setResult: (r: RecordedResult) => void;
-  onError: (text: string) => void;
-}) {
-  const palette = useTheme();
-  const pageDir = joinPath(projectDir, "page");
-  const ctx: Ctx = { pfs, projectDir, pageDir, mobile, result, setResult };
+/** The elements ticked on each page (or among the unmapped ones) and their move to another page. */
+function useElementMoves(result: RecordedResult, setResult: (r: RecordedResult) => void, pageDir: string) {
   const [selected, setSelected] = useState<Record<string, string[]>>({});
   const [moving, setMoving] = useState<Moving | undefined>();
   const keyOf = (page: RecordedPage | undefined) => page?.filePath ?? "__unmapped__";
@@ -346,6 +330,29 @@ export function RecordedElementsView({
     setSelected({});
     setMoving(undefined);
   };
+
+  return { moving, setMoving, sel, check, all, moveTo };
+}
+
+export function RecordedElementsView({
+  pfs,
+  projectDir,
+  mobile,
+  result,
+  setResult,
+  onError,
+}: {
+  pfs: ProjectFs;
+  projectDir: string;
+  mobile: boolean;
+  result: RecordedResult;
+  setResult: (r: RecordedResult) => void;
+  onError: (text: string) => void;
+}) {
+  const palette = useTheme();
+  const pageDir = joinPath(projectDir, "page");
+  const ctx: Ctx = { pfs, projectDir, pageDir, mobile, result, setResult };
+  const { moving, setMoving, sel, check, all, moveTo } = useElementMoves(result, setResult, pageDir);
 
   const pages = result.pages.filter((p) => p.elements.some((e) => e.unsaved));
   if (pages.length === 0 && result.unMappedElements.length === 0 && !moving) return null;

@@ -22,6 +22,8 @@ export { stepText } from "./RecordedStepRows";
 
 const SaveFunctionsDialog = lazy(loadExtractFunctionDialog);
 
+type RunLogs = Parameters<typeof RunOutputView>[0]["logs"];
+
 function DetailedSteps({ steps }: { steps: DetailedStep[] }) {
   const palette = useTheme();
   if (steps.length === 0) return null;
@@ -89,7 +91,7 @@ export default function RecorderDialog() {
   const pickingMode = mode === "picking";
   const review = mode === "show_steps";
   const showDevice = mobile && !review;
-  const logs = rec.execLogs as Parameters<typeof RunOutputView>[0]["logs"];
+  const logs = rec.execLogs as RunLogs;
   const error = state.error || rec.recorderError;
 
   const panel = (
@@ -144,24 +146,7 @@ export default function RecorderDialog() {
           <Text>{spinner}</Text>
         </div>
       )}
-      {logs.length > 0 && (
-        <CollapsibleSection title="Logs" defaultExpanded={false}>
-          <div data-testid="recorder-logs" style={{ height: 200 }}>
-            <RunOutputView
-              logs={logs}
-              version={logs.length}
-              running={mode === "running_test"}
-              projectDir={project.path}
-              actions={{
-                onLink: () => undefined,
-                onOpenTest: () => undefined,
-                onOpenFile: () => undefined,
-                onCopy: (text) => void navigator.clipboard?.writeText(text).catch(() => undefined),
-              }}
-            />
-          </div>
-        </CollapsibleSection>
-      )}
+      {logs.length > 0 && <RecorderLogs logs={logs} running={mode === "running_test"} projectDir={project.path} />}
       {!review && <DetailedSteps steps={state.detailed} />}
       {recording && <RecordingSection p={p} bottom={bottom} />}
       {pickingMode && <PickingSection p={p} />}
@@ -175,37 +160,7 @@ export default function RecorderDialog() {
         </div>
       )}
       {review && type !== "element" && result && pfs && <ReviewSection p={p} />}
-      {state.nodeSteps && (
-        <Suspense fallback={<Spinner />}>
-          <SaveFunctionsDialog
-            steps={state.nodeSteps}
-            selectedIndices={state.nodeSteps.map((_, i) => i)}
-            testType={mobile ? "mobile" : "web"}
-            node={p.node ? { label: p.node.label ?? "" } : undefined}
-            saveForNode={p.saveForNode}
-            onDismiss={() => rec.dismissRecorder()}
-            onSave={() => rec.dismissRecorder()}
-          />
-        </Suspense>
-      )}
-      {state.storage && (
-        <StorageStateDialog
-          kind={state.storage}
-          target={p.where}
-          onClose={() => dispatch({ type: "storage", kind: undefined })}
-        />
-      )}
-      {state.constants && pfs && (
-        <RecordedConstantsDialog
-          pfs={pfs}
-          projectDir={project.path}
-          urls={state.constants.urls}
-          others={state.constants.others}
-          hasEnvironment={state.constants.hasEnvironment}
-          onSave={(named) => void p.save(named)}
-          onClose={() => void p.save()}
-        />
-      )}
+      <RecorderSubDialogs p={p} />
     </div>
   );
 
@@ -384,5 +339,67 @@ function ReviewSection({ p }: { p: RecorderPanel }) {
         />
       </div>
     </div>
+  );
+}
+
+/** The session's own run output, folded away at first. */
+function RecorderLogs({ logs, running, projectDir }: { logs: RunLogs; running: boolean; projectDir: string }) {
+  return (
+    <CollapsibleSection title="Logs" defaultExpanded={false}>
+      <div data-testid="recorder-logs" style={{ height: 200 }}>
+        <RunOutputView
+          logs={logs}
+          version={logs.length}
+          running={running}
+          projectDir={projectDir}
+          actions={{
+            onLink: () => undefined,
+            onOpenTest: () => undefined,
+            onOpenFile: () => undefined,
+            onCopy: (text) => void navigator.clipboard?.writeText(text).catch(() => undefined),
+          }}
+        />
+      </div>
+    </CollapsibleSection>
+  );
+}
+
+/** The dialogs the recorder opens over its panel: functions of a node, storage state and constants. */
+function RecorderSubDialogs({ p }: { p: RecorderPanel }) {
+  const { rec, state, dispatch, mobile, project, pfs } = p;
+  return (
+    <>
+      {state.nodeSteps && (
+        <Suspense fallback={<Spinner />}>
+          <SaveFunctionsDialog
+            steps={state.nodeSteps}
+            selectedIndices={state.nodeSteps.map((_, i) => i)}
+            testType={mobile ? "mobile" : "web"}
+            node={p.node ? { label: p.node.label ?? "" } : undefined}
+            saveForNode={p.saveForNode}
+            onDismiss={() => rec.dismissRecorder()}
+            onSave={() => rec.dismissRecorder()}
+          />
+        </Suspense>
+      )}
+      {state.storage && (
+        <StorageStateDialog
+          kind={state.storage}
+          target={p.where}
+          onClose={() => dispatch({ type: "storage", kind: undefined })}
+        />
+      )}
+      {state.constants && pfs && (
+        <RecordedConstantsDialog
+          pfs={pfs}
+          projectDir={project.path}
+          urls={state.constants.urls}
+          others={state.constants.others}
+          hasEnvironment={state.constants.hasEnvironment}
+          onSave={(named) => void p.save(named)}
+          onClose={() => void p.save()}
+        />
+      )}
+    </>
   );
 }
