@@ -19,75 +19,62 @@ export function errorFunctionsText(names: readonly string[]): string {
 
 export function FunctionListEditor(props: FunctionListEditorProps) {
   const { functions, filePath, elements, source, availableOs, sourceType, renderApiBody } = props;
-  const {
-    pfs,
-    project,
-    localVars,
-    clipboard,
-    setClipboard,
-    search,
-    setSearch,
-    errors,
-    fresh,
-    editCtx,
-    expandedNames,
-    savePrefs,
-    kind,
-    testType,
-    commit,
-    remove,
-    add,
-    paste,
-  } = useFunctionList(props);
+  const list = useFunctionList(props);
+  const { pfs, project } = list;
 
-  const query = search.trim().toLowerCase();
+  const query = list.search.trim().toLowerCase();
   const errorNames = functions.filter(functionHasError).map((f) => f.name);
-  const pasteAllowed = canPasteFunction(clipboard, source);
+  const pasteAllowed = canPasteFunction(list.clipboard, source);
 
   return (
-    <FunctionEditModeContext.Provider value={editCtx}>
+    <FunctionEditModeContext.Provider value={list.editCtx}>
       <div data-testid="function-list-editor" style={{ display: "flex", flexDirection: "column", gap: 6 }}>
         {functions.length > 1 && (
           <div style={{ maxWidth: 320 }}>
-            <SearchBox onTextChange={setSearch} placeholder={source === "api" ? "Search APIs" : "Search functions"} />
+            <SearchBox
+              onTextChange={list.setSearch}
+              placeholder={source === "api" ? "Search APIs" : "Search functions"}
+            />
           </div>
         )}
         {errorNames.length > 0 && <MessageBar type="error">{errorFunctionsText(errorNames)}</MessageBar>}
         {functions.map((fn, index) => {
           if (query !== "" && !fn.name.toLowerCase().includes(query)) return null;
-          const isNew = isNewFunction(fn, source) || fresh.has(fn.name);
+          const isNew = isNewFunction(fn, source) || list.fresh.has(fn.name);
           return (
             <FunctionPanel
               key={`${index}`}
               pageFunction={fn}
               functionKey={`${filePath}#${index}`}
               functionIndex={index}
-              commitFunction={(f) => commit(index, f)}
-              onFunctionDeleted={() => void remove(index)}
-              onCopy={() => setClipboard({ type: source === "api" ? "api" : "page_fn", data: structuredClone(fn) })}
+              commitFunction={(f) => list.commit(index, f)}
+              onFunctionDeleted={() => void list.remove(index)}
+              onCopy={() =>
+                list.setClipboard({ type: source === "api" ? "api" : "page_fn", data: structuredClone(fn) })
+              }
               elements={elements}
               currentPagePath={filePath}
               source={source}
               sourceType={sourceType ?? (source === "page" ? "page" : undefined)}
-              testType={testType(fn)}
-              error={errors[index] || undefined}
-              expanded={isNew || expandedNames.has(fn.name)}
+              testType={list.testType(fn)}
+              error={list.errors[index] || undefined}
+              expanded={isNew || list.expandedNames.has(fn.name)}
               onExpandChange={(on) =>
-                savePrefs((rec) =>
+                list.savePrefs((rec) =>
                   on ? expandFunctionByHand(rec, filePath, fn.name) : collapseFunction(rec, filePath, fn.name),
                 )
               }
               disableFeatures={{ availableOs }}
               renderApiBody={renderApiBody as (fn: ApiFunction, onChange: (fn: ApiFunction) => void) => ReactNode}
-              localVars={localVars}
+              localVars={list.localVars}
               renderDelete={(name, done) =>
                 pfs ? (
                   <DeleteWithUsagesDialog
                     name={name}
-                    testType={testType(fn)}
+                    testType={list.testType(fn)}
                     findUsages={() =>
                       findUsages(pfs.fs, pfs.env.commands, project.path, {
-                        kind,
+                        kind: list.kind,
                         filePath,
                         name,
                         customFnType:
@@ -106,14 +93,14 @@ export function FunctionListEditor(props: FunctionListEditorProps) {
           <Button
             variant={ButtonVariant.action2}
             text={source === "api" ? "+ Add API" : "+ Add Function"}
-            onClick={() => void add()}
+            onClick={() => void list.add()}
           />
           {props.footerExtra}
           {pasteAllowed && (
             <Button
               variant={ButtonVariant.action2}
               text={source === "api" ? "+ Paste Copied API" : "+ Paste copied Function"}
-              onClick={() => void paste()}
+              onClick={() => void list.paste()}
             />
           )}
         </div>

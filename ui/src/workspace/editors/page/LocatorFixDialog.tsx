@@ -42,6 +42,17 @@ function FixActions({
   );
 }
 
+/** The element a row fixes, greyed once it is fixed or ignored. */
+function ElementCell({ element, status }: { element: string; status?: string }) {
+  return (
+    <td style={cellStyleOf(useTheme())}>
+      <Text variant="medium" codeVariant={grey(status)}>
+        {element}
+      </Text>
+    </td>
+  );
+}
+
 /** A kind of fix: its title, what it means, what Fix does, and its rows under their column titles. */
 function FixSection({
   testId,
@@ -121,11 +132,7 @@ export function LocatorFixDialog({ onDismiss }: { onDismiss: () => void }) {
           >
             {backups.map((r, i) => (
               <tr key={i} data-testid="backup-fix-row">
-                <td style={cellStyle}>
-                  <Text variant="medium" codeVariant={grey(r.status)}>
-                    {r.element}
-                  </Text>
-                </td>
+                <ElementCell element={r.element} status={r.status} />
                 <td style={cellStyle}>
                   <Text
                     fontType={FontType.code}
@@ -147,11 +154,7 @@ export function LocatorFixDialog({ onDismiss }: { onDismiss: () => void }) {
           >
             {fallbacks.map((r, i) => (
               <tr key={i} data-testid="fallback-fix-row">
-                <td style={cellStyle}>
-                  <Text variant="medium" codeVariant={grey(r.status)}>
-                    {r.element}
-                  </Text>
-                </td>
+                <ElementCell element={r.element} status={r.status} />
                 <td style={cellStyle}>
                   <Text fontType={FontType.code} codeVariant={grey(r.status)}>
                     {`${r.fallback.locatorType ?? ""} :: ${r.fallback.locator ?? ""}`}

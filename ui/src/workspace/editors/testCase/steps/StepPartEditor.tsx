@@ -148,38 +148,25 @@ function PartView(props: StepPartEditorProps & AddingState) {
 function PartInput(props: StepPartEditorProps & AddingState) {
   const { stepPart: part, scale = 1, adding, setAdding } = props;
   const palette = useTheme();
-  const {
-    shared,
-    testType,
-    inputId,
-    text,
-    setText,
-    error,
-    open,
-    setOpen,
-    isTemplatePart,
-    suggestions,
-    commit,
-    leave,
-    pick,
-  } = usePartInput(props);
+  const entry = usePartInput(props);
+  const { text, error, leave } = entry;
   const colour = props.colorVariant ?? partColour(part, { disabled: props.disabled });
   const fontSize = scale === 0.5 ? 11 : 13;
 
   if (part.type === StepPartType.keyboard_keys) {
-    return <KeyCombinationInput value={part.content} placeHolder={part.placeholder} onSave={(v) => commit(v)} />;
+    return <KeyCombinationInput value={part.content} placeHolder={part.placeholder} onSave={(v) => entry.commit(v)} />;
   }
   if (part.type === StepPartType.array) return <ArrayPartEditor {...props} />;
 
   const width = inputWidth(part, !!props.isErrorRow);
   const typed = (field: HTMLInputElement | HTMLTextAreaElement) => {
     leave.changed(field.value, field);
-    setText(field.value);
+    entry.setText(field.value);
   };
   const onKeyDown = (e: KeyboardEvent<HTMLInputElement | HTMLTextAreaElement>) => {
     if (e.key === "Backspace" && text.startsWith("::") && !props.noKeywords) {
       e.preventDefault();
-      setText("");
+      entry.setText("");
       props.onStepContentChange({ ...part, content: "" });
       return;
     }
@@ -189,7 +176,7 @@ function PartInput(props: StepPartEditorProps & AddingState) {
     }
   };
   const common = {
-    id: inputId,
+    id: entry.inputId,
     "data-testid": "step-part-input",
     "data-part-type": part.type,
     "aria-label": part.placeholder ?? part.type,
@@ -199,7 +186,7 @@ function PartInput(props: StepPartEditorProps & AddingState) {
     autoFocus: props.autoFocus,
     onFocus: (e: FocusEvent<HTMLInputElement | HTMLTextAreaElement>) => {
       leave.focused(e.currentTarget);
-      setOpen(true);
+      entry.setOpen(true);
     },
     onKeyDown,
     onBlur: (e: FocusEvent<HTMLInputElement | HTMLTextAreaElement>) => leave.left(e.currentTarget.value),
@@ -224,9 +211,9 @@ function PartInput(props: StepPartEditorProps & AddingState) {
         </Text>
       )}
       {props.multiLine || part.type === StepPartType.comment ? (
-        <textarea rows={1} {...common} onChange={(e) => (typed(e.target), setOpen(true))} />
+        <textarea rows={1} {...common} onChange={(e) => (typed(e.target), entry.setOpen(true))} />
       ) : (
-        <input {...common} onChange={(e) => (typed(e.target), setOpen(true))} />
+        <input {...common} onChange={(e) => (typed(e.target), entry.setOpen(true))} />
       )}
       {error && (
         <span
@@ -237,17 +224,17 @@ function PartInput(props: StepPartEditorProps & AddingState) {
           {error}
         </span>
       )}
-      {open && suggestions.length > 0 && (
+      {entry.open && entry.suggestions.length > 0 && (
         <SuggestionList
-          inputId={inputId}
-          suggestions={suggestions}
-          type={isTemplatePart ? "action" : part.type === StepPartType.element ? "element" : "value"}
+          inputId={entry.inputId}
+          suggestions={entry.suggestions}
+          type={entry.isTemplatePart ? "action" : part.type === StepPartType.element ? "element" : "value"}
           search={text === (part.content ?? "") ? "" : text}
           categoryOrder={CATEGORY_ORDER}
-          onSuggestionClick={pick}
-          onDismiss={() => setOpen(false)}
+          onSuggestionClick={entry.pick}
+          onDismiss={() => entry.setOpen(false)}
           hasInlineAdd={
-            part.type === StepPartType.element && !props.hideInlineAdd && !props.elements && !shared.elements
+            part.type === StepPartType.element && !props.hideInlineAdd && !props.elements && !entry.shared.elements
           }
           onInlineAdd={() => setAdding(true)}
         />
@@ -256,7 +243,7 @@ function PartInput(props: StepPartEditorProps & AddingState) {
         <>
           {stepSlots.AddRecordedElementDialog({
             open: adding,
-            testType,
+            testType: entry.testType,
             onDismiss: () => setAdding(false),
             onElementAdded: (reference) => {
               setAdding(false);
