@@ -119,8 +119,8 @@ export function CsvStoreEditor({
               value={sep}
               readOnly={readOnly}
               onChange={setSep}
-              onBlur={() => sep !== separator && save({ ...store, separator: sep })}
-              onKeyDown={(e) => e.key === "Enter" && sep !== separator && save({ ...store, separator: sep })}
+              onBlur={(typed) => typed !== separator && save({ ...store, separator: typed })}
+              commitOnEnter
             />
           </div>
           <Checkbox

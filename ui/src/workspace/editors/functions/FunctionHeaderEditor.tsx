@@ -58,9 +58,10 @@ export function NameInput({
     setText(value);
     setGenerated(GENERATED.test(value));
   }, [value]);
-  const commit = () => {
+  // The field's own text: its last keys may not have been rendered yet.
+  const commit = (typed: string) => {
     setTouched(true);
-    if (text !== value) onCommit(text);
+    if (typed !== value) onCommit(typed);
   };
   return (
     <div data-testid={testId} style={{ display: "flex", alignItems: "center", gap: 4 }}>
