@@ -43,7 +43,7 @@ function FixActions({
 }
 
 /** The element a row fixes, greyed once it is fixed or ignored. */
-function ElementCell({ element, status }: { element: string; status?: string }) {
+function FixElementCell({ element, status }: { element: string; status?: string }) {
   return (
     <td style={cellStyleOf(useTheme())}>
       <Text variant="medium" codeVariant={grey(status)}>
@@ -132,7 +132,7 @@ export function LocatorFixDialog({ onDismiss }: { onDismiss: () => void }) {
           >
             {backups.map((r, i) => (
               <tr key={i} data-testid="backup-fix-row">
-                <ElementCell element={r.element} status={r.status} />
+                <FixElementCell element={r.element} status={r.status} />
                 <td style={cellStyle}>
                   <Text
                     fontType={FontType.code}
@@ -154,7 +154,7 @@ export function LocatorFixDialog({ onDismiss }: { onDismiss: () => void }) {
           >
             {fallbacks.map((r, i) => (
               <tr key={i} data-testid="fallback-fix-row">
-                <ElementCell element={r.element} status={r.status} />
+                <FixElementCell element={r.element} status={r.status} />
                 <td style={cellStyle}>
                   <Text fontType={FontType.code} codeVariant={grey(r.status)}>
                     {`${r.fallback.locatorType ?? ""} :: ${r.fallback.locator ?? ""}`}
