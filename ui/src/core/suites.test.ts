@@ -18,6 +18,7 @@ import {
   saveSuite,
   type Suite,
   suiteCsvText,
+  suiteListItems,
   suiteTests,
   testDisplayName,
 } from "./suites";
@@ -254,6 +255,38 @@ describe("groups", () => {
     ["a", -1, ["a", "b"]],
     ["b", 1, ["a", "b"]],
   ])("moving %s by %i", (name, delta, files) => expect(moveInGroup(groups, 0, name, delta)[0].files).toEqual(files));
+
+  const head = (index: number) => ({ kind: "group", group: groups[index], index });
+  const line = (name: string, n: number, groupIndex?: number, first?: boolean, last?: boolean) =>
+    groupIndex === undefined ? { kind: "test", name, n } : { kind: "test", name, n, groupIndex, first, last };
+  test.each([
+    { what: "no groups: tests in order", tests: ["x", "a"], groups: [], out: [line("x", 1), line("a", 2)] },
+    {
+      what: "groups first in their own order, numbering runs on",
+      tests: ["x", "c", "b", "a"],
+      groups,
+      out: [
+        head(0),
+        line("a", 1, 0, true, false),
+        line("b", 2, 0, false, true),
+        head(1),
+        line("c", 3, 1, true, true),
+        line("x", 4),
+      ],
+    },
+    {
+      what: "a group none of whose tests is listed is left out",
+      tests: ["c", "y"],
+      groups,
+      out: [head(1), line("c", 1, 1, true, true), line("y", 2)],
+    },
+    {
+      what: "a group's unlisted tests neither shown nor counted",
+      tests: ["b"],
+      groups: [groups[0]],
+      out: [head(0), line("b", 1, 0, true, true)],
+    },
+  ])("list lines: $what", ({ tests, groups: gs, out }) => expect(suiteListItems(tests, gs)).toEqual(out));
 });
 
 test("CSV export: header sized by the longest test, cells cleaned", () => {

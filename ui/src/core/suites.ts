@@ -252,6 +252,30 @@ export function pruneGroups(groups: readonly SuiteGroup[], tests: readonly strin
   return changed ? out : undefined;
 }
 
+/** A line of a suite's test list: a group's header, or a test numbered across the whole list. */
+export type SuiteListItem =
+  | { kind: "group"; group: SuiteGroup; index: number }
+  | { kind: "test"; name: string; n: number; groupIndex?: number; last?: boolean; first?: boolean };
+
+/** The groups with their listed tests in order (empty groups left out), then the other tests. */
+export function suiteListItems(tests: readonly string[], groups: readonly SuiteGroup[]): SuiteListItem[] {
+  const listed = new Set(tests);
+  const out: SuiteListItem[] = [];
+  let n = 0;
+  const grouped = new Set<string>();
+  groups.forEach((group, index) => {
+    const files = group.files.filter((f) => listed.has(f));
+    if (files.length === 0) return;
+    out.push({ kind: "group", group, index });
+    files.forEach((name, i) => {
+      grouped.add(name);
+      out.push({ kind: "test", name, n: ++n, groupIndex: index, first: i === 0, last: i === files.length - 1 });
+    });
+  });
+  for (const name of tests) if (!grouped.has(name)) out.push({ kind: "test", name, n: ++n });
+  return out;
+}
+
 export const groupOfTest = (groups: readonly SuiteGroup[], test: string): SuiteGroup | undefined =>
   groups.find((g) => g.files.includes(test));
 

@@ -17,6 +17,7 @@ import {
   registerKitIcons,
 } from "../../kit";
 import { VariableInput } from "./apis/VariableInput";
+import { CsvStoreEditor } from "./data/CsvEditors";
 import { CellEditor } from "../../kit/CellEditor";
 import { NameInput } from "./functions/FunctionHeaderEditor";
 import { DetailedStepsEditor } from "./testCase/DetailedStepsEditor";
@@ -83,6 +84,28 @@ const CASES: FieldCase[] = [
     name: "function name",
     render: (commit) => <NameInput value="" placeholder="API name" onCommit={commit} />,
     field: () => screen.getByPlaceholderText("API name") as HTMLInputElement,
+  },
+  {
+    name: "CSV column separator",
+    render: (commit) => (
+      <CsvStoreEditor store={{ file: "a.csv", separator: ";" }} onChange={(s) => commit(s.separator ?? "")} />
+    ),
+    field: () => screen.getByDisplayValue(";") as HTMLInputElement,
+  },
+  {
+    name: "CSV column's field name",
+    render: (commit) => (
+      <CsvStoreEditor
+        store={{
+          file: "a.csv",
+          separator: ",",
+          columnMapping: { mappingType: "CUSTOM", columns: [{ index: 0, mappingName: "", type: "text" }] },
+        }}
+        onChange={(s) => commit(s.columnMapping?.columns?.[0].mappingName ?? "")}
+      />
+    ),
+    field: () => screen.getByRole("textbox", { name: "Mapping name 1" }) as HTMLInputElement,
+    typed: "user_7",
   },
   {
     name: "data cell",
@@ -199,15 +222,21 @@ describe("a field left", { timeout: 30000 }, () => {
     item.remove();
   });
 
-  it("hands over the field's own text when its last keys' render is still due", () => {
-    const commit = vi.fn();
-    render(<TextInput defaultValue="" onBlur={commit} id="f" />);
-    const el = document.getElementById("f") as HTMLInputElement;
-    fireEvent.focus(el);
-    fireEvent.change(el, { target: { value: "Shop a" } });
-    // Keys the page has put in the field but React has not seen yet.
-    el.value = "Shop app";
-    fireEvent.mouseDown(document.body);
-    expect(commit.mock.calls).toEqual([["Shop app"]]);
-  });
+  // Keys the page has put in the field but React has not seen yet: the field's own text goes.
+  const OWN_TEXT = ["kit TextInput", "function name", "CSV column separator", "CSV column's field name", "step part"];
+  it.each(CASES.filter((c) => OWN_TEXT.includes(c.name)))(
+    "$name hands over the field's own text when its last keys' render is still due",
+    async (field) => {
+      const commit = vi.fn();
+      render(<Form field={field} commit={commit} />);
+      const el = await waitFor(() => field.field() ?? expect.fail("no field yet"));
+      const text = field.typed ?? "users/7";
+      fireEvent.focus(el);
+      fireEvent.change(el, { target: { value: text.slice(0, -1) } });
+      el.value = text;
+      await act(async () => fireEvent.mouseDown(document.body));
+      await waitFor(() => expect(commit).toHaveBeenCalled());
+      expect(commit.mock.calls.map((c) => c[0])).toEqual([text]);
+    },
+  );
 });

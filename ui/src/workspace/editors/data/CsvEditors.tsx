@@ -84,83 +84,15 @@ export function CsvStoreEditor({
   };
 
   const mapping = store.columnMapping;
-  const columns = mapping?.columns ?? [];
-  const exclusions = excludedList !== undefined && onExcludeListUpdated !== undefined;
   const setColumn = (index: number, patch: { mappingName?: string; type?: string }) =>
     mapping &&
     save({
       ...store,
-      columnMapping: { ...mapping, columns: columns.map((c, i) => (i === index ? { ...c, ...patch } : c)) },
+      columnMapping: {
+        ...mapping,
+        columns: (mapping.columns ?? []).map((c, i) => (i === index ? { ...c, ...patch } : c)),
+      },
     });
-
-  let mappingView;
-  if (!mapping)
-    mappingView = readOnly ? (
-      <Text variant="small">No default mapping defined.</Text>
-    ) : (
-      <Button
-        variant={ButtonVariant.action}
-        text="Add field name for the columns (optional)"
-        onClick={() => void reload(store)}
-      />
-    );
-  else if (mapping.mappingType === CsvMappingKind.SAVED)
-    mappingView = <Text variant="small">{`Using saved mapping ${mapping.mappingFile ?? mappingFile ?? ""}`}</Text>;
-  else if (mapping.mappingType === CsvMappingKind.DEFAULT)
-    mappingView = <Text variant="small">Using default mapping</Text>;
-  else if (columns.length === 0)
-    mappingView = (
-      <div style={{ display: "flex", gap: 8, alignItems: "center" }}>
-        <Text variant="small">No columns found in file.</Text>
-        {!readOnly && <Button variant={ButtonVariant.action} text="Refresh" onClick={() => void reload(store)} />}
-      </div>
-    );
-  else
-    mappingView = (
-      <CollapsibleSection title={readOnly ? "Columns" : "Field name - column mapping"}>
-        {!readOnly && (
-          <MessageBar type="info" noBg>
-            If you have edited the data after loading, click reset mapping to update the columns.
-          </MessageBar>
-        )}
-        <div style={{ display: "flex", flexDirection: "column", gap: 4, marginTop: 6 }} data-testid="csv-mapping">
-          {columns.map((c, i) => {
-            const name = c.mappingName || `Column${c.index + 1}`;
-            return (
-              <div key={i} style={{ display: "flex", alignItems: "center", gap: 10 }} data-testid="csv-mapping-row">
-                {exclusions && (
-                  <Checkbox
-                    checked={!excludedList.includes(name)}
-                    onChange={(on) =>
-                      onExcludeListUpdated(on ? excludedList.filter((e) => e !== name) : [...excludedList, name])
-                    }
-                  />
-                )}
-                <Text variant="small" style={{ width: 80 }}>{`Column ${c.index + 1}`}</Text>
-                <div style={{ width: 220 }}>
-                  <MappingNameInput
-                    value={c.mappingName}
-                    readOnly={readOnly}
-                    label={`Mapping name ${c.index + 1}`}
-                    onCommit={(mappingName) => setColumn(i, { mappingName })}
-                  />
-                </div>
-                <ValueTypePicker
-                  current={c.type || ColumnType.text}
-                  readOnly={readOnly}
-                  onDataTypeChange={(type) => setColumn(i, { type })}
-                />
-              </div>
-            );
-          })}
-        </div>
-        {!readOnly && (
-          <div style={{ marginTop: 8 }}>
-            <Button variant={ButtonVariant.secondary} text="Reset mapping" onClick={() => void reload(store)} />
-          </div>
-        )}
-      </CollapsibleSection>
-    );
 
   return (
     <div style={{ display: "flex", flexDirection: "column", gap: 10 }} data-testid="csv-store-editor">
@@ -187,8 +119,8 @@ export function CsvStoreEditor({
               value={sep}
               readOnly={readOnly}
               onChange={setSep}
-              onBlur={() => sep !== separator && save({ ...store, separator: sep })}
-              onKeyDown={(e) => e.key === "Enter" && sep !== separator && save({ ...store, separator: sep })}
+              onBlur={(typed) => typed !== separator && save({ ...store, separator: typed })}
+              commitOnEnter
             />
           </div>
           <Checkbox
@@ -200,10 +132,107 @@ export function CsvStoreEditor({
               on ? void reload({ ...store, firstRowAsHeader: true }) : save({ ...store, firstRowAsHeader: false })
             }
           />
-          <div style={{ borderTop: `1px solid ${palette.lineGrey}`, paddingTop: 8 }}>{mappingView}</div>
+          <div style={{ borderTop: `1px solid ${palette.lineGrey}`, paddingTop: 8 }}>
+            <CsvMappingView
+              mapping={mapping}
+              readOnly={readOnly}
+              mappingFile={mappingFile}
+              excludedList={excludedList}
+              onExcludeListUpdated={onExcludeListUpdated}
+              onReload={() => void reload(store)}
+              onColumnChange={setColumn}
+            />
+          </div>
         </>
       )}
     </div>
+  );
+}
+
+/** The column mapping of a store: none yet, saved or default, or its columns to name and type. */
+function CsvMappingView({
+  mapping,
+  readOnly,
+  mappingFile,
+  excludedList,
+  onExcludeListUpdated,
+  onReload,
+  onColumnChange,
+}: {
+  mapping: CsvStore["columnMapping"];
+  readOnly?: boolean;
+  mappingFile?: string;
+  excludedList?: string[];
+  onExcludeListUpdated?: (list: string[]) => void;
+  onReload: () => void;
+  onColumnChange: (index: number, patch: { mappingName?: string; type?: string }) => void;
+}) {
+  const columns = mapping?.columns ?? [];
+  const exclusions = excludedList !== undefined && onExcludeListUpdated !== undefined;
+  if (!mapping)
+    return readOnly ? (
+      <Text variant="small">No default mapping defined.</Text>
+    ) : (
+      <Button
+        variant={ButtonVariant.action}
+        text="Add field name for the columns (optional)"
+        onClick={() => onReload()}
+      />
+    );
+  if (mapping.mappingType === CsvMappingKind.SAVED)
+    return <Text variant="small">{`Using saved mapping ${mapping.mappingFile ?? mappingFile ?? ""}`}</Text>;
+  if (mapping.mappingType === CsvMappingKind.DEFAULT) return <Text variant="small">Using default mapping</Text>;
+  if (columns.length === 0)
+    return (
+      <div style={{ display: "flex", gap: 8, alignItems: "center" }}>
+        <Text variant="small">No columns found in file.</Text>
+        {!readOnly && <Button variant={ButtonVariant.action} text="Refresh" onClick={() => onReload()} />}
+      </div>
+    );
+  return (
+    <CollapsibleSection title={readOnly ? "Columns" : "Field name - column mapping"}>
+      {!readOnly && (
+        <MessageBar type="info" noBg>
+          If you have edited the data after loading, click reset mapping to update the columns.
+        </MessageBar>
+      )}
+      <div style={{ display: "flex", flexDirection: "column", gap: 4, marginTop: 6 }} data-testid="csv-mapping">
+        {columns.map((c, i) => {
+          const name = c.mappingName || `Column${c.index + 1}`;
+          return (
+            <div key={i} style={{ display: "flex", alignItems: "center", gap: 10 }} data-testid="csv-mapping-row">
+              {exclusions && (
+                <Checkbox
+                  checked={!excludedList.includes(name)}
+                  onChange={(on) =>
+                    onExcludeListUpdated(on ? excludedList.filter((e) => e !== name) : [...excludedList, name])
+                  }
+                />
+              )}
+              <Text variant="small" style={{ width: 80 }}>{`Column ${c.index + 1}`}</Text>
+              <div style={{ width: 220 }}>
+                <MappingNameInput
+                  value={c.mappingName}
+                  readOnly={readOnly}
+                  label={`Mapping name ${c.index + 1}`}
+                  onCommit={(mappingName) => onColumnChange(i, { mappingName })}
+                />
+              </div>
+              <ValueTypePicker
+                current={c.type || ColumnType.text}
+                readOnly={readOnly}
+                onDataTypeChange={(type) => onColumnChange(i, { type })}
+              />
+            </div>
+          );
+        })}
+      </div>
+      {!readOnly && (
+        <div style={{ marginTop: 8 }}>
+          <Button variant={ButtonVariant.secondary} text="Reset mapping" onClick={() => onReload()} />
+        </div>
+      )}
+    </CollapsibleSection>
   );
 }
 

@@ -131,6 +131,44 @@ function DbConnectionGroupView({
   );
 }
 
+/** "Test Connection": whether it runs, and what the last one gave. */
+function useConnectionTest(config: DbConfig, configId: string) {
+  const pfs = useProjectFs();
+  const project = useProject();
+  const [testing, setTesting] = useState(false);
+  const [outcome, setOutcome] = useState<{ ok: boolean; text: string } | undefined>(undefined);
+  const runTest = async () => {
+    if (!pfs) return;
+    setTesting(true);
+    setOutcome(undefined);
+    const files = await pfs.listFilesOfTypes([FileType.DATABASE], [joinPath(project.path, DB_CONFIG_DIR)]);
+    const r = await testConnection({
+      pfs,
+      runner: { testDbConnection: slots.testDbConnection, runDbQuery: slots.runDbQuery },
+      projectDir: project.path,
+      projectId: project.id,
+      config,
+      configId,
+      connectionFiles: files,
+    });
+    setTesting(false);
+    setOutcome(r.success ? { ok: true, text: CONNECTION_OK } : { ok: false, text: r.error });
+  };
+  return { testing, outcome, setOutcome, runTest };
+}
+
+/** A field under its label; the fields wrap onto more lines in a narrow editor. */
+function DbField({ label, testId, children }: { label: string; testId?: string; children: ReactNode }) {
+  return (
+    <div className="db-field" data-testid={testId}>
+      <Text variant="smallSemiBold" codeVariant={CodeColor.grey}>
+        {label}
+      </Text>
+      {children}
+    </div>
+  );
+}
+
 export function DbConnectionTable({
   config,
   onUpdate,
@@ -145,42 +183,19 @@ export function DbConnectionTable({
   disableHighlight?: boolean;
 }) {
   const palette = useTheme();
-  const pfs = useProjectFs();
-  const project = useProject();
   const { highlight } = useHighlight();
-  const [testing, setTesting] = useState(false);
-  const [outcome, setOutcome] = useState<{ ok: boolean; text: string } | undefined>(undefined);
+  const { testing, outcome, setOutcome, runTest } = useConnectionTest(
+    connectionType ? { ...config, connection_type: connectionType } : config,
+    configId,
+  );
   const kind = connectionType ?? config.connection_type;
   const oracle = kind === DatabaseKind.oracle;
   const set = (change: Partial<DbConfig>) => onUpdate({ ...config, ...change });
   const highlighted = !disableHighlight && highlight !== "" && highlight === config.host;
-
-  const runTest = async () => {
-    if (!pfs) return;
-    setTesting(true);
-    setOutcome(undefined);
-    const files = await pfs.listFilesOfTypes([FileType.DATABASE], [joinPath(project.path, DB_CONFIG_DIR)]);
-    const r = await testConnection({
-      pfs,
-      runner: { testDbConnection: slots.testDbConnection, runDbQuery: slots.runDbQuery },
-      projectDir: project.path,
-      projectId: project.id,
-      config: connectionType ? { ...config, connection_type: connectionType } : config,
-      configId,
-      connectionFiles: files,
-    });
-    setTesting(false);
-    setOutcome(r.success ? { ok: true, text: CONNECTION_OK } : { ok: false, text: r.error });
-  };
-
-  // Each field under its label; the fields wrap onto more lines in a narrow editor.
   const field = (label: string, editor: ReactNode, testId?: string) => (
-    <div key={label} className="db-field" data-testid={testId}>
-      <Text variant="smallSemiBold" codeVariant={CodeColor.grey}>
-        {label}
-      </Text>
+    <DbField key={label} label={label} testId={testId}>
       {editor}
-    </div>
+    </DbField>
   );
   const cell = { firstRow: true, firstColumn: true };
   return (

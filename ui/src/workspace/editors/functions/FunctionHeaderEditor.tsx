@@ -58,9 +58,10 @@ export function NameInput({
     setText(value);
     setGenerated(GENERATED.test(value));
   }, [value]);
-  const commit = () => {
+  // The field's own text: its last keys may not have been rendered yet.
+  const commit = (typed: string) => {
     setTouched(true);
-    if (text !== value) onCommit(text);
+    if (typed !== value) onCommit(typed);
   };
   return (
     <div data-testid={testId} style={{ display: "flex", alignItems: "center", gap: 4 }}>
@@ -159,6 +160,113 @@ function ParamOptions({
   );
 }
 
+type OsMode = "Combined" | "Individual";
+
+/** A mobile page function's choice of one implementation or one per system, confirmed first. */
+function MobileOsModePicker({
+  mobileOs,
+  mode,
+  onModeChange,
+}: {
+  mobileOs?: string;
+  mode?: OsMode;
+  onModeChange?: (mode: OsMode) => void;
+}) {
+  const [pendingMode, setPendingMode] = useState<OsMode | undefined>(undefined);
+  const other = mobileOs === "android" ? "iOS" : "Android";
+  return (
+    <>
+      {mobileOs !== undefined && onModeChange && (
+        <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
+          <Text variant="smallSemiBold">Implementation for OS:</Text>
+          <Dropdown
+            current={mode === "Individual" ? "Individual" : "Combined"}
+            optionValues={[
+              { key: "Combined", text: "Common Implementation" },
+              { key: "Individual", text: "OS Specific Implementation" },
+            ]}
+            onOptionChange={(k) => k !== mode && setPendingMode(k as OsMode)}
+          />
+        </div>
+      )}
+      {pendingMode && (
+        <ConfirmDialog
+          message={
+            pendingMode === "Combined"
+              ? `This will remove the ${other} implementation of the function and have a combiled implementation`
+              : "This will split the function implementation for Android and iOS"
+          }
+          onConfirm={() => {
+            onModeChange?.(pendingMode);
+            setPendingMode(undefined);
+          }}
+          onCancel={() => setPendingMode(undefined)}
+        />
+      )}
+    </>
+  );
+}
+
+/** A parameter: its name, its type unless the list fixes one, and its add and remove buttons. */
+function ParamRow({
+  param: p,
+  error,
+  limitParamType,
+  extractMode,
+  readOnly,
+  onChange,
+  onAdd,
+  onAddAbove,
+  onRemove,
+}: {
+  param: FunctionParam;
+  error?: string;
+  limitParamType?: string;
+  extractMode?: boolean;
+  /** The parameters are not to be edited. */
+  readOnly?: boolean;
+  onChange: (param: FunctionParam) => void;
+  onAdd: () => void;
+  onAddAbove: () => void;
+  onRemove: () => void;
+}) {
+  const valueIsVariable = (p.value ?? "").startsWith("::");
+  return (
+    <div data-testid="function-param" style={{ display: "flex", alignItems: "flex-start", gap: 6, paddingLeft: 12 }}>
+      <NameInput
+        testId="param-name-input"
+        value={p.name}
+        placeholder="argument"
+        required
+        readOnly={readOnly}
+        onCommit={(v) => onChange({ ...p, name: v })}
+        error={error}
+      />
+      {limitParamType === undefined && (
+        <div data-testid="param-type-input" style={{ width: 160 }}>
+          {extractMode || readOnly ? (
+            <TextInput value={p.type} readOnly />
+          ) : (
+            <SuggestionInput
+              value={p.type}
+              placeholder="type"
+              suggestions={VARIABLE_TYPES.map((t) => ({ name: t, kind: "value" }))}
+              onItemPicked={(t) => t !== undefined && onChange({ ...p, type: t })}
+            />
+          )}
+        </div>
+      )}
+      {!readOnly && (
+        <ParamOptions
+          onAdd={extractMode ? undefined : onAdd}
+          onAddAbove={extractMode ? undefined : onAddAbove}
+          onRemove={!extractMode || !valueIsVariable ? onRemove : undefined}
+        />
+      )}
+    </div>
+  );
+}
+
 export function FunctionHeaderEditor(props: FunctionHeaderEditorProps) {
   const {
     functionKey,
@@ -180,7 +288,6 @@ export function FunctionHeaderEditor(props: FunctionHeaderEditorProps) {
     mobileOsMode,
     onMobileOsModeChange,
   } = props;
-  const [pendingMode, setPendingMode] = useState<"Combined" | "Individual" | undefined>(undefined);
   const label = source === "api" ? "API" : "Function";
   const nameCheck = validateName(name, label);
   const errors = paramErrors(params);
@@ -189,40 +296,13 @@ export function FunctionHeaderEditor(props: FunctionHeaderEditorProps) {
   const insert = (at: number) => onParamsEdit([...params.slice(0, at), newParam(), ...params.slice(at)]);
   const remove = (i: number) => onParamsEdit(params.filter((_, j) => j !== i));
   const hasError = nameCheck.error || errors.some((e) => e !== undefined);
-  const other = mobileOs === "android" ? "iOS" : "Android";
 
   return (
     <div
       data-testid={`function-header-editor-${functionKey}`}
       style={{ display: "flex", flexDirection: "column", gap: 6, padding: "6px 8px" }}
     >
-      {mobileOs !== undefined && onMobileOsModeChange && (
-        <div style={{ display: "flex", alignItems: "center", gap: 8 }}>
-          <Text variant="smallSemiBold">Implementation for OS:</Text>
-          <Dropdown
-            current={mobileOsMode === "Individual" ? "Individual" : "Combined"}
-            optionValues={[
-              { key: "Combined", text: "Common Implementation" },
-              { key: "Individual", text: "OS Specific Implementation" },
-            ]}
-            onOptionChange={(k) => k !== mobileOsMode && setPendingMode(k as "Combined" | "Individual")}
-          />
-        </div>
-      )}
-      {pendingMode && (
-        <ConfirmDialog
-          message={
-            pendingMode === "Combined"
-              ? `This will remove the ${other} implementation of the function and have a combiled implementation`
-              : "This will split the function implementation for Android and iOS"
-          }
-          onConfirm={() => {
-            onMobileOsModeChange?.(pendingMode);
-            setPendingMode(undefined);
-          }}
-          onCancel={() => setPendingMode(undefined)}
-        />
-      )}
+      <MobileOsModePicker mobileOs={mobileOs} mode={mobileOsMode} onModeChange={onMobileOsModeChange} />
       <div style={{ display: "flex", alignItems: "flex-start", gap: 8, flexWrap: "wrap" }}>
         <NameInput
           testId="function-name-input"
@@ -251,47 +331,20 @@ export function FunctionHeaderEditor(props: FunctionHeaderEditorProps) {
           />
         )}
       </div>
-      {params.map((p, i) => {
-        const valueIsVariable = (p.value ?? "").startsWith("::");
-        return (
-          <div
-            key={i}
-            data-testid="function-param"
-            style={{ display: "flex", alignItems: "flex-start", gap: 6, paddingLeft: 12 }}
-          >
-            <NameInput
-              testId="param-name-input"
-              value={p.name}
-              placeholder="argument"
-              required
-              readOnly={disableFeatures.params}
-              onCommit={(v) => setParam(i, { ...p, name: v })}
-              error={showError ? errors[i] : undefined}
-            />
-            {limitParamType === undefined && (
-              <div data-testid="param-type-input" style={{ width: 160 }}>
-                {extractMode || disableFeatures.params ? (
-                  <TextInput value={p.type} readOnly />
-                ) : (
-                  <SuggestionInput
-                    value={p.type}
-                    placeholder="type"
-                    suggestions={VARIABLE_TYPES.map((t) => ({ name: t, kind: "value" }))}
-                    onItemPicked={(t) => t !== undefined && setParam(i, { ...p, type: t })}
-                  />
-                )}
-              </div>
-            )}
-            {!disableFeatures.params && (
-              <ParamOptions
-                onAdd={extractMode ? undefined : () => insert(i + 1)}
-                onAddAbove={extractMode ? undefined : () => insert(i)}
-                onRemove={!extractMode || !valueIsVariable ? () => remove(i) : undefined}
-              />
-            )}
-          </div>
-        );
-      })}
+      {params.map((p, i) => (
+        <ParamRow
+          key={i}
+          param={p}
+          error={showError ? errors[i] : undefined}
+          limitParamType={limitParamType}
+          extractMode={extractMode}
+          readOnly={disableFeatures.params}
+          onChange={(next) => setParam(i, next)}
+          onAdd={() => insert(i + 1)}
+          onAddAbove={() => insert(i)}
+          onRemove={() => remove(i)}
+        />
+      ))}
       {!disableFeatures.params && !extractMode && (
         <div style={{ paddingLeft: 12 }}>
           <Button variant={ButtonVariant.action2} text="+ Add Argument" onClick={() => insert(params.length)} />

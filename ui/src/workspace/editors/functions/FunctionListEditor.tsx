@@ -1,249 +1,80 @@
 // The functions of one file (a page's, a collection's APIs, custom functions): search, panels,
 // the error bar and the footer. Renames rewrite the callers in the project's other files.
-import { type ReactNode, useCallback, useContext, useMemo, useRef, useState } from "react";
+import type { ReactNode } from "react";
 import type { ApiFunction } from "../../../core/apiCollection";
-import {
-  type FunctionSource,
-  type ListFunction,
-  addFunction,
-  canPasteFunction,
-  collapseFunction,
-  commitFunction,
-  deleteFunction,
-  expandFunctionByHand,
-  expandNewFunction,
-  expandedFunctionNames,
-  functionReference,
-  isNewFunction,
-  pasteFunction,
-  renameExpandedFunction,
-  renameFunctionReferences,
-  renameReferencesInSteps,
-  syncFunctionNodes,
-} from "../../../core/functionList";
+import { canPasteFunction, collapseFunction, expandFunctionByHand, isNewFunction } from "../../../core/functionList";
 import type { PageFunction } from "../../../core/page";
 import { findUsages } from "../../../core/usages";
 import { Button, ButtonVariant, MessageBar, SearchBox } from "../../../kit";
-import {
-  EMPTY_CLIPBOARD,
-  NotificationContext,
-  UserPreferenceContext,
-  useClipboard,
-  useProject,
-  useProjectFs,
-} from "../../contexts";
-import { analytics } from "../../slots";
 import { DeleteWithUsagesDialog } from "../testCase/steps";
-import { FunctionEditModeContext, FunctionPanel, type FunctionPanelProps, functionHasError } from "./FunctionPanel";
-import { useProjectConstants } from "../useProjectConstants";
+import { FunctionEditModeContext, FunctionPanel, functionHasError } from "./FunctionPanel";
+import type { FunctionListEditorProps } from "./functionListTypes";
+import { useFunctionList } from "./useFunctionList";
 
-export interface FunctionListEditorProps {
-  functions: ListFunction[];
-  filePath: string;
-  /** Writes the list; resolves false when the write failed. */
-  onSave: (functions: ListFunction[]) => Promise<boolean> | boolean | void;
-  elements?: string[];
-  source: FunctionSource;
-  availableOs?: string[];
-  /** Custom-functions files: the type label in rows, callers under the type prefix. */
-  sourceType?: "custom" | "page";
-  testTypeOf?: (fn: ListFunction) => string;
-  renderApiBody?: FunctionPanelProps["renderApiBody"];
-  /** Replaces the add action ("+ Add Function"). */
-  newFunction?: () => ListFunction;
-  footerExtra?: ReactNode;
-  localVars?: { name: string; type: string }[];
-}
+export type { FunctionListEditorProps } from "./functionListTypes";
 
 export function errorFunctionsText(names: readonly string[]): string {
   return "Error in function" + (names.length > 1 ? "s" : "") + ": " + names.join(", ");
 }
 
 export function FunctionListEditor(props: FunctionListEditorProps) {
-  const { functions, filePath, onSave, elements, source, availableOs, sourceType, testTypeOf, renderApiBody } = props;
-  const pfs = useProjectFs();
-  const project = useProject();
-  const { notify } = useContext(NotificationContext);
-  // The steps suggest the given variables, then the project's constants.
-  const constants = useProjectConstants();
-  const localVars = useMemo(() => [...(props.localVars ?? []), ...constants], [props.localVars, constants]);
-  const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
-  const { clipboard, setClipboard } = useClipboard();
-  const [search, setSearch] = useState("");
-  const [editMode, setEditModeState] = useState<Record<number, boolean>>({});
-  const [errors, setErrors] = useState<Record<number, string>>({});
-  const [fresh, setFresh] = useState<Set<string>>(new Set());
-  const latest = useRef(functions);
-  latest.current = functions;
+  const { functions, filePath, elements, source, availableOs, sourceType, renderApiBody } = props;
+  const list = useFunctionList(props);
+  const { pfs, project } = list;
 
-  const setEditMode = useCallback((index: number, on: boolean) => setEditModeState((m) => ({ ...m, [index]: on })), []);
-  const editCtx = useMemo(() => ({ editMode, setEditMode }), [editMode, setEditMode]);
-  const expandedNames = expandedFunctionNames(userPreference, filePath);
-  const savePrefs = (edit: (rec: typeof userPreference) => void) => {
-    void updateUserPreference((latest) => {
-      const rec = structuredClone(latest);
-      edit(rec);
-      return rec;
-    }, false);
-  };
-
-  const kind = source === "api" ? "api" : "function";
-  const refOf = (fn: ListFunction) =>
-    functionReference(
-      project.path,
-      filePath,
-      fn.name,
-      sourceType === "custom" ? (fn as PageFunction).customType : undefined,
-    );
-  const testType = (fn: ListFunction) => testTypeOf?.(fn) ?? (source === "api" ? "api" : "web");
-
-  const save = async (list: ListFunction[]) => (await onSave(list)) !== false;
-
-  const commit = async (index: number, fn: ListFunction): Promise<boolean> => {
-    const before = latest.current[index];
-    const out = commitFunction(latest.current, index, fn);
-    if (!out.success) {
-      setErrors((e) => ({ ...e, [index]: out.error }));
-      return false;
-    }
-    setErrors((e) => ({ ...e, [index]: "" }));
-    let list = out.data;
-    const renamed = out.renamed;
-    const fromRef = before ? refOf(before) : "";
-    const toRef = refOf(fn);
-    if (renamed && source === "page") {
-      // Calls inside this file: by the plain name and by the full reference.
-      list = structuredClone(list);
-      const type = sourceType === "custom" ? ((fn as PageFunction).customType ?? "Common") : undefined;
-      const display = (r: string) => (type ? r.slice(r.indexOf("::") + 2) : r);
-      for (const f of list as PageFunction[]) {
-        const steps = [...(f.steps ?? []), ...(f.secondary?.steps ?? [])];
-        if (!type) renameReferencesInSteps(steps, "function", [renamed.from], () => renamed.to);
-        renameReferencesInSteps(steps, "function", [display(fromRef)], () => display(toRef), type);
-      }
-    }
-    if (!(await save(list))) return false;
-    // A function named for the first time stays open while it is filled in.
-    if (before && isNewFunction(before, source) && fn.name !== "" && !renamed)
-      savePrefs((rec) => expandNewFunction(rec, filePath, fn.name));
-    if (!pfs) return true;
-    const commands = pfs.env.commands;
-    const log = (m: string) => console.warn(m);
-    if (renamed) {
-      savePrefs((rec) => renameExpandedFunction(rec, filePath, renamed.from, renamed.to));
-      const report = await renameFunctionReferences(pfs, commands, project.path, {
-        kind,
-        filePath,
-        from: fromRef,
-        to: toRef,
-      });
-      if (!report.success)
-        notify({ type: "error", title: `Calls of ${renamed.from} were not renamed: ${report.error}` });
-      else if (report.data.failed.length > 0)
-        notify({
-          type: "error",
-          title: `Calls of ${renamed.from} were not renamed in ${report.data.failed.map((f) => f.path).join(", ")}`,
-        });
-      if (source === "page")
-        void syncFunctionNodes(
-          pfs.fs,
-          commands,
-          project.path,
-          { type: "rename", display: fromRef, newDisplay: toRef, newName: fn.name },
-          log,
-        );
-    } else if (source === "page" && before && JSON.stringify(before.params) !== JSON.stringify(fn.params)) {
-      void syncFunctionNodes(
-        pfs.fs,
-        commands,
-        project.path,
-        { type: "params", display: toRef, params: fn.params },
-        log,
-      );
-    }
-    return true;
-  };
-
-  const remove = async (index: number) => {
-    const fn = latest.current[index];
-    if (!(await save(deleteFunction(latest.current, index)))) return;
-    setEditModeState({});
-    if (pfs && fn.name && source === "page")
-      void syncFunctionNodes(pfs.fs, pfs.env.commands, project.path, { type: "delete", display: refOf(fn) }, (m) =>
-        console.warn(m),
-      );
-  };
-
-  const add = async () => {
-    const made = addFunction(latest.current, source, testType(latest.current[0] ?? ({} as ListFunction)));
-    const list = props.newFunction ? [...latest.current, props.newFunction()] : made.list;
-    if (await save(list)) {
-      setEditMode(made.index, true);
-      analytics.trackEvent(made.event.name, made.event.properties);
-    }
-  };
-
-  const paste = async () => {
-    const out = pasteFunction(latest.current, clipboard, source);
-    if ("clear" in out) {
-      setClipboard(EMPTY_CLIPBOARD);
-      return;
-    }
-    const name = out.list[out.index].name;
-    if (await save(out.list)) {
-      setFresh((s) => new Set(s).add(name));
-      savePrefs((rec) => expandNewFunction(rec, filePath, name));
-    }
-  };
-
-  const query = search.trim().toLowerCase();
+  const query = list.search.trim().toLowerCase();
   const errorNames = functions.filter(functionHasError).map((f) => f.name);
-  const pasteAllowed = canPasteFunction(clipboard, source);
+  const pasteAllowed = canPasteFunction(list.clipboard, source);
 
   return (
-    <FunctionEditModeContext.Provider value={editCtx}>
+    <FunctionEditModeContext.Provider value={list.editCtx}>
       <div data-testid="function-list-editor" style={{ display: "flex", flexDirection: "column", gap: 6 }}>
         {functions.length > 1 && (
           <div style={{ maxWidth: 320 }}>
-            <SearchBox onTextChange={setSearch} placeholder={source === "api" ? "Search APIs" : "Search functions"} />
+            <SearchBox
+              onTextChange={list.setSearch}
+              placeholder={source === "api" ? "Search APIs" : "Search functions"}
+            />
           </div>
         )}
         {errorNames.length > 0 && <MessageBar type="error">{errorFunctionsText(errorNames)}</MessageBar>}
         {functions.map((fn, index) => {
           if (query !== "" && !fn.name.toLowerCase().includes(query)) return null;
-          const isNew = isNewFunction(fn, source) || fresh.has(fn.name);
+          const isNew = isNewFunction(fn, source) || list.fresh.has(fn.name);
           return (
             <FunctionPanel
               key={`${index}`}
               pageFunction={fn}
               functionKey={`${filePath}#${index}`}
               functionIndex={index}
-              commitFunction={(f) => commit(index, f)}
-              onFunctionDeleted={() => void remove(index)}
-              onCopy={() => setClipboard({ type: source === "api" ? "api" : "page_fn", data: structuredClone(fn) })}
+              commitFunction={(f) => list.commit(index, f)}
+              onFunctionDeleted={() => void list.remove(index)}
+              onCopy={() =>
+                list.setClipboard({ type: source === "api" ? "api" : "page_fn", data: structuredClone(fn) })
+              }
               elements={elements}
               currentPagePath={filePath}
               source={source}
               sourceType={sourceType ?? (source === "page" ? "page" : undefined)}
-              testType={testType(fn)}
-              error={errors[index] || undefined}
-              expanded={isNew || expandedNames.has(fn.name)}
+              testType={list.testType(fn)}
+              error={list.errors[index] || undefined}
+              expanded={isNew || list.expandedNames.has(fn.name)}
               onExpandChange={(on) =>
-                savePrefs((rec) =>
+                list.savePrefs((rec) =>
                   on ? expandFunctionByHand(rec, filePath, fn.name) : collapseFunction(rec, filePath, fn.name),
                 )
               }
               disableFeatures={{ availableOs }}
               renderApiBody={renderApiBody as (fn: ApiFunction, onChange: (fn: ApiFunction) => void) => ReactNode}
-              localVars={localVars}
+              localVars={list.localVars}
               renderDelete={(name, done) =>
                 pfs ? (
                   <DeleteWithUsagesDialog
                     name={name}
-                    testType={testType(fn)}
+                    testType={list.testType(fn)}
                     findUsages={() =>
                       findUsages(pfs.fs, pfs.env.commands, project.path, {
-                        kind,
+                        kind: list.kind,
                         filePath,
                         name,
                         customFnType:
@@ -262,14 +93,14 @@ export function FunctionListEditor(props: FunctionListEditorProps) {
           <Button
             variant={ButtonVariant.action2}
             text={source === "api" ? "+ Add API" : "+ Add Function"}
-            onClick={() => void add()}
+            onClick={() => void list.add()}
           />
           {props.footerExtra}
           {pasteAllowed && (
             <Button
               variant={ButtonVariant.action2}
               text={source === "api" ? "+ Paste Copied API" : "+ Paste copied Function"}
-              onClick={() => void paste()}
+              onClick={() => void list.paste()}
             />
           )}
         </div>

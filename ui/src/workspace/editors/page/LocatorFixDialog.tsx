@@ -1,101 +1,37 @@
 // The fixes a run reported: backups that worked and self-healed locators, fixed or ignored row by row.
-import { useContext, useMemo, useState } from "react";
-import {
-  type BackupFix,
-  type FallbackFix,
-  type FixResult,
-  type FixRow,
-  type FixStatus,
-  LocatorFixer,
-  isPending,
-  locatorFixTitle,
-} from "../../../core/locatorFix";
-import { FileWriteError, fileWriteErrorMessage } from "../../../core/projectFs";
-import { Button, ButtonVariant, CodeColor, FontType, MessageBar, Text, useTheme } from "../../../kit";
-import { ProjectContext, ProjectFsContext, RunContext } from "../../contexts";
+import type { ReactNode } from "react";
+import { isPending, locatorFixTitle } from "../../../core/locatorFix";
+import { Button, ButtonVariant, CodeColor, FontType, type KitPalette, MessageBar, Text, useTheme } from "../../../kit";
 import { DialogFrame } from "../../../kit/DialogFrame";
+import { type FixKind, useLocatorFixes } from "./useLocatorFixes";
 
-type Kind = "backup" | "fallback";
+const cellStyleOf = (palette: KitPalette) =>
+  ({
+    padding: "6px 8px",
+    borderBottom: `1px solid ${palette.lineGrey}`,
+    verticalAlign: "top",
+  }) as const;
 
-export function LocatorFixDialog({ onDismiss }: { onDismiss: () => void }) {
-  const palette = useTheme();
-  const pfs = useContext(ProjectFsContext);
-  const project = useContext(ProjectContext);
-  const run = useContext(RunContext);
-  const backups = run.backupLocatorsUsed as unknown as BackupFix[];
-  const fallbacks = run.fallbackLocatorsUsed as unknown as FallbackFix[];
-  const fixer = useMemo(
-    () => (pfs ? new LocatorFixer({ pfs, projectDir: project.path }) : undefined),
-    [pfs, project.path],
-  );
-  const [failure, setFailure] = useState("");
-  const [fixingAll, setFixingAll] = useState(false);
+const grey = (status?: string) => (isPending({ status }) ? CodeColor.neutral : CodeColor.grey);
 
-  const setStatus = (kind: Kind, indexes: readonly number[], status: FixStatus) => {
-    const update = <T extends { status?: FixStatus }>(list: T[]) =>
-      list.map((r, i) => (indexes.includes(i) ? { ...r, status } : r));
-    if (kind === "backup")
-      run.setBackupLocatorsUsed((l) => update(l as unknown as BackupFix[]) as unknown as Record<string, unknown>[]);
-    else
-      run.setFallbackLocatorsUsed((l) => update(l as unknown as FallbackFix[]) as unknown as Record<string, unknown>[]);
-  };
-  const report = (r: FixResult) => {
-    if (r.success) return;
-    const code = "errorCode" in r ? r.errorCode : FileWriteError.UNKNOWN;
-    setFailure(fileWriteErrorMessage(code, r.path).message);
-  };
-  const itemOf = (kind: Kind, i: number): FixRow =>
-    kind === "backup" ? { kind, row: backups[i] } : { kind, row: fallbacks[i] };
-
-  const fixOne = async (kind: Kind, i: number) => {
-    if (!fixer) return;
-    setFailure("");
-    const r = await fixer.fix(itemOf(kind, i));
-    if (r.success) setStatus(kind, [i], "fixed");
-    else report(r);
-  };
-
-  const pending = [
-    ...backups.flatMap((r, i) => (isPending(r) ? [{ kind: "backup" as const, i }] : [])),
-    ...fallbacks.flatMap((r, i) => (isPending(r) ? [{ kind: "fallback" as const, i }] : [])),
-  ];
-  const fixAll = async () => {
-    if (!fixer) return;
-    setFailure("");
-    setFixingAll(true);
-    const r = await fixer.fixAll(pending.map((p) => itemOf(p.kind, p.i)));
-    setFixingAll(false);
-    const done = r.fixed.map((j) => pending[j]);
-    setStatus(
-      "backup",
-      done.filter((d) => d.kind === "backup").map((d) => d.i),
-      "fixed",
-    );
-    setStatus(
-      "fallback",
-      done.filter((d) => d.kind === "fallback").map((d) => d.i),
-      "fixed",
-    );
-    if (r.firstFailure) report(r.firstFailure);
-  };
-
-  const grey = (status?: string) => (isPending({ status }) ? CodeColor.neutral : CodeColor.grey);
-  const actions = (kind: Kind, i: number, status?: string) => (
+/** Fix and Ignore while a row is pending, then what became of it. */
+function FixActions({
+  status,
+  disabled,
+  onFix,
+  onIgnore,
+}: {
+  status?: string;
+  disabled: boolean;
+  onFix: () => void;
+  onIgnore: () => void;
+}) {
+  return (
     <div style={{ display: "flex", gap: 6, alignItems: "center" }}>
       {isPending({ status }) ? (
         <>
-          <Button
-            variant={ButtonVariant.secondary}
-            text="Fix"
-            disabled={fixingAll}
-            onClick={() => void fixOne(kind, i)}
-          />
-          <Button
-            variant={ButtonVariant.action}
-            text="Ignore"
-            disabled={fixingAll}
-            onClick={() => setStatus(kind, [i], "ignored")}
-          />
+          <Button variant={ButtonVariant.secondary} text="Fix" disabled={disabled} onClick={onFix} />
+          <Button variant={ButtonVariant.action} text="Ignore" disabled={disabled} onClick={onIgnore} />
         </>
       ) : (
         <Text variant="small" codeVariant={CodeColor.grey}>
@@ -104,15 +40,73 @@ export function LocatorFixDialog({ onDismiss }: { onDismiss: () => void }) {
       )}
     </div>
   );
-  const cellStyle = {
-    padding: "6px 8px",
-    borderBottom: `1px solid ${palette.lineGrey}`,
-    verticalAlign: "top",
-  } as const;
-  const th = (label: string) => (
-    <th style={{ ...cellStyle, textAlign: "left" }}>
-      <Text variant="smallSemiBold">{label}</Text>
-    </th>
+}
+
+/** The element a row fixes, greyed once it is fixed or ignored. */
+function FixElementCell({ element, status }: { element: string; status?: string }) {
+  return (
+    <td style={cellStyleOf(useTheme())}>
+      <Text variant="medium" codeVariant={grey(status)}>
+        {element}
+      </Text>
+    </td>
+  );
+}
+
+/** A kind of fix: its title, what it means, what Fix does, and its rows under their column titles. */
+function FixSection({
+  testId,
+  title,
+  text,
+  hint,
+  columns,
+  children,
+}: {
+  testId: string;
+  title: string;
+  text: string;
+  hint: string;
+  columns: string[];
+  children: ReactNode;
+}) {
+  const cellStyle = cellStyleOf(useTheme());
+  return (
+    <section data-testid={testId}>
+      <Text variant="largeSemilBold" block>
+        {title}
+      </Text>
+      <Text variant="small" block>
+        {text}
+      </Text>
+      <Text variant="small" block codeVariant={CodeColor.grey}>
+        {hint}
+      </Text>
+      <table style={{ width: "100%", borderCollapse: "collapse", marginTop: 6 }}>
+        <thead>
+          <tr>
+            {columns.map((label) => (
+              <th key={label} style={{ ...cellStyle, textAlign: "left" }}>
+                <Text variant="smallSemiBold">{label}</Text>
+              </th>
+            ))}
+          </tr>
+        </thead>
+        <tbody>{children}</tbody>
+      </table>
+    </section>
+  );
+}
+
+export function LocatorFixDialog({ onDismiss }: { onDismiss: () => void }) {
+  const cellStyle = cellStyleOf(useTheme());
+  const { backups, fallbacks, failure, fixingAll, pending, setStatus, fixOne, fixAll } = useLocatorFixes();
+  const actions = (kind: FixKind, i: number, status?: string) => (
+    <FixActions
+      status={status}
+      disabled={fixingAll}
+      onFix={() => void fixOne(kind, i)}
+      onIgnore={() => setStatus(kind, [i], "ignored")}
+    />
   );
 
   return (
@@ -129,91 +123,54 @@ export function LocatorFixDialog({ onDismiss }: { onDismiss: () => void }) {
           </div>
         )}
         {backups.length > 0 && (
-          <section data-testid="backups-used">
-            <Text variant="largeSemilBold" block>
-              Backups Used
-            </Text>
-            <Text variant="small" block>
-              Main locators of below elements is not found in the page and one of the backup locators is found.
-            </Text>
-            <Text variant="small" block codeVariant={CodeColor.grey}>
-              Fix button will replace the main locator with the working backup.
-            </Text>
-            <table style={{ width: "100%", borderCollapse: "collapse", marginTop: 6 }}>
-              <thead>
-                <tr>
-                  {th("Element")}
-                  {th("Working locator")}
-                  {th("Actions")}
-                </tr>
-              </thead>
-              <tbody>
-                {backups.map((r, i) => (
-                  <tr key={i} data-testid="backup-fix-row">
-                    <td style={cellStyle}>
-                      <Text variant="medium" codeVariant={grey(r.status)}>
-                        {r.element}
-                      </Text>
-                    </td>
-                    <td style={cellStyle}>
-                      <Text
-                        fontType={FontType.code}
-                        codeVariant={grey(r.status)}
-                      >{`${r.locatorType} :: ${r.locator}`}</Text>
-                    </td>
-                    <td style={cellStyle}>{actions("backup", i, r.status)}</td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </section>
+          <FixSection
+            testId="backups-used"
+            title="Backups Used"
+            text="Main locators of below elements is not found in the page and one of the backup locators is found."
+            hint="Fix button will replace the main locator with the working backup."
+            columns={["Element", "Working locator", "Actions"]}
+          >
+            {backups.map((r, i) => (
+              <tr key={i} data-testid="backup-fix-row">
+                <FixElementCell element={r.element} status={r.status} />
+                <td style={cellStyle}>
+                  <Text
+                    fontType={FontType.code}
+                    codeVariant={grey(r.status)}
+                  >{`${r.locatorType} :: ${r.locator}`}</Text>
+                </td>
+                <td style={cellStyle}>{actions("backup", i, r.status)}</td>
+              </tr>
+            ))}
+          </FixSection>
         )}
         {fallbacks.length > 0 && (
-          <section data-testid="fallbacks-used">
-            <Text variant="largeSemilBold" block>
-              Auto-healed Elements
-            </Text>
-            <Text variant="small" block>
-              Main locators and Backup locators of below elements is not found in the page and auto-heal is used.
-            </Text>
-            <Text variant="small" block codeVariant={CodeColor.grey}>
-              Fix button will replace the main locator with the working locator.
-            </Text>
-            <table style={{ width: "100%", borderCollapse: "collapse", marginTop: 6 }}>
-              <thead>
-                <tr>
-                  {th("Element")}
-                  {th("Working locators")}
-                  {th("Backup locators")}
-                  {th("Actions")}
-                </tr>
-              </thead>
-              <tbody>
-                {fallbacks.map((r, i) => (
-                  <tr key={i} data-testid="fallback-fix-row">
-                    <td style={cellStyle}>
-                      <Text variant="medium" codeVariant={grey(r.status)}>
-                        {r.element}
-                      </Text>
-                    </td>
-                    <td style={cellStyle}>
-                      <Text fontType={FontType.code} codeVariant={grey(r.status)}>
-                        {`${r.fallback.locatorType ?? ""} :: ${r.fallback.locator ?? ""}`}
-                      </Text>
-                    </td>
-                    <td style={cellStyle}>
-                      {(r.fallback.backupLocators ?? []).map((b, j) => (
-                        <Text key={j} block fontType={FontType.code} codeVariant={grey(r.status)}>
-                          {`${b.locatorType}: ${b.locator}`}
-                        </Text>
-                      ))}
-                    </td>
-                    <td style={cellStyle}>{actions("fallback", i, r.status)}</td>
-                  </tr>
-                ))}
-              </tbody>
-            </table>
-          </section>
+          <FixSection
+            testId="fallbacks-used"
+            title="Auto-healed Elements"
+            text="Main locators and Backup locators of below elements is not found in the page and auto-heal is used."
+            hint="Fix button will replace the main locator with the working locator."
+            columns={["Element", "Working locators", "Backup locators", "Actions"]}
+          >
+            {fallbacks.map((r, i) => (
+              <tr key={i} data-testid="fallback-fix-row">
+                <FixElementCell element={r.element} status={r.status} />
+                <td style={cellStyle}>
+                  <Text fontType={FontType.code} codeVariant={grey(r.status)}>
+                    {`${r.fallback.locatorType ?? ""} :: ${r.fallback.locator ?? ""}`}
+                  </Text>
+                </td>
+                <td style={cellStyle}>
+                  {(r.fallback.backupLocators ?? []).map((b, j) => (
+                    <Text key={j} block fontType={FontType.code} codeVariant={grey(r.status)}>
+                      {`${b.locatorType}: ${b.locator}`}
+                    </Text>
+                  ))}
+                </td>
+                <td style={cellStyle}>{actions("fallback", i, r.status)}</td>
+              </tr>
+            ))}
+          </FixSection>
         )}
         <div style={{ display: "flex", justifyContent: "flex-end", gap: 10 }}>
           <Button variant={ButtonVariant.secondary} text="Close" onClick={onDismiss} />

@@ -1,28 +1,24 @@
 // The tests a suite selects, its ordered groups and the CSV export.
 import { IconButton } from "@fluentui/react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { useRef, useState } from "react";
 import { useVirtualRows, virtualRowStyle } from "../../../kit/VirtualRows";
 import type { ChangeOutcome } from "../../../core/fileEditing";
-import { joinPath, lastComponent } from "../../../core/fileSystem";
-import { type FileEntry, FileType, extensionOf } from "../../../core/fileTypes";
+import { lastComponent } from "../../../core/fileSystem";
+import type { FileEntry } from "../../../core/fileTypes";
 import type { ProjectFs } from "../../../core/projectFs";
 import {
   type Suite,
-  type SuiteCsvTest,
   type SuiteGroup,
+  type SuiteListItem,
   addToGroup,
   checkboxDisabled,
   moveInGroup,
   newGroupNameError,
-  pruneGroups,
   removeFromGroups,
   renameGroupError,
   selectionGroup,
-  suiteCsvText,
   suiteTestKind,
-  suiteTests,
 } from "../../../core/suites";
-import { readTestSummary } from "../../../core/testCase";
 import {
   Button,
   ButtonVariant,
@@ -34,29 +30,17 @@ import {
   Spinner,
   Text,
   TextInput,
-  useCommands,
   useTheme,
 } from "../../../kit";
-import { useFileOpen, useNotify, useProject } from "../../contexts";
+import { useFileOpen, useProject } from "../../contexts";
 import { DialogFrame } from "../../../kit/DialogFrame";
 import { slots } from "../../slots";
+import { testPathOf, useSuiteTests } from "./useSuiteTests";
 
 const GROUP_INFO = [
   "Create an ordered group with the selected tests, the tests will be executed in the order they are arranged in the list.",
   "Rest of the tests outside groups will be executed in parallel in random order.",
 ];
-const RECOMPUTE_MS = 1000;
-
-type Item =
-  | { kind: "group"; group: SuiteGroup; index: number }
-  | { kind: "test"; name: string; n: number; groupIndex?: number; last?: boolean; first?: boolean };
-
-/** A test's display name ("a > Login.web") as its file path. */
-const testPathOf = (projectPath: string, name: string) =>
-  joinPath(projectPath, "test", ...name.split(">").map((p) => p.trim())) + extensionOf(FileType.TEST_CASE);
-
-const filterKey = (s: Suite) =>
-  JSON.stringify([s.features, s.tags, s.additionalTests, s.hooks, s.testType, s.priority, s.testFolders, s.mobileOs]);
 
 export function SuiteTestsPanel({
   testSuite,
@@ -71,65 +55,13 @@ export function SuiteTestsPanel({
 }) {
   const palette = useTheme();
   const project = useProject();
-  const commands = useCommands();
-  const notify = useNotify();
   const { onFileOpen } = useFileOpen();
-  const [tests, setTests] = useState<string[] | undefined>(undefined);
-  const [selected, setSelected] = useState<string[]>([]);
   const [dialog, setDialog] = useState<"create" | "add" | undefined>(undefined);
-  const [refresh, setRefresh] = useState(0);
-  const key = filterKey(testSuite);
-  const suiteRef = useRef(testSuite);
-  suiteRef.current = testSuite;
-  const updateRef = useRef(updateTestSuite);
-  updateRef.current = updateTestSuite;
-  const first = useRef(true);
-  const lastRefresh = useRef(refresh);
-
-  useEffect(() => {
-    let live = true;
-    setTests(undefined);
-    const run = async () => {
-      const list = await suiteTests(pfs, suiteRef.current, project.path);
-      if (!live) return;
-      setTests(list);
-      setSelected((sel) => sel.filter((t) => list.includes(t)));
-      void updateRef.current((s) => {
-        const groups = pruneGroups(s.groups ?? [], list);
-        return groups ? { ...s, groups } : s;
-      });
-    };
-    // At once on opening and on "Refresh"; a second after the last filter change otherwise.
-    const delay = first.current || lastRefresh.current !== refresh ? 0 : RECOMPUTE_MS;
-    first.current = false;
-    lastRefresh.current = refresh;
-    const timer = setTimeout(() => void run().catch(() => live && setTests([])), delay);
-    return () => {
-      live = false;
-      clearTimeout(timer);
-    };
-    // Recomputed when a filter changes or on "Refresh".
-  }, [key, refresh, pfs, project.path]);
-
-  const groups = useMemo(() => testSuite.groups ?? [], [testSuite.groups]);
-  const items = useMemo<Item[]>(() => {
-    if (!tests) return [];
-    const listed = new Set(tests);
-    const out: Item[] = [];
-    let n = 0;
-    const grouped = new Set<string>();
-    groups.forEach((group, index) => {
-      const files = group.files.filter((f) => listed.has(f));
-      if (files.length === 0) return;
-      out.push({ kind: "group", group, index });
-      files.forEach((name, i) => {
-        grouped.add(name);
-        out.push({ kind: "test", name, n: ++n, groupIndex: index, first: i === 0, last: i === files.length - 1 });
-      });
-    });
-    for (const name of tests) if (!grouped.has(name)) out.push({ kind: "test", name, n: ++n });
-    return out;
-  }, [tests, groups]);
+  const { tests, selected, setSelected, refresh, groups, items, downloadCsv, toggle } = useSuiteTests(
+    testSuite,
+    updateTestSuite,
+    pfs,
+  );
 
   const changeGroups = (next: SuiteGroup[]) => void updateTestSuite((s) => ({ ...s, groups: next }));
   const inOneGroup = selectionGroup(groups, selected);
@@ -140,37 +72,6 @@ export function SuiteTestsPanel({
     onFileOpen({ name: lastComponent(path), path, type: kind });
   };
 
-  const downloadCsv = async () => {
-    const rows = await Promise.all(
-      (tests ?? []).map(async (name): Promise<SuiteCsvTest | undefined> => {
-        const r = await readTestSummary(pfs, testPathOf(project.path, name));
-        if (!r.success) return undefined;
-        const d = r.data;
-        return {
-          name,
-          type: d.type,
-          summary: d.summary,
-          priority: d.priority,
-          automated: d.automated,
-          tags: d.tags,
-          detailedSteps: d.detailedSteps,
-        };
-      }),
-    );
-    const saved = await commands.call("save_csv_file", {
-      content: suiteCsvText(rows.filter((r): r is SuiteCsvTest => r !== undefined)),
-      isSample: false,
-    });
-    notify(
-      saved.success
-        ? { type: "success", title: "Saved to Downloads folder" }
-        : { type: "error", title: "Failed to export CSV" },
-    );
-  };
-
-  const toggle = (name: string, on: boolean) =>
-    setSelected((sel) => (on ? [...sel, name] : sel.filter((t) => t !== name)));
-
   return (
     <div className="suite-tests" data-testid="suite-tests">
       <div className="suite-tests-bar" style={{ borderBottom: `1px solid ${palette.lineGrey}` }}>
@@ -180,7 +81,7 @@ export function SuiteTestsPanel({
           ariaLabel="Refresh"
           tooltip="Refresh"
           iconProps={{ name: "action-refresh" }}
-          onClick={() => setRefresh((r) => r + 1)}
+          onClick={refresh}
         />
         {tests && tests.length > 0 && (
           <IconButton
@@ -274,7 +175,7 @@ function SuiteTestList({
   onOpen,
   onGroupsChange,
 }: {
-  items: Item[];
+  items: SuiteListItem[];
   groups: SuiteGroup[];
   selected: string[];
   onToggle: (name: string, on: boolean) => void;

@@ -5,23 +5,10 @@ import {
   type KeyboardEvent,
   type MouseEvent,
   useContext,
-  useEffect,
   useId,
-  useMemo,
-  useRef,
   useState,
 } from "react";
-import { keptComment, keptValue } from "../../../../core/formatLimits";
-import { domLocatorEngines } from "../../../../core/page";
-import {
-  checkTypedEntry,
-  parametrisedElementPart,
-  parseElementSuggestion,
-  templateSuggestions,
-  valueSuggestions,
-} from "../../../../core/stepEntry";
-import type { Variable } from "../../../../core/stepChecks";
-import { type StepPart, StepPartType, type StepTemplate } from "../../../../core/steps";
+import { type StepPart, StepPartType } from "../../../../core/steps";
 import { delimitersOf } from "../../../../core/testCase";
 import {
   Button,
@@ -31,56 +18,20 @@ import {
   FontType,
   KeyCombinationInput,
   type KitPalette,
-  type Suggestion,
   SuggestionList,
   Text,
   Tooltip,
   useTheme,
-  useChangeEffect,
-  useLeaveCommit,
 } from "../../../../kit";
 import { FileOpenContext, useEditorPreference, useHighlight } from "../../../contexts";
 import { useStepListShared } from "./listContext";
 import { inputWidth, isReferencePart, partColour, partText } from "../../../../kit/partDisplay";
 import { type ReferenceKind, useStepListServices } from "./services";
+import type { AddingState, StepPartEditorProps } from "./stepPartTypes";
 import { stepSlots } from "./stepSlots";
+import { CATEGORY_ORDER, usePartInput } from "./usePartInput";
 
-export interface StepPartEditorProps {
-  stepPart: StepPart;
-  testType?: string;
-  editMode: boolean;
-  rowIndex: number;
-  isErrorRow?: boolean;
-  autoFocus?: boolean;
-  onActionChange?: (template: StepTemplate) => void;
-  onStepContentChange: (part: StepPart) => void;
-  /** The variables this row sees; asked only when suggestions are shown. */
-  localVars?: () => Variable[];
-  elements?: string[];
-  currentPage?: string;
-  readOnlyMode?: boolean;
-  colorVariant?: CodeColor;
-  scale?: number;
-  noKeywords?: boolean;
-  onEditModeChange?: (edit: boolean) => void;
-  disabled?: boolean;
-  strikethroughStep?: boolean;
-  elementNameEditable?: boolean;
-  /** Reference swaps offered by "Use Existing Element" (recorder screens). */
-  existingElements?: string[];
-  canRenameElement?: (reference: string) => boolean;
-  multiLine?: boolean;
-  optional?: boolean;
-  hideInlineAdd?: boolean;
-  paramNested?: boolean;
-  /** Parts inside an array leave edit mode 150 ms after their commit, so a click on add or remove lands first. */
-  inArray?: boolean;
-  /** The part belongs to a function-call step. */
-  inCall?: boolean;
-}
-
-const CATEGORY_ORDER = ["Web", "Mobile", "Page", "Mobile Page", "Custom", "API", "Common", "Database", "Library"];
-const TEMPLATE_PARTS = new Set<string>([StepPartType.action, StepPartType.custom_function]);
+export type { StepPartEditorProps } from "./stepPartTypes";
 
 export function StepPartEditor(props: StepPartEditorProps) {
   const { stepPart: part, editMode, readOnlyMode } = props;
@@ -98,11 +49,6 @@ export function StepPartEditor(props: StepPartEditorProps) {
   ) : (
     <PartInput {...props} adding={adding} setAdding={setAdding} />
   );
-}
-
-interface AddingState {
-  adding: boolean;
-  setAdding: (adding: boolean) => void;
 }
 
 /** Ctrl/Cmd+click on a reference opens the file that defines it; true when the click was taken. */
@@ -202,131 +148,25 @@ function PartView(props: StepPartEditorProps & AddingState) {
 function PartInput(props: StepPartEditorProps & AddingState) {
   const { stepPart: part, scale = 1, adding, setAdding } = props;
   const palette = useTheme();
-  const shared = useStepListShared();
-  const testType = props.testType ?? shared.testType;
-  const inputId = "part-" + useId().replace(/:/g, "");
-  const [text, setText] = useState(part.content ?? "");
-  const [error, setError] = useState<string | undefined>(undefined);
-  const [open, setOpen] = useState(false);
-  const blurTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  useChangeEffect(() => setText(part.content ?? ""), [part.content]);
-  useEffect(() => () => clearTimeout(blurTimer.current), []);
-
-  const isTemplatePart = TEMPLATE_PARTS.has(part.type) && !part.readonly && !props.noKeywords;
-  const templates = useMemo(
-    () => (isTemplatePart && open ? templateSuggestions(testType, shared.pageData) : []),
-    [isTemplatePart, open, testType, shared.pageData],
-  );
-  const suggestions: Suggestion[] = useMemo(() => {
-    if (!open || props.noKeywords) return [];
-    if (isTemplatePart)
-      return templates.map((t) => ({
-        name: t.key,
-        label: t.name,
-        category: t.category,
-        groups: t.groups,
-        kind: t.type === "customFunction" ? "function" : "catalogue",
-      }));
-    const vars = props.localVars?.() ?? [];
-    const given = props.elements ?? shared.elements;
-    return valueSuggestions(part, vars, shared.pageData, given).map((name) => ({
-      name,
-      kind: name.startsWith("::") ? "value" : part.type === StepPartType.element ? "element" : "value",
-    }));
-  }, [
-    open,
-    isTemplatePart,
-    templates,
-    part,
-    props.localVars,
-    props.elements,
-    props.noKeywords,
-    shared.elements,
-    shared.pageData,
-  ]);
-
-  const commit = (typed: string): boolean => {
-    // Shown as the file will give it back.
-    const value = part.type === StepPartType.comment ? keptComment(typed) : keptValue(typed);
-    const reason = checkTypedEntry(
-      value,
-      { type: part.type, optional: props.optional ?? part.optional },
-      {
-        testType,
-        noKeywords: props.noKeywords,
-        paramNested: props.paramNested,
-        elementNameEditable: props.elementNameEditable,
-        engines: typeof document === "undefined" ? undefined : domLocatorEngines(document),
-        inFunction: shared.fnName !== undefined,
-        inArray: props.inArray,
-        inCall: props.inCall,
-      },
-    );
-    if (reason) {
-      setError(reason);
-      return false;
-    }
-    setError(undefined);
-    if (value !== typed) setText(value);
-    setOpen(false);
-    let next = value;
-    if (props.elementNameEditable && part.type === StepPartType.element) {
-      const pieces = (part.content ?? "").split(" > ");
-      pieces[pieces.length - 1] = value;
-      next = pieces.join(" > ");
-    }
-    if (next !== (part.content ?? "")) {
-      const changed: StepPart = { ...part, content: next };
-      delete changed.error;
-      props.onStepContentChange(changed);
-    }
-    // An item of an array is committed at once; its row leaves edit mode a moment later, so a press
-    // on the array's add or remove button still finds it.
-    clearTimeout(blurTimer.current);
-    if (props.inArray) blurTimer.current = setTimeout(() => props.onEditModeChange?.(false), 150);
-    else props.onEditModeChange?.(false);
-    return true;
-  };
-  const leave = useLeaveCommit(commit);
-
-  const pick = (s: Suggestion) => {
-    leave.taken();
-    setOpen(false);
-    setError(undefined);
-    if (isTemplatePart) {
-      const template = templates.find((t) => t.key === s.name);
-      if (template) props.onActionChange?.(template);
-      return;
-    }
-    if (part.type === StepPartType.element && parseElementSuggestion(s.name).params.length > 0) {
-      props.onStepContentChange(parametrisedElementPart(part, s.name));
-      return;
-    }
-    const changed: StepPart = { ...part, content: s.name };
-    delete changed.error;
-    if (part.type === StepPartType.element) delete changed.customFunction;
-    setText(s.name);
-    props.onStepContentChange(changed);
-    props.onEditModeChange?.(false);
-  };
-
+  const entry = usePartInput(props);
+  const { text, error, leave } = entry;
   const colour = props.colorVariant ?? partColour(part, { disabled: props.disabled });
   const fontSize = scale === 0.5 ? 11 : 13;
 
   if (part.type === StepPartType.keyboard_keys) {
-    return <KeyCombinationInput value={part.content} placeHolder={part.placeholder} onSave={(v) => commit(v)} />;
+    return <KeyCombinationInput value={part.content} placeHolder={part.placeholder} onSave={(v) => entry.commit(v)} />;
   }
   if (part.type === StepPartType.array) return <ArrayPartEditor {...props} />;
 
   const width = inputWidth(part, !!props.isErrorRow);
   const typed = (field: HTMLInputElement | HTMLTextAreaElement) => {
     leave.changed(field.value, field);
-    setText(field.value);
+    entry.setText(field.value);
   };
   const onKeyDown = (e: KeyboardEvent<HTMLInputElement | HTMLTextAreaElement>) => {
     if (e.key === "Backspace" && text.startsWith("::") && !props.noKeywords) {
       e.preventDefault();
-      setText("");
+      entry.setText("");
       props.onStepContentChange({ ...part, content: "" });
       return;
     }
@@ -336,7 +176,7 @@ function PartInput(props: StepPartEditorProps & AddingState) {
     }
   };
   const common = {
-    id: inputId,
+    id: entry.inputId,
     "data-testid": "step-part-input",
     "data-part-type": part.type,
     "aria-label": part.placeholder ?? part.type,
@@ -346,7 +186,7 @@ function PartInput(props: StepPartEditorProps & AddingState) {
     autoFocus: props.autoFocus,
     onFocus: (e: FocusEvent<HTMLInputElement | HTMLTextAreaElement>) => {
       leave.focused(e.currentTarget);
-      setOpen(true);
+      entry.setOpen(true);
     },
     onKeyDown,
     onBlur: (e: FocusEvent<HTMLInputElement | HTMLTextAreaElement>) => leave.left(e.currentTarget.value),
@@ -371,9 +211,9 @@ function PartInput(props: StepPartEditorProps & AddingState) {
         </Text>
       )}
       {props.multiLine || part.type === StepPartType.comment ? (
-        <textarea rows={1} {...common} onChange={(e) => (typed(e.target), setOpen(true))} />
+        <textarea rows={1} {...common} onChange={(e) => (typed(e.target), entry.setOpen(true))} />
       ) : (
-        <input {...common} onChange={(e) => (typed(e.target), setOpen(true))} />
+        <input {...common} onChange={(e) => (typed(e.target), entry.setOpen(true))} />
       )}
       {error && (
         <span
@@ -384,17 +224,17 @@ function PartInput(props: StepPartEditorProps & AddingState) {
           {error}
         </span>
       )}
-      {open && suggestions.length > 0 && (
+      {entry.open && entry.suggestions.length > 0 && (
         <SuggestionList
-          inputId={inputId}
-          suggestions={suggestions}
-          type={isTemplatePart ? "action" : part.type === StepPartType.element ? "element" : "value"}
+          inputId={entry.inputId}
+          suggestions={entry.suggestions}
+          type={entry.isTemplatePart ? "action" : part.type === StepPartType.element ? "element" : "value"}
           search={text === (part.content ?? "") ? "" : text}
           categoryOrder={CATEGORY_ORDER}
-          onSuggestionClick={pick}
-          onDismiss={() => setOpen(false)}
+          onSuggestionClick={entry.pick}
+          onDismiss={() => entry.setOpen(false)}
           hasInlineAdd={
-            part.type === StepPartType.element && !props.hideInlineAdd && !props.elements && !shared.elements
+            part.type === StepPartType.element && !props.hideInlineAdd && !props.elements && !entry.shared.elements
           }
           onInlineAdd={() => setAdding(true)}
         />
@@ -403,7 +243,7 @@ function PartInput(props: StepPartEditorProps & AddingState) {
         <>
           {stepSlots.AddRecordedElementDialog({
             open: adding,
-            testType,
+            testType: entry.testType,
             onDismiss: () => setAdding(false),
             onElementAdded: (reference) => {
               setAdding(false);
