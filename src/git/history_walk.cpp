@@ -254,7 +254,8 @@ namespace {
                 m_out.hold(object);
                 if (git_odb_object_type(object) != GIT_OBJECT_COMMIT)
                     return false;
-                data = std::string_view(static_cast<const char*>(git_odb_object_data(object)), git_odb_object_size(object));
+                data = std::string_view(
+                    static_cast<const char*>(git_odb_object_data(object)), git_odb_object_size(object));
             }
             Lines lines(data);
             git_oid parent;

@@ -124,11 +124,13 @@ namespace {
             bool plain;
         };
         const std::vector<Case> cases {
-            { "crud around the name, unicode", "author  \"'Zoë, Ünïcode;'\"  <z@x> 5 +0000\ncommitter C <c@x> 7 +1400\n\n"
-                                                "\n\n  Subject é 🎉\t\n\nbody\r\n\n",
+            { "crud around the name, unicode",
+                "author  \"'Zoë, Ünïcode;'\"  <z@x> 5 +0000\ncommitter C <c@x> 7 +1400\n\n"
+                "\n\n  Subject é 🎉\t\n\nbody\r\n\n",
                 true },
             { "empty name and message", "author <e@x> 0 -0000\ncommitter <c@x> 0 +0000\n\n", true },
-            { "no empty line before the message", "author A <a@x> 9 +0000\ncommitter C <c@x> 9 +0000\nencoding x", true },
+            { "no empty line before the message", "author A <a@x> 9 +0000\ncommitter C <c@x> 9 +0000\nencoding x",
+                true },
             { "signed, encoding and other headers",
                 "author A <a@x> 11 +0000\ncommitter C <c@x> 11 +0000\nencoding ISO-8859-1\ngpgsig -----BEGIN PGP "
                 "SIGNATURE-----\n \n iQEz\n -----END PGP SIGNATURE-----\nmergetag object x\n type commit\n\nsigned\n",
