@@ -99,19 +99,12 @@ int main(int argc, char** argv)
         std::printf("history through kestrion-host: skipped, no %s\n", host_binary().c_str());
         return 0;
     }
-    auto request = dump_json(
-        Json { { "id", 1 }, { "cmd", "get_commit_history" }, { "args", Json { { "repoPath", repo.string() } } } });
+    auto request = repo_request("get_commit_history", repo.string());
     auto reply = host.call(request);
-    if (reply.find("\"ok\":true") == std::string::npos) {
-        std::fprintf(stderr, "host reply: %.300s\n", reply.c_str());
-        return 1;
-    }
     std::vector<double> host_ms;
     cli_ms.clear();
-    for (int i = 0; i < runs; ++i) {
-        host_ms.push_back(elapsed_ms([&] { (void)host.call(request); }));
-        cli_ms.push_back(elapsed_ms([&] { run_process({ "git", "log", "--oneline" }, {}, repo.string()); }));
-    }
+    if (!time_alternating(host, request, { "git", "log", "--oneline" }, repo.string(), runs, host_ms, cli_ms))
+        return 1;
     getloadavg(load, 1);
     double via = median(host_ms);
     cli = median(cli_ms);

@@ -125,18 +125,11 @@ int main(int argc, char** argv)
         std::printf("status through kestrion-host: skipped, no %s\n", host_binary().c_str());
         return 0;
     }
-    auto request = dump_json(
-        Json { { "id", 1 }, { "cmd", "get_repo_status" }, { "args", Json { { "repoPath", repo.string() } } } });
-    if (auto reply = host.call(request); reply.find("\"ok\":true") == std::string::npos) {
-        std::fprintf(stderr, "host reply: %.300s\n", reply.c_str());
-        return 1;
-    }
     std::vector<double> host_ms;
     cli_ms.clear();
-    for (int i = 0; i < runs; ++i) {
-        host_ms.push_back(elapsed_ms([&] { (void)host.call(request); }));
-        cli_ms.push_back(elapsed_ms([&] { run_process({ "git", "status", "--porcelain" }, {}, repo.string()); }));
-    }
+    if (!time_alternating(host, repo_request("get_repo_status", repo.string()), { "git", "status", "--porcelain" },
+            repo.string(), runs, host_ms, cli_ms))
+        return 1;
     double via = median(host_ms);
     cli = median(cli_ms);
     std::printf("status through kestrion-host: median %.2f ms, git status --porcelain median %.2f ms, ratio %.2fx "

@@ -3,40 +3,20 @@
 // A kestrion-host kept running between calls for benchmarks; each call writes one request line
 // and reads its reply line whole, unparsed.
 #include "common/host.hpp"
+#include "common/process.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
+#include <vector>
 
 namespace kestrion::test {
 
 class HostLines {
 public:
-    HostLines()
-    {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC))
-            return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        for (int fd : { in[0], in[1], out[0], out[1] })
-            posix_spawn_file_actions_addclose(&fa, fd);
-        std::string bin = host_binary();
-        char* argv[] = { bin.data(), nullptr };
-        if (posix_spawn(&m_pid, bin.c_str(), &fa, nullptr, argv, environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        close(in[0]);
-        close(out[1]);
-        m_in = in[1];
-        m_out = out[0];
-    }
+    HostLines() { m_pid = spawn_host(m_in, m_out); }
     ~HostLines()
     {
         close(m_in);
@@ -81,5 +61,32 @@ private:
     std::string m_buf;
     std::size_t m_scanned = 0;
 };
+
+// The request the benches send for a repository command.
+inline std::string repo_request(const std::string& cmd, const std::string& repo)
+{
+    return dump_json(Json { { "id", 1 }, { "cmd", cmd }, { "args", Json { { "repoPath", repo } } } });
+}
+
+// Times `runs` host calls of `request`, each followed by one run of the command line `cli` in
+// `cwd`, so that both see the same load. False (with the reply on stderr) when the host fails.
+inline bool time_alternating(HostLines& host, const std::string& request, const std::vector<std::string>& cli,
+    const std::string& cwd, int runs, std::vector<double>& host_ms, std::vector<double>& cli_ms)
+{
+    auto ms = [](auto&& fn) {
+        auto start = std::chrono::steady_clock::now();
+        fn();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    };
+    if (auto reply = host.call(request); reply.find("\"ok\":true") == std::string::npos) {
+        std::fprintf(stderr, "host reply: %.300s\n", reply.c_str());
+        return false;
+    }
+    for (int i = 0; i < runs; ++i) {
+        host_ms.push_back(ms([&] { (void)host.call(request); }));
+        cli_ms.push_back(ms([&] { run_process(cli, {}, cwd); }));
+    }
+    return true;
+}
 
 } // namespace kestrion::test
