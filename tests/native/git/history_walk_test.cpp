@@ -86,16 +86,19 @@ namespace {
             else
                 EXPECT_EQ(own.error(), theirs.error());
         }
-        // Both answers agree loose and packed; `plain`: the own walk reads the history itself.
+        // Both answers agree loose, packed beside earlier packs, and in one pack; `plain`: the
+        // own walk reads the history itself.
         void check(bool plain)
         {
             EXPECT_EQ(own_walk_reads(), plain);
             expect_same_answer();
-            // git itself may refuse to pack a commit it cannot parse.
-            if (git_raw(repo, { "repack", "-a", "-d", "-q" }).exit_code != 0)
-                return;
-            EXPECT_EQ(own_walk_reads(), plain);
-            expect_same_answer();
+            for (auto args : { std::vector<std::string> { "repack", "-d", "-q" }, { "repack", "-a", "-d", "-q" } }) {
+                // git itself may refuse to pack a commit it cannot parse.
+                if (git_raw(repo, args).exit_code != 0)
+                    return;
+                EXPECT_EQ(own_walk_reads(), plain);
+                expect_same_answer();
+            }
         }
     };
 
