@@ -7,6 +7,7 @@
 #include <ctime>
 #include <fmt/format.h>
 #include <span>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -303,8 +304,14 @@ namespace {
         };
         {
             std::vector<std::jthread> helpers;
-            for (std::size_t k = 1; k < parts; ++k)
-                helpers.emplace_back(write_part, k);
+            for (std::size_t k = 1; k < parts; ++k) {
+                // Without a thread to spare, the part is written here.
+                try {
+                    helpers.emplace_back(write_part, k);
+                } catch (const std::system_error&) {
+                    write_part(k);
+                }
+            }
             write_part(0);
         }
         std::size_t bytes = 32;
