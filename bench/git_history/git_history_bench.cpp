@@ -2,6 +2,7 @@
 // repository, alternating the two, in process and through kestrion-host (request written to the
 // reply's last byte read). An existing repository may be given as the argument.
 #include "common/host.hpp"
+#include "common/host_lines.hpp"
 #include "common/process.hpp"
 #include "common/test_env.hpp"
 #include "git/git_handles.hpp"
@@ -15,8 +16,6 @@
 #include <cstdlib>
 #include <fmt/format.h>
 #include <functional>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -64,75 +63,6 @@ bool build_repo(const fs::path& repo, int commits)
     return true;
 }
 
-// A kestrion-host kept running between calls; each call writes one line and reads the reply line.
-class Host {
-public:
-    Host()
-    {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC))
-            return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        for (int fd : { in[0], in[1], out[0], out[1] })
-            posix_spawn_file_actions_addclose(&fa, fd);
-        std::string bin = host_binary();
-        char* argv[] = { bin.data(), nullptr };
-        if (posix_spawn(&m_pid, bin.c_str(), &fa, nullptr, argv, environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        close(in[0]);
-        close(out[1]);
-        m_in = in[1];
-        m_out = out[0];
-    }
-    ~Host()
-    {
-        close(m_in);
-        close(m_out);
-        if (m_pid > 0)
-            waitpid(m_pid, nullptr, 0);
-    }
-    bool running() const { return m_pid > 0; }
-
-    // The reply line to one request, without its newline; empty when the host ended.
-    std::string call(const std::string& line)
-    {
-        std::string msg = line + "\n";
-        for (std::size_t done = 0; done < msg.size();) {
-            ssize_t n = write(m_in, msg.data() + done, msg.size() - done);
-            if (n <= 0)
-                return {};
-            done += static_cast<std::size_t>(n);
-        }
-        for (;;) {
-            if (auto nl = m_buf.find('\n', m_scanned); nl != std::string::npos) {
-                std::string reply = m_buf.substr(0, nl);
-                m_buf.erase(0, nl + 1);
-                m_scanned = 0;
-                // Events may come between replies.
-                if (reply.starts_with("{\"event\""))
-                    continue;
-                return reply;
-            }
-            m_scanned = m_buf.size();
-            char chunk[1 << 16];
-            ssize_t n = read(m_out, chunk, sizeof chunk);
-            if (n <= 0)
-                return {};
-            m_buf.append(chunk, static_cast<std::size_t>(n));
-        }
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_in = -1, m_out = -1;
-    std::string m_buf;
-    std::size_t m_scanned = 0;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -164,24 +94,17 @@ int main(int argc, char** argv)
                 "ratio %.2fx (target <= 1.0x), load %.2f\n",
         bytes, lib, cli, lib / cli, load[0]);
 
-    Host host;
+    HostLines host;
     if (!host.running()) {
         std::printf("history through kestrion-host: skipped, no %s\n", host_binary().c_str());
         return 0;
     }
-    auto request = dump_json(
-        Json { { "id", 1 }, { "cmd", "get_commit_history" }, { "args", Json { { "repoPath", repo.string() } } } });
+    auto request = repo_request("get_commit_history", repo.string());
     auto reply = host.call(request);
-    if (reply.find("\"ok\":true") == std::string::npos) {
-        std::fprintf(stderr, "host reply: %.300s\n", reply.c_str());
-        return 1;
-    }
     std::vector<double> host_ms;
     cli_ms.clear();
-    for (int i = 0; i < runs; ++i) {
-        host_ms.push_back(elapsed_ms([&] { (void)host.call(request); }));
-        cli_ms.push_back(elapsed_ms([&] { run_process({ "git", "log", "--oneline" }, {}, repo.string()); }));
-    }
+    if (!time_alternating(host, request, { "git", "log", "--oneline" }, repo.string(), runs, host_ms, cli_ms))
+        return 1;
     getloadavg(load, 1);
     double via = median(host_ms);
     cli = median(cli_ms);

@@ -39,6 +39,10 @@ std::string trim_unicode_space(std::string_view text);
 std::string format_commit_time(std::int64_t seconds);
 std::string create_commit(const std::string& repo_path, const std::string& message);
 Result<std::string> get_commit_history(const std::string& repo_path);
+namespace detail {
+    // For tests: the history as libgit2's own walk and commit lookups give it.
+    Result<std::string> revwalk_commit_history(const std::string& repo_path);
+} // namespace detail
 std::string get_outgoing_commits(const std::string& repo_path, const std::string& branch_name);
 
 // File contents.

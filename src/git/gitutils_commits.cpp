@@ -1,9 +1,15 @@
 #include "git/gitutils_commits.hpp"
 #include "git/gitutils.hpp"
+#include "git/history_walk.hpp"
 #include "support/json_text.hpp"
 
+#include <algorithm>
 #include <ctime>
 #include <fmt/format.h>
+#include <span>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace kestrion::git {
 
@@ -206,46 +212,179 @@ namespace {
         return {};
     }
 
+    // One record's text as it reads inside the answer: a string holding the record's JSON.
+    void append_nested_record(
+        std::string& out, std::string_view id, std::string_view message, std::string_view author, std::string_view time)
+    {
+        out += "\"{\\\"commit_id\\\":";
+        json_text::append_string_nested(out, id);
+        out += ",\\\"commit_message\\\":";
+        json_text::append_string_nested(out, message);
+        out += ",\\\"commit_author\\\":";
+        json_text::append_string_nested(out, author);
+        out += ",\\\"commit_time\\\":";
+        json_text::append_string_nested(out, time);
+        out += "}\"";
+    }
+
+    // format_commit_time's text for times from 1970 to 9999, written without the C library's
+    // calendar; other times take format_commit_time itself.
+    void append_commit_time(std::string& out, std::int64_t seconds)
+    {
+        constexpr std::int64_t year_10000 = 253402300800;
+        if (seconds < 0 || seconds >= year_10000) {
+            out += format_commit_time(seconds);
+            return;
+        }
+        std::int64_t days = seconds / 86400, rest = seconds % 86400;
+        // Days to a civil date (proleptic Gregorian), counted in 400-year eras from 0000-03-01.
+        std::int64_t z = days + 719468;
+        std::int64_t era = z / 146097;
+        std::int64_t doe = z - era * 146097;
+        std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        std::int64_t mp = (5 * doy + 2) / 153;
+        std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
+        std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
+        std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+        char text[] = "0000-00-00 00:00:00 UTC";
+        auto two = [&](std::size_t at, std::int64_t v) {
+            text[at] = static_cast<char>('0' + v / 10);
+            text[at + 1] = static_cast<char>('0' + v % 10);
+        };
+        two(0, year / 100);
+        two(2, year % 100);
+        two(5, month);
+        two(8, day);
+        two(11, rest / 3600);
+        two(14, rest / 60 % 60);
+        two(17, rest % 60);
+        out.append(text, sizeof text - 1);
+    }
+
+    // Records of `commits`, comma-separated; false when a text is not valid UTF-8.
+    bool append_walked_records(std::string& out, std::span<const WalkedCommit> commits)
+    {
+        char id[GIT_OID_HEXSZ + 1];
+        std::string time;
+        for (const auto& c : commits) {
+            if (!valid_text(c.message) || !valid_text(c.author))
+                return false;
+            if (&c != commits.data())
+                out += ',';
+            git_oid_tostr(id, sizeof id, &c.id);
+            time.clear();
+            append_commit_time(time, c.time);
+            append_nested_record(out, id, trimmed(c.message), c.author, time);
+        }
+        return true;
+    }
+
+    // The answer from commits read and ordered here; nullopt where libgit2's walk must decide
+    // (it also words the failure for a text that is not valid UTF-8).
+    std::optional<std::string> history_from_own_walk(git_repository* repo)
+    {
+        auto history = walk_head_history(repo);
+        if (!history)
+            return std::nullopt;
+        std::span<const WalkedCommit> all(history->commits);
+        // Long histories are written in parts on a few threads: the walk alone is as long as
+        // git's whole log.
+        constexpr std::size_t per_part = 2048;
+        std::size_t parts = std::clamp<std::size_t>(all.size() / per_part, 1, 4);
+        std::vector<std::string> texts(parts);
+        std::vector<char> ok(parts, 0);
+        auto write_part = [&](std::size_t k) {
+            auto part = all.subspan(all.size() * k / parts, all.size() * (k + 1) / parts - all.size() * k / parts);
+            std::size_t bytes = 0;
+            for (const auto& c : part)
+                bytes += c.message.size() + c.author.size() + 160;
+            texts[k].reserve(bytes);
+            ok[k] = append_walked_records(texts[k], part);
+        };
+        {
+            std::vector<std::jthread> helpers;
+            for (std::size_t k = 1; k < parts; ++k) {
+                // Without a thread to spare, the part is written here.
+                try {
+                    helpers.emplace_back(write_part, k);
+                } catch (const std::system_error&) {
+                    write_part(k);
+                }
+            }
+            write_part(0);
+        }
+        std::size_t bytes = 32;
+        for (std::size_t k = 0; k < parts; ++k) {
+            if (!ok[k])
+                return std::nullopt;
+            bytes += texts[k].size() + 1;
+        }
+        std::string out;
+        out.reserve(bytes);
+        out += "{\"commit_logs\":[";
+        for (std::size_t k = 0; k < parts; ++k) {
+            if (k > 0 && !texts[k].empty())
+                out += ',';
+            out += texts[k];
+        }
+        out += "]}";
+        return out;
+    }
+
+    Result<std::string> history_from_revwalk(git_repository* repo)
+    {
+        auto walk = acquire<Revwalk>(git_revwalk_new, repo);
+        if (!walk)
+            return make_error(full_error_text(walk.error()));
+        if (auto ok = check(git_revwalk_push_head(walk->get())); !ok)
+            return make_error(full_error_text(ok.error()));
+        if (auto ok = check(git_revwalk_sorting(walk->get(), GIT_SORT_TIME)); !ok)
+            return make_error(full_error_text(ok.error()));
+        // Each record's text goes into the array as a string: written escaped, straight into the answer.
+        std::string out = "{\"commit_logs\":[";
+        bool first = true;
+        auto records = walk_commits(repo, walk->get(), [&](const git_commit* commit) -> Result<void> {
+            auto f = TRY(record_fields(commit));
+            if (!first)
+                out += ',';
+            first = false;
+            append_nested_record(out, f.id, f.message, f.author, f.time);
+            return {};
+        });
+        if (!records)
+            return make_error(full_error_text(records.error()));
+        out += "]}";
+        return out;
+    }
+
+    // A repository without commits has no history to walk.
+    template<typename Walk> Result<std::string> history_of(const std::string& repo_path, Walk walk)
+    {
+        auto repo = open_repository(repo_path);
+        if (!repo)
+            return make_error(open_failure_text(repo.error()));
+        if (git_repository_head_unborn(repo->get()) == 1)
+            return std::string("{\"commit_logs\":[]}");
+        return walk(repo->get());
+    }
+
 } // namespace
+
+namespace detail {
+    Result<std::string> revwalk_commit_history(const std::string& repo_path)
+    {
+        return history_of(repo_path, history_from_revwalk);
+    }
+} // namespace detail
 
 Result<std::string> get_commit_history(const std::string& repo_path)
 {
-    auto repo = open_repository(repo_path);
-    if (!repo)
-        return make_error(open_failure_text(repo.error()));
-    // A repository without commits has no history to walk.
-    if (git_repository_head_unborn(repo->get()) == 1)
-        return std::string("{\"commit_logs\":[]}");
-    auto walk = acquire<Revwalk>(git_revwalk_new, repo->get());
-    if (!walk)
-        return make_error(full_error_text(walk.error()));
-    if (auto ok = check(git_revwalk_push_head(walk->get())); !ok)
-        return make_error(full_error_text(ok.error()));
-    if (auto ok = check(git_revwalk_sorting(walk->get(), GIT_SORT_TIME)); !ok)
-        return make_error(full_error_text(ok.error()));
-    // Each record's text goes into the array as a string: written escaped, straight into the answer.
-    std::string out = "{\"commit_logs\":[";
-    bool first = true;
-    auto records = walk_commits(repo->get(), walk->get(), [&](const git_commit* commit) -> Result<void> {
-        auto f = TRY(record_fields(commit));
-        if (!first)
-            out += ',';
-        first = false;
-        out += "\"{\\\"commit_id\\\":";
-        json_text::append_string_nested(out, f.id);
-        out += ",\\\"commit_message\\\":";
-        json_text::append_string_nested(out, f.message);
-        out += ",\\\"commit_author\\\":";
-        json_text::append_string_nested(out, f.author);
-        out += ",\\\"commit_time\\\":";
-        json_text::append_string_nested(out, f.time);
-        out += "}\"";
-        return {};
+    return history_of(repo_path, [](git_repository* repo) -> Result<std::string> {
+        if (auto own = history_from_own_walk(repo))
+            return std::move(*own);
+        return history_from_revwalk(repo);
     });
-    if (!records)
-        return make_error(full_error_text(records.error()));
-    out += "]}";
-    return out;
 }
 
 std::string get_outgoing_commits(const std::string& repo_path, const std::string& branch_name)

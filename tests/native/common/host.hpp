@@ -4,8 +4,11 @@
 #include "common/process.hpp"
 #include "support/json.hpp"
 
+#include <fcntl.h>
 #include <map>
+#include <spawn.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace kestrion::test {
 
@@ -18,6 +21,33 @@ struct HostRun {
 };
 
 inline std::string host_binary() { return std::string(KESTRION_BUILD_DIR) + "/kestrion-host"; }
+
+// Starts kestrion-host on two new pipes: `to_host` is its stdin, `from_host` its stdout. Both
+// are close-on-exec, so a host started from another thread at the same moment cannot inherit
+// them (neither would ever see its stdin close). The host's pid, or -1.
+inline pid_t spawn_host(int& to_host, int& from_host)
+{
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC))
+        return -1;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    for (int fd : { in[0], in[1], out[0], out[1] })
+        posix_spawn_file_actions_addclose(&fa, fd);
+    std::string bin = host_binary();
+    char* argv[] = { bin.data(), nullptr };
+    pid_t pid = -1;
+    if (posix_spawn(&pid, bin.c_str(), &fa, nullptr, argv, environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&fa);
+    close(in[0]);
+    close(out[1]);
+    to_host = in[1];
+    from_host = out[0];
+    return pid;
+}
 
 inline HostRun run_host(const std::vector<Json>& messages)
 {

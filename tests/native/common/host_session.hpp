@@ -25,27 +25,12 @@ class HostSession {
 public:
     HostSession()
     {
-        // Close-on-exec: a host started from another thread at the same moment must not inherit
-        // this one's stdin, or neither would ever see it close.
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC))
+        int out = -1;
+        m_pid = spawn_host(m_in, out);
+        if (m_pid < 0)
             std::abort();
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        for (int fd : { in[0], in[1], out[0], out[1] })
-            posix_spawn_file_actions_addclose(&fa, fd);
-        std::string bin = host_binary();
-        char* argv[] = { bin.data(), nullptr };
-        if (posix_spawn(&m_pid, bin.c_str(), &fa, nullptr, argv, environ) != 0)
-            std::abort();
-        posix_spawn_file_actions_destroy(&fa);
-        close(in[0]);
-        close(out[1]);
-        m_in = in[1];
         signal(SIGPIPE, SIG_IGN);
-        m_reader = std::thread([this, fd = out[0]] { read_loop(fd); });
+        m_reader = std::thread([this, fd = out] { read_loop(fd); });
     }
 
     ~HostSession()
