@@ -1,15 +1,13 @@
 // One cell of the constants, test-data and database tables. Secret cells hold only protected
 // text; the clear text lives in this cell's state while it is being edited, nowhere else.
-import { type CSSProperties, type KeyboardEvent, useEffect, useId, useRef, useState } from "react";
-import { type CellType, checkCell, isVariableReference, referenceOf, shownValueOf } from "../core/cellChecks";
+import { type CSSProperties, useEffect, useRef, useState } from "react";
+import { type CellType, referenceOf } from "../core/cellChecks";
 import { SuggestionList } from "./SuggestionList";
-import { useCommands } from "./commands";
 import { Icon, Text, Tooltip } from "./components";
-import { useLeaveCommit } from "./leaveCommit";
 import type { Suggestion } from "./suggestions";
 import { useTheme } from "./theme";
 import { CODE_FONT } from "./tokens";
-import { useChangeEffect } from "./useChangeEffect";
+import { useTextCell } from "./useTextCell";
 import { PlatformBadge, ValueTypePicker } from "./widgets";
 
 export const SECRET_MASK = "************";
@@ -156,119 +154,11 @@ function TypeCell({
   );
 }
 
-function TextCell({
-  value,
-  onUpdate,
-  cellType,
-  valueType,
-  suggestions,
-  isDuplicate,
-  isSecrets,
-  maskingNeeded,
-  readOnly,
-  disableVarNameCheck,
-  frame,
-  ariaLabel,
-  validate,
-}: CellEditorProps & { frame: CSSProperties; valueType: string }) {
+function TextCell(props: CellEditorProps & { frame: CSSProperties; valueType: string }) {
+  const { onUpdate, suggestions, readOnly, frame, ariaLabel } = props;
   const palette = useTheme();
-  const commands = useCommands();
-  const secret = Boolean(isSecrets || maskingNeeded);
-  const shown = secret ? "" : shownValueOf(value);
-  const [text, setText] = useState(shown);
-  /** The decrypted text while a secret is revealed; undefined otherwise. */
-  const [revealed, setRevealed] = useState<string | undefined>(undefined);
-  const [error, setError] = useState("");
-  const [open, setOpen] = useState(false);
-  const [busy, setBusy] = useState(false);
-  const input = useRef<HTMLInputElement>(null);
-  const id = `cell-${useId().replace(/[^A-Za-z0-9_-]/g, "")}`;
-
-  useChangeEffect(() => {
-    if (!secret) setText(shownValueOf(value));
-    else {
-      setRevealed(undefined);
-      setText("");
-    }
-  }, [value, secret]);
-
-  const masked = secret && value !== "" && revealed === undefined;
-
-  const reveal = async () => {
-    if (readOnly || busy) return;
-    setBusy(true);
-    const r = await commands.call("decrypt_secret", { secret: value });
-    setBusy(false);
-    if (!r.success) {
-      setError("The value could not be decrypted.");
-      return;
-    }
-    setError("");
-    setRevealed(r.data);
-    setText(r.data);
-  };
-  // The revealed text is edited at once; leaving the cell hides it again.
-  useEffect(() => {
-    if (revealed !== undefined) input.current?.focus();
-  }, [revealed]);
-
-  const commit = async () => {
-    if (readOnly || busy) return;
-    setOpen(false);
-    if (secret) {
-      const before = revealed ?? "";
-      // A revealed value left as it was is not written again (a new nonce would change the file).
-      if (text === before) {
-        setRevealed(undefined);
-        setText("");
-        setError("");
-        return;
-      }
-      const reason = validate
-        ? validate(text)
-        : checkCell({ cellType, value: text, valueType, disableVarNameCheck, isDuplicate });
-      if (reason) return setError(reason);
-      setBusy(true);
-      const r = await commands.call("encrypt_secret", { secret: text });
-      setBusy(false);
-      if (!r.success) return setError("The value could not be encrypted.");
-      setError("");
-      setRevealed(undefined);
-      setText("");
-      onUpdate(r.data);
-      return;
-    }
-    if (text === shown) return setError("");
-    const reason = validate
-      ? validate(text)
-      : checkCell({ cellType, value: text, valueType, disableVarNameCheck, isDuplicate });
-    if (reason) return setError(reason);
-    setError("");
-    onUpdate(text);
-  };
-
-  // A cell removed while it holds typed text (scrolled out of a long list, its tab closed by a
-  // shortcut) gets no blur, nor does one whose form's button is pressed before the blur: the text is
-  // handed over as a blur would.
-  const leave = useLeaveCommit(() => void commit());
-
-  const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
-    if (e.key === "Enter") {
-      e.preventDefault();
-      leave.entered(text);
-    } else if (e.key === "Backspace" && !secret && isVariableReference(value) && text === shown) {
-      e.preventDefault();
-      setText("");
-      onUpdate("");
-    } else if (e.key === "Escape") {
-      leave.taken();
-      setOpen(false);
-      setText(secret ? (revealed ?? "") : shown);
-      setError("");
-    }
-  };
-
-  const reference = !secret && isVariableReference(value) && text === shown;
+  const cell = useTextCell(props);
+  const { shown, text, setText, error, setError, open, setOpen, busy, input, id, masked, reveal, leave } = cell;
   return (
     <div style={{ ...frame, position: "relative" }}>
       {masked ? (
@@ -311,7 +201,7 @@ function TextCell({
             if (!readOnly) setOpen(true);
           }}
           onBlur={() => leave.left(text)}
-          onKeyDown={onKeyDown}
+          onKeyDown={cell.onKeyDown}
           style={{
             flex: 1,
             minWidth: 0,
@@ -322,7 +212,7 @@ function TextCell({
             padding: "0 8px",
             fontFamily: CODE_FONT,
             fontSize: 13,
-            color: reference ? palette.codeBlue : palette.neutralPrimary,
+            color: cell.reference ? palette.codeBlue : palette.neutralPrimary,
           }}
         />
       )}

@@ -2,15 +2,21 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "sonner";
 import { type AppEffect, type AppEvent, type AppState, appStep, initialAppState, screenOf } from "../core/appFrame";
 import { errorTextOf } from "../core/commands";
-import { FileErrorKind, fileErrorKindOf } from "../core/fileErrors";
 import { joinPath } from "../core/fileSystem";
 import { CODE_FONT, LoadingScreen, registerFileIcons, registerKitIcons, setKitUsageSink, useCommands } from "../kit";
-import { removeDir, removeFile } from "../platform/fs";
+import { removeDir } from "../platform/fs";
 import type { Screen } from "../core/session";
 import { relaunchApp } from "../platform/os";
 import { setDarkTheme } from "../platform/windowService";
 import { AppProviders } from "./AppProviders";
-import { usePreferenceWrites, useStartSequence, useZoomKeys } from "./appRootHooks";
+import {
+  isMissing,
+  useClearDebugLog,
+  useGlobalMessage,
+  usePreferenceWrites,
+  useStartSequence,
+  useZoomKeys,
+} from "./appRootHooks";
 import { appStores, webClient } from "./services";
 import { analytics, slots } from "./slots";
 import { AboutDialog } from "./start/AboutDialog";
@@ -49,9 +55,6 @@ function GlobalMessageBanner({ text, dark }: { text: string; dark: boolean }) {
     </div>
   );
 }
-
-// A file or folder that is not there is what removal wanted anyway.
-const isMissing = (e: unknown) => fileErrorKindOf(e) === FileErrorKind.NOT_FOUND;
 
 async function reloadDependencies() {
   try {
@@ -116,7 +119,6 @@ export function AppRoot() {
   // Handlers that run outside a render (native events, key presses, awaited steps) read this.
   const stateRef = useRef(state);
   const runEffect = useRef<(effect: AppEffect) => void>(() => undefined);
-  const messageTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
 
   const dispatch = useCallback((event: AppEvent) => {
     const step = appStep(stateRef.current, event);
@@ -134,27 +136,10 @@ export function AppRoot() {
     dispatch({ type: "sessionChecked", check: await webClient.fetchSessionUser() });
   }, [commands, dispatch]);
 
-  const showGlobalMessage = useCallback(
-    (text: string, durationMs = 1500) => {
-      clearTimeout(messageTimer.current);
-      dispatch({ type: "globalMessage", text });
-      messageTimer.current = setTimeout(() => dispatch({ type: "globalMessage", text: "" }), durationMs);
-    },
-    [dispatch],
-  );
-
+  const showGlobalMessage = useGlobalMessage(dispatch);
   const updateUserPreference = usePreferenceWrites(stateRef, dispatch);
 
-  const clearDebugLog = useCallback(async () => {
-    try {
-      const { appDataDir } = await appStores();
-      await removeFile(joinPath(appDataDir, ".debug-logs"));
-    } catch (e) {
-      // Debug mode still starts; the old lines stay in the log that will be shared.
-      if (!isMissing(e)) console.error("Clearing the debug log failed:", e);
-    }
-    dispatch({ type: "debugStarted" });
-  }, [dispatch]);
+  const clearDebugLog = useClearDebugLog(dispatch);
 
   runEffect.current = (effect: AppEffect) => {
     switch (effect.type) {

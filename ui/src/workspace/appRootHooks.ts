@@ -1,9 +1,11 @@
-// The app root's long-running parts: the queue of preference writes, the start sequence, and the
-// zoom keys.
+// The app root's long-running parts: the queue of preference writes, the start sequence, the zoom
+// keys, the passing global message and the debug log's clearing.
 import { type MutableRefObject, useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "sonner";
 import { type AppEvent, type AppState, FRAME_MENU_EVENTS, menuEvent } from "../core/appFrame";
 import { errorTextOf } from "../core/commands";
+import { FileErrorKind, fileErrorKindOf } from "../core/fileErrors";
+import { joinPath } from "../core/fileSystem";
 import { DownloadOs, downloadOs } from "../core/fileTypes";
 import { onCommit, track } from "../core/pendingEdits";
 import { PreferenceWriteQueue } from "../core/preferenceWrites";
@@ -12,6 +14,7 @@ import { parseArchitecture, zoomAfterKey } from "../core/session";
 import { DocPage, docsUrlOf } from "../core/web/serviceConfig";
 import type { useCommands } from "../kit";
 import { listen } from "../platform/events";
+import { removeFile } from "../platform/fs";
 import { openUrl } from "../platform/opener";
 import { arch, platform } from "../platform/os";
 import type { PreferenceUpdate } from "./contexts";
@@ -173,4 +176,33 @@ export function useZoomKeys(
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
   }, [stateRef, updateUserPreference]);
+}
+
+/** A message shown for a moment; a newer one takes its place and its time. */
+export function useGlobalMessage(dispatch: Dispatch) {
+  const messageTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
+  return useCallback(
+    (text: string, durationMs = 1500) => {
+      clearTimeout(messageTimer.current);
+      dispatch({ type: "globalMessage", text });
+      messageTimer.current = setTimeout(() => dispatch({ type: "globalMessage", text: "" }), durationMs);
+    },
+    [dispatch],
+  );
+}
+
+// A file or folder that is not there is what removal wanted anyway.
+export const isMissing = (e: unknown) => fileErrorKindOf(e) === FileErrorKind.NOT_FOUND;
+
+export function useClearDebugLog(dispatch: Dispatch) {
+  return useCallback(async () => {
+    try {
+      const { appDataDir } = await appStores();
+      await removeFile(joinPath(appDataDir, ".debug-logs"));
+    } catch (e) {
+      // Debug mode still starts; the old lines stay in the log that will be shared.
+      if (!isMissing(e)) console.error("Clearing the debug log failed:", e);
+    }
+    dispatch({ type: "debugStarted" });
+  }, [dispatch]);
 }

@@ -138,6 +138,27 @@ const ExplorerRowContent = memo(function ExplorerRowContent({
   );
 });
 
+/** An empty tree's note, with a button for its first kind of file where one may be made here. */
+function ExplorerEmpty({ newType, onNew }: { newType?: FileType; onNew: (target: HTMLElement) => void }) {
+  return (
+    <div
+      data-testid="explorer-empty"
+      style={{ padding: "8px 12px", display: "flex", flexDirection: "column", gap: 4, alignItems: "flex-start" }}
+    >
+      <Text variant="small" codeVariant={CodeColor.grey}>
+        No files present!
+      </Text>
+      {newType !== undefined && (
+        <Button
+          variant={ButtonVariant.action2}
+          text={`New ${FileTypeTable[newType].label}`}
+          onClick={(e) => onNew((e as unknown as { currentTarget: HTMLElement }).currentTarget)}
+        />
+      )}
+    </div>
+  );
+}
+
 export function ExplorerTree(props: ExplorerTreeProps) {
   const { singleFile, fileTypes, hideOptions, allowAllFiles = false, showEmptyState, explorerId, testId } = props;
   const pfs = useContext(ProjectFsContext);
@@ -254,27 +275,10 @@ export function ExplorerTree(props: ExplorerTreeProps) {
           })}
         </div>
         {showEmptyState && noFiles && creatable.length > 0 && (
-          <div
-            data-testid="explorer-empty"
-            style={{ padding: "8px 12px", display: "flex", flexDirection: "column", gap: 4, alignItems: "flex-start" }}
-          >
-            <Text variant="small" codeVariant={CodeColor.grey}>
-              No files present!
-            </Text>
-            {!fileTypes.includes(FileType.CSV_IMPORT_CONFIG) && root && (
-              <Button
-                variant={ButtonVariant.action2}
-                text={`New ${FileTypeTable[creatable[0]].label}`}
-                onClick={(e) =>
-                  setMenu({
-                    target: (e as unknown as { currentTarget: HTMLElement }).currentTarget,
-                    entry: toEntry(root, FileType.DIR),
-                    startNew: creatable[0],
-                  })
-                }
-              />
-            )}
-          </div>
+          <ExplorerEmpty
+            newType={!fileTypes.includes(FileType.CSV_IMPORT_CONFIG) && root ? creatable[0] : undefined}
+            onNew={(target) => root && setMenu({ target, entry: toEntry(root, FileType.DIR), startNew: creatable[0] })}
+          />
         )}
       </div>
       {menu && (

@@ -2,43 +2,15 @@
 import { Callout, DirectionalHint } from "@fluentui/react";
 import { Suspense, lazy, useContext, useRef, useState } from "react";
 import { type FileEntry, FileType, FileTypeTable } from "../../core/fileTypes";
-import { fileReferenceOf } from "../../core/references";
-import type { UsageFile } from "../../core/usages";
 import { Button, ButtonVariant, CodeColor, InlineConfirm, Text, TextInput } from "../../kit";
-import { ApiImportContext, ProjectContext, ProjectFsContext } from "../contexts";
+import { ApiImportContext, ProjectFsContext } from "../contexts";
 import { analytics } from "../slots";
-import type { UsageAction } from "./UsageCheckDialog";
-import {
-  EDITABLE_KINDS,
-  type OpResult,
-  checkRename,
-  createEntry,
-  deleteEntry,
-  duplicateEntry,
-  findUsages,
-  renameEntry,
-  renameWithUsages,
-} from "./treeOps";
+import { EDITABLE_KINDS, createEntry, duplicateEntry } from "./treeOps";
+import { type FileMenuEvents, type UsageCheck, useFileMenu } from "./useFileMenu";
+
+export type { FileMenuEvents };
 
 const UsageCheckDialog = lazy(() => import("./UsageCheckDialog"));
-
-interface UsageCheck {
-  action: UsageAction;
-  newName: string;
-  checking: boolean;
-  skipped: boolean;
-  usages: UsageFile[];
-  busy: boolean;
-  error?: string;
-}
-
-export interface FileMenuEvents {
-  onCreated: (entry: FileEntry) => void;
-  /** `changed`: the other files whose references were rewritten. */
-  onRenamed: (from: FileEntry, to: FileEntry, warning?: string, changed?: string[]) => void;
-  onDeleted: (entry: FileEntry) => void;
-  onDuplicated: (entry: FileEntry, source?: FileEntry) => void;
-}
 
 type Mode = { kind: "menu" } | { kind: "new"; type: FileType } | { kind: "rename" } | { kind: "delete" };
 
@@ -64,70 +36,14 @@ export function FileContextMenu({
   events: FileMenuEvents;
   startWith?: Mode;
 }) {
-  const pfs = useContext(ProjectFsContext);
-  const project = useContext(ProjectContext);
-  const [check, setCheck] = useState<UsageCheck | undefined>(undefined);
-  const search = useRef(0);
+  const { pfs, check, error, setError, busy, run, perform, startCheck, skipCheck, cancelCheck } = useFileMenu(
+    entry,
+    onDismiss,
+    events,
+  );
   const confirmed = useRef(false);
-  const { setIsModalOpen: openApiImport } = useContext(ApiImportContext);
   const [mode, setMode] = useState<Mode>(startWith ?? { kind: "menu" });
   const [text, setText] = useState("");
-  const [error, setError] = useState("");
-  const [busy, setBusy] = useState(false);
-  const isDir = entry.type === FileType.DIR;
-  const editable = editAll || EDITABLE_KINDS.includes(entry.type);
-
-  const run = async <T,>(op: () => Promise<OpResult<T>>, done: (data: T) => void) => {
-    if (!pfs || busy) return;
-    setBusy(true);
-    const r = await op();
-    setBusy(false);
-    if (!r.success) return setError(r.error);
-    done(r.data);
-    onDismiss();
-  };
-
-  /** The rename or delete itself, after the usage check (or without one). */
-  const perform = async (action: UsageAction, newName: string, updateUsages: boolean) => {
-    if (!pfs) return;
-    setCheck((c) => c && { ...c, busy: true, error: undefined });
-    setBusy(true);
-    let error: string | undefined;
-    if (action === "rename") {
-      const r = updateUsages
-        ? await renameWithUsages(pfs, project.path, entry, newName, check?.usages ?? [])
-        : await renameEntry(pfs, entry, newName).then((x) =>
-            x.success ? { ...x, data: { ...x.data, changed: [] } } : x,
-          );
-      if (r.success) events.onRenamed(entry, r.data.entry, r.data.warning, r.data.changed);
-      else error = r.error;
-    } else {
-      const r = await deleteEntry(pfs, entry);
-      if (r.success) events.onDeleted(entry);
-      else error = r.error;
-    }
-    setBusy(false);
-    if (error === undefined) return onDismiss();
-    setCheck((c) => (c ? { ...c, busy: false, error } : c));
-    setError(error);
-  };
-
-  /** Renames and deletes of files others refer to ask first; the rest go ahead at once. */
-  const startCheck = async (action: UsageAction, newName: string) => {
-    if (!pfs) return;
-    if (action === "rename") {
-      const checked = await checkRename(pfs, entry, newName);
-      if (!checked.success) return setError(checked.error);
-    }
-    if (!fileReferenceOf(project.path, entry.path, entry.type)) return perform(action, newName, false);
-    const token = ++search.current;
-    setCheck({ action, newName, checking: true, skipped: false, usages: [], busy: false });
-    const found = await findUsages(pfs, project.path, entry);
-    if (token !== search.current) return;
-    if (!found.success) return setCheck((c) => c && { ...c, checking: false, error: found.error });
-    if (found.data.files.length === 0) return perform(action, newName, false);
-    setCheck((c) => c && { ...c, checking: false, usages: found.data.files });
-  };
 
   const commit = () => {
     if (mode.kind === "new") {
@@ -185,102 +101,36 @@ export function FileContextMenu({
     );
   else
     body = (
-      <div style={{ display: "flex", flexDirection: "column" }}>
-        {isDir &&
-          allowedTypes
-            .filter((t) => t !== FileType.DIR)
-            .map((t) => (
-              <Button
-                key={t}
-                variant={ButtonVariant.action}
-                text={`New ${FileTypeTable[t].label}`}
-                onClick={() => setMode({ kind: "new", type: t })}
-              />
-            ))}
-        {isDir && (
-          <Button
-            variant={ButtonVariant.action}
-            text="New Folder"
-            onClick={() => setMode({ kind: "new", type: FileType.DIR })}
-          />
-        )}
-        {editable && (
-          <>
-            <Button
-              variant={ButtonVariant.action}
-              text="Rename"
-              onClick={() => {
-                setText(stemOf(entry));
-                setMode({ kind: "rename" });
-              }}
-            />
-            <Button variant={ButtonVariant.action} text="Delete" onClick={() => setMode({ kind: "delete" })} />
-            {!isDir && (
-              <Button
-                variant={ButtonVariant.action}
-                text="Duplicate"
-                onClick={() =>
-                  void run(
-                    () => duplicateEntry(pfs!, entry),
-                    (copy) => events.onDuplicated(copy, entry),
-                  )
-                }
-              />
-            )}
-          </>
-        )}
-        <Button
-          variant={ButtonVariant.action}
-          text="Show in explorer"
-          onClick={() =>
-            void (
-              isDir
-                ? (pfs?.env.openPath?.(entry.path) ?? Promise.resolve())
-                : (pfs?.revealInFileManager(entry.path) ?? Promise.resolve())
-            )
-              .catch(() => undefined)
-              .finally(onDismiss)
-          }
-        />
-        {isDir && allowedTypes.includes(FileType.APIS) && (
-          <Button
-            variant={ButtonVariant.action}
-            text="AI Import"
-            onClick={() => {
-              openApiImport(true);
-              onDismiss();
-            }}
-          />
-        )}
-      </div>
+      <FileMenuItems
+        entry={entry}
+        allowedTypes={allowedTypes}
+        editable={editAll || EDITABLE_KINDS.includes(entry.type)}
+        onMode={setMode}
+        onRename={() => {
+          setText(stemOf(entry));
+          setMode({ kind: "rename" });
+        }}
+        onDuplicate={() =>
+          void run(
+            () => duplicateEntry(pfs!, entry),
+            (copy) => events.onDuplicated(copy, entry),
+          )
+        }
+        onDismiss={onDismiss}
+      />
     );
 
-  if (check) {
-    const cancel = () => {
-      search.current++;
-      onDismiss();
-    };
+  if (check)
     return (
-      <Suspense fallback={null}>
-        <UsageCheckDialog
-          name={entry.name.split(".vqmx").join("")}
-          action={check.action}
-          usages={check.usages}
-          checking={check.checking}
-          skipped={check.skipped}
-          busy={check.busy}
-          error={check.error}
-          onSkip={() => {
-            search.current++;
-            setCheck((c) => c && { ...c, checking: false, skipped: true });
-          }}
-          onCancel={cancel}
-          onAnyways={() => void perform(check.action, check.newName, false)}
-          onUpdateAndRename={() => void perform("rename", check.newName, true)}
-        />
-      </Suspense>
+      <UsageCheckView
+        entry={entry}
+        check={check}
+        onSkip={skipCheck}
+        onCancel={cancelCheck}
+        onAnyways={() => void perform(check.action, check.newName, false)}
+        onUpdateAndRename={() => void perform("rename", check.newName, true)}
+      />
     );
-  }
 
   return (
     <Callout
@@ -299,5 +149,114 @@ export function FileContextMenu({
         )}
       </div>
     </Callout>
+  );
+}
+
+/** The menu's list of actions, before one of them is chosen. */
+function FileMenuItems({
+  entry,
+  allowedTypes,
+  editable,
+  onMode,
+  onRename,
+  onDuplicate,
+  onDismiss,
+}: {
+  entry: FileEntry;
+  allowedTypes: readonly FileType[];
+  editable: boolean;
+  onMode: (mode: Mode) => void;
+  onRename: () => void;
+  onDuplicate: () => void;
+  onDismiss: () => void;
+}) {
+  const pfs = useContext(ProjectFsContext);
+  const { setIsModalOpen: openApiImport } = useContext(ApiImportContext);
+  const isDir = entry.type === FileType.DIR;
+  return (
+    <div style={{ display: "flex", flexDirection: "column" }}>
+      {isDir &&
+        allowedTypes
+          .filter((t) => t !== FileType.DIR)
+          .map((t) => (
+            <Button
+              key={t}
+              variant={ButtonVariant.action}
+              text={`New ${FileTypeTable[t].label}`}
+              onClick={() => onMode({ kind: "new", type: t })}
+            />
+          ))}
+      {isDir && (
+        <Button
+          variant={ButtonVariant.action}
+          text="New Folder"
+          onClick={() => onMode({ kind: "new", type: FileType.DIR })}
+        />
+      )}
+      {editable && (
+        <>
+          <Button variant={ButtonVariant.action} text="Rename" onClick={onRename} />
+          <Button variant={ButtonVariant.action} text="Delete" onClick={() => onMode({ kind: "delete" })} />
+          {!isDir && <Button variant={ButtonVariant.action} text="Duplicate" onClick={onDuplicate} />}
+        </>
+      )}
+      <Button
+        variant={ButtonVariant.action}
+        text="Show in explorer"
+        onClick={() =>
+          void (
+            isDir
+              ? (pfs?.env.openPath?.(entry.path) ?? Promise.resolve())
+              : (pfs?.revealInFileManager(entry.path) ?? Promise.resolve())
+          )
+            .catch(() => undefined)
+            .finally(onDismiss)
+        }
+      />
+      {isDir && allowedTypes.includes(FileType.APIS) && (
+        <Button
+          variant={ButtonVariant.action}
+          text="AI Import"
+          onClick={() => {
+            openApiImport(true);
+            onDismiss();
+          }}
+        />
+      )}
+    </div>
+  );
+}
+
+function UsageCheckView({
+  entry,
+  check,
+  onSkip,
+  onCancel,
+  onAnyways,
+  onUpdateAndRename,
+}: {
+  entry: FileEntry;
+  check: UsageCheck;
+  onSkip: () => void;
+  onCancel: () => void;
+  onAnyways: () => void;
+  onUpdateAndRename: () => void;
+}) {
+  return (
+    <Suspense fallback={null}>
+      <UsageCheckDialog
+        name={entry.name.split(".vqmx").join("")}
+        action={check.action}
+        usages={check.usages}
+        checking={check.checking}
+        skipped={check.skipped}
+        busy={check.busy}
+        error={check.error}
+        onSkip={onSkip}
+        onCancel={onCancel}
+        onAnyways={onAnyways}
+        onUpdateAndRename={onUpdateAndRename}
+      />
+    </Suspense>
   );
 }

@@ -6,7 +6,7 @@ import { closeFile, openFile, setActiveFile } from "../../core/openFiles";
 import type { ProjectConfig } from "../../core/project";
 import type { UserPreferences } from "../../core/preferences";
 import type { ProjectFs } from "../../core/projectFs";
-import { LoadingScreen, restoreWindowGeometry, useTheme } from "../../kit";
+import { LoadingScreen, useTheme } from "../../kit";
 import { type LoadedOnUse, loadedOnUse } from "../../kit/loadedOnUse";
 import {
   AgentReportContext,
@@ -17,21 +17,17 @@ import {
   EMPTY_CLIPBOARD,
   FULL_SCREEN_RECORDER_MODES,
   FileOpenContext,
-  HIGHLIGHT_MS,
   HighlightContext,
   NavTabContext,
   ProjectFsContext,
   RecorderContext,
-  type RecorderContextValue,
   RunContext,
   UserPreferenceContext,
-  ZoomOverrideContext,
-  initialRecorderValues,
   initialRunState,
 } from "../contexts";
 import { appStores } from "../services";
 import { slots } from "../slots";
-import { stopRecorderProcess } from "./recorderStop";
+import { useHighlight, useRecorder } from "./useMainScreen";
 import { useStateRecord } from "./useStateRecord";
 
 const workspaceLook = {
@@ -64,7 +60,6 @@ export function scrollTabIntoView(path: string, delayMs = 200) {
 export default function MainScreen({ project }: { project: ProjectConfig }) {
   const palette = useTheme();
   const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
-  const { setZoomOverride } = useContext(ZoomOverrideContext);
   const [pfs, setPfs] = useState<ProjectFs | undefined>(undefined);
   const prefRef = useRef(userPreference);
   prefRef.current = userPreference;
@@ -117,63 +112,19 @@ export default function MainScreen({ project }: { project: ProjectConfig }) {
     [activeNavTab, write],
   );
 
-  const [highlight, setHighlightText] = useState("");
-  const highlightTimer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  const highlightValue = useMemo(
-    () => ({
-      highlight,
-      setHighlight: (text: string) => {
-        clearTimeout(highlightTimer.current);
-        setHighlightText(text);
-        highlightTimer.current = setTimeout(() => setHighlightText(""), HIGHLIGHT_MS);
-      },
-    }),
-    [highlight],
-  );
-  useEffect(() => () => clearTimeout(highlightTimer.current), []);
+  const highlightValue = useHighlight();
 
   const [clipboard, setClipboard] = useState<ClipboardEntry>(EMPTY_CLIPBOARD);
   const clipboardValue = useMemo(() => ({ clipboard, setClipboard }), [clipboard]);
 
   const [run] = useStateRecord(initialRunState);
-  const [recorder, resetRecorder] = useStateRecord(initialRecorderValues);
   const [agentReportServerChild, setAgentReportServerChild] = useState<ChildHandle | undefined>(undefined);
   const agentValue = useMemo(() => ({ agentReportServerChild, setAgentReportServerChild }), [agentReportServerChild]);
 
-  // Each new recorder child is a new session; a delayed stop of an older one must not touch it.
-  const session = useRef({ id: 0, child: undefined as ChildHandle | undefined });
-  if (recorder.recorderChild && recorder.recorderChild !== session.current.child)
-    session.current = { id: session.current.id + 1, child: recorder.recorderChild };
-  const recorderRef = useRef(recorder);
-  recorderRef.current = recorder;
+  const recorderValue = useRecorder(pfs);
 
-  const dismissRecorder = useCallback(() => {
-    const state = recorderRef.current;
-    setZoomOverride(false);
-    void stopRecorderProcess(state, {
-      removeFile: (path) => (pfs ? pfs.fs.remove(path) : Promise.resolve()),
-      killTree: async (pid) => {
-        const reply = await pfs?.env.commands.call("kill_process_with_children", { pid });
-        if (reply && !reply.success) console.warn(`Stopping the recorder failed: ${reply.error}`);
-      },
-      sessionId: () => session.current.id,
-      schedule: (fn, ms) => void setTimeout(fn, ms),
-    });
-    const geometry = state.resetWindowProps;
-    if (geometry.width > 0 && geometry.height > 0)
-      void restoreWindowGeometry(
-        { width: geometry.width, height: geometry.height, x: geometry.x ?? 0, y: geometry.y ?? 0 },
-        "Physical",
-      ).catch(() => undefined);
-    session.current = { id: session.current.id + 1, child: undefined };
-    resetRecorder({ ...initialRecorderValues(), testType: undefined });
-  }, [pfs, resetRecorder, setZoomOverride]);
-  const recorderValue: RecorderContextValue = useMemo(
-    () => ({ ...recorder, dismissRecorder, pickElement: slots.pickElement }),
-    [recorder, dismissRecorder],
-  );
-
-  const recording = recorder.recorderMode !== undefined && FULL_SCREEN_RECORDER_MODES.includes(recorder.recorderMode);
+  const { recorderMode } = recorderValue;
+  const recording = recorderMode !== undefined && FULL_SCREEN_RECORDER_MODES.includes(recorderMode);
   // Built again only when the layout changes: a change of one context reaches only its readers.
   const layout = useMemo(
     () => (

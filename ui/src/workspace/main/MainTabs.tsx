@@ -1,38 +1,33 @@
 // The right side of the workspace: tabs of the open files, the environment picker and the
 // editor of the active tab.
-import { lazy, memo, Suspense, useCallback, useContext, useEffect, useMemo, useRef, useState } from "react";
-import type { FileEntry, FileType } from "../../core/fileTypes";
+import { lazy, memo, Suspense, useCallback, useContext, useMemo, useState } from "react";
+import type { FileEntry } from "../../core/fileTypes";
 import { tabLabel } from "../../core/openFiles";
-import type { EditorPreferences } from "../../core/preferences";
-import { type ProjectConfig, ProjectLayout } from "../../core/project";
+import type { ProjectConfig } from "../../core/project";
 import { Button, ButtonVariant, Dropdown, Icon, Text, useTheme } from "../../kit";
-import { listen } from "../../platform/events";
 import {
   EditorPreferenceContext,
   FileOpenContext,
-  GlobalMessageContext,
-  ProjectFsContext,
   ReloadVersionContext,
   RunContext,
   UserPreferenceContext,
 } from "../contexts";
-import { preloadEditor } from "../editorRegistry";
 import { EditorHost, EditorSpinner } from "../editors/EditorHost";
 import { FileTypeIcon } from "../explorer/FileTypeIcon";
-import { appStores } from "../services";
 import { slots } from "../slots";
 import { NewFileMenu } from "./NewFileMenu";
 import { QuickOpenDialog } from "./QuickOpenDialog";
 import { TabOptionsMenu } from "./TabOptionsMenu";
-import { commitPendingEdits } from "../pendingEdits";
-import { CLOSE_COMMIT_LIMIT_MS } from "../windowClose";
+import {
+  type EnvironmentRecord,
+  useEditorPreference,
+  useEnvironments,
+  usePreloadedEditors,
+  useSidewaysWheel,
+  useTabKeys,
+} from "./useMainTabs";
 
 const NewFilePanel = lazy(() => import("./NewFilePanel"));
-
-interface EnvironmentRecord {
-  name: string;
-  isLocal?: boolean;
-}
 
 // Memoised with stable handlers: a switch draws again only the two tabs whose state changed.
 const Tab = memo(function Tab({
@@ -150,96 +145,17 @@ const TabTools = memo(function TabTools({
 
 export default function MainTabs({ project }: { project: ProjectConfig }) {
   const palette = useTheme();
-  const pfs = useContext(ProjectFsContext);
   const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
   const { onFileOpen, onFileClose } = useContext(FileOpenContext);
-  const { showGlobalMessage } = useContext(GlobalMessageContext);
   const { setReloadVersion } = useContext(ReloadVersionContext);
   const { logsHeight } = useContext(RunContext);
-  const [editorPreference, setEditorPreference] = useState<EditorPreferences | undefined>(undefined);
-  const [environments, setEnvironments] = useState<EnvironmentRecord[]>([]);
+  const [editorPreference, setEditorPreference] = useEditorPreference();
+  const environments = useEnvironments(project.path);
   const [quickOpen, setQuickOpen] = useState(false);
   const [newFile, setNewFile] = useState(false);
   const [tabMenu, setTabMenu] = useState<{ target: HTMLElement; file: FileEntry } | undefined>(undefined);
-  const prefRef = useRef(userPreference);
-  prefRef.current = userPreference;
-
-  useEffect(() => {
-    let live = true;
-    void appStores()
-      .then((s) => s.preferences.readEditorPreferences())
-      .catch(() => ({}))
-      .then((p) => live && setEditorPreference(p));
-    return () => {
-      live = false;
-    };
-  }, []);
-
-  useEffect(() => {
-    if (!pfs) return;
-    let live = true;
-    void pfs
-      .readJsonFile<{ environments?: EnvironmentRecord[]; default?: string }>(
-        ProjectLayout.environmentsFile,
-        [project.path],
-        true,
-      )
-      .then((r) => {
-        if (!live || !r.success) return;
-        const list = Array.isArray(r.data.environments)
-          ? r.data.environments.filter((e) => e && typeof e.name === "string")
-          : [];
-        setEnvironments(list);
-        const fallback = r.data.default ?? list[0]?.name;
-        if (!prefRef.current.environment && fallback)
-          void updateUserPreference((latest) => ({ ...latest, environment: fallback }), false);
-      });
-    return () => {
-      live = false;
-    };
-  }, [pfs, project.path, updateUserPreference]);
-
-  // Keys and the native menu's events; the active tab is read when the key comes.
   const active = userPreference.lastActiveFile;
-  const activeRef = useRef(active);
-  activeRef.current = active;
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (!(e.ctrlKey || e.metaKey) || e.altKey) return;
-      switch (e.code) {
-        case "KeyP":
-        case "KeyO":
-          e.preventDefault();
-          setQuickOpen(true);
-          break;
-        case "KeyW": {
-          if (e.shiftKey) return; // the window's own shortcut
-          e.preventDefault();
-          // The tab goes once what its focused field holds is written.
-          const tab = activeRef.current;
-          if (tab) void commitPendingEdits({ limitMs: CLOSE_COMMIT_LIMIT_MS }).then(() => onFileClose(tab));
-          break;
-        }
-        case "KeyS":
-          e.preventDefault();
-          void commitPendingEdits({ restoreFocus: true }).then((landed) => {
-            if (landed) showGlobalMessage("Changes are auto saved");
-          });
-          break;
-        case "KeyN":
-          e.preventDefault();
-          setNewFile(true);
-          break;
-      }
-    };
-    // Capture: a layer above the tabs (a callout, a dialog's focus trap) may stop the key's bubbling.
-    window.addEventListener("keydown", onKey, true);
-    const offs = [listen("open_file", () => setQuickOpen(true)), listen("new_file", () => setNewFile(true))];
-    return () => {
-      window.removeEventListener("keydown", onKey, true);
-      offs.forEach((u) => void u.then((f) => f()));
-    };
-  }, [onFileClose, showGlobalMessage]);
+  useTabKeys(active, setQuickOpen, setNewFile);
 
   const openTab = useCallback(
     (f: FileEntry) => {
@@ -248,19 +164,7 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
     },
     [onFileOpen],
   );
-  // The strip has no scrollbar: a plain wheel turn moves it sideways.
-  const strip = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    const el = strip.current;
-    if (!el) return;
-    const onWheel = (e: WheelEvent) => {
-      if (e.deltaX !== 0 || e.deltaY === 0 || el.scrollWidth <= el.clientWidth) return;
-      e.preventDefault();
-      el.scrollBy({ left: e.deltaMode === WheelEvent.DOM_DELTA_LINE ? e.deltaY * 20 : e.deltaY, behavior: "instant" });
-    };
-    el.addEventListener("wheel", onWheel, { passive: false });
-    return () => el.removeEventListener("wheel", onWheel);
-  }, []);
+  const strip = useSidewaysWheel();
   const openMenu = useCallback((target: HTMLElement, file: FileEntry) => setTabMenu({ target, file }), []);
   const pickEnvironment = useCallback(
     (name: string) => void updateUserPreference((latest) => ({ ...latest, environment: name }), false),
@@ -269,16 +173,12 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
   const reload = useCallback(() => setReloadVersion((v) => v + 1), [setReloadVersion]);
   const editorPreferenceValue = useMemo(
     () => ({ editorPreference: editorPreference ?? {}, setEditorPreference }),
-    [editorPreference],
+    [editorPreference, setEditorPreference],
   );
   // The run panel does not follow the tabs: a switch leaves it alone.
   const runPanel = useMemo(() => <slots.RunOutputPanel />, []);
   const openFiles = userPreference.openFiles ?? [];
-  // The code of each open tab's editor is fetched ahead, so a first switch to a tab never waits for it.
-  const openKinds = [...new Set(openFiles.map((f) => f.type))].sort().join(" ");
-  useEffect(() => {
-    for (const kind of openKinds.split(" ")) if (kind) preloadEditor(kind as FileType);
-  }, [openKinds]);
+  usePreloadedEditors(openFiles);
   return (
     <EditorPreferenceContext.Provider value={editorPreferenceValue}>
       <div

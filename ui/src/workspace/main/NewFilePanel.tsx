@@ -1,10 +1,6 @@
 // The start panel shown while no file is open.
 import { useContext, useRef, useState } from "react";
-import { joinPath, lastComponent } from "../../core/fileSystem";
-import { type FileEntry, FileType } from "../../core/fileTypes";
-import { validateFileName } from "../../core/names";
 import type { ProjectConfig } from "../../core/project";
-import { type TestCase, saveTestCase } from "../../core/testCase";
 import {
   Button,
   CodeColor,
@@ -17,16 +13,10 @@ import {
   runButtonStyle,
   useIsDark,
   useTheme,
-  validateUrl,
 } from "../../kit";
-import {
-  FileOpenContext,
-  FileTreeVersionContext,
-  ProjectFsContext,
-  RecorderContext,
-  UserPreferenceContext,
-} from "../contexts";
-import { analytics, slots } from "../slots";
+import { UserPreferenceContext } from "../contexts";
+import { slots } from "../slots";
+import { useNewTest } from "./useNewTest";
 
 function Card({ title, children, width }: { title: string; children: React.ReactNode; width: string }) {
   const palette = useTheme();
@@ -57,92 +47,42 @@ const Label = ({ text }: { text: string }) => (
   </Text>
 );
 
+function HowItWorks() {
+  const palette = useTheme();
+  return (
+    <div
+      style={{
+        background: palette.mainBg,
+        borderRadius: 8,
+        padding: "10px 14px",
+        display: "flex",
+        flexDirection: "column",
+        gap: 4,
+      }}
+    >
+      <Text variant="smallSemiBold">How it works:</Text>
+      <Text variant="small">• Enter URL and click open browser</Text>
+      <Text variant="small">• Use your web app — click, type, navigate</Text>
+      <Text variant="small">• Test automation is generated</Text>
+    </div>
+  );
+}
+
 export default function NewFilePanel({ project }: { project: ProjectConfig }) {
   const palette = useTheme();
   const dark = useIsDark();
-  const pfs = useContext(ProjectFsContext);
-  const { onFileOpen } = useContext(FileOpenContext);
-  const { setFileTreeVersion } = useContext(FileTreeVersionContext);
   const { userPreference, updateUserPreference } = useContext(UserPreferenceContext);
-  const recorder = useContext(RecorderContext);
   const [featureName, setFeatureName] = useState("MyFeature");
-  const [testName, setTestName] = useState("MyTest");
-  const [url, setUrl] = useState("");
-  const [urlError, setUrlError] = useState("");
-  const [steps, setSteps] = useState("");
-  const [busy, setBusy] = useState(false);
-  const [error, setError] = useState("");
+  const { testName, setTestName, url, typeUrl, urlError, steps, setSteps, busy, error, start } = useNewTest(project);
   // The theme is offered here on the very first start only: the first-start flag as it was when the panel opened.
   const firstStart = useRef(userPreference.behaviourTracking?.firstTime === true);
   const web = project.automationTypes.includes("web");
   const agent = project.mode === "agent";
 
-  const start = async () => {
-    const invalid = validateUrl(url);
-    if (invalid !== undefined) return setUrlError(invalid || "Invalid URL");
-    if (!pfs) return;
-    setBusy(true);
-    setError("");
-    const name = testName.trim() || "MyTest";
-    // The name becomes a path: it must be a plain file name.
-    const valid = validateFileName(name);
-    if (!valid.valid) return setError(`Test Case Name ${valid.error}`);
-    const entry: FileEntry = {
-      name: `${name}.web.tc.vqmx`,
-      path: joinPath(project.path, "test", `${name}.web.tc.vqmx`),
-      type: FileType.WEB_TEST_CASE,
-    };
-    const tc: TestCase = {
-      type: "web",
-      metaData: {},
-      detailedSteps: agent
-        ? [
-            { action: `Navigate to ${url}` },
-            ...steps
-              .split("\n")
-              .map((s) => s.trim())
-              .filter((s) => s !== "")
-              .map((action) => ({ action })),
-          ]
-        : [],
-      steps: [],
-    };
-    const saved = await saveTestCase(pfs, tc, entry, true, false);
-    if (!saved.success) {
-      setBusy(false);
-      return setError("error" in saved && typeof saved.error === "string" ? saved.error : "Error adding file");
-    }
-    const file: FileEntry = { ...entry, path: saved.path, name: lastComponent(saved.path) };
-    setFileTreeVersion((v) => v + 1);
-    const environment = userPreference.environment ?? "default";
-    setTimeout(() => {
-      onFileOpen(file);
-      setTimeout(() => {
-        if (agent) void slots.runAgentTest({ file, url, environment: userPreference.environment ?? "" });
-        else {
-          recorder.setRecorderType("steps");
-          recorder.setSource({ test: file });
-          analytics.trackEvent("record_steps_clicked", { testType: "web", source: "Landing page" });
-          analytics.trackPage("WebRecorder");
-          void slots.startWebRecording({ file, url, environment });
-        }
-        setBusy(false);
-      }, 100);
-    }, 200);
-  };
-
   const urlField = (
     <>
       <Label text="Website URL" />
-      <TextInput
-        value={url}
-        onChange={(v) => {
-          setUrl(v);
-          setUrlError("");
-        }}
-        placeHolder="https://www.example.com"
-        error={urlError}
-      />
+      <TextInput value={url} onChange={typeUrl} placeHolder="https://www.example.com" error={urlError} />
     </>
   );
   const nameField = (
@@ -175,21 +115,7 @@ export default function NewFilePanel({ project }: { project: ProjectConfig }) {
           <Card title="Automate Test" width="45%">
             {nameField}
             {urlField}
-            <div
-              style={{
-                background: palette.mainBg,
-                borderRadius: 8,
-                padding: "10px 14px",
-                display: "flex",
-                flexDirection: "column",
-                gap: 4,
-              }}
-            >
-              <Text variant="smallSemiBold">How it works:</Text>
-              <Text variant="small">• Enter URL and click open browser</Text>
-              <Text variant="small">• Use your web app — click, type, navigate</Text>
-              <Text variant="small">• Test automation is generated</Text>
-            </div>
+            <HowItWorks />
             <div>
               {busy ? (
                 <Spinner />

@@ -1,17 +1,7 @@
 // "Report Issue" and "Share Debug Logs": an issue in the product's tracker with the typed steps and,
 // when shared, the encrypted debug report attached.
 import { Modal } from "@fluentui/react";
-import { useContext, useEffect, useRef, useState } from "react";
-import {
-  DEBUG_LOGS_ISSUE_TYPE,
-  ISSUE_TYPES,
-  type IssueType,
-  isReportEmail,
-  reportComment,
-  requesterOf,
-} from "../../core/issueReport";
-import { projectIdOf } from "../../core/project";
-import type { SessionUser } from "../../core/web/client";
+import { ISSUE_TYPES, type IssueType, isReportEmail } from "../../core/issueReport";
 import { serviceConfig } from "../../core/web/serviceConfig";
 import {
   Button,
@@ -29,9 +19,7 @@ import {
   useTheme,
 } from "../../kit";
 import { RichTextEditor } from "../../kit/RichTextEditor";
-import { ProjectContext, UserPreferenceContext } from "../contexts";
-import { appStores, webClient } from "../services";
-import { debugLog, machineName, submitIssue } from "./debugLogService";
+import { useIssueReport } from "./useIssueReport";
 
 export interface ReportIssueDialogProps {
   open: boolean;
@@ -41,8 +29,6 @@ export interface ReportIssueDialogProps {
   /** Share mode: the debug report goes with the issue. */
   debugLogs?: boolean;
 }
-
-type Phase = { kind: "form" } | { kind: "submitting" } | { kind: "done" } | { kind: "failed"; error: string };
 
 function Field({ label, children }: { label: string; children: React.ReactNode }) {
   return (
@@ -55,76 +41,43 @@ function Field({ label, children }: { label: string; children: React.ReactNode }
   );
 }
 
+function ReportSuccess({ support }: { support: string }) {
+  return (
+    <div
+      data-testid="report-success"
+      style={{
+        display: "flex",
+        flexDirection: "column",
+        alignItems: "center",
+        gap: 8,
+        padding: "18px 0 8px",
+        textAlign: "center",
+      }}
+    >
+      <Icon name="action-tick" size={40} color="codeGreen" />
+      <Text variant="large">Thank you for reporting the issue.</Text>
+      <Text variant="medium" codeVariant={CodeColor.grey}>
+        Further conversations on the issue reported will happen through email.
+      </Text>
+      <Text
+        variant="medium"
+        codeVariant={CodeColor.grey}
+      >{`You can reach out to ${support} for further queries.`}</Text>
+    </div>
+  );
+}
+
 export function ReportIssueDialog({ open, onClose, payload, debugLogs = false }: ReportIssueDialogProps) {
   const palette = useTheme();
-  const project = useContext(ProjectContext);
-  const { userPreference } = useContext(UserPreferenceContext);
-  const [user, setUser] = useState<SessionUser | undefined>(undefined);
-  const [issueType, setIssueType] = useState<IssueType>(ISSUE_TYPES[0]);
-  const [title, setTitle] = useState("");
-  const [email, setEmail] = useState("");
-  const [steps, setSteps] = useState("");
-  const [includeSystem, setIncludeSystem] = useState(false);
-  const [phase, setPhase] = useState<Phase>({ kind: "form" });
-  const [editorKey, setEditorKey] = useState(0);
-  const live = useRef(true);
-  useEffect(() => () => void (live.current = false), []);
-
-  useEffect(() => {
-    if (!open) return;
-    let current = true;
-    webClient.fetchSessionUser().then(
-      (check) => current && setUser(check.status === "success" ? check.user : undefined),
-      () => current && setUser(undefined),
-    );
-    return () => {
-      current = false;
-    };
-  }, [open]);
-
-  const reset = () => {
-    setIssueType(ISSUE_TYPES[0]);
-    setTitle("");
-    setEmail("");
-    setSteps("");
-    setIncludeSystem(false);
-    setPhase({ kind: "form" });
-    setEditorKey((k) => k + 1);
-  };
+  const form = useIssueReport(open, payload, debugLogs);
+  const { issueType, setIssueType, title, setTitle, email, setEmail, setSteps, includeSystem, setIncludeSystem } = form;
+  const { signedIn, phase, editorKey, reset, canSubmit, submit } = form;
   const close = () => {
     reset();
     onClose();
   };
 
-  const signedIn = !!user && typeof user.email === "string" && user.email !== "";
-  const canSubmit = steps.trim() !== "" && (signedIn || isReportEmail(email)) && phase.kind !== "submitting";
   const support = serviceConfig().supportAddress;
-
-  const submit = async () => {
-    setPhase({ kind: "submitting" });
-    await new Promise((r) => setTimeout(r, 100));
-    try {
-      let logContent = "";
-      if (debugLogs) {
-        let projectId = project.id;
-        if (!projectId && userPreference.lastOpenProject)
-          projectId = (await projectIdOf((await appStores()).pfs, userPreference.lastOpenProject)) ?? "";
-        logContent = await (await debugLog()).collectEncrypted(payload, projectId);
-      }
-      const result = await submitIssue({
-        summary: title || "NO_TITLE",
-        comment: reportComment(steps, debugLogs, includeSystem ? payload : ""),
-        requester: requesterOf(signedIn ? user : undefined, email, await machineName()),
-        issueType: debugLogs ? DEBUG_LOGS_ISSUE_TYPE : issueType,
-        logContent,
-      });
-      if (!live.current) return;
-      setPhase(result.success ? { kind: "done" } : { kind: "failed", error: result.error });
-    } catch (e) {
-      console.error("Reporting the issue failed:", e);
-      if (live.current) setPhase({ kind: "failed", error: "" });
-    }
-  };
 
   const heading = debugLogs ? "Share Debug Logs" : "Report Issue";
   return (
@@ -149,27 +102,7 @@ export function ReportIssueDialog({ open, onClose, payload, debugLogs = false }:
           />
         </div>
         {phase.kind === "done" ? (
-          <div
-            data-testid="report-success"
-            style={{
-              display: "flex",
-              flexDirection: "column",
-              alignItems: "center",
-              gap: 8,
-              padding: "18px 0 8px",
-              textAlign: "center",
-            }}
-          >
-            <Icon name="action-tick" size={40} color="codeGreen" />
-            <Text variant="large">Thank you for reporting the issue.</Text>
-            <Text variant="medium" codeVariant={CodeColor.grey}>
-              Further conversations on the issue reported will happen through email.
-            </Text>
-            <Text
-              variant="medium"
-              codeVariant={CodeColor.grey}
-            >{`You can reach out to ${support} for further queries.`}</Text>
-          </div>
+          <ReportSuccess support={support} />
         ) : (
           <>
             {!debugLogs && (

@@ -112,6 +112,80 @@ function SectionTitle({ children }: { children: React.ReactNode }) {
   );
 }
 
+function RecentProjects({ projects, onOpen }: { projects: string[]; onOpen: (path: string) => void }) {
+  const palette = useTheme();
+  return (
+    <section style={{ marginTop: 28 }} data-testid="recent">
+      <SectionTitle>Recently Opened</SectionTitle>
+      <div style={{ border: `1px solid ${palette.lineGrey}`, borderRadius: 10, overflow: "hidden" }}>
+        {projects.map((p, i) => (
+          <button
+            type="button"
+            key={p}
+            onClick={() => onOpen(p)}
+            data-testid="recent-project"
+            style={{
+              display: "flex",
+              alignItems: "center",
+              gap: 12,
+              width: "100%",
+              textAlign: "left",
+              padding: "12px 16px",
+              background: "transparent",
+              border: "none",
+              borderTop: i > 0 ? `1px solid ${palette.lineGrey}` : "none",
+              color: palette.neutralPrimary,
+              cursor: "pointer",
+              font: "inherit",
+            }}
+            onMouseEnter={(e) => (e.currentTarget.style.background = palette.secondaryHover)}
+            onMouseLeave={(e) => (e.currentTarget.style.background = "transparent")}
+          >
+            <Icon name="FolderOpen" size={16} color="iconGrey" />
+            <span style={{ display: "flex", flexDirection: "column", minWidth: 0 }}>
+              <Text variant="mediumSemiBold">{folderName(p)}</Text>
+              <Text
+                variant="small"
+                codeVariant={CodeColor.grey}
+                nowrap
+                style={{ overflow: "hidden", textOverflow: "ellipsis" }}
+              >
+                {p}
+              </Text>
+            </span>
+          </button>
+        ))}
+      </div>
+    </section>
+  );
+}
+
+function WebProjects({ projects }: { projects: ProjectConfig[] }) {
+  const palette = useTheme();
+  return (
+    <section style={{ marginTop: 28 }} data-testid="web-projects">
+      <SectionTitle>Your projects</SectionTitle>
+      <div style={{ display: "flex", flexWrap: "wrap", gap: 8 }}>
+        {projects.map((p) => (
+          <span
+            key={p.id}
+            data-testid="web-project"
+            style={{
+              background: palette.explorerBg,
+              border: `1px solid ${palette.lineGrey}`,
+              borderRadius: 16,
+              padding: "5px 12px",
+              fontSize: 13,
+            }}
+          >
+            {p.name}
+          </span>
+        ))}
+      </div>
+    </section>
+  );
+}
+
 export function WelcomeScreen() {
   const palette = useTheme();
   const { userPreference, updateUserPreference } = useUserPreference();
@@ -225,71 +299,9 @@ export function WelcomeScreen() {
             )}
           </section>
           {userPreference.projects.length > 0 && (
-            <section style={{ marginTop: 28 }} data-testid="recent">
-              <SectionTitle>Recently Opened</SectionTitle>
-              <div style={{ border: `1px solid ${palette.lineGrey}`, borderRadius: 10, overflow: "hidden" }}>
-                {userPreference.projects.map((p, i) => (
-                  <button
-                    type="button"
-                    key={p}
-                    onClick={() => void openAt(p)}
-                    data-testid="recent-project"
-                    style={{
-                      display: "flex",
-                      alignItems: "center",
-                      gap: 12,
-                      width: "100%",
-                      textAlign: "left",
-                      padding: "12px 16px",
-                      background: "transparent",
-                      border: "none",
-                      borderTop: i > 0 ? `1px solid ${palette.lineGrey}` : "none",
-                      color: palette.neutralPrimary,
-                      cursor: "pointer",
-                      font: "inherit",
-                    }}
-                    onMouseEnter={(e) => (e.currentTarget.style.background = palette.secondaryHover)}
-                    onMouseLeave={(e) => (e.currentTarget.style.background = "transparent")}
-                  >
-                    <Icon name="FolderOpen" size={16} color="iconGrey" />
-                    <span style={{ display: "flex", flexDirection: "column", minWidth: 0 }}>
-                      <Text variant="mediumSemiBold">{folderName(p)}</Text>
-                      <Text
-                        variant="small"
-                        codeVariant={CodeColor.grey}
-                        nowrap
-                        style={{ overflow: "hidden", textOverflow: "ellipsis" }}
-                      >
-                        {p}
-                      </Text>
-                    </span>
-                  </button>
-                ))}
-              </div>
-            </section>
+            <RecentProjects projects={userPreference.projects} onOpen={(p) => void openAt(p)} />
           )}
-          {webProjects && webProjects.length > 0 && (
-            <section style={{ marginTop: 28 }} data-testid="web-projects">
-              <SectionTitle>Your projects</SectionTitle>
-              <div style={{ display: "flex", flexWrap: "wrap", gap: 8 }}>
-                {webProjects.map((p) => (
-                  <span
-                    key={p.id}
-                    data-testid="web-project"
-                    style={{
-                      background: palette.explorerBg,
-                      border: `1px solid ${palette.lineGrey}`,
-                      borderRadius: 16,
-                      padding: "5px 12px",
-                      fontSize: 13,
-                    }}
-                  >
-                    {p.name}
-                  </span>
-                ))}
-              </div>
-            </section>
-          )}
+          {webProjects && webProjects.length > 0 && <WebProjects projects={webProjects} />}
         </div>
       </main>
     </AppPage>
