@@ -200,7 +200,7 @@ function TextCell(props: CellEditorProps & { frame: CSSProperties; valueType: st
             leave.focused(e.currentTarget);
             if (!readOnly) setOpen(true);
           }}
-          onBlur={() => leave.left(text)}
+          onBlur={(e) => leave.left(e.currentTarget.value)}
           onKeyDown={cell.onKeyDown}
           style={{
             flex: 1,

@@ -751,7 +751,7 @@ export function TagInput({
           onKeyDown={(e) => {
             if (!usePickerOnly && (e.key === "Enter" || e.key === " " || e.key === ",")) {
               e.preventDefault();
-              add(text + (e.key === "," ? "," : ""));
+              add(e.currentTarget.value + (e.key === "," ? "," : ""));
             }
           }}
           autoComplete="off"

@@ -71,24 +71,25 @@ export function useTextCell({
     if (revealed !== undefined) input.current?.focus();
   }, [revealed]);
 
-  const commit = async () => {
+  // The field's own text: its last keys may not have been rendered yet.
+  const commit = async (typed: string) => {
     if (readOnly || busy) return;
     setOpen(false);
     if (secret) {
       const before = revealed ?? "";
       // A revealed value left as it was is not written again (a new nonce would change the file).
-      if (text === before) {
+      if (typed === before) {
         setRevealed(undefined);
         setText("");
         setError("");
         return;
       }
       const reason = validate
-        ? validate(text)
-        : checkCell({ cellType, value: text, valueType, disableVarNameCheck, isDuplicate });
+        ? validate(typed)
+        : checkCell({ cellType, value: typed, valueType, disableVarNameCheck, isDuplicate });
       if (reason) return setError(reason);
       setBusy(true);
-      const r = await commands.call("encrypt_secret", { secret: text });
+      const r = await commands.call("encrypt_secret", { secret: typed });
       setBusy(false);
       if (!r.success) return setError("The value could not be encrypted.");
       setError("");
@@ -97,24 +98,24 @@ export function useTextCell({
       onUpdate(r.data);
       return;
     }
-    if (text === shown) return setError("");
+    if (typed === shown) return setError("");
     const reason = validate
-      ? validate(text)
-      : checkCell({ cellType, value: text, valueType, disableVarNameCheck, isDuplicate });
+      ? validate(typed)
+      : checkCell({ cellType, value: typed, valueType, disableVarNameCheck, isDuplicate });
     if (reason) return setError(reason);
     setError("");
-    onUpdate(text);
+    onUpdate(typed);
   };
 
   // A cell removed while it holds typed text (scrolled out of a long list, its tab closed by a
   // shortcut) gets no blur, nor does one whose form's button is pressed before the blur: the text is
   // handed over as a blur would.
-  const leave = useLeaveCommit(() => void commit());
+  const leave = useLeaveCommit((typed) => void commit(typed));
 
   const onKeyDown = (e: KeyboardEvent<HTMLInputElement>) => {
     if (e.key === "Enter") {
       e.preventDefault();
-      leave.entered(text);
+      leave.entered(e.currentTarget.value);
     } else if (e.key === "Backspace" && !secret && isVariableReference(value) && text === shown) {
       e.preventDefault();
       setText("");

@@ -184,25 +184,39 @@ const ROWS = CASES.flatMap((c) =>
   WAYS.filter((w) => !(c.noEnter && w.way === "Enter")).map((w) => [c.name, w.way, c, w] as const),
 );
 
+// Types the text and leaves the field; `due` leaves the last key in the field unseen by React, as a
+// page does when the field is left before that key's render.
+async function typeAndLeave(field: FieldCase, way: Way, due: boolean) {
+  const commit = vi.fn();
+  const { unmount } = render(<Form field={field} commit={commit} />);
+  const el = await waitFor(() => field.field() ?? expect.fail("no field yet"));
+  fireEvent.focus(el);
+  const text = field.typed ?? "users/7";
+  const seen = due ? text.slice(0, -1) : text;
+  if (field.byInput) {
+    el.value = seen;
+    fireEvent.input(el);
+  } else fireEvent.change(el, { target: { value: seen } });
+  el.value = text;
+  await act(async () => way.leave(el, unmount));
+  // Whatever follows (the blur after Enter or a press, a late flush) hands nothing over again.
+  if (el.isConnected && way.way !== "blur") fireEvent.blur(el);
+  act(() => commitPendingFields());
+  await waitFor(() => expect(commit).toHaveBeenCalled());
+  expect(commit.mock.calls.map((c) => c[0])).toEqual([text]);
+  expect(hasPendingFields()).toBe(false);
+}
+
+// The code editor takes each key from the page itself: none of its keys waits for a render.
+const DUE_ROWS = ROWS.filter(([, , c]) => !c.byInput);
+
 describe("a field left", { timeout: 30000 }, () => {
-  it.each(ROWS)("%s, by %s, commits what was typed once", async (_n, _w, field, way) => {
-    const commit = vi.fn();
-    const { unmount } = render(<Form field={field} commit={commit} />);
-    const el = await waitFor(() => field.field() ?? expect.fail("no field yet"));
-    fireEvent.focus(el);
-    const text = field.typed ?? "users/7";
-    if (field.byInput) {
-      el.value = text;
-      fireEvent.input(el);
-    } else fireEvent.change(el, { target: { value: text } });
-    await act(async () => way.leave(el, unmount));
-    // Whatever follows (the blur after Enter or a press, a late flush) hands nothing over again.
-    if (el.isConnected && way.way !== "blur") fireEvent.blur(el);
-    act(() => commitPendingFields());
-    await waitFor(() => expect(commit).toHaveBeenCalled());
-    expect(commit.mock.calls.map((c) => c[0])).toEqual([text]);
-    expect(hasPendingFields()).toBe(false);
-  });
+  it.each(ROWS)("%s, by %s, commits what was typed once", (_n, _w, field, way) => typeAndLeave(field, way, false));
+
+  it.each(DUE_ROWS)(
+    "%s, by %s, hands over the field's own text once when its last key's render is still due",
+    (_n, _w, field, way) => typeAndLeave(field, way, true),
+  );
 
   it("a press that keeps the focus (a suggestion) is no way out", () => {
     const commit = vi.fn();
@@ -221,22 +235,4 @@ describe("a field left", { timeout: 30000 }, () => {
     expect(commit.mock.calls).toEqual([["ab"]]);
     item.remove();
   });
-
-  // Keys the page has put in the field but React has not seen yet: the field's own text goes.
-  const OWN_TEXT = ["kit TextInput", "function name", "CSV column separator", "CSV column's field name", "step part"];
-  it.each(CASES.filter((c) => OWN_TEXT.includes(c.name)))(
-    "$name hands over the field's own text when its last keys' render is still due",
-    async (field) => {
-      const commit = vi.fn();
-      render(<Form field={field} commit={commit} />);
-      const el = await waitFor(() => field.field() ?? expect.fail("no field yet"));
-      const text = field.typed ?? "users/7";
-      fireEvent.focus(el);
-      fireEvent.change(el, { target: { value: text.slice(0, -1) } });
-      el.value = text;
-      await act(async () => fireEvent.mouseDown(document.body));
-      await waitFor(() => expect(commit).toHaveBeenCalled());
-      expect(commit.mock.calls.map((c) => c[0])).toEqual([text]);
-    },
-  );
 });

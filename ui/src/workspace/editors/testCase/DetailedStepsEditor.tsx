@@ -28,6 +28,9 @@ interface CellProps {
   onTabOut?: (row: number) => boolean;
 }
 
+// Pasted line breaks become blanks: one step is one line in the file.
+const oneLine = (text: string) => text.replace(/\r\n|\r|\n/g, " ");
+
 const Cell = memo(function Cell({ row, column, value, readOnly, onCommit, onTabOut }: CellProps) {
   const palette = useTheme();
   const [text, setText] = useState(value);
@@ -37,8 +40,9 @@ const Cell = memo(function Cell({ row, column, value, readOnly, onCommit, onTabO
     if (!editing.current) setText(value);
   }, [value]);
 
-  const commit = (typed = text) => {
-    const check = checkDetailedCell(typed, column);
+  // The field's own text: its last keys may not have been rendered yet.
+  const commit = (typed: string) => {
+    const check = checkDetailedCell(oneLine(typed), column);
     if ("error" in check) {
       setError(check.error);
       return false;
@@ -56,9 +60,9 @@ const Cell = memo(function Cell({ row, column, value, readOnly, onCommit, onTabO
   const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
     if (e.key === "Enter") {
       e.preventDefault();
-      leave.entered(text);
+      leave.entered(e.currentTarget.value);
     } else if (e.key === "Tab" && !e.shiftKey && onTabOut) {
-      const ok = commit();
+      const ok = commit(e.currentTarget.value);
       if (ok) leave.taken();
       if (ok && onTabOut(row)) {
         // The new row's action takes the focus once it is there.
@@ -89,14 +93,13 @@ const Cell = memo(function Cell({ row, column, value, readOnly, onCommit, onTabO
       placeholder={column === "action" ? "Enter action" : "Enter expected result"}
       onChange={(e) => {
         editing.current = true;
-        // Pasted line breaks become blanks: one step is one line in the file.
-        const typed = e.target.value.replace(/\r\n|\r|\n/g, " ");
-        leave.changed(typed);
+        const typed = oneLine(e.target.value);
+        leave.changed(typed, e.target);
         setText(typed);
         if (error) setError("");
       }}
       onFocus={(e) => leave.focused(e.currentTarget)}
-      onBlur={() => leave.left(text)}
+      onBlur={(e) => leave.left(e.currentTarget.value)}
       onKeyDown={onKeyDown}
       style={{
         width: "100%",

@@ -266,6 +266,19 @@ describe("DetailedStepsEditor", () => {
     if (calls) expect(onSave.mock.calls[0][0]).toEqual([...steps, { action: "", expectedResult: "" }]);
   });
 
+  it("Tab in the last expected result hands over the cell's own text once", () => {
+    const onSave = mountSteps([{ action: "a", expectedResult: "" }]);
+    const last = results()[0] as HTMLTextAreaElement;
+    fireEvent.focus(last);
+    fireEvent.change(last, { target: { value: "shown" } });
+    // A pasted line the page has put in the cell but React has not seen yet.
+    last.value = "shown\nat once";
+    fireEvent.keyDown(last, { key: "Tab" });
+    fireEvent.blur(last);
+    const done = { action: "a", expectedResult: "shown at once" };
+    expect(onSave.mock.calls.map((c) => c[0])).toEqual([[done], [done, { action: "", expectedResult: "" }]]);
+  });
+
   it("Tab in another row adds nothing; Enter commits without a line break", () => {
     const onSave = mountSteps([{ action: "a" }, { action: "b" }]);
     fireEvent.keyDown(results()[0], { key: "Tab" });
