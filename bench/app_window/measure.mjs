@@ -115,6 +115,7 @@ async function openApp(project) {
   await waitFor(() => js("return document.readyState === 'complete'"), { what: "the page" });
   // Without a network WebKit says it is offline and the app stops at "No internet!".
   await js("Object.defineProperty(Navigator.prototype, 'onLine', { get: () => true }); window.dispatchEvent(new Event('online')); return null;");
+  await js(COLD_WATCH);
   // Log In again only after a while: a new sign-in refuses the answer of the one before it, so
   // clicking on every poll never signs in on a loaded machine.
   let lastLogIn = 0;
@@ -128,11 +129,25 @@ async function openApp(project) {
     },
     { what: "the workspace", timeoutMs: 60000 },
   );
-  // Cold: from the workspace shown to the first explorer row, as seen through the driver's polls.
-  const shown = performance.now();
   await waitFor(() => js("return !!document.querySelector('[data-testid=explorer-row]')"), { what: "the explorer", timeoutMs: 120000, intervalMs: 20 });
-  return performance.now() - shown;
+  return waitFor(() => js("return window.__cold?.painted === undefined ? null : window.__cold"), { what: "the first row painted" });
 }
+
+// Cold, in the page's clock: from the frame that first holds the workspace to the end of the
+// frame that first holds an explorer row. A workspace there before the watch counts from then.
+const COLD_WATCH = `
+  const cold = (window.__cold = {});
+  const look = () => {
+    if (cold.workspace === undefined && document.querySelector("[data-testid=workspace]")) cold.workspace = performance.now();
+    if (cold.workspace !== undefined && cold.row === undefined && document.querySelector("[data-testid=explorer-row]")) {
+      cold.row = performance.now();
+      requestAnimationFrame(() => setTimeout(() => { cold.painted = performance.now(); }));
+      return;
+    }
+    requestAnimationFrame(look);
+  };
+  look();
+  return null;`;
 
 async function editorHost() {
   const names = ["Login", "Cart", "Pay"];
@@ -221,13 +236,29 @@ async function editorHost() {
 }
 
 async function explorer() {
+  // Opened three times each, alternating with a project of three files: the comparison measured
+  // in this run. The last session of the big one stays for the warm figures.
+  const smallProject = writeProject("small", explorerFiles(3, { big: 1, users: 0 }));
   const project = writeProject("big", explorerFiles(40000));
   note("40,000 files written");
-  const cold = await openApp(project);
+  const ms = (c) => c.painted - c.workspace;
+  const colds = [];
+  const smalls = [];
+  for (let i = 0; i < 3; i++) {
+    smalls.push(ms(await openApp(smallProject)));
+    await driver.deleteSession();
+    colds.push(ms(await openApp(project)));
+    if (i < 2) await driver.deleteSession();
+  }
   // The page's clock starts with its document: the sign-in and the workspace's own opening count too.
   const fromStart = await js("return performance.now()");
   note("project open");
-  console.log(`real window, Test Cases explorer, cold (workspace shown to first row): ${cold.toFixed(0)} ms, load ${os.loadavg()[0].toFixed(2)}`);
+  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  console.log(
+    `real window, Test Cases explorer, cold (workspace shown to first row painted): median ${median(colds).toFixed(0)} ms ` +
+      `[${colds.map((x) => x.toFixed(0)).join(", ")}], 3 files ${median(smalls).toFixed(0)} ms, ratio ` +
+      `${(median(colds) / median(smalls)).toFixed(2)}, load ${os.loadavg()[0].toFixed(2)} (budget 600 ms)`,
+  );
   console.log(`  the page's start to the first row (page clock, as the driver saw it): ${fromStart.toFixed(0)} ms`);
   const tree = "[data-testid=explorer-tree-test_case]";
   const paints = [];

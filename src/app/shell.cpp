@@ -209,12 +209,13 @@ Shell::Window* Shell::find(const std::string& label)
     return it == m_windows.end() ? nullptr : it->second.get();
 }
 
-void Shell::evaluate(const std::string& label, const std::string& script)
+void Shell::evaluate(const std::string& label, std::string script)
 {
-    run_on_main([this, label, script] {
+    // Moved, not copied: a reply can be megabytes.
+    run_on_main([this, label, script = std::move(script)] {
         if (auto* window = find(label))
-            webkit_web_view_evaluate_javascript(
-                window->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+            webkit_web_view_evaluate_javascript(window->view, script.data(), static_cast<gssize>(script.size()),
+                nullptr, nullptr, nullptr, nullptr, nullptr);
     });
 }
 

@@ -92,7 +92,7 @@ private:
     static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data);
 
     void handle_message(Window& window, const std::string& text);
-    void evaluate(const std::string& label, const std::string& script);
+    void evaluate(const std::string& label, std::string script);
     Window* find(const std::string& label);
 
     bool m_automation;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 namespace kestrion {
 
@@ -46,6 +47,11 @@ namespace {
         if (value.is_string())
             return ascii_literal(value.get_ref<const std::string&>());
         return value.dump(-1, ' ', true, Json::error_handler_t::replace);
+    }
+
+    bool contains(std::string_view text, std::string_view part)
+    {
+        return memmem(text.data(), text.size(), part.data(), part.size()) != nullptr;
     }
 
     std::string scheme_of(std::string_view uri)
@@ -137,8 +143,19 @@ Result<PageMessage> read_page_message(std::string_view text, std::string_view ke
 std::string reply_script(const PageMessage& message, bool ok, const Json& value, std::string_view kind)
 {
     const auto& id = ok ? message.callback : message.error;
-    // A large answer written as text goes as a string for JSON.parse: the script parser takes far
-    // longer over an object literal of megabytes than JSON.parse over the same text.
+    if (auto raw = json_text::raw_text(value)) {
+        std::string_view text(reinterpret_cast<const char*>(raw->data()), raw->size());
+        // A call of a global with one JSON argument is read by the engine's JSON parser, not its
+        // script parser: for a large answer this is the cheapest form. As script a "__proto__"
+        // member would set the prototype, so that text goes through JSON.parse.
+        if (ok && !contains(text, "__proto__")) {
+            std::string script;
+            script.reserve(text.size() + id.size() + 12);
+            script.append("window._").append(id).append("(").append(text).append(");");
+            return script;
+        }
+    }
+    // Otherwise the callback is looked up first: the page may have dropped it.
     std::string argument;
     if (auto raw = json_text::raw_text(value))
         argument = "JSON.parse("

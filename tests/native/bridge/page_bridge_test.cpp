@@ -73,19 +73,27 @@ TEST(PageMessage, ReplyFiresTheMatchingCallbackWithAJsonLiteral)
         std::string::npos);
     EXPECT_NE(reply_script(m, false, Json("x"), "").find("f(\"x\")"), std::string::npos);
     EXPECT_NE(reply_script(m, true, Json("x"), "busy").find("f(\"x\")"), std::string::npos);
-    // A value already written as JSON text goes as an ASCII string literal for JSON.parse.
+    // A value already written as JSON text is the one argument of a call of the callback, as it
+    // is; one with a "__proto__" anywhere in it, or a failure, goes as an ASCII string literal
+    // for JSON.parse.
     Json tree { { "name", "é\u2028\"" }, { "links", Json::array() } };
-    auto raw = reply_script(m, true, json_text::raw(dump_json(tree)));
-    const std::string head = "f(JSON.parse(", tail = "));})();";
-    auto at = raw.find(head);
-    ASSERT_NE(at, std::string::npos) << raw;
-    ASSERT_TRUE(raw.ends_with(tail)) << raw;
-    auto literal = raw.substr(at + head.size(), raw.size() - at - head.size() - tail.size());
-    EXPECT_TRUE(std::all_of(literal.begin(), literal.end(), [](unsigned char c) { return c < 0x7F; })) << literal;
-    EXPECT_EQ(parse_json(parse_json(literal).get<std::string>()), tree);
+    EXPECT_EQ(reply_script(m, true, json_text::raw(dump_json(tree))), "window._11(" + dump_json(tree) + ");");
+    for (auto [ok, named] : { std::pair { true, "__proto__" }, std::pair { false, "x" } }) {
+        Json value { { "name", named }, { "links", Json::array() } };
+        auto raw = reply_script(m, ok, json_text::raw(dump_json(value)));
+        EXPECT_NE(raw.find(ok ? "window[\"_11\"]" : "window[\"_22\"]"), std::string::npos) << raw;
+        const std::string head = "f(JSON.parse(", tail = "));})();";
+        auto at = raw.find(head);
+        ASSERT_NE(at, std::string::npos) << raw;
+        ASSERT_TRUE(raw.ends_with(tail)) << raw;
+        auto literal = raw.substr(at + head.size(), raw.size() - at - head.size() - tail.size());
+        EXPECT_TRUE(std::all_of(literal.begin(), literal.end(), [](unsigned char c) { return c < 0x7F; })) << literal;
+        EXPECT_EQ(parse_json(parse_json(literal).get<std::string>()), value);
+    }
 }
 
-// Strings, raw text and event payloads go as the very bytes of the library's ASCII dump.
+// Strings and event payloads go as the very bytes of the library's ASCII dump, raw text as the
+// library's dump.
 TEST(PageMessage, ScriptLiteralsAreTheLibrarysAsciiDump)
 {
     PageMessage m { "x", "1", "2", Json::object() };
@@ -99,8 +107,7 @@ TEST(PageMessage, ScriptLiteralsAreTheLibrarysAsciiDump)
              std::string(100, '"') + std::string(100, 'x') + "\xc3\xa9" }) {
         EXPECT_EQ(reply_script(m, true, Json(text)), head + ascii(Json(text)) + tail) << text;
         auto tree = Json { { "name", text }, { "n", 1 } };
-        EXPECT_EQ(reply_script(m, true, json_text::raw(dump_json(tree))),
-            head + "JSON.parse(" + ascii(Json(dump_json(tree))) + ")" + tail)
+        EXPECT_EQ(reply_script(m, true, json_text::raw(dump_json(tree))), "window._1(" + dump_json(tree) + ");")
             << text;
         auto event = event_script("e", Json::array({ text }), "main");
         EXPECT_NE(event.find("\"e\"," + ascii(Json(dump_json(Json::array({ text })))) + ",\"main\""), std::string::npos)
