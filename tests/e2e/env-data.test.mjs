@@ -189,10 +189,12 @@ describe("environments, constants and test data", () => {
     await waitFor(() => readJson(envFile)?.default === "local", {
       what: "the default to be stored",
     });
-    // The row draws itself again as the default moves; its buttons show while it is hovered.
+    // The row draws itself again as the default moves; its buttons show while it is hovered. A
+    // row drawn anew under a mouse that stays still has not been entered, so each try enters it.
     const removeLocal = row("local").getByRole("button", { name: "Remove", exact: true });
     await waitFor(
       async () => {
+        await page.mouse.move(0, 0);
         await row("local").hover();
         return (await removeLocal.count()) > 0;
       },
