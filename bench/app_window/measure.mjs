@@ -12,6 +12,7 @@ import readline from "node:readline";
 import { spawnSync } from "node:child_process";
 import { startCompanionKit } from "../../tests/e2e/lib/companions.mjs";
 import { WebDriver } from "../../tests/e2e/lib/webdriver.mjs";
+import { codeTextJs } from "../../tests/e2e/lib/codeEditor.mjs";
 import { fakeSettings } from "../../tests/e2e/lib/workbench.mjs";
 import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, startXvfb, stopGroup, waitFor } from "../../tests/e2e/lib/procs.mjs";
 import { LOGIN_PAGE, QZP, bigConstants, bigTest, explorerFiles, jsonBody } from "../lib/projects.mjs";
@@ -163,23 +164,26 @@ async function editorHost() {
     () => js("const t = [...document.querySelectorAll('[data-testid=api-function-editor] [role=tab]')].find((x) => x.innerText.trim() === 'Body'); t?.querySelector('button').click(); return !!t;"),
     { what: "the Body tab" },
   );
-  const area = "[data-testid=request-body-editor] textarea";
+  const area = "[data-testid=request-body-editor] .cm-content";
+  const text = `${codeTextJs(area)}`;
   await waitFor(() => js("return document.querySelectorAll('[data-testid=request-body-editor] .token').length > 200"), { what: "the coloured body" });
-  // Scrolled to the line first: a long text's text area holds only the lines near the screen.
+  // The caret in the middle, on screen: only the lines near the screen are drawn.
   await js(
-    `[...document.querySelectorAll("[data-testid=request-body-editor] [data-block]")].find((b) => b.textContent.includes('"item 1000"')).scrollIntoView({ block: "center" }); return null;`,
+    `const view = document.querySelector(arguments[0]).cmTile.root.view;
+     const at = view.state.doc.toString().indexOf('"item 1000"');
+     view.focus();
+     view.dispatch({ selection: { anchor: at + 6 }, effects: view.constructor.scrollIntoView(at, { y: "center" }) });
+     return null;`,
+    [area],
   );
-  await waitFor(() => js("return document.querySelector(arguments[0]).value.includes('\"item 1000\"')", [area]), { what: "line 1000 in the text area" });
+  await waitFor(() => js(`return [...document.querySelectorAll(arguments[0] + " .cm-line")].some((l) => l.textContent.includes('"item 1000"'))`, [area]), { what: "line 1000 drawn" });
   await js(
-    `const ta = document.querySelector(arguments[0]);
-     const at = ta.value.indexOf('"item 1000"');
-     ta.focus();
-     ta.setSelectionRange(at + 6, at + 6);
+    `
      window.__keys = [];
      window.__edits = [];
      let t0 = 0;
-     // When the text area's input event comes, the browser has made its own edit: the part of a
-     // keystroke that is the text area's, before the page's handlers and the colouring run.
+     // When the editor's input event comes, the browser has made its own edit: the part of a
+     // keystroke that is the browser's, before the page's handlers and the colouring run.
      document.addEventListener("input", () => window.__edits.push(performance.now() - t0), true);
      document.addEventListener("keydown", () => {
        const start = (t0 = performance.now());
@@ -196,12 +200,12 @@ async function editorHost() {
     await new Promise((r) => setTimeout(r, 60));
   }
   // "edited", then 12 times a Backspace and an x: "edite" and an x before the number.
-  const typed = await js("return document.querySelector(arguments[0]).value.includes('\"item editex1000\"')", [area]);
+  const typed = await js(`return ${text}.includes('"item editex1000"')`);
   console.log(
     `real window, keystroke to coloured paint, 2,000-line JSON: ${stats(await js("return window.__keys"))} (budget 16 ms median, 50 ms worst)${typed ? "" : "; the text did not change"}`,
   );
-  const held = await js("return document.querySelector(arguments[0]).value.split('\\n').length", [area]);
-  console.log(`  of it, keydown to the text area's input event (the browser's own edit): ${stats(await js("return window.__edits"))}; ${held} lines in the text area`);
+  const held = await js("return document.querySelectorAll(arguments[0] + ' .cm-line').length", [area]);
+  console.log(`  of it, keydown to the editor's input event (the browser's own edit): ${stats(await js("return window.__edits"))}; ${held} lines drawn`);
   // Enter and Backspace in the middle: a line cut in two (the new line takes the indent) and joined
   // again, the thousand lines after it moving down and back.
   await js("window.__keys = []; return null;");
@@ -211,7 +215,7 @@ async function editorHost() {
     await waitFor(() => js("return window.__keys.length > arguments[0]", [i]), { what: "the key's paint", intervalMs: 20 });
     await new Promise((r) => setTimeout(r, 60));
   }
-  const rejoined = await js("return document.querySelector(arguments[0]).value.includes('\"item editex1000\"')", [area]);
+  const rejoined = await js(`return ${text}.includes('"item editex1000"')`);
   console.log(
     `real window, Enter and Backspace in the middle of it: ${stats(await js("return window.__keys"))} (budget 16 ms median, 50 ms worst)${rejoined ? "" : "; the text did not come back"}`,
   );

@@ -88,31 +88,31 @@ try {
   });
 
   await page.goto(wb.server.url + "e2e/code-editor.html?lines=2000");
-  const area = page.locator("[data-testid=code-editor-page] textarea");
-  await area.waitFor({ timeout: 30000 });
+  const input = "[data-testid=code-editor-page] .cm-content";
+  await page.locator(input).waitFor({ timeout: 30000 });
   await page.waitForFunction(
     () =>
       document.querySelectorAll("[data-testid=code-editor-page] .token")
         .length > 1000,
   );
-  // Scrolled to the line first: a long text's text area holds only the lines near the screen.
-  await page.evaluate(() =>
-    [...document.querySelectorAll("[data-testid=code-editor-page] [data-block]")]
-      .find((b) => b.textContent.includes('"item 1000"'))
-      .scrollIntoView({ block: "center" }),
-  );
-  await page.waitForFunction(() =>
-    document
-      .querySelector("[data-testid=code-editor-page] textarea")
-      .value.includes('"item 1000"'),
+  // The caret in the middle, on screen: only the lines near the screen are drawn.
+  await page.evaluate((sel) => {
+    const view = document.querySelector(sel).cmTile.root.view;
+    const at = view.state.doc.toString().indexOf('"item 1000"');
+    view.focus();
+    view.dispatch({
+      selection: { anchor: at + 6 },
+      effects: view.constructor.scrollIntoView(at, { y: "center" }),
+    });
+  }, input);
+  await page.waitForFunction(
+    (sel) =>
+      [...document.querySelectorAll(`${sel} .cm-line`)].some((l) =>
+        l.textContent.includes('"item 1000"'),
+      ),
+    input,
   );
   await page.evaluate(() => {
-    const ta = document.querySelector(
-      "[data-testid=code-editor-page] textarea",
-    );
-    const at = ta.value.indexOf('"item 1000"');
-    ta.focus();
-    ta.setSelectionRange(at + 6, at + 6);
     window.__keys = [];
     document.addEventListener(
       "keydown",
@@ -134,12 +134,11 @@ try {
   const keys = await page.evaluate(() => window.__keys);
   const changes = await page.evaluate(() => window.__codeEditor.changes);
   const held = await page.evaluate(
-    () =>
-      document.querySelector("[data-testid=code-editor-page] textarea").value
-        .split("\n").length,
+    (sel) => document.querySelectorAll(`${sel} .cm-line`).length,
+    input,
   );
   console.log(
-    `keystroke to coloured paint, 2,000-line JSON: ${stats(keys)} (budget 16 ms median, 50 ms worst); ${changes} changes, ${held} lines in the text area`,
+    `keystroke to coloured paint, 2,000-line JSON: ${stats(keys)} (budget 16 ms median, 50 ms worst); ${changes} changes, ${held} lines drawn`,
   );
   // Enter and Backspace in the middle: a line cut in two (the new line takes the indent) and joined
   // again, the thousand lines after it moving down and back.
