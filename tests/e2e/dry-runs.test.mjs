@@ -131,6 +131,7 @@ describe("dry runs, database checks and agent sessions", () => {
       .waitFor({ timeout: 30000 });
     await dialog().locator("text=Url = https://api.test/users/7").waitFor();
     await dialog().locator("text=Status = 200").waitFor();
+    await dialog().locator(codeInput("[data-testid=api-response-body]")).waitFor();
     const body = await page.evaluate(codeTextJs(codeInput("[data-testid=api-response-body]")));
     assert.equal(
       body,
@@ -279,9 +280,10 @@ describe("dry runs, database checks and agent sessions", () => {
         (await dialog().locator("[role=tab][aria-selected=true]").innerText()).trim(),
         first,
       );
-      if (first === "Response Body")
+      if (first === "Response Body") {
+        await dialog().locator(codeInput("[data-testid=api-response-body]")).waitFor();
         assert.equal(await page.evaluate(codeTextJs(codeInput("[data-testid=api-response-body]"))), shown);
-      else await page.shot("api-empty-body");
+      } else await page.shot("api-empty-body");
       await closeDialogs();
     }
     assert.deepEqual(page.errors, []);
@@ -490,7 +492,7 @@ describe("dry runs, database checks and agent sessions", () => {
     await waitFor(
       async () =>
         (
-          await page.evaluate(codeTextJs(codeInput("[data-testid=db-query-output]")))
+          (await page.evaluate(codeTextJs(codeInput("[data-testid=db-query-output]")))) ?? ""
         ).includes("syntax error near orders"),
       {
         what: "the runner's error shown",

@@ -4,5 +4,5 @@
 /** The editable element of the code editor inside `scope` (a CSS selector). */
 export const codeInput = (scope) => `${scope} .cm-content`;
 
-/** A script expression: the whole text of the code editor whose editable element is `input`. */
-export const codeTextJs = (input) => `document.querySelector(${JSON.stringify(input)}).cmTile.root.view.state.doc.toString()`;
+/** A script expression: the whole text of the code editor whose editable element is `input` (undefined while it loads). */
+export const codeTextJs = (input) => `document.querySelector(${JSON.stringify(input)})?.cmTile.root.view.state.doc.toString()`;
