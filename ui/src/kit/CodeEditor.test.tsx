@@ -26,21 +26,31 @@ const key = (el: HTMLElement, key: string, keyCode: number, more: object = {}) =
   act(() => void fireEvent.keyDown(el, { key, keyCode, ...more }));
 
 describe("CodeEditor", () => {
-  test("an edit to the same text fires no onChange; a new text fires one, with the event", async () => {
+  test("an edit to the same text fires no onChange; a new text fires one at once", () => {
     const onChange = vi.fn();
-    const { editor, content } = mount({ onChange });
+    const { editor } = mount({ onChange });
     replaceAll(editor, "abc");
-    key(content, "Shift", 16);
     expect(onChange).not.toHaveBeenCalled();
     replaceAll(editor, "abcd");
-    // Handed over after the edit's frame, without any other event.
+    expect(onChange.mock.calls.map((c) => c[0])).toEqual(["abcd"]);
+  });
+
+  test("a long text's edit is handed over after its frame, or at the next key; one taken back is none", async () => {
+    const onChange = vi.fn();
+    const long = "x".repeat(30_000);
+    const { editor, content } = mount({ onChange, content: long });
+    replaceAll(editor, long + "a");
+    expect(onChange).not.toHaveBeenCalled();
     await vi.waitFor(() => expect(onChange).toHaveBeenCalledTimes(1));
-    expect(onChange.mock.calls[0][0]).toBe("abcd");
-    // Typed and taken back before the caller heard of it: no change.
-    replaceAll(editor, "abcde");
-    replaceAll(editor, "abcd");
+    expect(onChange.mock.calls[0][0]).toBe(long + "a");
+    replaceAll(editor, long + "ab");
     key(content, "Shift", 16);
-    expect(onChange).toHaveBeenCalledTimes(1);
+    expect(onChange).toHaveBeenCalledTimes(2);
+    // Typed and taken back before the caller heard of it: no change.
+    replaceAll(editor, long + "abc");
+    replaceAll(editor, long + "ab");
+    key(content, "Shift", 16);
+    expect(onChange).toHaveBeenCalledTimes(2);
   });
 
   // Every way out of the field hands the typed text over once.

@@ -27,6 +27,9 @@ export interface CodeEditorProps {
 }
 
 const INDENT = "  ";
+// In a longer text the caller hears of an edit once its frame is painted: reading the whole text
+// and the caller's render would otherwise hold up every keystroke's paint.
+const LONG_TEXT = 20_000;
 
 // Tab types an indent at the caret, or indents the selected lines.
 const tab: Command = (view) => {
@@ -126,8 +129,7 @@ export default function CodeEditorImpl({
   const parts = useRef<{ lang: Compartment; edit: Compartment; look: Compartment } | null>(null);
   parts.current ??= { lang: new Compartment(), edit: new Compartment(), look: new Compartment() };
 
-  // The caller hears of an edit once its frame is painted (or earlier, when a key or a way out
-  // needs the text): its render would otherwise hold up every keystroke's paint.
+  // Hands a waiting edit to the caller (a long text's waits for its frame, or a key or a way out).
   const settleRef = useRef(() => {});
   settleRef.current = () => {
     if (!pending.current) return;
@@ -183,9 +185,10 @@ export default function CodeEditorImpl({
           EditorView.updateListener.of((u) => {
             if (!u.docChanged || u.transactions.every((tr) => tr.annotation(fromCaller))) return;
             leaveRef.current.changed(typed.current, field);
-            if (pending.current) return;
+            const wasPending = pending.current;
             pending.current = true;
-            requestAnimationFrame(() => setTimeout(() => settleRef.current()));
+            if (u.state.doc.length < LONG_TEXT) settleRef.current();
+            else if (!wasPending) requestAnimationFrame(() => setTimeout(() => settleRef.current()));
           }),
         ],
       }),

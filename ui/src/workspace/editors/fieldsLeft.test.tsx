@@ -21,6 +21,7 @@ import { CellEditor } from "../../kit/CellEditor";
 import { NameInput } from "./functions/FunctionHeaderEditor";
 import { DetailedStepsEditor } from "./testCase/DetailedStepsEditor";
 import { StepPartEditor } from "./testCase/steps/StepPartEditor";
+import { codeInputIn, typeCode } from "../../kit/codeEditorTesting";
 
 registerKitIcons();
 afterEach(cleanup);
@@ -34,7 +35,7 @@ interface FieldCase {
   field: () => HTMLInputElement | HTMLTextAreaElement;
   typed?: string;
   noEnter?: boolean;
-  /** Typing fires `input` (the code editor listens to it natively). */
+  /** Typed as the code editor takes an edit (its own element is no input). */
   byInput?: boolean;
 }
 
@@ -70,7 +71,7 @@ const CASES: FieldCase[] = [
   {
     name: "code editor",
     render: (commit) => <CodeEditor content="" onUpdateContent={commit} />,
-    field: () => document.querySelector("textarea") as HTMLTextAreaElement,
+    field: () => codeInputIn() as unknown as HTMLInputElement,
     noEnter: true,
     byInput: true,
   },
@@ -168,10 +169,8 @@ describe("a field left", { timeout: 30000 }, () => {
     const el = await waitFor(() => field.field() ?? expect.fail("no field yet"));
     fireEvent.focus(el);
     const text = field.typed ?? "users/7";
-    if (field.byInput) {
-      el.value = text;
-      fireEvent.input(el);
-    } else fireEvent.change(el, { target: { value: text } });
+    if (field.byInput) typeCode(el, text);
+    else fireEvent.change(el, { target: { value: text } });
     await act(async () => way.leave(el, unmount));
     // Whatever follows (the blur after Enter or a press, a late flush) hands nothing over again.
     if (el.isConnected && way.way !== "blur") fireEvent.blur(el);
