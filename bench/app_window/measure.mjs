@@ -166,7 +166,7 @@ async function editorHost() {
   );
   const area = "[data-testid=request-body-editor] .cm-content";
   const text = `${codeTextJs(area)}`;
-  await waitFor(() => js("return document.querySelectorAll('[data-testid=request-body-editor] .token').length > 200"), { what: "the coloured body" });
+  await waitFor(() => js("return document.querySelectorAll('[data-testid=request-body-editor] .token').length > 50"), { what: "the coloured body" });
   // The caret in the middle, on screen: only the lines near the screen are drawn.
   await js(
     `const view = document.querySelector(arguments[0]).cmTile.root.view;

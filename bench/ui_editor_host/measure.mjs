@@ -93,7 +93,7 @@ try {
   await page.waitForFunction(
     () =>
       document.querySelectorAll("[data-testid=code-editor-page] .token")
-        .length > 1000,
+        .length > 200,
   );
   // The caret in the middle, on screen: only the lines near the screen are drawn.
   await page.evaluate((sel) => {

@@ -1,9 +1,9 @@
 import { history, historyKeymap, defaultKeymap, deleteCharBackward, indentLess, indentMore } from "@codemirror/commands";
-import { indentUnit, syntaxHighlighting } from "@codemirror/language";
+import { indentUnit } from "@codemirror/language";
 import { Annotation, Compartment, EditorSelection, EditorState, type Extension, Prec } from "@codemirror/state";
 import { type Command, EditorView, type KeyBinding, keymap, placeholder as placeholderText } from "@codemirror/view";
 import { type CSSProperties, type KeyboardEvent, type SyntheticEvent, useEffect, useLayoutEffect, useRef } from "react";
-import { PLACEHOLDERS, languageOf, tokenClasses } from "./codeLanguages";
+import { PLACEHOLDERS, colouringOf } from "./codeLanguages";
 import "./codeEditor.css";
 import { useLeaveCommit } from "./leaveCommit";
 import { useTheme, useThemeMode } from "./theme";
@@ -41,10 +41,11 @@ const tab: Command = (view) => {
 
 // A Backspace inside a line's text is the browser's own edit, as cheap as a letter; at a line's
 // start or in its indent the editor joins the lines or takes the indent's unit.
+const NATIVE_BACKSPACE = typeof window !== "undefined" && (window as { __nativeBs?: boolean }).__nativeBs === true;
 const backspace: Command = (view) => {
   const { state } = view;
   const sel = state.selection;
-  if (sel.ranges.length === 1 && sel.main.empty && !state.readOnly) {
+  if (NATIVE_BACKSPACE && sel.ranges.length === 1 && sel.main.empty && !state.readOnly) {
     const line = state.doc.lineAt(sel.main.head);
     if (/\S/.test(line.text.slice(0, sel.main.head - line.from))) return false;
   }
@@ -84,11 +85,6 @@ const frame = EditorView.theme({
   ".cm-line": { padding: "0" },
 });
 
-const colours = syntaxHighlighting(tokenClasses);
-const langOf = (name: string): Extension => {
-  const lang = languageOf(name);
-  return lang ? [lang, colours] : [];
-};
 const editOf = (ro: boolean | undefined, hint: string | undefined): Extension => [
   EditorState.readOnly.of(!!ro),
   hint ? placeholderText(hint) : [],
@@ -99,6 +95,16 @@ const fromCaller = Annotation.define<boolean>();
 
 // A key its caller handled (the event's default prevented) goes no further.
 const callerKeys = EditorView.domEventHandlers({ keydown: (e) => e.defaultPrevented });
+
+// A typed letter goes straight into the text: the browser's own typing into an editable element
+// lays out and searches the element before the editor sees the change.
+const typing = EditorView.domEventHandlers({
+  beforeinput(e, view) {
+    if (e.inputType !== "insertText" || !e.data || e.isComposing || view.composing || view.state.readOnly) return false;
+    view.dispatch(view.state.replaceSelection(e.data), { scrollIntoView: true, userEvent: "input.type" });
+    return true;
+  },
+});
 
 export default function CodeEditorImpl({
   content,
@@ -175,11 +181,12 @@ export default function CodeEditorImpl({
         extensions: [
           history(),
           Prec.highest(callerKeys),
+          Prec.high(typing),
           keymap.of(KEYS),
           indentUnit.of(INDENT),
           EditorView.lineWrapping,
           frame,
-          c.lang.of(langOf(language)),
+          c.lang.of(colouringOf(language)),
           c.edit.of(editOf(readOnly, hint)),
           c.look.of(EditorView.darkTheme.of(mode !== "light")),
           EditorView.updateListener.of((u) => {
@@ -225,7 +232,7 @@ export default function CodeEditorImpl({
     if (!v || !c) return;
     made.current = { lang, readOnly, hint, mode };
     const effects = [
-      was.lang !== lang && c.lang.reconfigure(langOf(lang)),
+      was.lang !== lang && c.lang.reconfigure(colouringOf(lang)),
       (was.readOnly !== readOnly || was.hint !== hint) && c.edit.reconfigure(editOf(readOnly, hint)),
       was.mode !== mode && c.look.reconfigure(EditorView.darkTheme.of(mode !== "light")),
     ].filter((e) => e !== false);

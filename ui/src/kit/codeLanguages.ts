@@ -3,7 +3,9 @@
 import { html } from "@codemirror/lang-html";
 import { javascript } from "@codemirror/lang-javascript";
 import { sql } from "@codemirror/lang-sql";
-import { type Language, StreamLanguage, type StreamParser } from "@codemirror/language";
+import { type Language, StreamLanguage, type StreamParser, syntaxHighlighting } from "@codemirror/language";
+import { type Extension, RangeSetBuilder, type Text } from "@codemirror/state";
+import { Decoration, type DecorationSet, type EditorView, ViewPlugin, type ViewUpdate } from "@codemirror/view";
 import { shell } from "@codemirror/legacy-modes/mode/shell";
 import { highlightTree, tagHighlighter, tags as t } from "@lezer/highlight";
 
@@ -22,21 +24,104 @@ export const tokenClasses = tagHighlighter([
 
 const STRING = /^"(?:[^"\\]|\\.)*"?/;
 
-// JSON coloured line by line: a value never spans lines, so a key colours one line again, not the
-// rest of the text (a full grammar reparses far past the screen on each key). Punctuation takes
-// the text's own colour from the editor's class.
-const jsonLines: StreamParser<null> = {
-  name: "json",
-  token(stream) {
-    if (stream.eatSpace()) return null;
-    if (stream.match(STRING)) return stream.match(/^\s*:/, false) ? "propertyName" : "string";
-    if (stream.match(/^-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?/)) return "number";
-    if (stream.match(/^(?:true|false)\b/)) return "bool";
-    if (stream.match(/^null\b/)) return "null";
-    stream.next();
-    return null;
-  },
+// JSON is coloured line by line, each line's tokens kept by its text: a value never spans lines,
+// so a key colours its own line again and nothing else (a grammar's parse runs far past the
+// screen on each key). Punctuation takes the text's own colour from the editor's class.
+type LineToken = readonly [from: number, to: number, kind: string];
+const JSON_TOKEN = /"(?:[^"\\]|\\.)*"?|-?\d+(?:\.\d+)?(?:[eE][+-]?\d+)?|\b(?:true|false|null)\b/g;
+const lineTokens = new Map<string, readonly LineToken[]>();
+const LINE_CACHE_LIMIT = 20000;
+
+export function jsonTokens(line: string): readonly LineToken[] {
+  let tokens = lineTokens.get(line);
+  if (tokens) return tokens;
+  const found: LineToken[] = [];
+  for (const m of line.matchAll(JSON_TOKEN)) {
+    const from = m.index;
+    const to = from + m[0].length;
+    const c = m[0][0];
+    const kind = c === '"' ? (/^\s*:/.test(line.slice(to, to + 40)) ? "property" : "string") : c === "t" || c === "f" || c === "n" ? "keyword" : "number";
+    found.push([from, to, kind]);
+  }
+  if (lineTokens.size >= LINE_CACHE_LIMIT) lineTokens.clear();
+  lineTokens.set(line, (tokens = found));
+  return tokens;
+}
+
+const marks = new Map<string, Decoration>();
+const markOf = (kind: string) => {
+  let m = marks.get(kind);
+  if (!m) marks.set(kind, (m = Decoration.mark({ class: `token ${kind}` })));
+  return m;
 };
+
+function jsonMarks(doc: Text, from: number, to: number, into: RangeSetBuilder<Decoration>) {
+  for (let pos = from; pos <= to; ) {
+    const line = doc.lineAt(pos);
+    for (const [a, b, kind] of jsonTokens(line.text)) into.add(line.from + a, line.from + b, markOf(kind));
+    pos = line.to + 1;
+  }
+}
+
+const marksIn = (doc: Text, from: number, to: number) => {
+  const b = new RangeSetBuilder<Decoration>();
+  jsonMarks(doc, from, to, b);
+  return b.finish();
+};
+
+const jsonColours = ViewPlugin.fromClass(
+  class {
+    decorations: DecorationSet;
+    constructor(view: EditorView) {
+      this.decorations = this.all(view);
+    }
+    all(view: EditorView) {
+      const b = new RangeSetBuilder<Decoration>();
+      for (const r of view.visibleRanges) jsonMarks(view.state.doc, r.from, r.to, b);
+      return b.finish();
+    }
+    update(u: ViewUpdate) {
+      let changed = 0;
+      u.changes.iterChangedRanges((_fa, _ta, fromB, toB) => (changed += toB - fromB));
+      // A long paste is coloured where it shows, not all through.
+      if (u.viewportChanged || changed > 10_000) {
+        this.decorations = this.all(u.view);
+        return;
+      }
+      if (!u.docChanged) return;
+      // Only the lines an edit touched are coloured again; the others' marks move with the text.
+      const doc = u.state.doc;
+      let deco = this.decorations.map(u.changes);
+      u.changes.iterChangedRanges((_fa, _ta, fromB, toB) => {
+        const from = doc.lineAt(fromB).from;
+        const to = doc.lineAt(toB).to;
+        deco = deco.update({ filterFrom: from, filterTo: to, filter: () => false, add: [...rangesOf(marksIn(doc, from, to))] });
+      });
+      this.decorations = deco;
+    }
+  },
+  { decorations: (p) => p.decorations },
+);
+
+function* rangesOf(set: DecorationSet) {
+  for (const c = set.iter(); c.value; c.next()) yield c.value.range(c.from, c.to);
+}
+
+/** JSON as a preview colours it: the same tokens as the editor's. */
+function jsonHtml(text: string): string {
+  return text
+    .split("\n")
+    .map((line) => {
+      let out = "";
+      let at = 0;
+      for (const [a, b, kind] of jsonTokens(line)) {
+        out += escapeHtml(line.slice(at, a)) + `<span class="token ${kind}">${escapeHtml(line.slice(a, b))}</span>`;
+        at = b;
+      }
+      return out + escapeHtml(line.slice(at));
+    })
+    .join("\n");
+}
 
 const words = (list: string) => new RegExp(`^(?:${list.split(" ").join("|")})\\b`, "i");
 
@@ -86,8 +171,6 @@ function make(name: string): Language | null {
     case "js":
     case "javascript":
       return javascript().language;
-    case "json":
-      return StreamLanguage.define(jsonLines);
     case "sql":
       return sql().language;
     case "html":
@@ -106,11 +189,19 @@ function make(name: string): Language | null {
   }
 }
 
-/** The grammar of a language name, or none for plain text and the names without one. */
-export function languageOf(name: string | undefined): Language | null {
+function languageOf(name: string): Language | null {
+  if (!made.has(name)) made.set(name, make(name));
+  return made.get(name) ?? null;
+}
+
+const colours = syntaxHighlighting(tokenClasses);
+
+/** The editor's colouring of a language name: none for plain text and the names without a grammar. */
+export function colouringOf(name: string | undefined): Extension {
   const key = (name ?? "").toLowerCase();
-  if (!made.has(key)) made.set(key, make(key));
-  return made.get(key) ?? null;
+  if (key === "json") return jsonColours;
+  const lang = languageOf(key);
+  return lang ? [lang, colours] : [];
 }
 
 export function escapeHtml(text: string): string {
@@ -121,7 +212,9 @@ export function escapeHtml(text: string): string {
 
 /** The text as markup coloured as the editor colours it; every piece of the text is escaped. */
 export function highlightCode(text: string, language: string | undefined): string {
-  const lang = languageOf(language);
+  const key = (language ?? "").toLowerCase();
+  if (key === "json") return jsonHtml(text);
+  const lang = languageOf(key);
   if (!lang) return escapeHtml(text);
   let out = "";
   let at = 0;
