@@ -205,7 +205,9 @@ async function editorHost() {
     `real window, keystroke to coloured paint, 2,000-line JSON: ${stats(await js("return window.__keys"))} (budget 16 ms median, 50 ms worst)${typed ? "" : "; the text did not change"}`,
   );
   const held = await js("return document.querySelectorAll(arguments[0] + ' .cm-line').length", [area]);
-  console.log(`  of it, keydown to the editor's input event (the browser's own edit): ${stats(await js("return window.__edits"))}; ${held} lines drawn`);
+  const edits = await js("return window.__edits");
+  // The editor makes a typed key's edit itself, before any input event: there may be none.
+  console.log(`  of it, keydown to the editor's input event (the browser's own edit): ${edits.length ? stats(edits) : "no input events"}; ${held} lines drawn`);
   // Enter and Backspace in the middle: a line cut in two (the new line takes the indent) and joined
   // again, the thousand lines after it moving down and back.
   await js("window.__keys = []; return null;");

@@ -1,4 +1,4 @@
-import { history, historyKeymap, defaultKeymap, deleteCharBackward, indentLess, indentMore } from "@codemirror/commands";
+import { defaultKeymap, history, historyKeymap, indentLess, indentMore } from "@codemirror/commands";
 import { indentUnit } from "@codemirror/language";
 import { Annotation, Compartment, EditorSelection, EditorState, type Extension, Prec } from "@codemirror/state";
 import { type Command, EditorView, type KeyBinding, keymap, placeholder as placeholderText } from "@codemirror/view";
@@ -39,19 +39,6 @@ const tab: Command = (view) => {
   return true;
 };
 
-// A Backspace inside a line's text is the browser's own edit, as cheap as a letter; at a line's
-// start or in its indent the editor joins the lines or takes the indent's unit.
-const NATIVE_BACKSPACE = typeof window !== "undefined" && (window as { __nativeBs?: boolean }).__nativeBs === true;
-const backspace: Command = (view) => {
-  const { state } = view;
-  const sel = state.selection;
-  if (NATIVE_BACKSPACE && sel.ranges.length === 1 && sel.main.empty && !state.readOnly) {
-    const line = state.doc.lineAt(sel.main.head);
-    if (/\S/.test(line.text.slice(0, sel.main.head - line.from))) return false;
-  }
-  return deleteCharBackward(view);
-};
-
 // Enter starts the new line at the indent of the one it leaves, and keeps the text after the caret.
 const enter: Command = (view) => {
   const { state } = view;
@@ -71,10 +58,9 @@ const enter: Command = (view) => {
 const ARROWS = new Set(["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown"]);
 const KEYS: readonly KeyBinding[] = [
   { key: "Tab", run: tab, shift: indentLess },
-  { key: "Backspace", run: backspace, shift: backspace },
   { key: "Enter", run: enter, shift: enter },
   ...historyKeymap,
-  ...defaultKeymap.filter((b) => b.key !== "Backspace" && b.key !== "Enter" && !ARROWS.has(b.key ?? "")),
+  ...defaultKeymap.filter((b) => b.key !== "Enter" && !ARROWS.has(b.key ?? "")),
 ];
 
 const frame = EditorView.theme({
