@@ -15,7 +15,7 @@ import { WebDriver } from "../../tests/e2e/lib/webdriver.mjs";
 import { codeTextJs } from "../../tests/e2e/lib/codeEditor.mjs";
 import { fakeSettings } from "../../tests/e2e/lib/workbench.mjs";
 import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, startXvfb, stopGroup, waitFor } from "../../tests/e2e/lib/procs.mjs";
-import { LOGIN_PAGE, QZP, bigConstants, bigTest, explorerFiles, jsonBody } from "../lib/projects.mjs";
+import { LOGIN_PAGE, QZP, apiCollection, bigConstants, bigTest, explorerFiles, jsonBody } from "../lib/projects.mjs";
 
 const app = path.join(buildDir, "kestrion");
 const CLIENT_ID = "bench-client";
@@ -42,20 +42,6 @@ const CLICK_UNTIL = `
     requestAnimationFrame(poll);
   };
   requestAnimationFrame(poll);`;
-
-function apiCollection(body) {
-  const api = {
-    method: "POST",
-    baseUrl: "https://api.example.test",
-    path: "/items",
-    request: { queryParams: [], headers: [], body: { type: "json", data: body } },
-    responses: [],
-    argumnets: [],
-    api_docs: {},
-    valid_body: {},
-  };
-  return `>>summary: items\n\n\n^^createItems()\n${JSON.stringify(api, null, 4)}\n^^\n`;
-}
 
 async function startLineFake(argv) {
   const child = startGroup(argv, { stdio: ["ignore", "pipe", "inherit"] });
