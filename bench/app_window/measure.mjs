@@ -179,12 +179,16 @@ async function editorHost() {
      return null;`,
     [area],
   );
+  // Each key once the one before is painted.
+  const pressAll = async (keys) => {
+    for (const [i, k] of keys.entries()) {
+      await keysTo(area, k);
+      await waitFor(() => js("return window.__keys.length > arguments[0]", [i]), { what: "the key's paint", intervalMs: 20 });
+      await new Promise((r) => setTimeout(r, 60));
+    }
+  };
   const keys = [..."edited", ...Array.from({ length: 24 }, (_, i) => (i % 2 ? "x" : "\uE003"))];
-  for (const [i, k] of keys.entries()) {
-    await keysTo(area, k);
-    await waitFor(() => js("return window.__keys.length > arguments[0]", [i]), { what: "the key's paint", intervalMs: 20 });
-    await new Promise((r) => setTimeout(r, 60));
-  }
+  await pressAll(keys);
   // "edited", then 12 times a Backspace and an x: "edite" and an x before the number.
   const typed = await js(`return ${text}.includes('"item editex1000"')`);
   console.log(
@@ -198,17 +202,37 @@ async function editorHost() {
   // again, the thousand lines after it moving down and back.
   await js("window.__keys = []; return null;");
   // Two Backspaces join them: the editor takes an indent's two spaces in one.
-  for (let i = 0; i < 21; i++) {
-    await keysTo(area, i % 3 ? "\uE003" : "\uE007");
-    await waitFor(() => js("return window.__keys.length > arguments[0]", [i]), { what: "the key's paint", intervalMs: 20 });
-    await new Promise((r) => setTimeout(r, 60));
-  }
+  await pressAll(Array.from({ length: 21 }, (_, i) => (i % 3 ? "\uE003" : "\uE007")));
   const rejoined = await js(`return ${text}.includes('"item editex1000"')`);
   console.log(
     `real window, Enter and Backspace in the middle of it: ${stats(await js("return window.__keys"))} (budget 16 ms median, 50 ms worst)${rejoined ? "" : "; the text did not come back"}`,
   );
   await painted();
   shoot("bench-app-window-json.png");
+
+  // The same letters in the middle of a 100,000-line body, put in the editor as one paste.
+  await js(
+    `const view = document.querySelector(arguments[0]).cmTile.root.view;
+     const rows = [];
+     for (let i = 0; rows.length < 99998; i++)
+       rows.push(\`  "key\${i}": { "id": \${i}, "name": "item \${i}", "tags": ["a", "b"], "active": \${i % 2 === 0} },\`);
+     rows[rows.length - 1] = rows[rows.length - 1].slice(0, -1);
+     const body = ["{", ...rows, "}"].join("\\n");
+     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: body } });
+     const at = body.indexOf('"item 50000"');
+     view.dispatch({ selection: { anchor: at + 6 }, effects: view.constructor.scrollIntoView(at, { y: "center" }) });
+     return null;`,
+    [area],
+  );
+  await waitFor(() => js(`return [...document.querySelectorAll(arguments[0] + " .cm-line")].some((l) => l.textContent.includes('"item 50000"'))`, [area]), { what: "line 50,000 drawn" });
+  await new Promise((r) => setTimeout(r, 500));
+  await js("window.__keys = []; return null;");
+  await pressAll(keys);
+  const lines = await js(`return ${text}.split("\\n").length`);
+  const typedLong = await js(`return ${text}.includes('"item editex50000"')`);
+  console.log(
+    `real window, keystroke to coloured paint, ${lines.toLocaleString("en")}-line JSON: ${stats(await js("return window.__keys"))} (budget 16 ms median)${typedLong ? "" : "; the text did not change"}`,
+  );
   await driver.deleteSession();
 }
 
