@@ -87,7 +87,12 @@ describe("CodeEditor", () => {
 
   test("read-only: no editing, and each new content it is given is shown", () => {
     const onChange = vi.fn();
-    const { editor, rerender, container } = mount({ content: '{"run": 1}', readOnly: true, language: "json", onChange });
+    const { editor, rerender, container } = mount({
+      content: '{"run": 1}',
+      readOnly: true,
+      language: "json",
+      onChange,
+    });
     expect(editor.state.readOnly).toBe(true);
     rerender(view({ content: '{"run": 2}', readOnly: true, language: "json", onChange }));
     expect(editor.state.doc.toString()).toBe('{"run": 2}');

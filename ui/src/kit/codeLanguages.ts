@@ -40,7 +40,14 @@ export function jsonTokens(line: string): readonly LineToken[] {
     const from = m.index;
     const to = from + m[0].length;
     const c = m[0][0];
-    const kind = c === '"' ? (/^\s*:/.test(line.slice(to, to + 40)) ? "property" : "string") : c === "t" || c === "f" || c === "n" ? "keyword" : "number";
+    const kind =
+      c === '"'
+        ? /^\s*:/.test(line.slice(to, to + 40))
+          ? "property"
+          : "string"
+        : c === "t" || c === "f" || c === "n"
+          ? "keyword"
+          : "number";
     found.push([from, to, kind]);
   }
   if (lineTokens.size >= LINE_CACHE_LIMIT) lineTokens.clear();
@@ -56,7 +63,7 @@ const markOf = (kind: string) => {
 };
 
 function jsonMarks(doc: Text, from: number, to: number, into: RangeSetBuilder<Decoration>) {
-  for (let pos = from; pos <= to; ) {
+  for (let pos = from; pos <= to;) {
     const line = doc.lineAt(pos);
     for (const [a, b, kind] of jsonTokens(line.text)) into.add(line.from + a, line.from + b, markOf(kind));
     pos = line.to + 1;
@@ -95,7 +102,12 @@ const jsonColours = ViewPlugin.fromClass(
       u.changes.iterChangedRanges((_fa, _ta, fromB, toB) => {
         const from = doc.lineAt(fromB).from;
         const to = doc.lineAt(toB).to;
-        deco = deco.update({ filterFrom: from, filterTo: to, filter: () => false, add: [...rangesOf(marksIn(doc, from, to))] });
+        deco = deco.update({
+          filterFrom: from,
+          filterTo: to,
+          filter: () => false,
+          add: [...rangesOf(marksIn(doc, from, to))],
+        });
       });
       this.decorations = deco;
     }
@@ -148,13 +160,17 @@ function wordParser(name: string, keywords: RegExp, comment: RegExp | null, vari
 
 const graphql = wordParser(
   "graphql",
-  words("query mutation subscription fragment on type input enum interface union scalar schema extend implements directive true false null"),
+  words(
+    "query mutation subscription fragment on type input enum interface union scalar schema extend implements directive true false null",
+  ),
   /^#/,
   /^\$\w+/,
 );
 const batch = wordParser(
   "batch",
-  words("echo set if else goto call exit for in do not exist defined equ neq lss leq gtr geq errorlevel setlocal endlocal shift pause cd"),
+  words(
+    "echo set if else goto call exit for in do not exist defined equ neq lss leq gtr geq errorlevel setlocal endlocal shift pause cd",
+  ),
   /^(?:rem\b|::)/i,
   /^%[\w~]*%?|^![\w]+!/,
 );
