@@ -68,7 +68,7 @@ const frame = EditorView.theme({
   "&.cm-focused": { outline: "none" },
   ".cm-scroller": { fontFamily: CODE_FONT, fontSize: "12px", lineHeight: "180%", overflow: "visible" },
   ".cm-content": { padding: "15px", minHeight: "10px" },
-  ".cm-line": { padding: "0" },
+  ".cm-line": { padding: "0", contain: "layout style" },
 });
 
 const editOf = (ro: boolean | undefined, hint: string | undefined): Extension => [
