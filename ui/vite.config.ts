@@ -1,11 +1,12 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
+import { codeMirrorBuild } from "./scripts/codeMirrorBuild";
 
 // The app is served from a private scheme under a strict CSP: no inline script or modulepreload
 // polyfill, every asset an external file.
 export default defineConfig(({ mode }) => ({
   base: "/",
-  plugins: [react()],
+  plugins: [react(), codeMirrorBuild()],
   define: {
     __KESTRION_TRANSPORT__: JSON.stringify(mode === "e2e" ? "websocket" : "webkit"),
   },

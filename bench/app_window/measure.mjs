@@ -12,9 +12,10 @@ import readline from "node:readline";
 import { spawnSync } from "node:child_process";
 import { startCompanionKit } from "../../tests/e2e/lib/companions.mjs";
 import { WebDriver } from "../../tests/e2e/lib/webdriver.mjs";
+import { codeTextJs } from "../../tests/e2e/lib/codeEditor.mjs";
 import { fakeSettings } from "../../tests/e2e/lib/workbench.mjs";
 import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, startXvfb, stopGroup, waitFor } from "../../tests/e2e/lib/procs.mjs";
-import { LOGIN_PAGE, QZP, bigConstants, bigTest, explorerFiles, jsonBody } from "../lib/projects.mjs";
+import { LOGIN_PAGE, QZP, apiCollection, bigConstants, bigTest, explorerFiles, jsonBody } from "../lib/projects.mjs";
 
 const app = path.join(buildDir, "kestrion");
 const CLIENT_ID = "bench-client";
@@ -41,20 +42,6 @@ const CLICK_UNTIL = `
     requestAnimationFrame(poll);
   };
   requestAnimationFrame(poll);`;
-
-function apiCollection(body) {
-  const api = {
-    method: "POST",
-    baseUrl: "https://api.example.test",
-    path: "/items",
-    request: { queryParams: [], headers: [], body: { type: "json", data: body } },
-    responses: [],
-    argumnets: [],
-    api_docs: {},
-    valid_body: {},
-  };
-  return `>>summary: items\n\n\n^^createItems()\n${JSON.stringify(api, null, 4)}\n^^\n`;
-}
 
 async function startLineFake(argv) {
   const child = startGroup(argv, { stdio: ["ignore", "pipe", "inherit"] });
@@ -178,23 +165,26 @@ async function editorHost() {
     () => js("const t = [...document.querySelectorAll('[data-testid=api-function-editor] [role=tab]')].find((x) => x.innerText.trim() === 'Body'); t?.querySelector('button').click(); return !!t;"),
     { what: "the Body tab" },
   );
-  const area = "[data-testid=request-body-editor] textarea";
-  await waitFor(() => js("return document.querySelectorAll('[data-testid=request-body-editor] .token').length > 200"), { what: "the coloured body" });
-  // Scrolled to the line first: a long text's text area holds only the lines near the screen.
+  const area = "[data-testid=request-body-editor] .cm-content";
+  const text = `${codeTextJs(area)}`;
+  await waitFor(() => js("return document.querySelectorAll('[data-testid=request-body-editor] .token').length > 50"), { what: "the coloured body" });
+  // The caret in the middle, on screen: only the lines near the screen are drawn.
   await js(
-    `[...document.querySelectorAll("[data-testid=request-body-editor] [data-block]")].find((b) => b.textContent.includes('"item 1000"')).scrollIntoView({ block: "center" }); return null;`,
+    `const view = document.querySelector(arguments[0]).cmTile.root.view;
+     const at = view.state.doc.toString().indexOf('"item 1000"');
+     view.focus();
+     view.dispatch({ selection: { anchor: at + 6 }, effects: view.constructor.scrollIntoView(at, { y: "center" }) });
+     return null;`,
+    [area],
   );
-  await waitFor(() => js("return document.querySelector(arguments[0]).value.includes('\"item 1000\"')", [area]), { what: "line 1000 in the text area" });
+  await waitFor(() => js(`return [...document.querySelectorAll(arguments[0] + " .cm-line")].some((l) => l.textContent.includes('"item 1000"'))`, [area]), { what: "line 1000 drawn" });
   await js(
-    `const ta = document.querySelector(arguments[0]);
-     const at = ta.value.indexOf('"item 1000"');
-     ta.focus();
-     ta.setSelectionRange(at + 6, at + 6);
+    `
      window.__keys = [];
      window.__edits = [];
      let t0 = 0;
-     // When the text area's input event comes, the browser has made its own edit: the part of a
-     // keystroke that is the text area's, before the page's handlers and the colouring run.
+     // When the editor's input event comes, the browser has made its own edit: the part of a
+     // keystroke that is the browser's, before the page's handlers and the colouring run.
      document.addEventListener("input", () => window.__edits.push(performance.now() - t0), true);
      document.addEventListener("keydown", () => {
        const start = (t0 = performance.now());
@@ -204,34 +194,60 @@ async function editorHost() {
      return null;`,
     [area],
   );
+  // Each key once the one before is painted.
+  const pressAll = async (keys) => {
+    for (const [i, k] of keys.entries()) {
+      await keysTo(area, k);
+      await waitFor(() => js("return window.__keys.length > arguments[0]", [i]), { what: "the key's paint", intervalMs: 20 });
+      await new Promise((r) => setTimeout(r, 60));
+    }
+  };
   const keys = [..."edited", ...Array.from({ length: 24 }, (_, i) => (i % 2 ? "x" : "\uE003"))];
-  for (const [i, k] of keys.entries()) {
-    await keysTo(area, k);
-    await waitFor(() => js("return window.__keys.length > arguments[0]", [i]), { what: "the key's paint", intervalMs: 20 });
-    await new Promise((r) => setTimeout(r, 60));
-  }
+  await pressAll(keys);
   // "edited", then 12 times a Backspace and an x: "edite" and an x before the number.
-  const typed = await js("return document.querySelector(arguments[0]).value.includes('\"item editex1000\"')", [area]);
+  const typed = await js(`return ${text}.includes('"item editex1000"')`);
   console.log(
     `real window, keystroke to coloured paint, 2,000-line JSON: ${stats(await js("return window.__keys"))} (budget 16 ms median, 50 ms worst)${typed ? "" : "; the text did not change"}`,
   );
-  const held = await js("return document.querySelector(arguments[0]).value.split('\\n').length", [area]);
-  console.log(`  of it, keydown to the text area's input event (the browser's own edit): ${stats(await js("return window.__edits"))}; ${held} lines in the text area`);
+  const held = await js("return document.querySelectorAll(arguments[0] + ' .cm-line').length", [area]);
+  const edits = await js("return window.__edits");
+  // The editor makes a typed key's edit itself, before any input event: there may be none.
+  console.log(`  of it, keydown to the editor's input event (the browser's own edit): ${edits.length ? stats(edits) : "no input events"}; ${held} lines drawn`);
   // Enter and Backspace in the middle: a line cut in two (the new line takes the indent) and joined
   // again, the thousand lines after it moving down and back.
   await js("window.__keys = []; return null;");
   // Two Backspaces join them: the editor takes an indent's two spaces in one.
-  for (let i = 0; i < 21; i++) {
-    await keysTo(area, i % 3 ? "\uE003" : "\uE007");
-    await waitFor(() => js("return window.__keys.length > arguments[0]", [i]), { what: "the key's paint", intervalMs: 20 });
-    await new Promise((r) => setTimeout(r, 60));
-  }
-  const rejoined = await js("return document.querySelector(arguments[0]).value.includes('\"item editex1000\"')", [area]);
+  await pressAll(Array.from({ length: 21 }, (_, i) => (i % 3 ? "\uE003" : "\uE007")));
+  const rejoined = await js(`return ${text}.includes('"item editex1000"')`);
   console.log(
     `real window, Enter and Backspace in the middle of it: ${stats(await js("return window.__keys"))} (budget 16 ms median, 50 ms worst)${rejoined ? "" : "; the text did not come back"}`,
   );
   await painted();
   shoot("bench-app-window-json.png");
+
+  // The same letters in the middle of a 100,000-line body, put in the editor as one paste.
+  await js(
+    `const view = document.querySelector(arguments[0]).cmTile.root.view;
+     const rows = [];
+     for (let i = 0; rows.length < 99998; i++)
+       rows.push(\`  "key\${i}": { "id": \${i}, "name": "item \${i}", "tags": ["a", "b"], "active": \${i % 2 === 0} },\`);
+     rows[rows.length - 1] = rows[rows.length - 1].slice(0, -1);
+     const body = ["{", ...rows, "}"].join("\\n");
+     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: body } });
+     const at = body.indexOf('"item 50000"');
+     view.dispatch({ selection: { anchor: at + 6 }, effects: view.constructor.scrollIntoView(at, { y: "center" }) });
+     return null;`,
+    [area],
+  );
+  await waitFor(() => js(`return [...document.querySelectorAll(arguments[0] + " .cm-line")].some((l) => l.textContent.includes('"item 50000"'))`, [area]), { what: "line 50,000 drawn" });
+  await new Promise((r) => setTimeout(r, 500));
+  await js("window.__keys = []; return null;");
+  await pressAll(keys);
+  const lines = await js(`return ${text}.split("\\n").length`);
+  const typedLong = await js(`return ${text}.includes('"item editex50000"')`);
+  console.log(
+    `real window, keystroke to coloured paint, ${lines.toLocaleString("en")}-line JSON: ${stats(await js("return window.__keys"))} (budget 16 ms median)${typedLong ? "" : "; the text did not change"}`,
+  );
   await driver.deleteSession();
 }
 

@@ -47,6 +47,21 @@ export function jsonBody(lines = 2000) {
   return ["{", ...rows, "}"].join("\n");
 }
 
+/** An API collection of one POST API whose body is the JSON text `body`. */
+export function apiCollection(body) {
+  const api = {
+    method: "POST",
+    baseUrl: "https://api.example.test",
+    path: "/items",
+    request: { queryParams: [], headers: [], body: { type: "json", data: body } },
+    responses: [],
+    argumnets: [],
+    api_docs: {},
+    valid_body: {},
+  };
+  return `>>summary: items\n\n\n^^createItems()\n${JSON.stringify(api, null, 4)}\n^^\n`;
+}
+
 /** A constants file of `groups` groups of `perGroup` text constants c0…, as the editor writes it. */
 export function bigConstants(groups = 10, perGroup = 500) {
   const constants = Array.from({ length: perGroup }, (_, i) => ({ name: `c${i}`, type: "text", value: `v${i}` }));

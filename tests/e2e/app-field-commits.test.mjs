@@ -8,6 +8,7 @@ import { spawnSync } from "node:child_process";
 import { after, before, describe, test } from "node:test";
 import { app, desktop } from "./lib/desktop.mjs";
 import { waitFor } from "./lib/procs.mjs";
+import { codeInput, codeTextJs } from "./lib/codeEditor.mjs";
 
 const TEST = "test/Login.web.tc.vqmx";
 const DETAILED = "test/Plain.web.tc.vqmx";
@@ -117,7 +118,7 @@ describe("fields left every way in the real window", { skip: !existsSync(app) &&
   });
 
   test("a Jira query typed before the site: the tab closed and opened again, it is still there and kept by the next edit", async () => {
-    const jql = "[data-testid=jira-import-editor] [data-testid=jira-jql] textarea";
+    const jql = codeInput("[data-testid=jira-import-editor] [data-testid=jira-jql]");
     const openJira = async () => {
       await js("if (!document.querySelector('[data-testid=explorer-tree-jira_config]')) document.querySelector('[data-testid=nav-item-import_test_cases]')?.click(); return null;");
       await waitFor(() => js("const r = [...document.querySelectorAll('[data-testid=explorer-tree-jira_config] [data-testid=explorer-row]')].find((x) => x.innerText.includes('shop')); r?.click(); return !!r;"), { what: "the configuration in the explorer" });
@@ -130,7 +131,7 @@ describe("fields left every way in the real window", { skip: !existsSync(app) &&
     await driver.cmd("POST", `/element/${close}/click`, {});
     await waitFor(() => js(`return !document.querySelector(${JSON.stringify(jql)})`), { what: "the tab to close" });
     await openJira();
-    await waitFor(() => js(`return document.querySelector(${JSON.stringify(jql)}).value === "project = SHOP"`), { what: "the query read back" });
+    await waitFor(() => js(`return ${codeTextJs(jql)} === "project = SHOP"`), { what: "the query read back" });
     const site = "input[placeholder='https://your-site.atlassian.net']";
     await keys(site, "https://shop.atlassian.net");
     await keys(site, "\uE004");

@@ -6,6 +6,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { app, desktop } from "./lib/desktop.mjs";
 import { waitFor } from "./lib/procs.mjs";
+import { codeInput, codeTextJs } from "./lib/codeEditor.mjs";
 
 const json = (v) => JSON.stringify(v, null, 4);
 const PAGE = ">>summary: Login page\n\n==user;CSS;#user;Input;[];[];[];;==\n";
@@ -118,7 +119,7 @@ const KINDS = [
     text: DB_QUERY,
     nav: "test_data",
     name: "users.db.query",
-    field: "[data-testid=db-sql] textarea",
+    field: codeInput("[data-testid=db-sql]"),
     after: (t) => DB_QUERY.replace('"select 1"', JSON.stringify(t)),
   },
 ];
@@ -180,7 +181,7 @@ describe("each kind's field left by a click or Ctrl+W in the real window", { ski
         const typed = `Typed, left by ${way}`;
         await keys(k.field, "\uE009a\uE000");
         await keys(k.field, typed);
-        await waitFor(() => js(`const f = document.querySelector(${JSON.stringify(k.field)}); return document.activeElement === f && f.value === ${JSON.stringify(typed)};`), {
+        await waitFor(() => js(`const f = document.querySelector(${JSON.stringify(k.field)}); const v = f.cmTile ? ${codeTextJs(k.field)} : f.value; return document.activeElement === f && v === ${JSON.stringify(typed)};`), {
           what: "the typed text in the focused field",
         });
         try {

@@ -8,6 +8,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { waitFor } from "./lib/procs.mjs";
 import { startWorkbench, returningUser } from "./lib/workbench.mjs";
+import { codeInput, codeTextJs } from "./lib/codeEditor.mjs";
 
 const api = (name, params) =>
   `\n^^${name}(${params})\n` +
@@ -130,9 +131,8 @@ describe("dry runs, database checks and agent sessions", () => {
       .waitFor({ timeout: 30000 });
     await dialog().locator("text=Url = https://api.test/users/7").waitFor();
     await dialog().locator("text=Status = 200").waitFor();
-    const body = await dialog()
-      .locator("[data-testid=api-response-body] textarea")
-      .inputValue();
+    await dialog().locator(codeInput("[data-testid=api-response-body]")).waitFor();
+    const body = await page.evaluate(codeTextJs(codeInput("[data-testid=api-response-body]")));
     assert.equal(
       body,
       JSON.stringify({ id: 7, name: "Ann", tags: ["a", "b"] }, null, 4),
@@ -280,9 +280,10 @@ describe("dry runs, database checks and agent sessions", () => {
         (await dialog().locator("[role=tab][aria-selected=true]").innerText()).trim(),
         first,
       );
-      if (first === "Response Body")
-        assert.equal(await dialog().locator("[data-testid=api-response-body] textarea").inputValue(), shown);
-      else await page.shot("api-empty-body");
+      if (first === "Response Body") {
+        await dialog().locator(codeInput("[data-testid=api-response-body]")).waitFor();
+        assert.equal(await page.evaluate(codeTextJs(codeInput("[data-testid=api-response-body]"))), shown);
+      } else await page.shot("api-empty-body");
       await closeDialogs();
     }
     assert.deepEqual(page.errors, []);
@@ -491,9 +492,7 @@ describe("dry runs, database checks and agent sessions", () => {
     await waitFor(
       async () =>
         (
-          await page
-            .locator("[data-testid=db-query-output] textarea")
-            .inputValue()
+          (await page.evaluate(codeTextJs(codeInput("[data-testid=db-query-output]")))) ?? ""
         ).includes("syntax error near orders"),
       {
         what: "the runner's error shown",

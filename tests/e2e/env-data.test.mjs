@@ -10,6 +10,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { waitFor } from "./lib/procs.mjs";
 import { openNav, startWorkbench } from "./lib/workbench.mjs";
+import { codeInput } from "./lib/codeEditor.mjs";
 
 const json4 = (v) => JSON.stringify(v, null, 4);
 const table = (columns) => ({
@@ -481,7 +482,7 @@ describe("environments, constants and test data", () => {
     await page.waitForSelector(`[data-testid=app-path] >> text="${appDir}"`);
     assert.equal(wb.server.dialogRequests.at(-1).title, "Choose the app directory");
 
-    const editor = page.locator("[data-testid=env-script-editor] textarea");
+    const editor = page.locator(codeInput("[data-testid=env-script-editor]"));
     await editor.click();
     await page.keyboard.type("npm run serve &");
     await page.click("[data-testid=env-script-editor] >> text=App Path:");

@@ -8,6 +8,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { app, desktop } from "./lib/desktop.mjs";
 import { waitFor } from "./lib/procs.mjs";
+import { codeTextJs } from "./lib/codeEditor.mjs";
 
 const PAGE = ">>summary: Login\n\n==user;CSS;#user;Input;[];[];[];;==\n";
 const FUNCTION_PAGE = ">>summary: Home\n\n\n\n^^open()\n>{\nlet a = 1;\n}<\n\n^^\n";
@@ -101,13 +102,13 @@ describe("values the test and page formats cannot hold, in the desktop app", { s
     await waitFor(() => click("[data-testid=page-editor] [role=tab]", "Functions"), { what: "the functions tab" });
     await waitFor(() => click("[data-testid=page-functions] [data-testid=function-row]", "open"), { what: "the function" });
     const code = "[data-testid=page-functions] [data-testid=code-step]";
-    await waitFor(() => js(`const p = document.querySelector('${code} [data-testid=code-preview]'); p?.click(); return !!document.querySelector('${code} textarea');`), { what: "the code editor" });
-    await type(`${code} textarea`, "\uE009a\uE000");
-    await type(`${code} textarea`, "if (a) {\uE007    a++;\uE007}");
+    await waitFor(() => js(`const p = document.querySelector('${code} [data-testid=code-preview]'); p?.click(); return !!document.querySelector('${code} .cm-content');`), { what: "the code editor" });
+    await type(`${code} .cm-content`, "\uE009a\uE000");
+    await type(`${code} .cm-content`, "if (a) {\uE007    a++;\uE007}");
     // Leaving the block hands the code over.
     await js("document.activeElement.blur(); return null;");
     await waitFor(() => readFileSync(pageFile, "utf8").includes("\n>{\nif (a) {\na++;\n}\n}<\n"), { what: "the code in the file" });
-    await waitFor(() => js(`return document.querySelector('${code} textarea')?.value === "if (a) {\\na++;\\n}"`), { what: "the trimmed lines shown" });
+    await waitFor(() => js(`return ${codeTextJs(`${code} .cm-content`)} === "if (a) {\\na++;\\n}"`), { what: "the trimmed lines shown" });
     await painted();
     shootDisplay("format-limits-function-code.png");
   });

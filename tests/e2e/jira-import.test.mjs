@@ -6,6 +6,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { stopGroup, waitFor } from "./lib/procs.mjs";
 import { startFake, startWorkbench } from "./lib/workbench.mjs";
+import { codeInput } from "./lib/codeEditor.mjs";
 
 const EMAIL = "qa@acme.test";
 const TOKEN = "jira-api-token-7f3a9c";
@@ -110,7 +111,7 @@ describe("Jira import editor", () => {
       await page.click(`[data-testid=jira-pick-${member}] .ms-Dropdown`);
       await page.click(`.ms-Dropdown-items button:has-text("${name}")`);
     }
-    await page.fill("[data-testid=jira-jql] textarea", "project = SHOP ORDER BY key");
+    await page.fill(codeInput("[data-testid=jira-jql]"), "project = SHOP ORDER BY key");
     await waitFor(
       () =>
         JSON.parse(readFileSync(configFile, "utf-8")).labels.key === "labels" &&

@@ -209,7 +209,7 @@ describe("merge conflicts by file kind", () => {
     const textEditor = page_.locator("[data-testid=conflict-text-editor]");
     await textEditor.getByText("1 conflict left").waitFor();
     const fixed = constants("https://fixed.test");
-    await textEditor.locator("textarea").fill(fixed);
+    await textEditor.locator(".cm-content").fill(fixed);
     await textEditor.getByText("No conflicts left").waitFor();
     await textEditor.getByRole("button", { name: "Save & Stage" }).click();
     await waitFor(async () => (await conflictRow("broken.const").count()) === 0, { what: "the last conflict to go" });

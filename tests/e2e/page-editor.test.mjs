@@ -9,6 +9,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { waitFor } from "./lib/procs.mjs";
 import { DEFAULT_PROJECTS, startWorkbench } from "./lib/workbench.mjs";
+import { codeInput } from "./lib/codeEditor.mjs";
 
 // A 1x1 PNG, so the snapshot images are real image files.
 const PNG = Buffer.from(
@@ -187,10 +188,10 @@ describe("page editor", () => {
         },
       ],
     };
-    await page.locator("[data-testid=locator-fix-paste] textarea").fill("not json");
+    await page.locator(codeInput("[data-testid=locator-fix-paste]")).fill("not json");
     await page.click("button:has-text('Done')");
     await page.waitForSelector("[data-testid=locator-fix-error] >> text=Not a json");
-    await page.locator("[data-testid=locator-fix-paste] textarea").fill(JSON.stringify(report, null, 2));
+    await page.locator(codeInput("[data-testid=locator-fix-paste]")).fill(JSON.stringify(report, null, 2));
     await page.click("button:has-text('Done')");
     const dialog = page.locator("[data-testid=locator-fix-dialog]");
     await dialog.locator("text=Fix the failing main locators with backups and autohealed locators").waitFor();

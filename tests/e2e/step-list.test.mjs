@@ -7,6 +7,7 @@ import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { artifactsDir, buildDir, isolatedEnv, repoRoot } from "./lib/procs.mjs";
 import { launchChromium, startUiServer } from "./lib/relay.mjs";
+import { codeInput } from "./lib/codeEditor.mjs";
 
 const hostBinary = path.join(buildDir, "kestrion-host");
 const distDir = path.join(repoRoot, "ui", "dist-e2e");
@@ -99,7 +100,7 @@ describe("step list over a 5,000-step test case", () => {
     const box = await preview.boundingBox();
     // Past the end of the second line ("if (n10 > 3) {"): the caret lands at that line's end.
     await page.mouse.click(box.x + box.width - 30, box.y + 15 + 21.6 * 1.5);
-    const input = page.locator("[data-testid=step-row][data-row='9'] textarea");
+    const input = page.locator(codeInput("[data-testid=step-row][data-row='9']"));
     await input.waitFor();
     await page.keyboard.type(" // here");
     await page.locator("[data-testid=step-row][data-row='0'] [data-testid=step-number]").click();

@@ -1,6 +1,7 @@
 // A page of the end-to-end build with one code editor over a long JSON body (?lines=n, every
-// tenth line long with ?wide=1), for timing keystrokes to the coloured paint and for the editor's
-// own end-to-end checks (the last text handed over, a second text area to paste into).
+// tenth line long with ?wide=1, read-only with ?readonly=1), for timing keystrokes to the coloured
+// paint and the opening, and for the editor's own end-to-end checks (the last text handed over, a
+// second text area to paste into).
 import "../src/fabricConfig";
 import { createRoot } from "react-dom/client";
 import { CodeEditor, KitThemeProvider, registerKitIcons } from "../src/kit";
@@ -8,7 +9,7 @@ import "../src/workspace/app.css";
 
 declare global {
   interface Window {
-    __codeEditor?: { changes: number; text?: string };
+    __codeEditor?: { changes: number; text?: string; content: string; renderAt: number };
   }
 }
 
@@ -26,14 +27,16 @@ function jsonBody(lines: number, wide: boolean): string {
 registerKitIcons();
 const params = new URLSearchParams(location.search);
 const lines = Number(params.get("lines") ?? 2000);
-const state: { changes: number; text?: string } = { changes: 0 };
+const content = jsonBody(lines, params.has("wide"));
+const state: NonNullable<Window["__codeEditor"]> = { changes: 0, content, renderAt: performance.now() };
 window.__codeEditor = state;
 createRoot(document.getElementById("root") as HTMLElement).render(
   <KitThemeProvider mode="dark">
     <div data-testid="code-editor-page" style={{ height: "100vh", overflow: "auto", background: "#1e1e1e" }}>
       <CodeEditor
-        content={jsonBody(lines, params.has("wide"))}
+        content={content}
         language="json"
+        readOnly={params.has("readonly")}
         onChange={(text) => {
           state.changes++;
           state.text = text;

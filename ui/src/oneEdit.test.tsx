@@ -72,6 +72,7 @@ import "./workspace/editors/env/register";
 import "./workspace/editors/page/register";
 import "./workspace/editors/suites/register";
 import "./workspace/editors/testCase/register";
+import { codeInputIn, typeCode } from "./kit/codeEditorTesting";
 
 vi.mock("./platform/fileWatch", () => ({ watch: async () => async () => {} }));
 // The Jira editor reads and writes through the app's own stores: here the mounted project's.
@@ -626,10 +627,9 @@ const KINDS: Kind<unknown>[] = [
     edit: (query) => ({ ...query, query: "select * from users where id = ?" }),
     userEdit: async () => {
       const sql = await screen.findByTestId("db-sql");
-      // The code editor loads on first use; it takes its text area's input natively.
-      const area = await waitFor(() => sql.querySelector("textarea") ?? expect.fail("no editor yet"));
-      area.value = "select * from users where id = ?";
-      fireEvent.input(area);
+      // The code editor loads on first use.
+      const area = await waitFor(() => codeInputIn(sql) ?? expect.fail("no editor yet"));
+      typeCode(area, "select * from users where id = ?");
       fireEvent.blur(area);
     },
   }),

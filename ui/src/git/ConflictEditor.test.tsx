@@ -7,6 +7,7 @@ import { setTransport } from "../platform/transport";
 import ConflictEditor from "./ConflictEditor";
 import { buildMergeState } from "./merge/useMergeTree";
 import { GitHarness, baseAnswers, fakePort, reply } from "./testHarness";
+import { codeInputIn, typeCode } from "../kit/codeEditorTesting";
 
 afterEach(() => {
   cleanup();
@@ -100,8 +101,8 @@ describe("ConflictEditor", { timeout: 30000 }, () => {
     const save = () => screen.getByText("Save & Stage").closest("button") as HTMLButtonElement;
     expect(save().disabled).toBe(true);
     // The code editor loads on first use.
-    const area = await waitFor(() => document.querySelector("textarea") ?? Promise.reject(new Error("no editor yet")));
-    fireEvent.change(area, { target: { value: "intro\nmine\nend\n" } });
+    const area = await waitFor(() => codeInputIn() ?? Promise.reject(new Error("no editor yet")));
+    typeCode(area, "intro\nmine\nend\n");
     await screen.findByText("No conflicts left");
     expect(save().disabled).toBe(false);
     fireEvent.click(save());

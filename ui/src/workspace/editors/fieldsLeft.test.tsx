@@ -22,6 +22,7 @@ import { CellEditor } from "../../kit/CellEditor";
 import { NameInput } from "./functions/FunctionHeaderEditor";
 import { DetailedStepsEditor } from "./testCase/DetailedStepsEditor";
 import { StepPartEditor } from "./testCase/steps/StepPartEditor";
+import { codeInputIn, typeCode } from "../../kit/codeEditorTesting";
 
 registerKitIcons();
 afterEach(cleanup);
@@ -35,7 +36,7 @@ interface FieldCase {
   field: () => HTMLInputElement | HTMLTextAreaElement;
   typed?: string;
   noEnter?: boolean;
-  /** Typing fires `input` (the code editor listens to it natively). */
+  /** Typed as the code editor takes an edit (its own element is no input). */
   byInput?: boolean;
 }
 
@@ -71,7 +72,7 @@ const CASES: FieldCase[] = [
   {
     name: "code editor",
     render: (commit) => <CodeEditor content="" onUpdateContent={commit} />,
-    field: () => document.querySelector("textarea") as HTMLTextAreaElement,
+    field: () => codeInputIn() as unknown as HTMLInputElement,
     noEnter: true,
     byInput: true,
   },
@@ -193,11 +194,11 @@ async function typeAndLeave(field: FieldCase, way: Way, due: boolean) {
   fireEvent.focus(el);
   const text = field.typed ?? "users/7";
   const seen = due ? text.slice(0, -1) : text;
-  if (field.byInput) {
-    el.value = seen;
-    fireEvent.input(el);
-  } else fireEvent.change(el, { target: { value: seen } });
-  el.value = text;
+  if (field.byInput) typeCode(el, text);
+  else {
+    fireEvent.change(el, { target: { value: seen } });
+    el.value = text;
+  }
   await act(async () => way.leave(el, unmount));
   // Whatever follows (the blur after Enter or a press, a late flush) hands nothing over again.
   if (el.isConnected && way.way !== "blur") fireEvent.blur(el);

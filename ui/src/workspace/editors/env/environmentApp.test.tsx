@@ -12,6 +12,7 @@ import { FileErrorContext, ProjectContext, ProjectFsContext, UserPreferenceConte
 import { fillSlots, slots } from "../../slots";
 import { EnvScriptEditor } from "./EnvScriptEditor";
 import { EnvironmentRow } from "./EnvironmentsEditor";
+import { codeText, typeCode } from "../../../kit/codeEditorTesting";
 
 const dialog = vi.hoisted(() => ({ open: vi.fn() }));
 vi.mock("../../../platform/dialog", () => ({ open: dialog.open }));
@@ -185,7 +186,7 @@ function mountScripts(h: ReturnType<typeof harness>) {
     </h.Providers>,
   );
 }
-const area = async () => (await screen.findByRole("textbox")) as HTMLTextAreaElement;
+const area = async () => await screen.findByRole("textbox");
 
 describe("EnvScriptEditor", { timeout: 30000 }, () => {
   beforeEach(() => fillSlots({ runWithEnvironmentApp: async () => ({ success: true }) }));
@@ -208,19 +209,19 @@ describe("EnvScriptEditor", { timeout: 30000 }, () => {
     const h = harness({ [`${SCRIPTS}/stop.sh`]: "kill $(cat app.pid)\n", [`${SCRIPTS}/start.bat`]: "start app.exe\n" });
     mountScripts(h);
     const start = await area();
-    expect(start.value).toBe("");
-    fireEvent.change(start, { target: { value: "npm start &\n" } });
+    expect(codeText(start)).toBe("");
+    typeCode(start, "npm start &\n");
     fireEvent.blur(start);
     await waitFor(() => expect(h.fs.text(`${SCRIPTS}/start.sh`)).toBe("npm start &\n"));
 
     fireEvent.click(screen.getByTestId("script-tab-stop"));
-    await waitFor(async () => expect((await area()).value).toBe("kill $(cat app.pid)\n"));
+    await waitFor(async () => expect(codeText(await area())).toBe("kill $(cat app.pid)\n"));
     expect(h.prefs.current.tabPreferences).toEqual({ local: "stop" });
     expect(screen.getByText("Run Stop Script")).toBeTruthy();
 
     fireEvent.click(screen.getByTestId("script-tab-start"));
     fireEvent.click(screen.getByLabelText("bat"));
-    await waitFor(async () => expect((await area()).value).toBe("start app.exe\n"));
+    await waitFor(async () => expect(codeText(await area())).toBe("start app.exe\n"));
     expect(h.prefs.current.tabPreferences).toEqual({ local: "start", platform_local: "bat" });
     expect(h.fs.text(`${SCRIPTS}/stop.sh`)).toBe("kill $(cat app.pid)\n");
   });
@@ -237,7 +238,7 @@ describe("EnvScriptEditor", { timeout: 30000 }, () => {
     });
     mountScripts(h);
     const start = await area();
-    fireEvent.change(start, { target: { value: "./serve" } });
+    typeCode(start, "./serve");
     fireEvent.blur(start);
     fireEvent.click(screen.getByText("Run Start Script"));
     await waitFor(() => expect(status()).toBe("UP"));
@@ -249,7 +250,7 @@ describe("EnvScriptEditor", { timeout: 30000 }, () => {
     h.fs.failWrites.set(`${SCRIPTS}/start.sh`, "EACCES: permission denied");
     mountScripts(h);
     const start = await area();
-    fireEvent.change(start, { target: { value: "./serve" } });
+    typeCode(start, "./serve");
     fireEvent.blur(start);
     await waitFor(() => expect(h.setFileError).toHaveBeenCalled());
     expect(h.setFileError.mock.calls[0][0].filePath).toBe(`${SCRIPTS}/start.sh`);

@@ -1,5 +1,5 @@
 // A code step: its blocks of JavaScript (checked by parsing only) and the calls between them.
-import { type FocusEvent, type MouseEvent, type ReactNode, useEffect, useMemo, useRef, useState } from "react";
+import { type MouseEvent, type ReactNode, useEffect, useMemo, useRef, useState } from "react";
 import { codeLimit, keptCode } from "../../../../core/formatLimits";
 import { type CodeError, codeTextToParts, emptyNestedCall, validateCodeBlocks } from "../../../../core/stepChecks";
 import { type Step, type StepPart, StepPartType } from "../../../../core/steps";
@@ -33,7 +33,7 @@ type Highlighter = (text: string, language: string) => string;
 let highlighter: Highlighter | undefined;
 let highlighterLoad: Promise<Highlighter> | undefined;
 const loadHighlighter = () =>
-  (highlighterLoad ??= import("../../../../kit/codeHighlight").then((m) => (highlighter = m.highlightCode)));
+  (highlighterLoad ??= import("../../../../kit/codeLanguages").then((m) => (highlighter = m.highlightCode)));
 const previewHtml = new Map<string, string>();
 function highlighted(text: string, colour: Highlighter): string {
   let html = previewHtml.get(text);
@@ -126,7 +126,8 @@ interface CodeBlockProps {
 export function CodeBlock({ content, preview, readOnly, onCommit, onConvert, onInsertCall, onFocus }: CodeBlockProps) {
   // An empty block is there to be typed in: it opens as an editor.
   const [opened, setOpened] = useState(!preview || content === "");
-  const caret = useRef<number | undefined>(undefined);
+  // The editor opened by a click takes the caret where the click was.
+  const [caret, setCaret] = useState<number | undefined>(undefined);
   const text = useRef(content);
   const pending = useRef<string | undefined>(undefined);
   // Once turned into parts the block is replaced; what it still holds is not committed again.
@@ -167,21 +168,13 @@ export function CodeBlock({ content, preview, readOnly, onCommit, onConvert, onI
     timer.current = setTimeout(flush, CODE_UPDATE_DELAY_MS);
   };
 
-  const focused = (e: FocusEvent) => {
-    // The editor opened by a click takes the caret where the click was.
-    const at = caret.current;
-    caret.current = undefined;
-    if (at !== undefined && e.target instanceof HTMLTextAreaElement) e.target.setSelectionRange(at, at);
-    onFocus?.();
-  };
-
   return (
-    <div data-testid="code-block" style={{ margin: "2px 0" }} onFocus={focused}>
+    <div data-testid="code-block" style={{ margin: "2px 0" }} onFocus={() => onFocus?.()}>
       {!opened ? (
         <CodePreview
           content={content}
           onOpen={(at) => {
-            caret.current = at;
+            setCaret(at);
             setOpened(true);
           }}
         />
@@ -191,6 +184,7 @@ export function CodeBlock({ content, preview, readOnly, onCommit, onConvert, onI
           content={shownAs === 0 ? content : text.current}
           language="js"
           autoFocus={shownAs === 0 && preview && content !== ""}
+          caret={shownAs === 0 ? caret : undefined}
           readOnly={readOnly}
           styles={{ width: "100%" }}
           onChange={(value) => change(value)}

@@ -11,6 +11,7 @@ import { ClipboardContext, type ClipboardEntry } from "../../../contexts";
 import { CODE_UPDATE_DELAY_MS } from "./CodeStep";
 import { projectStepListServices, StepListServicesContext } from "./services";
 import { StepListEditor, type StepListEditorProps } from "./StepListEditor";
+import { codeInputIn, codeText, typeCode } from "../../../../kit/codeEditorTesting";
 
 afterEach(cleanup);
 registerKitIcons();
@@ -250,18 +251,17 @@ describe("StepListEditor", { timeout: 30000 }, () => {
 
 describe("code step", { timeout: 30000 }, () => {
   // The code editor loads on first use.
-  const textarea = async () =>
-    (await within(screen.getByTestId("code-step")).findAllByRole("textbox"))[0] as HTMLTextAreaElement;
+  const textarea = async () => (await within(screen.getByTestId("code-step")).findAllByRole("textbox"))[0];
 
   it("updates the code 2 seconds after the last change", async () => {
     const { onSave, last } = mount(await stepsOf(">{\nlet a = 1;\n}<"));
     const input = await textarea();
     vi.useFakeTimers();
     try {
-      fireEvent.change(input, { target: { value: "let a = 2;" } });
+      typeCode(input, "let a = 2;");
       act(() => void vi.advanceTimersByTime(CODE_UPDATE_DELAY_MS - 100));
       expect(onSave).not.toHaveBeenCalled();
-      fireEvent.change(input, { target: { value: "let a = 3;" } });
+      typeCode(input, "let a = 3;");
       act(() => void vi.advanceTimersByTime(CODE_UPDATE_DELAY_MS));
       expect(onSave).toHaveBeenCalledTimes(1);
       expect(last()[0].parts[0].content).toBe("let a = 3;");
@@ -272,7 +272,7 @@ describe("code step", { timeout: 30000 }, () => {
 
   it("turns a line starting with :: into a call when ':' is typed", async () => {
     const { last } = mount(await stepsOf(">{\nlet a = 1;\n}<"));
-    fireEvent.change(await textarea(), { target: { value: "let a = 1;\n::" } });
+    typeCode(await textarea(), "let a = 1;\n::");
     expect(last()[0].parts.map((p) => p.type)).toEqual(["code_block", "custom_function", "code_block"]);
     expect(await screen.findByTestId("nested-step-row")).toBeTruthy();
   });
@@ -285,7 +285,7 @@ describe("code step", { timeout: 30000 }, () => {
   ])("in %s refuses %j", async (_, extra, typed, reason) => {
     const { onSave } = mount(await stepsOf(">{\nlet a = 1;\n}<"), extra);
     const input = await textarea();
-    fireEvent.change(input, { target: { value: typed } });
+    typeCode(input, typed);
     fireEvent.blur(input);
     expect(screen.getByTestId("code-format-error").textContent).toBe(reason);
     expect(onSave).not.toHaveBeenCalled();
@@ -293,15 +293,15 @@ describe("code step", { timeout: 30000 }, () => {
 
   it("in a function shows the lines trimmed once left, as the file keeps them", async () => {
     const { last } = mount(await stepsOf(">{\nlet a = 1;\n}<"), { fnName: "f" });
-    fireEvent.change(await textarea(), { target: { value: "if (a) {\n    b();\n}" } });
+    typeCode(await textarea(), "if (a) {\n    b();\n}");
     fireEvent.blur(await textarea());
     expect(last()[0].parts[0].content).toBe("if (a) {\nb();\n}");
-    await waitFor(async () => expect((await textarea()).value).toBe("if (a) {\nb();\n}"));
+    await waitFor(async () => expect(codeText(await textarea())).toBe("if (a) {\nb();\n}"));
   });
 
   it("commits pending code when the list goes away", async () => {
     const { onSave, last, unmount } = mount(await stepsOf(">{\nlet a = 1;\n}<"));
-    fireEvent.change(await textarea(), { target: { value: "let kept = 1;" } });
+    typeCode(await textarea(), "let kept = 1;");
     unmount();
     expect(onSave).toHaveBeenCalledTimes(1);
     expect(last()[0].parts[0].content).toBe("let kept = 1;");
@@ -318,16 +318,16 @@ describe("code step", { timeout: 30000 }, () => {
     const { last } = mount(steps, { paginate: true });
     const step = await screen.findByTestId("code-step");
     expect(within(step).getByTestId("code-preview").textContent).toBe("let a = 1;\n");
-    expect(step.querySelector("textarea")).toBeNull();
+    expect(codeInputIn(step)).toBeNull();
     fireEvent.mouseDown(within(step).getByTestId("code-preview"), { button: 0 });
     // The editor loads on first use.
     const input = await waitFor(() => {
-      const found = step.querySelector("textarea");
+      const found = codeInputIn(step);
       expect(found).not.toBeNull();
-      return found as HTMLTextAreaElement;
+      return found as HTMLElement;
     });
     await waitFor(() => expect(document.activeElement).toBe(input));
-    fireEvent.change(input, { target: { value: "let a = 2;" } });
+    typeCode(input, "let a = 2;");
     fireEvent.blur(input);
     await waitFor(() => expect(last()[0].parts[0].content).toBe("let a = 2;"));
   });
@@ -335,7 +335,7 @@ describe("code step", { timeout: 30000 }, () => {
   it("commits on blur", async () => {
     const { last } = mount(await stepsOf(">{\nlet a = 1;\n}<"));
     const input = await textarea();
-    fireEvent.change(input, { target: { value: "let b = 1;" } });
+    typeCode(input, "let b = 1;");
     fireEvent.blur(input);
     await waitFor(() => expect(last()[0].parts[0].content).toBe("let b = 1;"));
   });

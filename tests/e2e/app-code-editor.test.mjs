@@ -1,0 +1,105 @@
+// The code editor in the real window over a 2,000-line JSON body: a letter typed, a mouse drag
+// that selects 500 lines and more (the screen scrolls under it), its copy pasted over the whole
+// text, and undo back to the typed text; the file on disk holds each text exactly.
+import assert from "node:assert/strict";
+import { existsSync, readFileSync } from "node:fs";
+import path from "node:path";
+import { after, before, describe, test } from "node:test";
+import { app, desktop } from "./lib/desktop.mjs";
+import { waitFor } from "./lib/procs.mjs";
+import { codeInput, codeTextJs } from "./lib/codeEditor.mjs";
+import { apiCollection, jsonBody } from "../../bench/lib/projects.mjs";
+
+const API = "api/items.api.vqmx";
+const INPUT = codeInput("[data-testid=request-body-editor]");
+
+describe("the code editor in the real window", { skip: !existsSync(app) && "build/kestrion is not built" }, () => {
+  const desk = desktop();
+  const { js, shoot } = desk;
+  // The body the file on disk holds.
+  const bodyOnDisk = () => {
+    const text = readFileSync(path.join(desk.project, API), "utf8");
+    return JSON.parse(text.slice(text.indexOf("{"), text.lastIndexOf("}") + 1)).request.body.data;
+  };
+  const text = () => js(`return ${codeTextJs(INPUT)}`);
+  // Real X events, as a user's, at page coordinates (the window's menu bar sits above the page).
+  let win;
+  let top = 0;
+  const x = (...args) => {
+    const r = desk.x(["xdotool", ...args]);
+    assert.equal(r.status, 0, r.stderr);
+    return r.stdout;
+  };
+  const pointer = (at, ...then) => x("mousemove", "--window", win, String(at.x), String(at.y + top), ...then);
+  // Where in the page a line's start is (its first row: the lines wrap), once it is drawn.
+  const lineStart = (n) =>
+    js(
+      `const line = [...document.querySelectorAll(arguments[0] + " .cm-line")].find((l) => l.textContent.includes(arguments[1]));
+       if (!line) return null;
+       const r = line.getBoundingClientRect();
+       return { x: Math.round(r.left + 2), y: Math.round(r.top + 8) };`,
+      [INPUT, `"key${n}"`],
+    );
+
+  before(async () => {
+    await desk.start({ files: { [API]: apiCollection(jsonBody(2000)) } });
+    await desk.signIn();
+    win = x("search", "--sync", "--onlyvisible", "--name", "^Kestrion$").trim().split("\n")[0];
+    const height = Number(/HEIGHT=(\d+)/.exec(x("getwindowgeometry", "--shell", win))[1]);
+    top = height - (await js("return window.innerHeight"));
+  });
+  after(() => desk.stop());
+
+  test("type, select 500 lines by a mouse drag, copy, paste over all, undo: the disk holds each text", async () => {
+    await waitFor(() => js("const n = document.querySelector('[data-testid=nav-item-api]'); n?.click(); return !!n;"), { what: "the APIs item" });
+    await waitFor(() => desk.click("[data-testid=explorer-panel] [data-testid=explorer-row]", "items.api"), { what: "the API file" });
+    await waitFor(() => js("const r = document.querySelector('[data-testid=api-collection-editor] [data-testid=function-row]'); r?.click(); return !!r;"), { what: "the API's row" });
+    await waitFor(
+      () => js("const t = [...document.querySelectorAll('[data-testid=api-function-editor] [role=tab]')].find((x) => x.innerText.trim() === 'Body'); t?.querySelector('button').click(); return !!t;"),
+      { what: "the Body tab" },
+    );
+    await waitFor(() => lineStart(1), { what: "the body's first lines" });
+
+    // A letter typed at the start of line 2 ("key0"'s line).
+    const start = await lineStart(0);
+    pointer(start, "click", "1");
+    x("windowfocus", "--sync", win, "type", "Z");
+    const typed = jsonBody(2000).replace('  "key0"', 'Z  "key0"');
+    try {
+      await waitFor(async () => (await text()) === typed, { what: "the typed letter" });
+    } finally {
+      shoot("app-code-editor-typed.png");
+    }
+
+    // Pressed at line 2, held at the foot of the screen: the screen scrolls and the selection grows.
+    const height = await js("return window.innerHeight");
+    pointer(start, "mousedown", "1");
+    pointer({ x: start.x + 40, y: height - 2 });
+    try {
+      await waitFor(
+        () => js(`const v = document.querySelector(arguments[0]).cmTile.root.view; const s = v.state.selection.main; return v.state.doc.lineAt(s.to).number - v.state.doc.lineAt(s.from).number >= 500;`, [INPUT]),
+        { what: "500 lines selected by the drag", timeoutMs: 60000 },
+      );
+    } finally {
+      x("mouseup", "1");
+      shoot("app-code-editor-drag.png");
+    }
+    const selected = await js(`const v = document.querySelector(arguments[0]).cmTile.root.view; const s = v.state.selection.main; return v.state.sliceDoc(s.from, s.to);`, [INPUT]);
+    assert.ok(selected.startsWith('Z  "key0"'), "the selection starts where the mouse went down");
+    assert.ok(selected.split("\n").length > 500);
+
+    // The copy pasted over the whole text, then left: the file holds the copied bytes.
+    x("windowfocus", "--sync", win, "key", "ctrl+c", "ctrl+a", "ctrl+v");
+    await waitFor(async () => (await text()) === selected, { what: "the copy pasted over all" });
+    await js("document.activeElement.blur(); return null;");
+    await waitFor(() => bodyOnDisk() === selected, { what: "the pasted text on disk" });
+
+    // Undo takes the paste back; the file holds the typed text again.
+    await js("document.querySelector(arguments[0]).focus(); return null;", [INPUT]);
+    x("windowfocus", "--sync", win, "key", "ctrl+z");
+    await waitFor(async () => (await text()) === typed, { what: "the text before the paste" });
+    await js("document.activeElement.blur(); return null;");
+    await waitFor(() => bodyOnDisk() === typed, { what: "the typed text on disk" });
+    shoot("app-code-editor-undone.png");
+  });
+});
