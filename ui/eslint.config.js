@@ -8,6 +8,7 @@ import js from "@eslint/js";
 import boundaries from "eslint-plugin-boundaries";
 import reactHooks from "eslint-plugin-react-hooks";
 import tseslint from "typescript-eslint";
+import componentSize from "./scripts/componentSize.mjs";
 
 const FEATURES = ["runs", "ai", "git", "devices", "onboarding"];
 const BASE = ["kit", "platform", "core"];
@@ -73,6 +74,13 @@ export default tseslint.config(
       "@typescript-eslint/no-explicit-any": "warn",
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
     },
+  },
+  {
+    // Tests may hold a whole fixture screen in one function.
+    files: ["src/**/*.tsx"],
+    ignores: ["src/**/*.test.tsx"],
+    plugins: { kestrion: componentSize },
+    rules: { "kestrion/component-size": "error" },
   },
   {
     // The checks run by Node beside the lint.
