@@ -2,7 +2,15 @@ import { defaultKeymap, history, historyKeymap, indentLess, indentMore } from "@
 import { indentUnit } from "@codemirror/language";
 import { Annotation, Compartment, EditorSelection, EditorState, type Extension, Prec } from "@codemirror/state";
 import { type Command, EditorView, type KeyBinding, keymap, placeholder as placeholderText } from "@codemirror/view";
-import { type CSSProperties, type KeyboardEvent, type SyntheticEvent, useEffect, useLayoutEffect, useRef } from "react";
+import {
+  type CSSProperties,
+  type KeyboardEvent,
+  type RefObject,
+  type SyntheticEvent,
+  useEffect,
+  useLayoutEffect,
+  useRef,
+} from "react";
 import { PLACEHOLDERS, colouringOf } from "./codeLanguages";
 import "./codeEditor.css";
 import { useLeaveCommit } from "./leaveCommit";
@@ -92,6 +100,41 @@ const typing = EditorView.domEventHandlers({
   },
 });
 
+type Parts = { lang: Compartment; edit: Compartment; look: Compartment };
+type Later = { lang: string; readOnly?: boolean; hint?: string; mode: string; content: string };
+
+// Later props reach the view through its compartments; what it was made with is not made again.
+function useLaterProps(
+  view: RefObject<EditorView | null>,
+  parts: RefObject<Parts | null>,
+  { lang, readOnly, hint, mode, content }: Later,
+  { shown, typed, handed }: { shown: RefObject<string>; typed: RefObject<string>; handed: RefObject<string> },
+) {
+  const made = useRef({ lang, readOnly, hint, mode });
+  useEffect(() => {
+    const v = view.current;
+    const c = parts.current;
+    const was = made.current;
+    if (!v || !c) return;
+    made.current = { lang, readOnly, hint, mode };
+    const effects = [
+      was.lang !== lang && c.lang.reconfigure(colouringOf(lang)),
+      (was.readOnly !== readOnly || was.hint !== hint) && c.edit.reconfigure(editOf(readOnly, hint)),
+      was.mode !== mode && c.look.reconfigure(EditorView.darkTheme.of(mode !== "light")),
+    ].filter((e) => e !== false);
+    if (effects.length) v.dispatch({ effects });
+  }, [view, parts, lang, readOnly, hint, mode]);
+
+  // Nobody types into a read-only editor: its text is the caller's (a second run's output).
+  useEffect(() => {
+    const v = view.current;
+    if (!readOnly || !v || content === shown.current) return;
+    shown.current = content;
+    typed.current = handed.current = content;
+    v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: content }, annotations: fromCaller.of(true) });
+  }, [view, shown, typed, handed, content, readOnly]);
+}
+
 export default function CodeEditorImpl({
   content,
   language = "plaintext",
@@ -118,7 +161,7 @@ export default function CodeEditorImpl({
   const live = useRef({ onUpdateContent, onChange });
   live.current = { onUpdateContent, onChange };
   const pending = useRef(false);
-  const parts = useRef<{ lang: Compartment; edit: Compartment; look: Compartment } | null>(null);
+  const parts = useRef<Parts | null>(null);
   parts.current ??= { lang: new Compartment(), edit: new Compartment(), look: new Compartment() };
 
   // Hands a waiting edit to the caller (a long text's waits for its frame, or a key or a way out).
@@ -208,31 +251,8 @@ export default function CodeEditorImpl({
     [],
   );
 
-  // Later props reach the view through its compartments; what it was made with is not made again.
   const lang = language.toLowerCase();
-  const made = useRef({ lang, readOnly, hint, mode });
-  useEffect(() => {
-    const v = view.current;
-    const c = parts.current;
-    const was = made.current;
-    if (!v || !c) return;
-    made.current = { lang, readOnly, hint, mode };
-    const effects = [
-      was.lang !== lang && c.lang.reconfigure(colouringOf(lang)),
-      (was.readOnly !== readOnly || was.hint !== hint) && c.edit.reconfigure(editOf(readOnly, hint)),
-      was.mode !== mode && c.look.reconfigure(EditorView.darkTheme.of(mode !== "light")),
-    ].filter((e) => e !== false);
-    if (effects.length) v.dispatch({ effects });
-  }, [lang, readOnly, hint, mode]);
-
-  // Nobody types into a read-only editor: its text is the caller's (a second run's output).
-  useEffect(() => {
-    const v = view.current;
-    if (!readOnly || !v || content === shown.current) return;
-    shown.current = content;
-    typed.current = handed.current = content;
-    v.dispatch({ changes: { from: 0, to: v.state.doc.length, insert: content }, annotations: fromCaller.of(true) });
-  }, [content, readOnly]);
+  useLaterProps(view, parts, { lang, readOnly, hint, mode, content }, { shown, typed, handed });
 
   return (
     <div
