@@ -8,6 +8,7 @@ import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { waitFor } from "./lib/procs.mjs";
+import { codeInput } from "./lib/codeEditor.mjs";
 import { returningUser, startWorkbench } from "./lib/workbench.mjs";
 
 // Skips each constants offer (three at most) as it comes, however late, until the recorder closes.
@@ -593,7 +594,7 @@ describe("an agent project's start panel", () => {
     await panel.getByText("Execute Test").waitFor({ timeout: 30000 });
     await panel.locator("input[placeholder='test name']").fill("Pay");
     await panel.locator("input[placeholder='https://www.example.com']").fill("https://shop.test");
-    await panel.locator("textarea").fill("Open the cart\nPay by card");
+    await page.fill(codeInput("[data-testid=new-file-panel]"), "Open the cart\nPay by card");
     await panel.getByText("Save And Execute").click();
     const file = path.join(project, "test/Pay.web.tc.vqmx");
     await waitFor(

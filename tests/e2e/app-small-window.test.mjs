@@ -46,7 +46,7 @@ const UNREACHABLE = `
     return false;
   };
   const out = [];
-  for (const el of document.querySelectorAll("button, input, textarea, select, [role=tab], [role=button], a[href]")) {
+  for (const el of document.querySelectorAll("button, input, textarea, .cm-content, select, [role=tab], [role=button], a[href]")) {
     const r = el.getBoundingClientRect();
     if (r.width < 2 || r.height < 2 || getComputedStyle(el).visibility === "hidden") continue;
     const offY = r.bottom > H + 1 || r.top < -1;
