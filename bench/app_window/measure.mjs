@@ -136,6 +136,13 @@ const COLD_WATCH = `
   look();
   return null;`;
 
+// The first API of the collection `name` in the explorer, opened.
+async function openApi(name) {
+  await waitFor(() => js("const n = document.querySelector('[data-testid=nav-item-api]'); n?.click(); return !!n;"), { what: "the APIs item" });
+  await waitFor(() => clickRow("[data-testid=explorer-panel]", name), { what: "the API file in the explorer" });
+  await waitFor(() => js("const r = document.querySelector('[data-testid=api-collection-editor] [data-testid=function-row]'); r?.click(); return !!r;"), { what: "the API's row" });
+}
+
 async function editorHost() {
   const names = ["Login", "Cart", "Pay"];
   const files = { "qzp.json": QZP, "page/Login.page.vqmx": LOGIN_PAGE, "api/items.api.vqmx": apiCollection(jsonBody(2000)) };
@@ -158,9 +165,7 @@ async function editorHost() {
   shoot("bench-app-window-tabs.png");
 
   // The API's JSON body in the code editor.
-  await waitFor(() => js("const n = document.querySelector('[data-testid=nav-item-api]'); n?.click(); return !!n;"), { what: "the APIs item" });
-  await waitFor(() => clickRow("[data-testid=explorer-panel]", "items.api"), { what: "the API file in the explorer" });
-  await waitFor(() => js("const r = document.querySelector('[data-testid=api-collection-editor] [data-testid=function-row]'); r?.click(); return !!r;"), { what: "the API's row" });
+  await openApi("items.api");
   await waitFor(
     () => js("const t = [...document.querySelectorAll('[data-testid=api-function-editor] [role=tab]')].find((x) => x.innerText.trim() === 'Body'); t?.querySelector('button').click(); return !!t;"),
     { what: "the Body tab" },
@@ -273,9 +278,7 @@ async function largeBody() {
     "api/large.api.vqmx": apiCollection(jsonBody(LARGE_JSON_LINES)),
   });
   await openApp(project);
-  await waitFor(() => js("const n = document.querySelector('[data-testid=nav-item-api]'); n?.click(); return !!n;"), { what: "the APIs item" });
-  await waitFor(() => clickRow("[data-testid=explorer-panel]", "large.api"), { what: "the API file in the explorer" });
-  await waitFor(() => js("const r = document.querySelector('[data-testid=api-collection-editor] [data-testid=function-row]'); r?.click(); return !!r;"), { what: "the API's row" });
+  await openApi("large.api");
   const tab = (n) => `[data-testid=api-function-editor] [role=tab]:nth-child(${n}) button`;
   const area = "[data-testid=request-body-editor] .cm-content";
   const opens = [];
