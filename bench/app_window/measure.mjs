@@ -15,7 +15,7 @@ import { WebDriver } from "../../tests/e2e/lib/webdriver.mjs";
 import { codeTextJs } from "../../tests/e2e/lib/codeEditor.mjs";
 import { fakeSettings } from "../../tests/e2e/lib/workbench.mjs";
 import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, startXvfb, stopGroup, waitFor } from "../../tests/e2e/lib/procs.mjs";
-import { LOGIN_PAGE, QZP, apiCollection, bigConstants, bigTest, explorerFiles, jsonBody } from "../lib/projects.mjs";
+import { LARGE_JSON_LINES, LOGIN_PAGE, QZP, apiCollection, bigConstants, bigTest, explorerFiles, jsonBody } from "../lib/projects.mjs";
 
 const app = path.join(buildDir, "kestrion");
 const CLIENT_ID = "bench-client";
@@ -136,6 +136,13 @@ const COLD_WATCH = `
   look();
   return null;`;
 
+// The first API of the collection `name` in the explorer, opened.
+async function openApi(name) {
+  await waitFor(() => js("const n = document.querySelector('[data-testid=nav-item-api]'); n?.click(); return !!n;"), { what: "the APIs item" });
+  await waitFor(() => clickRow("[data-testid=explorer-panel]", name), { what: "the API file in the explorer" });
+  await waitFor(() => js("const r = document.querySelector('[data-testid=api-collection-editor] [data-testid=function-row]'); r?.click(); return !!r;"), { what: "the API's row" });
+}
+
 async function editorHost() {
   const names = ["Login", "Cart", "Pay"];
   const files = { "qzp.json": QZP, "page/Login.page.vqmx": LOGIN_PAGE, "api/items.api.vqmx": apiCollection(jsonBody(2000)) };
@@ -158,9 +165,7 @@ async function editorHost() {
   shoot("bench-app-window-tabs.png");
 
   // The API's JSON body in the code editor.
-  await waitFor(() => js("const n = document.querySelector('[data-testid=nav-item-api]'); n?.click(); return !!n;"), { what: "the APIs item" });
-  await waitFor(() => clickRow("[data-testid=explorer-panel]", "items.api"), { what: "the API file in the explorer" });
-  await waitFor(() => js("const r = document.querySelector('[data-testid=api-collection-editor] [data-testid=function-row]'); r?.click(); return !!r;"), { what: "the API's row" });
+  await openApi("items.api");
   await waitFor(
     () => js("const t = [...document.querySelectorAll('[data-testid=api-function-editor] [role=tab]')].find((x) => x.innerText.trim() === 'Body'); t?.querySelector('button').click(); return !!t;"),
     { what: "the Body tab" },
@@ -247,6 +252,55 @@ async function editorHost() {
   const typedLong = await js(`return ${text}.includes('"item editex50000"')`);
   console.log(
     `real window, keystroke to coloured paint, ${lines.toLocaleString("en")}-line JSON: ${stats(await js("return window.__keys"))} (budget 16 ms median)${typedLong ? "" : "; the text did not change"}`,
+  );
+  await driver.deleteSession();
+  await largeBody();
+}
+
+// Real X keys to the app's window, as a user's.
+const xkeys = (...keys) => {
+  const x = spawnSync("xdotool", ["search", "--sync", "--onlyvisible", "--name", "^Kestrion$", "windowfocus", "--sync", "key", ...keys], {
+    env: { ...process.env, DISPLAY: xvfb.display },
+    encoding: "utf8",
+    timeout: 15000,
+  });
+  if (x.status !== 0) throw new Error(`xdotool: ${x.stderr}`);
+};
+
+// A 5 MB JSON body in the code editor: the time from the Body tab's click to the end of the frame
+// that shows its coloured lines, five times; then select-all and copy, the copy pasted back over it.
+// No screen of the app shows a body this size read-only in the code editor (the dry run's response
+// view takes over past 100 KB), so it is an API's request body, never edited before the copy.
+async function largeBody() {
+  const project = writeProject("large", {
+    "qzp.json": QZP,
+    "test/a.web.tc.vqmx": ">>summary: a\n",
+    "api/large.api.vqmx": apiCollection(jsonBody(LARGE_JSON_LINES)),
+  });
+  await openApp(project);
+  await openApi("large.api");
+  const tab = (n) => `[data-testid=api-function-editor] [role=tab]:nth-child(${n}) button`;
+  const area = "[data-testid=request-body-editor] .cm-content";
+  const opens = [];
+  for (let i = 0; i < 5; i++) {
+    await waitFor(() => js("const b = document.querySelector(arguments[0]); b?.click(); return !!b && !document.querySelector(arguments[1]);", [tab(2), area]), { what: "the Headers tab" });
+    await painted();
+    opens.push(await clickUntil(tab(3), "[data-testid=request-body-editor] .cm-line .token"));
+  }
+  await painted();
+  shoot("bench-app-window-large-body.png");
+  const text = () => js(`return ${codeTextJs(area)}`);
+  const shown = await text();
+  await js("document.querySelector(arguments[0]).focus(); return null;", [area]);
+  xkeys("ctrl+a", "ctrl+c", "Delete");
+  await waitFor(async () => (await text()) === "", { what: "the body deleted" });
+  xkeys("ctrl+v");
+  let pasted = "";
+  await waitFor(async () => (pasted = await text()).length > 0, { what: "the copy pasted", timeoutMs: 60000 });
+  console.log(
+    `real window, ${(shown.length / 1e6).toFixed(1)} MB JSON opened in the code editor: ${stats(opens)} [${opens.map((x) => x.toFixed(0)).join(", ")}] ` +
+      `to its first coloured frame, load ${os.loadavg()[0].toFixed(2)} (budget 300 ms); select-all and copy ` +
+      `${pasted === shown ? "give the whole text" : `DO NOT give the whole text (${pasted.length} of ${shown.length} characters)`}`,
   );
   await driver.deleteSession();
 }

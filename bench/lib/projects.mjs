@@ -38,6 +38,9 @@ export function explorerFiles(total = 40000, { big = 5000, users = 1000 } = {}) 
   return files;
 }
 
+/** The lines of the 5 MB JSON body both benches open read-only. */
+export const LARGE_JSON_LINES = 56000;
+
 /** A JSON object of `lines` lines, as the code-editor bench page builds it. */
 export function jsonBody(lines = 2000) {
   const rows = [];

@@ -10,6 +10,7 @@ import { mkdirSync } from "node:fs";
 import path from "node:path";
 import { artifactsDir } from "../../tests/e2e/lib/procs.mjs";
 import { startWorkbench } from "../../tests/e2e/lib/workbench.mjs";
+import { LARGE_JSON_LINES } from "../lib/projects.mjs";
 
 const FILES = {
   "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }),
@@ -98,7 +99,7 @@ async function typing(page, lines) {
 // A 5 MB JSON body opened read-only: the time from the page's render to the frame that shows its
 // lines, and whether select-all and copy give all of it.
 async function largeReadOnly(page) {
-  await page.goto(wb.server.url + "e2e/code-editor.html?lines=56000&readonly=1&paste=1");
+  await page.goto(wb.server.url + `e2e/code-editor.html?lines=${LARGE_JSON_LINES}&readonly=1&paste=1`);
   const opened = await page.evaluate(
     () =>
       new Promise((resolve) => {
