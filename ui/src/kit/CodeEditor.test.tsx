@@ -53,6 +53,27 @@ describe("CodeEditor", () => {
     expect(onChange).toHaveBeenCalledTimes(2);
   });
 
+  // A letter typed where the page's selection is: a select-all that the editor has not read yet
+  // (a script's, in the same task as its typing) is the selection the letter replaces.
+  test.each<[string, boolean]>([
+    ["the editor's own caret", false],
+    ["a page selection of the whole text not read yet", true],
+  ])("a typed letter at %s", (_name, selectAll) => {
+    const { editor, content } = mount({ content: "not json" });
+    act(() => editor.dispatch({ selection: { anchor: 8 } }));
+    if (selectAll) document.getSelection()?.selectAllChildren(content);
+    const typed = new InputEvent("beforeinput", {
+      inputType: "insertText",
+      data: "{",
+      bubbles: true,
+      cancelable: true,
+    });
+    act(() => void content.dispatchEvent(typed));
+    // Left to the browser, which types over the selection and the editor reads it from the page.
+    expect(typed.defaultPrevented).toBe(!selectAll);
+    expect(editor.state.doc.toString()).toBe(selectAll ? "not json" : "not json{");
+  });
+
   // Every way out of the field hands the typed text over once.
   test.each<[string, (r: ReturnType<typeof mount>) => void]>([
     ["blur", ({ content }) => fireEvent.blur(content)],

@@ -90,11 +90,23 @@ const fromCaller = Annotation.define<boolean>();
 // A key its caller handled (the event's default prevented) goes no further.
 const callerKeys = EditorView.domEventHandlers({ keydown: (e) => e.defaultPrevented });
 
+// Whether the editor's selection is the page's: one moved in the same task (a script's select-all
+// before its typing) is not read yet, and the letter then goes where the page's selection is.
+function selectionRead(view: EditorView): boolean {
+  const dom = view.dom.ownerDocument.getSelection();
+  if (!dom?.anchorNode || !dom.focusNode || !view.contentDOM.contains(dom.anchorNode)) return true;
+  const anchor = view.posAtDOM(dom.anchorNode, dom.anchorOffset);
+  const head = view.posAtDOM(dom.focusNode, dom.focusOffset);
+  const main = view.state.selection.main;
+  return Math.min(anchor, head) === main.from && Math.max(anchor, head) === main.to;
+}
+
 // A typed letter goes straight into the text: the browser's own typing into an editable element
 // lays out and searches the element before the editor sees the change.
 const typing = EditorView.domEventHandlers({
   beforeinput(e, view) {
     if (e.inputType !== "insertText" || !e.data || e.isComposing || view.composing || view.state.readOnly) return false;
+    if (!selectionRead(view)) return false;
     view.dispatch(view.state.replaceSelection(e.data), { scrollIntoView: true, userEvent: "input.type" });
     return true;
   },
