@@ -1,6 +1,6 @@
 // The run dialog's profile: read from the user's or project's default into the temporary one, each
 // edit written after the last, a saved profile picked, the app cache kept, and the run started.
-import { useContext, useEffect, useRef, useState } from "react";
+import { type ComponentProps, useContext, useEffect, useRef, useState } from "react";
 import { defaultEnvironmentOf, readEnvironmentFile } from "../../core/constants";
 import { isPathSegment } from "../../core/debugLog";
 import type { FileEntry } from "../../core/fileTypes";
@@ -18,21 +18,14 @@ import {
   tempRunProfile,
 } from "../../core/runProfiles";
 import { useMobilePreference } from "../projectData";
-import { UserPreferenceContext, useProject, useProjectFs, useRunState } from "../../workspace";
+import { type Slots, UserPreferenceContext, useProject, useProjectFs, useRunState } from "../../workspace";
 
-export interface MobileRunDialogProps {
-  testType: string;
-  allowedMobileOs?: string[];
-  onDismiss: () => void;
-  onRun: (profilePath: string, mobileOs?: string) => void;
-  /** The test's own app, when it names one. */
-  app?: string;
-  appCache?: AppPathCache;
-  onCacheUpdate?: (cache: AppPathCache) => void;
+// What the slot hands it, and what the recorder's own use of the dialog adds.
+export type MobileRunDialogProps = ComponentProps<Slots["MobileRunDialog"]> & {
   recorderMode?: boolean;
   recorderLabel?: string;
   onAppPicked?: (app: string) => void;
-}
+};
 
 const TYPE_WORDS: Record<string, string> = { web: "web", api: "API", mobile: "mobile" };
 
