@@ -414,11 +414,14 @@ WHERE m.type = 'index' AND i.seqno = 0
 
     // ---- The scans split by rowid over connections of their own ----
     //
-    // Without indexes a poll is three full scans, one after another. In write-ahead-log mode they
-    // are split into rowid slices read at once by worker connections, which only collect the
-    // rowids of the session's rows; the reader's own connection then reads those rows by rowid.
-    // All of them must see one database: the log index's header is the same before the first of
-    // them begins to read and after the last has, or the read is done the plain way.
+    // Without indexes a poll is three full scans, one after another. They are split into rowid
+    // slices read at once by worker connections, which only collect the rowids of the session's
+    // rows; the reader's own connection then reads those rows by rowid. All of them must see one
+    // database. With a rollback journal the reader's own read lock keeps every writer from
+    // committing until it is done (a worker waits for no lock, so a writer waiting for the reader
+    // is never waited for in turn). With a write-ahead log the log index's header must be the same
+    // before the first of them begins to read and after the last has. Otherwise the read is done
+    // the plain way.
 
     // The header of the write-ahead log's index, both copies; none when it cannot be read or a
     // writer is changing it.
@@ -523,9 +526,10 @@ WHERE m.type = 'index' AND i.seqno = 0
     // Worker connections, each in a read transaction of its own, taking slices in turn.
     class Workers {
     public:
-        Workers(std::string path, std::string id, std::size_t count)
+        Workers(std::string path, std::string id, std::size_t count, int busy_timeout_ms)
             : m_path(std::move(path))
             , m_id(std::move(id))
+            , m_busy_timeout_ms(busy_timeout_ms)
             , m_dbs(count)
         {
         }
@@ -564,7 +568,7 @@ WHERE m.type = 'index' AND i.seqno = 0
     private:
         bool open(std::optional<sqlite::Database>& to)
         {
-            auto db = sqlite::Database::open(m_path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, 5000);
+            auto db = sqlite::Database::open(m_path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, m_busy_timeout_ms);
             if (!db || !db->exec("PRAGMA temp_store = MEMORY") || !db->exec("BEGIN"))
                 return false;
             (void)db->exec("PRAGMA mmap_size = 1073741824");
@@ -573,6 +577,7 @@ WHERE m.type = 'index' AND i.seqno = 0
         }
 
         std::string m_path, m_id;
+        int m_busy_timeout_ms;
         std::vector<std::optional<sqlite::Database>> m_dbs;
     };
 
@@ -598,8 +603,9 @@ WHERE m.type = 'index' AND i.seqno = 0
     std::optional<SessionRowids> find_session_rowids(
         sqlite::Database& db, const std::string& path, const std::string& id)
     {
-        auto before = log_header(path);
-        if (!before || !db.exec("BEGIN"))
+        bool log = in_log_mode(db);
+        auto before = log ? log_header(path) : std::nullopt;
+        if ((log && !before) || !db.exec("BEGIN"))
             return std::nullopt;
         auto steps = rowid_span(db, kSteps);
         auto validations = rowid_span(db, kValidations);
@@ -611,7 +617,7 @@ WHERE m.type = 'index' AND i.seqno = 0
         add_slices(row_slices, kValidations, *validations);
         add_slices(row_slices, kActions, *actions);
         auto cores = static_cast<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-        Workers workers(path, id, std::min(cores, std::max(step_slices.size(), row_slices.size())));
+        Workers workers(path, id, std::min(cores, std::max(step_slices.size(), row_slices.size())), log ? 5000 : 0);
 
         // The steps of the session's browser sessions, told apart as the plain read tells them.
         if (!workers.scan(step_slices, [&](sqlite::Database& w) -> std::optional<std::string> {
@@ -635,9 +641,11 @@ WHERE m.type = 'index' AND i.seqno = 0
 
         // Every connection here began to read after `before`: a header unchanged since means no
         // commit came between any of them.
-        auto after = log_header(path);
-        if (!after || *after != *before)
-            return std::nullopt;
+        if (log) {
+            auto after = log_header(path);
+            if (!after || *after != *before)
+                return std::nullopt;
+        }
         found.validations = found_in(row_slices, kValidations);
         found.actions = found_in(row_slices, kActions);
         return found;
@@ -753,18 +761,15 @@ WHERE m.type = 'index' AND i.seqno = 0
     // reads its step results; the plain copies when the sliced read cannot be used.
     Copies make_copies(sqlite::Database& db, const std::string& path, const std::string& id, std::string& sliced)
     {
-        if (in_log_mode(db)) {
-            auto found = find_session_rowids(db, path, id);
-            if (found) {
-                if (auto query = make_sliced_tables(db, *found)) {
-                    sliced = std::move(*query);
-                    return Copies::Sliced;
-                }
-                (void)db.exec("DROP TABLE IF EXISTS temp.session_steps");
-                (void)db.exec("DROP TABLE IF EXISTS temp.session_validations");
+        if (auto found = find_session_rowids(db, path, id)) {
+            if (auto query = make_sliced_tables(db, *found)) {
+                sliced = std::move(*query);
+                return Copies::Sliced;
             }
-            (void)db.exec("ROLLBACK");
+            (void)db.exec("DROP TABLE IF EXISTS temp.session_steps");
+            (void)db.exec("DROP TABLE IF EXISTS temp.session_validations");
         }
+        (void)db.exec("ROLLBACK");
         return make_session_tables(db, id);
     }
 
