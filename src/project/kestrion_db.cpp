@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <thread>
@@ -486,6 +487,16 @@ WHERE m.type = 'index' AND i.seqno = 0
         return { at(i), at(i + 1) - 1 };
     }
 
+    // The cores this process may run on, which may be fewer than the machine has.
+    std::size_t usable_cores()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            return static_cast<std::size_t>(CPU_COUNT(&set));
+        return std::thread::hardware_concurrency();
+    }
+
     std::string rowid_list(const std::vector<std::int64_t>& ids) { return fmt::format("{}", fmt::join(ids, ",")); }
 
     // One table's rows between two rowids, and the session's rows among them.
@@ -616,7 +627,7 @@ WHERE m.type = 'index' AND i.seqno = 0
         add_slices(step_slices, kSteps, *steps);
         add_slices(row_slices, kValidations, *validations);
         add_slices(row_slices, kActions, *actions);
-        auto cores = static_cast<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        auto cores = std::clamp<std::size_t>(usable_cores(), 1, 8);
         Workers workers(path, id, std::min(cores, std::max(step_slices.size(), row_slices.size())), log ? 5000 : 0);
 
         // The steps of the session's browser sessions, told apart as the plain read tells them.
