@@ -121,7 +121,7 @@ void bench_search(const std::string& given, const std::string& needle)
     }
 }
 
-void bench_run_db(bool indexed)
+void bench_run_db(bool indexed, bool wal = true)
 {
     IsolatedEnv env;
     auto path = env.home() / ".local/share/kestrion/data/kestrion.db";
@@ -132,7 +132,8 @@ void bench_run_db(bool indexed)
             if (auto r = db.exec(s.c_str()); !r)
                 std::fprintf(stderr, "%s: %s\n", s.c_str(), r.error().c_str());
         };
-        sql("PRAGMA journal_mode=WAL");
+        if (wal)
+            sql("PRAGMA journal_mode=WAL");
         sql("CREATE TABLE BrowserSession (id TEXT PRIMARY KEY, test_session_id TEXT NOT NULL)");
         sql("CREATE TABLE AgentStep (id TEXT PRIMARY KEY, browser_session_id TEXT NOT NULL, step_number INTEGER, "
             "type TEXT NOT NULL, thinking TEXT, evaluation_previous_goal TEXT, created_at TEXT)");
@@ -196,9 +197,10 @@ void bench_run_db(bool indexed)
     double ms = median_ms(9, poll);
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     double still_ms = median_ms(9, poll);
-    std::printf("run database: 300000 actions, %s, one session of %zu steps: %.2f ms per poll of a changing file, "
-                "%.2f ms of a still one (target < 20 ms), load %.2f\n",
-        indexed ? "writer's foreign-key indexes" : "no indexes", rows, ms, still_ms, load_average());
+    std::printf("run database: 300000 actions, %s, %s, one session of %zu steps: %.2f ms per poll of a changing "
+                "file, %.2f ms of a still one (target < 20 ms), load %.2f\n",
+        indexed ? "writer's foreign-key indexes" : "no indexes", wal ? "write-ahead log" : "rollback journal", rows,
+        ms, still_ms, load_average());
 }
 
 } // namespace
@@ -217,5 +219,6 @@ int main(int argc, char** argv)
     if (only.empty() || only == "rundb") {
         bench_run_db(true);
         bench_run_db(false);
+        bench_run_db(false, false);
     }
 }

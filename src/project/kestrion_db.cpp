@@ -5,15 +5,21 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace kestrion::kestrion_db {
@@ -405,7 +411,256 @@ WHERE m.type = 'index' AND i.seqno = 0
             && register_ids(db, "kestrion_session_step", "SELECT id FROM temp.session_steps");
     }
 
-    enum class Copies { None, Plain, Hashed };
+    enum class Copies { None, Plain, Hashed, Sliced };
+
+    // ---- The scans split by rowid over connections of their own ----
+    //
+    // Without indexes a poll is three full scans, one after another. They are split into rowid
+    // slices read at once by worker connections, which only collect the rowids of the session's
+    // rows; the reader's own connection then reads those rows by rowid. All of them must see one
+    // database. With a rollback journal the reader's own read lock keeps every writer from
+    // committing until it is done (a worker waits for no lock, so a writer waiting for the reader
+    // is never waited for in turn). With a write-ahead log the log index's header must be the same
+    // before the first of them begins to read and after the last has. Otherwise the read is done
+    // the plain way.
+
+    // The header of the write-ahead log's index, both copies; none when it cannot be read or a
+    // writer is changing it.
+    using LogHeader = std::array<unsigned char, 96>;
+    std::optional<LogHeader> log_header(const std::string& path)
+    {
+        int fd = ::open((path + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return std::nullopt;
+        LogHeader h {};
+        auto n = ::pread(fd, h.data(), h.size(), 0);
+        ::close(fd);
+        // Byte 12 tells an initialised index; a writer writes the second copy first.
+        if (n != static_cast<ssize_t>(h.size()) || h[12] == 0 || std::memcmp(h.data(), h.data() + 48, 48) != 0)
+            return std::nullopt;
+        return h;
+    }
+
+    bool in_log_mode(sqlite::Database& db)
+    {
+        auto st = db.prepare("PRAGMA journal_mode");
+        if (!st)
+            return false;
+        auto row = st->step();
+        return row && *row && sqlite3_stricmp(st->column_text(0).c_str(), "wal") == 0;
+    }
+
+    // Inclusive; empty when last < first.
+    struct Span {
+        std::int64_t first = 0, last = -1;
+    };
+
+    // The table's rowids, when it has them under that name.
+    std::optional<Span> rowid_span(sqlite::Database& db, const char* table)
+    {
+        auto declared = db.prepare(
+            fmt::format("SELECT 1 FROM pragma_table_info('{}') WHERE name = 'rowid' COLLATE NOCASE", table));
+        if (!declared)
+            return std::nullopt;
+        auto shadowed = declared->step();
+        if (!shadowed || *shadowed)
+            return std::nullopt;
+        // Apart, each is one step down the tree; together they are a scan.
+        auto st = db.prepare(fmt::format("SELECT (SELECT min(rowid) FROM {0}), (SELECT max(rowid) FROM {0})", table));
+        if (!st)
+            return std::nullopt;
+        auto row = st->step();
+        if (!row || !*row)
+            return std::nullopt;
+        if (st->column_type(0) == sqlite::ColumnType::Null)
+            return Span {};
+        return Span { st->column_int64(0), st->column_int64(1) };
+    }
+
+    // Slice `i` of `n`.
+    Span slice(Span s, int i, int n)
+    {
+        if (s.last < s.first)
+            return s;
+        __int128 len = __int128(s.last) - s.first + 1;
+        auto at = [&](int k) { return static_cast<std::int64_t>(s.first + len * k / n); };
+        return { at(i), at(i + 1) - 1 };
+    }
+
+    // The cores this process may run on, which may be fewer than the machine has.
+    std::size_t usable_cores()
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) == 0)
+            return static_cast<std::size_t>(CPU_COUNT(&set));
+        return std::thread::hardware_concurrency();
+    }
+
+    std::string rowid_list(const std::vector<std::int64_t>& ids) { return fmt::format("{}", fmt::join(ids, ",")); }
+
+    // One table's rows between two rowids, and the session's rows among them.
+    struct Slice {
+        const char* table;
+        Span span;
+        std::vector<std::int64_t> found;
+    };
+
+    // `table` in slices of about this many rowids, taken by the workers in turn.
+    constexpr std::int64_t kRowsPerSlice = 10'000;
+
+    void add_slices(std::vector<Slice>& to, const char* table, Span s)
+    {
+        int n = 1;
+        if (s.last >= s.first)
+            n = static_cast<int>(std::min<__int128>((__int128(s.last) - s.first) / kRowsPerSlice + 1, 256));
+        for (int i = 0; i < n; ++i)
+            to.push_back({ table, slice(s, i, n), {} });
+    }
+
+    // The rowids of a slice's rows that `member` holds for; ?3 in it is the test session's id.
+    Result<std::vector<std::int64_t>> find_rows(
+        sqlite::Database& db, const Slice& slice, const std::string& member, const std::string& id)
+    {
+        auto st = TRY(
+            db.prepare(fmt::format("SELECT rowid FROM {} WHERE rowid BETWEEN ?1 AND ?2 AND {}", slice.table, member)));
+        TRY(st.bind_int64(1, slice.span.first));
+        TRY(st.bind_int64(2, slice.span.last));
+        if (member.find("?3") != std::string::npos)
+            TRY(st.bind_text(3, id));
+        std::vector<std::int64_t> out;
+        while (TRY(st.step()))
+            out.push_back(st.column_int64(0));
+        return out;
+    }
+
+    // Worker connections, each in a read transaction of its own, taking slices in turn.
+    class Workers {
+    public:
+        Workers(std::string path, std::string id, std::size_t count, int busy_timeout_ms)
+            : m_path(std::move(path))
+            , m_id(std::move(id))
+            , m_busy_timeout_ms(busy_timeout_ms)
+            , m_dbs(count)
+        {
+        }
+
+        // Finds each slice's rows through the membership test `prepare` makes ready on a worker's
+        // connection (none when it cannot); false when any of it failed.
+        template<typename Prepare> bool scan(std::vector<Slice>& slices, Prepare prepare)
+        {
+            std::atomic<std::size_t> next = 0;
+            std::atomic<bool> ok = true;
+            auto work = [&](std::optional<sqlite::Database>& db) {
+                std::optional<std::string> member;
+                if (!(db || open(db)) || !(member = prepare(*db))) {
+                    ok = false;
+                    return;
+                }
+                for (std::size_t k; ok && (k = next++) < slices.size();) {
+                    auto found = find_rows(*db, slices[k], *member, m_id);
+                    if (!found) {
+                        ok = false;
+                        return;
+                    }
+                    slices[k].found = std::move(*found);
+                }
+            };
+            try {
+                std::vector<std::jthread> threads;
+                for (auto& db : m_dbs)
+                    threads.emplace_back([&work, &db] { work(db); });
+            } catch (const std::system_error&) {
+                return false;
+            }
+            return ok;
+        }
+
+    private:
+        bool open(std::optional<sqlite::Database>& to)
+        {
+            auto db = sqlite::Database::open(m_path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, m_busy_timeout_ms);
+            if (!db || !db->exec("PRAGMA temp_store = MEMORY") || !db->exec("BEGIN"))
+                return false;
+            (void)db->exec("PRAGMA mmap_size = 1073741824");
+            to.emplace(std::move(*db));
+            return true;
+        }
+
+        std::string m_path, m_id;
+        int m_busy_timeout_ms;
+        std::vector<std::optional<sqlite::Database>> m_dbs;
+    };
+
+    std::vector<std::int64_t> found_in(const std::vector<Slice>& slices, const char* table)
+    {
+        std::vector<std::int64_t> out;
+        for (auto& s : slices)
+            if (s.table == table)
+                out.insert(out.end(), s.found.begin(), s.found.end());
+        return out;
+    }
+
+    struct SessionRowids {
+        std::vector<std::int64_t> steps, validations, actions;
+    };
+
+    constexpr const char* kSteps = "AgentStep";
+    constexpr const char* kValidations = "AgentStepValidation";
+    constexpr const char* kActions = "AgentStepAction";
+
+    // The session's rowids in each table, read by workers that saw the same database as `db`,
+    // whose read transaction this begins; none when that cannot be made sure of.
+    std::optional<SessionRowids> find_session_rowids(
+        sqlite::Database& db, const std::string& path, const std::string& id)
+    {
+        bool log = in_log_mode(db);
+        auto before = log ? log_header(path) : std::nullopt;
+        if ((log && !before) || !db.exec("BEGIN"))
+            return std::nullopt;
+        auto steps = rowid_span(db, kSteps);
+        auto validations = rowid_span(db, kValidations);
+        auto actions = rowid_span(db, kActions);
+        if (!steps || !validations || !actions)
+            return std::nullopt;
+        std::vector<Slice> step_slices, row_slices;
+        add_slices(step_slices, kSteps, *steps);
+        add_slices(row_slices, kValidations, *validations);
+        add_slices(row_slices, kActions, *actions);
+        auto cores = std::clamp<std::size_t>(usable_cores(), 1, 8);
+        Workers workers(path, id, std::min(cores, std::max(step_slices.size(), row_slices.size())), log ? 5000 : 0);
+
+        // The steps of the session's browser sessions, told apart as the plain read tells them.
+        if (!workers.scan(step_slices, [&](sqlite::Database& w) -> std::optional<std::string> {
+                return hash_browser_sessions(w, id)
+                    ? "kestrion_browser_session(browser_session_id)"
+                    : "browser_session_id IN (SELECT id FROM BrowserSession WHERE test_session_id = ?3)";
+            }))
+            return std::nullopt;
+        SessionRowids found { found_in(step_slices, kSteps), {}, {} };
+
+        // Their validations and actions, over each worker's own copy of the steps.
+        auto copy = fmt::format(
+            "CREATE TEMP TABLE session_steps AS SELECT id FROM AgentStep WHERE rowid IN ({})", rowid_list(found.steps));
+        if (!workers.scan(row_slices, [&](sqlite::Database& w) -> std::optional<std::string> {
+                if (!w.exec(copy.c_str()))
+                    return std::nullopt;
+                return hash_session_steps(w) ? "kestrion_session_step(agent_step_id)"
+                                             : "agent_step_id IN (SELECT id FROM temp.session_steps)";
+            }))
+            return std::nullopt;
+
+        // Every connection here began to read after `before`: a header unchanged since means no
+        // commit came between any of them.
+        if (log) {
+            auto after = log_header(path);
+            if (!after || *after != *before)
+                return std::nullopt;
+        }
+        found.validations = found_in(row_slices, kValidations);
+        found.actions = found_in(row_slices, kActions);
+        return found;
+    }
 
     // The session's steps and validations as temporary tables (None when they cannot be made),
     // Hashed when the validations were found through kestrion_session_step().
@@ -498,15 +753,48 @@ WHERE m.type = 'index' AND i.seqno = 0
         return true;
     }
 
-    Result<KestrionSessionSnapshot> read_snapshot(
-        sqlite::Database& db, const std::string& test_session_id, std::int64_t limit, bool& complete)
+    // The session's steps and validations copied by their rowids; the query of its step results.
+    std::optional<std::string> make_sliced_tables(sqlite::Database& db, const SessionRowids& found)
     {
-        auto copies = joins_indexed(db) ? Copies::None : make_session_tables(db, test_session_id);
+        auto steps = fmt::format(
+            "CREATE TEMP TABLE session_steps AS SELECT id, browser_session_id, step_number, type, thinking, "
+            "evaluation_previous_goal, created_at FROM AgentStep WHERE rowid IN ({})",
+            rowid_list(found.steps));
+        auto validations = fmt::format("CREATE TEMP TABLE session_validations AS SELECT agent_step_id, status, "
+                                       "actual_result, created_at FROM AgentStepValidation WHERE rowid IN ({})",
+            rowid_list(found.validations));
+        if (!db.exec("PRAGMA temp_store = MEMORY") || !db.exec(steps.c_str()) || !db.exec(validations.c_str()))
+            return std::nullopt;
+        return step_results_query(fmt::format("rowid IN ({})", rowid_list(found.actions)));
+    }
+
+    // Reads the session's steps and validations into temporary tables, and tells which query
+    // reads its step results; the plain copies when the sliced read cannot be used.
+    Copies make_copies(sqlite::Database& db, const std::string& path, const std::string& id, std::string& sliced)
+    {
+        if (auto found = find_session_rowids(db, path, id)) {
+            if (auto query = make_sliced_tables(db, *found)) {
+                sliced = std::move(*query);
+                return Copies::Sliced;
+            }
+            (void)db.exec("DROP TABLE IF EXISTS temp.session_steps");
+            (void)db.exec("DROP TABLE IF EXISTS temp.session_validations");
+        }
+        (void)db.exec("ROLLBACK");
+        return make_session_tables(db, id);
+    }
+
+    Result<KestrionSessionSnapshot> read_snapshot(sqlite::Database& db, const std::string& path,
+        const std::string& test_session_id, std::int64_t limit, bool& complete)
+    {
+        std::string sliced;
+        auto copies = joins_indexed(db) ? Copies::None : make_copies(db, path, test_session_id, sliced);
         bool copied = copies != Copies::None;
         auto rows = TRY(read_step_results(db,
-            copies == Copies::Hashed      ? kHashedStepResultsQuery.c_str()
-                : copies == Copies::Plain ? kStepResultsQuery.c_str()
-                                          : kDirectStepResultsQuery,
+            copies == Copies::Sliced       ? sliced.c_str()
+                : copies == Copies::Hashed ? kHashedStepResultsQuery.c_str()
+                : copies == Copies::Plain  ? kStepResultsQuery.c_str()
+                                           : kDirectStepResultsQuery,
             test_session_id, limit, complete));
         std::optional<std::string> direct_id;
         if (!copied)
@@ -616,7 +904,7 @@ Result<KestrionSessionSnapshot> get_kestrion_session_snapshot(
         auto db = sqlite::Database::open(*path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, 5000);
         if (!db)
             return make_error(fmt::format("Failed to open Kestrion DB: {}", db.error()));
-        snap = TRY(read_snapshot(*db, test_session_id, limit, complete));
+        snap = TRY(read_snapshot(*db, *path, test_session_id, limit, complete));
     }
     // Kept only when the whole of a settled, unchanged file was read (no other answer could be
     // trusted later); the connection is closed first, as the last one leaves the files as it

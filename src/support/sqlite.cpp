@@ -7,6 +7,13 @@
 
 namespace kestrion::sqlite {
 
+namespace {
+    // Readers scan on several connections at once; SQLite's allocation statistics, which nothing
+    // here reads, would make every allocation of every thread take one global lock. Set before
+    // SQLite's first use, which is what this initialiser runs ahead of.
+    [[maybe_unused]] const int g_memory_statistics_off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+}
+
 std::string_view column_type_name(ColumnType t)
 {
     switch (t) {

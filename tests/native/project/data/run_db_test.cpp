@@ -18,12 +18,14 @@ using kestrion_db::KestrionStepResultRow;
 
 namespace {
 
-// The test agent's run database in the isolated home, with the tables the reader joins.
-class RunDb : public testing::Test {
+// The test agent's run database in the isolated home, with the tables the reader joins, in
+// either journal mode: a write-ahead log's reader splits its scans over connections of its own.
+class RunDb : public testing::TestWithParam<bool> {
 protected:
     fs::path path() const { return env.home() / ".local/share/kestrion/data/kestrion.db"; }
 
-    void create(bool wal = false)
+    void create() { create(GetParam()); }
+    void create(bool wal)
     {
         fs::create_directories(path().parent_path());
         auto db = sqlite::Database::open(path().string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, 5000);
@@ -78,7 +80,7 @@ protected:
 
 } // namespace
 
-TEST_F(RunDb, MissingFileIsReportedAndNotCreated)
+TEST_P(RunDb, MissingFileIsReportedAndNotCreated)
 {
     auto s = kestrion_db::get_kestrion_session_snapshot("ts", std::nullopt);
     ASSERT_FALSE(s);
@@ -86,7 +88,7 @@ TEST_F(RunDb, MissingFileIsReportedAndNotCreated)
     EXPECT_FALSE(fs::exists(path()));
 }
 
-TEST_F(RunDb, BrokenFilesFailWithTheirStage)
+TEST_P(RunDb, BrokenFilesFailWithTheirStage)
 {
     fs::create_directories(path().parent_path());
     write_file(path(), std::string(4096, 'x'));
@@ -102,7 +104,7 @@ TEST_F(RunDb, BrokenFilesFailWithTheirStage)
     EXPECT_EQ(s.error(), "Failed to prepare Kestrion step results query: no such table: AgentStepValidation");
 }
 
-TEST_F(RunDb, EvaluationOfTheWrongTypeFails)
+TEST_P(RunDb, EvaluationOfTheWrongTypeFails)
 {
     create();
     sql("INSERT INTO AgentStep VALUES ('s1', 'b1', 1, 'act', NULL, x'01', NULL)");
@@ -113,7 +115,7 @@ TEST_F(RunDb, EvaluationOfTheWrongTypeFails)
         "evaluation_previous_goal");
 }
 
-TEST_F(RunDb, RowLimits)
+TEST_P(RunDb, RowLimits)
 {
     create();
     sql("BEGIN");
@@ -135,7 +137,7 @@ TEST_F(RunDb, RowLimits)
     }
 }
 
-TEST_F(RunDb, OneRowPerStepNumber)
+TEST_P(RunDb, OneRowPerStepNumber)
 {
     create();
     step("s3", 3);
@@ -166,7 +168,7 @@ TEST_F(RunDb, OneRowPerStepNumber)
 // A step's actions and validations are found by its id, and a step by its browser session's id,
 // as SQL compares the columns: a blob of the same bytes or another case is a different id, unless
 // the writer declared the column so.
-TEST_F(RunDb, IdsCompareAsTheWriterDeclaredThem)
+TEST_P(RunDb, IdsCompareAsTheWriterDeclaredThem)
 {
     const std::string text = "agent_step_id TEXT NOT NULL", session = "browser_session_id TEXT NOT NULL";
     struct Case {
@@ -211,7 +213,7 @@ TEST_F(RunDb, IdsCompareAsTheWriterDeclaredThem)
     }
 }
 
-TEST_F(RunDb, StatusRules)
+TEST_P(RunDb, StatusRules)
 {
     struct Case {
         const char* name;
@@ -265,7 +267,7 @@ TEST_F(RunDb, StatusRules)
     }
 }
 
-TEST_F(RunDb, SnapshotJsonShape)
+TEST_P(RunDb, SnapshotJsonShape)
 {
     create();
     step("s1", 1, "Verdict: Failed", "2024-01-01");
@@ -281,9 +283,11 @@ TEST_F(RunDb, SnapshotJsonShape)
         "test_session_status":"failed"})"));
 }
 
-TEST_F(RunDb, ReadsAWalDatabaseWhileTheWriterIsOpen)
+TEST_P(RunDb, ReadsAWalDatabaseWhileTheWriterIsOpen)
 {
-    create(true);
+    if (!GetParam())
+        GTEST_SKIP() << "write-ahead log only";
+    create();
     step("s1", 1);
     action("s1", "typed", "2024-01-01");
     // The writer keeps its connection, so the rows are still in the write-ahead log.
@@ -295,13 +299,10 @@ TEST_F(RunDb, ReadsAWalDatabaseWhileTheWriterIsOpen)
 
 // Polls of a file that has not changed may be answered from the last read; any change, at once or
 // after the file has settled, in either journal mode, is seen by the next poll.
-TEST_F(RunDb, EveryChangeIsSeenByTheNextPoll)
+TEST_P(RunDb, EveryChangeIsSeenByTheNextPoll)
 {
-    for (bool wal : { false, true }) {
-        SCOPED_TRACE(wal ? "wal" : "rollback");
-        m_writer.reset();
-        fs::remove_all(path().parent_path());
-        create(wal);
+    {
+        create();
         int n = 0;
         auto add_step = [&] {
             ++n;
@@ -334,6 +335,60 @@ TEST_F(RunDb, EveryChangeIsSeenByTheNextPoll)
         EXPECT_EQ(kestrion_db::get_kestrion_session_snapshot("ts2", std::nullopt)->step_results.size(), 0u);
     }
 }
+
+// A large table is read in many slices at once; the session's rows, spread over all of them and
+// between gaps of deleted rows, come out as a single reader finds them.
+TEST_P(RunDb, LargeTablesGiveTheSameAnswerInEveryMode)
+{
+    create();
+    sql("BEGIN");
+    for (int n = 1; n <= 600; ++n) {
+        // Step numbers repeat, so which of a number's rows is kept depends on the order read.
+        step(fmt::format("s{}", n), n % 450, n == 600 ? std::optional<std::string>("Verdict: Success") : std::nullopt);
+        for (int k = 0; k < 60; ++k)
+            action(k < 3 ? fmt::format("s{}", n) : fmt::format("o{}", k), fmt::format("a{}-{}", n, k),
+                fmt::format("2024-01-01 {:02}", (n + k) % 5));
+        validation(fmt::format("s{}", n), "running", fmt::format("checked {}", n), "2024-01-01");
+        for (int k = 0; k < 20; ++k)
+            validation(fmt::format("o{}", k), "error", "not this session", "2024-01-02");
+    }
+    sql("DELETE FROM AgentStepAction WHERE id % 1000 < 300");
+    sql("COMMIT");
+    auto want = snap(2000).to_json();
+    ASSERT_GT(want["step_results"].size(), 250u);
+    // The same file read the other way.
+    sql(GetParam() ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL");
+    EXPECT_EQ(snap(2000).to_json(), want);
+}
+
+// While the writer commits, every poll sees one state of the file: one of two actions is in the
+// session at any time, and the writer swaps them in one transaction after another.
+TEST_P(RunDb, PollsWhileTheWriterCommitsSeeOneState)
+{
+    create();
+    sql("PRAGMA synchronous=OFF");
+    sql("BEGIN");
+    step("s1", 1);
+    step("s2", 2);
+    action("s1", "first", "2024-01-01 01:00");
+    action("none2", "second", "2024-01-01 02:00");
+    for (int k = 0; k < 20000; ++k)
+        action(fmt::format("o{}", k), "filler", "2024-01-01");
+    sql("COMMIT");
+    std::jthread writer([&](std::stop_token stop) {
+        while (!stop.stop_requested())
+            sql("UPDATE AgentStepAction SET agent_step_id = CASE agent_step_id WHEN 's1' THEN 'none' WHEN 'none' "
+                "THEN 's1' WHEN 's2' THEN 'none2' ELSE 's2' END WHERE id <= 2");
+    });
+    for (int i = 0; i < 40; ++i) {
+        auto s = snap();
+        ASSERT_EQ(s.step_results.size(), 1u) << "poll " << i;
+        EXPECT_EQ(s.step_results[0].summary, s.step_results[0].step_number == 1 ? "first" : "second");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Journal, RunDb, testing::Bool(), [](const auto& info) { return info.param ? "Wal" : "Rollback"; });
 
 TEST(ComputeStatus, FirstFailingRow)
 {
