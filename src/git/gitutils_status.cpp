@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -30,18 +31,43 @@ Json status_codes(unsigned int flags)
 
 namespace {
 
-    Result<std::string> status_report(git_status_list* list)
+    // The path an entry is reported under; no renames are looked for, so old and new are one.
+    const char* entry_path(const git_status_entry* entry)
     {
+        const git_diff_delta* delta = entry->head_to_index ? entry->head_to_index : entry->index_to_workdir;
+        return delta ? delta->old_file.path : nullptr;
+    }
+
+    // The report of lists taken over disjoint path lists, merged in path order as one list
+    // over all those paths would hold them.
+    Result<std::string> status_report(std::initializer_list<git_status_list*> lists)
+    {
+        std::vector<std::pair<git_status_list*, std::size_t>> at;
+        for (git_status_list* list : lists)
+            if (list)
+                at.emplace_back(list, 0);
         Json out = Json::array();
-        std::size_t n = git_status_list_entrycount(list);
-        for (std::size_t i = 0; i < n; ++i) {
-            const git_status_entry* entry = git_status_byindex(list, i);
-            const git_diff_delta* delta = entry->head_to_index ? entry->head_to_index : entry->index_to_workdir;
-            const char* path = delta ? delta->old_file.path : nullptr;
-            if (!path || !valid_text(path))
-                return make_error("status path is not valid UTF-8 text");
+        for (;;) {
+            const git_status_entry* next = nullptr;
+            std::size_t from = 0;
+            for (std::size_t i = 0; i < at.size(); ++i) {
+                auto [list, pos] = at[i];
+                if (pos == git_status_list_entrycount(list))
+                    continue;
+                const git_status_entry* entry = git_status_byindex(list, pos);
+                const char* path = entry_path(entry);
+                if (!path || !valid_text(path))
+                    return make_error("status path is not valid UTF-8 text");
+                if (!next || std::strcmp(path, entry_path(next)) < 0) {
+                    next = entry;
+                    from = i;
+                }
+            }
+            if (!next)
+                break;
+            ++at[from].second;
             Json item = Json::object();
-            item[path] = status_codes(static_cast<unsigned int>(entry->status));
+            item[entry_path(next)] = status_codes(static_cast<unsigned int>(next->status));
             out.push_back(std::move(item));
         }
         return dump_json(out);
@@ -57,7 +83,7 @@ namespace {
         auto list = acquire<StatusList>(git_status_list_new, repo, &opts);
         if (!list)
             return make_error(full_error_text(list.error()));
-        return status_report(list->get());
+        return status_report({ list->get() });
     }
 
     // A parsed index kept between status calls: reading and checksumming a large index costs
@@ -154,6 +180,33 @@ namespace {
         return hex;
     }
 
+    // Whether the literal path is one of the sorted `staged` paths or a folder above one.
+    bool covers_staged(const std::vector<std::string>& staged, const std::string& path)
+    {
+        if (std::binary_search(staged.begin(), staged.end(), path))
+            return true;
+        std::string folder = path + '/';
+        auto it = std::lower_bound(staged.begin(), staged.end(), folder);
+        return it != staged.end() && it->starts_with(folder);
+    }
+
+    // The status of literal paths; `show` says whether HEAD's tree is compared with the index too.
+    std::optional<StatusList> paths_status(git_repository* repo, std::vector<std::string> paths, git_status_show_t show)
+    {
+        if (paths.empty())
+            return StatusList();
+        StrArray list(std::move(paths));
+        git_status_options opts = GIT_STATUS_OPTIONS_INIT;
+        opts.show = show;
+        // Literal paths; the index was brought up to date before.
+        opts.flags = status_flags | GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH | GIT_STATUS_OPT_NO_REFRESH;
+        opts.pathspec = *list.get();
+        auto status = acquire<StatusList>(git_status_list_new, repo, &opts);
+        if (!status)
+            return std::nullopt;
+        return std::move(*status);
+    }
+
     // Paths where HEAD's tree and the index differ, remembered for the pair they were found for.
     bool find_staged(git_repository* repo, CachedIndex& cached)
     {
@@ -182,6 +235,8 @@ namespace {
             staged.emplace_back(delta->old_file.path);
             staged.emplace_back(delta->new_file.path);
         }
+        std::sort(staged.begin(), staged.end());
+        staged.erase(std::unique(staged.begin(), staged.end()), staged.end());
         cached.staged = std::move(staged);
         cached.staged_key = std::move(key);
         return true;
@@ -239,16 +294,28 @@ namespace {
         if (suspects->empty())
             return Result<std::string>("[]");
 
-        StrArray paths(std::move(*suspects));
-        git_status_options opts = GIT_STATUS_OPTIONS_INIT;
-        opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
-        // Literal paths; the index was brought up to date above.
-        opts.flags = status_flags | GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH | GIT_STATUS_OPT_NO_REFRESH;
-        opts.pathspec = *paths.get();
-        auto list = acquire<StatusList>(git_status_list_new, repo, &opts);
-        if (!list)
+        // Reading HEAD's trees is most of libgit2's share of the time, and only paths at or above
+        // a staged change can differ between HEAD and the index: the rest are compared with the
+        // work tree alone.
+        // A folder's paths go with it: the lists must not overlap. Folders sort before their paths.
+        std::vector<std::string> near_staged, elsewhere;
+        auto under_near = [&](const std::string& path) {
+            for (auto slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
+                if (std::binary_search(near_staged.begin(), near_staged.end(), path.substr(0, slash)))
+                    return true;
+            return false;
+        };
+        for (auto& path : *suspects) {
+            bool near = covers_staged(cached->staged, path) || under_near(path);
+            (near ? near_staged : elsewhere).push_back(std::move(path));
+        }
+        auto staged_part = paths_status(repo, std::move(near_staged), GIT_STATUS_SHOW_INDEX_AND_WORKDIR);
+        if (!staged_part)
             return std::nullopt; // the full walk answers with its own error
-        return status_report(list->get());
+        auto workdir_part = paths_status(repo, std::move(elsewhere), GIT_STATUS_SHOW_WORKDIR_ONLY);
+        if (!workdir_part)
+            return std::nullopt;
+        return status_report({ staged_part->get(), workdir_part->get() });
     }
 
 } // namespace
