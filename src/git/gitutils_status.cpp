@@ -93,6 +93,10 @@ namespace {
         Index index;
         std::string staged_key; // HEAD's tree and the index checksum `staged` was found for
         std::vector<std::string> staged;
+        // The index's folders for the scan, and the checksum of the entries they point into:
+        // libgit2 re-reads an index whose file changed without a word.
+        std::shared_ptr<const StatusTree> tree;
+        git_oid tree_checksum {};
     };
 
     class IndexCache {
@@ -242,6 +246,18 @@ namespace {
         return true;
     }
 
+    // Built once per parsed index; an index without a checksum is re-read on every call.
+    const StatusTree& status_tree(CachedIndex& cached)
+    {
+        git_index* index = cached.index.get();
+        if (!cached.tree || !has_checksum(index) || !git_oid_equal(&cached.tree_checksum, git_index_checksum(index))) {
+            cached.tree = build_status_tree(index);
+            if (has_checksum(index))
+                git_oid_cpy(&cached.tree_checksum, git_index_checksum(index));
+        }
+        return *cached.tree;
+    }
+
     thread_local bool last_status_scanned = false;
 
     // The status of only the paths a stat scan could not clear; the same report as the full
@@ -266,7 +282,9 @@ namespace {
             if (!index)
                 return std::nullopt;
             cached->index = std::move(*index);
+            cached->tree.reset();
         } else if (!index_file_matches(index_path, cached->index.get())) {
+            cached->tree.reset();
             if (git_index_read(cached->index.get(), 1) < 0) {
                 cached->index.reset();
                 return std::nullopt;
@@ -282,8 +300,10 @@ namespace {
             return std::nullopt;
 
         const char* workdir = git_repository_workdir(repo);
+        if (!workdir)
+            return std::nullopt;
         std::size_t limit = std::max<std::size_t>(64, git_index_entrycount(index) / 8);
-        auto suspects = workdir ? find_status_suspects(workdir, index, limit) : std::nullopt;
+        auto suspects = find_status_suspects(workdir, index, status_tree(*cached), limit);
         if (!suspects)
             return std::nullopt;
         suspects->insert(suspects->end(), cached->staged.begin(), cached->staged.end());
