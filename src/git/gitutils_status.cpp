@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,36 +37,36 @@ namespace {
         return delta ? delta->old_file.path : nullptr;
     }
 
-    // The report of lists taken over disjoint path lists, merged in path order as one list
-    // over all those paths would hold them.
-    Result<std::string> status_report(std::initializer_list<git_status_list*> lists)
+    // HEAD-to-index changes as status flags, in the diff's order: path order.
+    using StagedFlags = std::vector<std::pair<std::string, unsigned int>>;
+
+    // The report of a status list. `staged` joins in as libgit2 pairs its own HEAD-to-index
+    // diff with the work-tree one: in path order, one entry with the flags of both per path.
+    Result<std::string> status_report(git_status_list* list, const StagedFlags& staged = {})
     {
-        std::vector<std::pair<git_status_list*, std::size_t>> at;
-        for (git_status_list* list : lists)
-            if (list)
-                at.emplace_back(list, 0);
         Json out = Json::array();
-        for (;;) {
-            const git_status_entry* next = nullptr;
-            std::size_t from = 0;
-            for (std::size_t i = 0; i < at.size(); ++i) {
-                auto [list, pos] = at[i];
-                if (pos == git_status_list_entrycount(list))
-                    continue;
-                const git_status_entry* entry = git_status_byindex(list, pos);
-                const char* path = entry_path(entry);
-                if (!path || !valid_text(path))
-                    return make_error("status path is not valid UTF-8 text");
-                if (!next || std::strcmp(path, entry_path(next)) < 0) {
-                    next = entry;
-                    from = i;
-                }
+        std::size_t n = git_status_list_entrycount(list), i = 0, s = 0;
+        while (i < n || s < staged.size()) {
+            const git_status_entry* entry = i < n ? git_status_byindex(list, i) : nullptr;
+            const char* path = entry ? entry_path(entry) : nullptr;
+            if (entry && (!path || !valid_text(path)))
+                return make_error("status path is not valid UTF-8 text");
+            unsigned int flags = 0;
+            if (entry && (s == staged.size() || std::strcmp(path, staged[s].first.c_str()) <= 0)) {
+                flags = static_cast<unsigned int>(entry->status);
+                ++i;
+            } else {
+                entry = nullptr;
             }
-            if (!next)
-                break;
-            ++at[from].second;
+            if (s < staged.size() && (!entry || staged[s].first == path)) {
+                path = staged[s].first.c_str();
+                flags |= staged[s].second;
+                ++s;
+                if (!valid_text(path))
+                    return make_error("status path is not valid UTF-8 text");
+            }
             Json item = Json::object();
-            item[entry_path(next)] = status_codes(static_cast<unsigned int>(next->status));
+            item[path] = status_codes(flags);
             out.push_back(std::move(item));
         }
         return dump_json(out);
@@ -83,7 +82,7 @@ namespace {
         auto list = acquire<StatusList>(git_status_list_new, repo, &opts);
         if (!list)
             return make_error(full_error_text(list.error()));
-        return status_report({ list->get() });
+        return status_report(list->get());
     }
 
     // A parsed index kept between status calls: reading and checksumming a large index costs
@@ -93,6 +92,8 @@ namespace {
         Index index;
         std::string staged_key; // HEAD's tree and the index checksum `staged` was found for
         std::vector<std::string> staged;
+        StagedFlags staged_flags;
+        bool staged_gitlink = false; // a gitlink's change also hangs on the submodule's settings
         // The index's folders for the scan, and the checksum of the entries they point into:
         // libgit2 re-reads an index whose file changed without a word.
         std::shared_ptr<const StatusTree> tree;
@@ -184,16 +185,6 @@ namespace {
         return hex;
     }
 
-    // Whether the literal path is one of the sorted `staged` paths or a folder above one.
-    bool covers_staged(const std::vector<std::string>& staged, const std::string& path)
-    {
-        if (std::binary_search(staged.begin(), staged.end(), path))
-            return true;
-        std::string folder = path + '/';
-        auto it = std::lower_bound(staged.begin(), staged.end(), folder);
-        return it != staged.end() && it->starts_with(folder);
-    }
-
     // The status of literal paths; `show` says whether HEAD's tree is compared with the index too.
     std::optional<StatusList> paths_status(git_repository* repo, std::vector<std::string> paths, git_status_show_t show)
     {
@@ -209,6 +200,26 @@ namespace {
         if (!status)
             return std::nullopt;
         return std::move(*status);
+    }
+
+    // The status flags libgit2 gives a HEAD-to-index change found without looking for renames.
+    unsigned int index_delta_flags(git_delta_t delta)
+    {
+        switch (delta) {
+        case GIT_DELTA_ADDED:
+        case GIT_DELTA_COPIED:
+            return GIT_STATUS_INDEX_NEW;
+        case GIT_DELTA_DELETED:
+            return GIT_STATUS_INDEX_DELETED;
+        case GIT_DELTA_MODIFIED:
+            return GIT_STATUS_INDEX_MODIFIED;
+        case GIT_DELTA_TYPECHANGE:
+            return GIT_STATUS_INDEX_TYPECHANGE;
+        case GIT_DELTA_CONFLICTED:
+            return GIT_STATUS_CONFLICTED;
+        default:
+            return GIT_STATUS_CURRENT;
+        }
     }
 
     // Paths where HEAD's tree and the index differ, remembered for the pair they were found for.
@@ -227,21 +238,29 @@ namespace {
         if (!key.empty() && key == cached.staged_key)
             return true;
         git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
-        opts.flags = GIT_DIFF_INCLUDE_TYPECHANGE;
+        // The flags libgit2's status diffs with; every submodule change is kept.
+        opts.flags = GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS;
         opts.ignore_submodules = GIT_SUBMODULE_IGNORE_NONE;
         git_diff* raw = nullptr;
         if (git_diff_tree_to_index(&raw, repo, reinterpret_cast<git_tree*>(tree->get()), cached.index.get(), &opts) < 0)
             return false;
         std::unique_ptr<git_diff, GitFree<git_diff, git_diff_free>> diff(raw);
         std::vector<std::string> staged;
+        StagedFlags flags;
+        bool gitlink = false;
         for (std::size_t i = 0, n = git_diff_num_deltas(raw); i < n; ++i) {
             const git_diff_delta* delta = git_diff_get_delta(raw, i);
             staged.emplace_back(delta->old_file.path);
             staged.emplace_back(delta->new_file.path);
+            flags.emplace_back(delta->old_file.path, index_delta_flags(delta->status));
+            gitlink
+                = gitlink || delta->old_file.mode == GIT_FILEMODE_COMMIT || delta->new_file.mode == GIT_FILEMODE_COMMIT;
         }
         std::sort(staged.begin(), staged.end());
         staged.erase(std::unique(staged.begin(), staged.end()), staged.end());
         cached.staged = std::move(staged);
+        cached.staged_flags = std::move(flags);
+        cached.staged_gitlink = gitlink;
         cached.staged_key = std::move(key);
         return true;
     }
@@ -314,28 +333,14 @@ namespace {
         if (suspects->empty())
             return Result<std::string>("[]");
 
-        // Reading HEAD's trees is most of libgit2's share of the time, and only paths at or above
-        // a staged change can differ between HEAD and the index: the rest are compared with the
-        // work tree alone.
-        // A folder's paths go with it: the lists must not overlap. Folders sort before their paths.
-        std::vector<std::string> near_staged, elsewhere;
-        auto under_near = [&](const std::string& path) {
-            for (auto slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
-                if (std::binary_search(near_staged.begin(), near_staged.end(), path.substr(0, slash)))
-                    return true;
-            return false;
-        };
-        for (auto& path : *suspects) {
-            bool near = covers_staged(cached->staged, path) || under_near(path);
-            (near ? near_staged : elsewhere).push_back(std::move(path));
-        }
-        auto staged_part = paths_status(repo, std::move(near_staged), GIT_STATUS_SHOW_INDEX_AND_WORKDIR);
-        if (!staged_part)
+        // Reading HEAD's trees is most of libgit2's share of the time. The HEAD-to-index changes
+        // are known for this HEAD and index, so libgit2 compares the paths with the work tree only.
+        bool staged_known = !cached->staged_gitlink;
+        auto list = paths_status(repo, std::move(*suspects),
+            staged_known ? GIT_STATUS_SHOW_WORKDIR_ONLY : GIT_STATUS_SHOW_INDEX_AND_WORKDIR);
+        if (!list)
             return std::nullopt; // the full walk answers with its own error
-        auto workdir_part = paths_status(repo, std::move(elsewhere), GIT_STATUS_SHOW_WORKDIR_ONLY);
-        if (!workdir_part)
-            return std::nullopt;
-        return status_report({ staged_part->get(), workdir_part->get() });
+        return status_report(list->get(), staged_known ? cached->staged_flags : StagedFlags());
     }
 
 } // namespace
