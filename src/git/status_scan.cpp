@@ -313,25 +313,27 @@ namespace {
 std::shared_ptr<const StatusTree> build_status_tree(git_index* index) { return std::make_shared<StatusTree>(index); }
 
 std::optional<std::vector<std::string>> find_status_suspects(
-    const std::string& workdir, git_index* index, const StatusTree& tree, std::size_t max_suspects)
+    const std::string& workdir, git_index* index, const StatusTree& tree, std::size_t max_suspects, unsigned threads)
 {
     const char* index_path = git_index_path(index);
     struct stat ist;
     if (!index_path || stat(index_path, &ist) != 0)
         return std::nullopt;
     Scanner scanner(tree, max_suspects, ist.st_mtim.tv_sec);
-    // A thread pays for itself from a few hundred stat calls on.
-    unsigned threads = std::min<unsigned>(std::thread::hardware_concurrency(), 8);
-    threads = std::min<unsigned>(threads, static_cast<unsigned>(git_index_entrycount(index) / 500 + 1));
+    if (threads == 0) {
+        // A thread pays for itself from a few hundred stat calls on.
+        threads = std::min<unsigned>(std::thread::hardware_concurrency(), 8);
+        threads = std::min<unsigned>(threads, static_cast<unsigned>(git_index_entrycount(index) / 500 + 1));
+    }
     if (!scanner.run(workdir, threads))
         return std::nullopt;
     return scanner.take();
 }
 
 std::optional<std::vector<std::string>> find_status_suspects(
-    const std::string& workdir, git_index* index, std::size_t max_suspects)
+    const std::string& workdir, git_index* index, std::size_t max_suspects, unsigned threads)
 {
-    return find_status_suspects(workdir, index, StatusTree(index), max_suspects);
+    return find_status_suspects(workdir, index, StatusTree(index), max_suspects, threads);
 }
 
 } // namespace kestrion::git

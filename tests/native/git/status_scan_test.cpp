@@ -63,7 +63,7 @@ namespace {
             return parse(fast.value_or("null"));
         }
 
-        std::vector<std::string> suspects(const fs::path& repo)
+        std::vector<std::string> suspects(const fs::path& repo, unsigned threads = 0)
         {
             git_repository* raw = nullptr;
             EXPECT_EQ(git_repository_open(&raw, repo.c_str()), 0);
@@ -71,7 +71,7 @@ namespace {
             git_index* index = nullptr;
             EXPECT_EQ(git_repository_index(&index, raw), 0);
             git::Index owned(index);
-            return git::find_status_suspects(git_repository_workdir(raw), index, 1000)
+            return git::find_status_suspects(git_repository_workdir(raw), index, 1000, threads)
                 .value_or(std::vector<std::string> { "<none>" });
         }
     };
@@ -217,6 +217,8 @@ namespace {
             auto repo = settled_repo("case" + std::to_string(&c - cases));
             c.change(repo);
             expect_same(repo);
+            // Small trees are walked by one thread; more share the folders out.
+            EXPECT_EQ(suspects(repo, 8), suspects(repo, 1));
         }
     }
 
