@@ -185,11 +185,10 @@ namespace {
         return hex;
     }
 
-    // The status of literal paths; `show` says whether HEAD's tree is compared with the index too.
+    // The status of literal paths, never none (an empty list means every path); `show` says
+    // whether HEAD's tree is compared with the index too.
     std::optional<StatusList> paths_status(git_repository* repo, std::vector<std::string> paths, git_status_show_t show)
     {
-        if (paths.empty())
-            return StatusList();
         StrArray list(std::move(paths));
         git_status_options opts = GIT_STATUS_OPTIONS_INIT;
         opts.show = show;
@@ -256,8 +255,6 @@ namespace {
             gitlink
                 = gitlink || delta->old_file.mode == GIT_FILEMODE_COMMIT || delta->new_file.mode == GIT_FILEMODE_COMMIT;
         }
-        std::sort(staged.begin(), staged.end());
-        staged.erase(std::unique(staged.begin(), staged.end()), staged.end());
         cached.staged = std::move(staged);
         cached.staged_flags = std::move(flags);
         cached.staged_gitlink = gitlink;
