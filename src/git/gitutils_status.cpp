@@ -30,18 +30,43 @@ Json status_codes(unsigned int flags)
 
 namespace {
 
-    Result<std::string> status_report(git_status_list* list)
+    // The path an entry is reported under; no renames are looked for, so old and new are one.
+    const char* entry_path(const git_status_entry* entry)
+    {
+        const git_diff_delta* delta = entry->head_to_index ? entry->head_to_index : entry->index_to_workdir;
+        return delta ? delta->old_file.path : nullptr;
+    }
+
+    // HEAD-to-index changes as status flags, in the diff's order: path order.
+    using StagedFlags = std::vector<std::pair<std::string, unsigned int>>;
+
+    // The report of a status list. `staged` joins in as libgit2 pairs its own HEAD-to-index
+    // diff with the work-tree one: in path order, one entry with the flags of both per path.
+    Result<std::string> status_report(git_status_list* list, const StagedFlags& staged = {})
     {
         Json out = Json::array();
-        std::size_t n = git_status_list_entrycount(list);
-        for (std::size_t i = 0; i < n; ++i) {
-            const git_status_entry* entry = git_status_byindex(list, i);
-            const git_diff_delta* delta = entry->head_to_index ? entry->head_to_index : entry->index_to_workdir;
-            const char* path = delta ? delta->old_file.path : nullptr;
-            if (!path || !valid_text(path))
+        std::size_t n = git_status_list_entrycount(list), i = 0, s = 0;
+        while (i < n || s < staged.size()) {
+            const git_status_entry* entry = i < n ? git_status_byindex(list, i) : nullptr;
+            const char* path = entry ? entry_path(entry) : nullptr;
+            if (entry && (!path || !valid_text(path)))
                 return make_error("status path is not valid UTF-8 text");
+            unsigned int flags = 0;
+            if (entry && (s == staged.size() || std::strcmp(path, staged[s].first.c_str()) <= 0)) {
+                flags = static_cast<unsigned int>(entry->status);
+                ++i;
+            } else {
+                entry = nullptr;
+            }
+            if (s < staged.size() && (!entry || staged[s].first == path)) {
+                path = staged[s].first.c_str();
+                flags |= staged[s].second;
+                ++s;
+                if (!valid_text(path))
+                    return make_error("status path is not valid UTF-8 text");
+            }
             Json item = Json::object();
-            item[path] = status_codes(static_cast<unsigned int>(entry->status));
+            item[path] = status_codes(flags);
             out.push_back(std::move(item));
         }
         return dump_json(out);
@@ -67,6 +92,12 @@ namespace {
         Index index;
         std::string staged_key; // HEAD's tree and the index checksum `staged` was found for
         std::vector<std::string> staged;
+        StagedFlags staged_flags;
+        bool staged_gitlink = false; // a gitlink's change also hangs on the submodule's settings
+        // The index's folders for the scan, and the checksum of the entries they point into:
+        // libgit2 re-reads an index whose file changed without a word.
+        std::shared_ptr<const StatusTree> tree;
+        git_oid tree_checksum {};
     };
 
     class IndexCache {
@@ -154,6 +185,42 @@ namespace {
         return hex;
     }
 
+    // The status of literal paths, never none (an empty list means every path); `show` says
+    // whether HEAD's tree is compared with the index too.
+    std::optional<StatusList> paths_status(git_repository* repo, std::vector<std::string> paths, git_status_show_t show)
+    {
+        StrArray list(std::move(paths));
+        git_status_options opts = GIT_STATUS_OPTIONS_INIT;
+        opts.show = show;
+        // Literal paths; the index was brought up to date before.
+        opts.flags = status_flags | GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH | GIT_STATUS_OPT_NO_REFRESH;
+        opts.pathspec = *list.get();
+        auto status = acquire<StatusList>(git_status_list_new, repo, &opts);
+        if (!status)
+            return std::nullopt;
+        return std::move(*status);
+    }
+
+    // The status flags libgit2 gives a HEAD-to-index change found without looking for renames.
+    unsigned int index_delta_flags(git_delta_t delta)
+    {
+        switch (delta) {
+        case GIT_DELTA_ADDED:
+        case GIT_DELTA_COPIED:
+            return GIT_STATUS_INDEX_NEW;
+        case GIT_DELTA_DELETED:
+            return GIT_STATUS_INDEX_DELETED;
+        case GIT_DELTA_MODIFIED:
+            return GIT_STATUS_INDEX_MODIFIED;
+        case GIT_DELTA_TYPECHANGE:
+            return GIT_STATUS_INDEX_TYPECHANGE;
+        case GIT_DELTA_CONFLICTED:
+            return GIT_STATUS_CONFLICTED;
+        default:
+            return GIT_STATUS_CURRENT;
+        }
+    }
+
     // Paths where HEAD's tree and the index differ, remembered for the pair they were found for.
     bool find_staged(git_repository* repo, CachedIndex& cached)
     {
@@ -170,21 +237,41 @@ namespace {
         if (!key.empty() && key == cached.staged_key)
             return true;
         git_diff_options opts = GIT_DIFF_OPTIONS_INIT;
-        opts.flags = GIT_DIFF_INCLUDE_TYPECHANGE;
+        // The flags libgit2's status diffs with; every submodule change is kept.
+        opts.flags = GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS;
         opts.ignore_submodules = GIT_SUBMODULE_IGNORE_NONE;
         git_diff* raw = nullptr;
         if (git_diff_tree_to_index(&raw, repo, reinterpret_cast<git_tree*>(tree->get()), cached.index.get(), &opts) < 0)
             return false;
         std::unique_ptr<git_diff, GitFree<git_diff, git_diff_free>> diff(raw);
         std::vector<std::string> staged;
+        StagedFlags flags;
+        bool gitlink = false;
         for (std::size_t i = 0, n = git_diff_num_deltas(raw); i < n; ++i) {
             const git_diff_delta* delta = git_diff_get_delta(raw, i);
             staged.emplace_back(delta->old_file.path);
             staged.emplace_back(delta->new_file.path);
+            flags.emplace_back(delta->old_file.path, index_delta_flags(delta->status));
+            gitlink
+                = gitlink || delta->old_file.mode == GIT_FILEMODE_COMMIT || delta->new_file.mode == GIT_FILEMODE_COMMIT;
         }
         cached.staged = std::move(staged);
+        cached.staged_flags = std::move(flags);
+        cached.staged_gitlink = gitlink;
         cached.staged_key = std::move(key);
         return true;
+    }
+
+    // Built once per parsed index; an index without a checksum is re-read on every call.
+    const StatusTree& status_tree(CachedIndex& cached)
+    {
+        git_index* index = cached.index.get();
+        if (!cached.tree || !has_checksum(index) || !git_oid_equal(&cached.tree_checksum, git_index_checksum(index))) {
+            cached.tree = build_status_tree(index);
+            if (has_checksum(index))
+                git_oid_cpy(&cached.tree_checksum, git_index_checksum(index));
+        }
+        return *cached.tree;
     }
 
     thread_local bool last_status_scanned = false;
@@ -211,7 +298,9 @@ namespace {
             if (!index)
                 return std::nullopt;
             cached->index = std::move(*index);
+            cached->tree.reset();
         } else if (!index_file_matches(index_path, cached->index.get())) {
+            cached->tree.reset();
             if (git_index_read(cached->index.get(), 1) < 0) {
                 cached->index.reset();
                 return std::nullopt;
@@ -227,8 +316,10 @@ namespace {
             return std::nullopt;
 
         const char* workdir = git_repository_workdir(repo);
+        if (!workdir)
+            return std::nullopt;
         std::size_t limit = std::max<std::size_t>(64, git_index_entrycount(index) / 8);
-        auto suspects = workdir ? find_status_suspects(workdir, index, limit) : std::nullopt;
+        auto suspects = find_status_suspects(workdir, index, status_tree(*cached), limit);
         if (!suspects)
             return std::nullopt;
         suspects->insert(suspects->end(), cached->staged.begin(), cached->staged.end());
@@ -239,16 +330,14 @@ namespace {
         if (suspects->empty())
             return Result<std::string>("[]");
 
-        StrArray paths(std::move(*suspects));
-        git_status_options opts = GIT_STATUS_OPTIONS_INIT;
-        opts.show = GIT_STATUS_SHOW_INDEX_AND_WORKDIR;
-        // Literal paths; the index was brought up to date above.
-        opts.flags = status_flags | GIT_STATUS_OPT_DISABLE_PATHSPEC_MATCH | GIT_STATUS_OPT_NO_REFRESH;
-        opts.pathspec = *paths.get();
-        auto list = acquire<StatusList>(git_status_list_new, repo, &opts);
+        // Reading HEAD's trees is most of libgit2's share of the time. The HEAD-to-index changes
+        // are known for this HEAD and index, so libgit2 compares the paths with the work tree only.
+        bool staged_known = !cached->staged_gitlink;
+        auto list = paths_status(repo, std::move(*suspects),
+            staged_known ? GIT_STATUS_SHOW_WORKDIR_ONLY : GIT_STATUS_SHOW_INDEX_AND_WORKDIR);
         if (!list)
             return std::nullopt; // the full walk answers with its own error
-        return status_report(list->get());
+        return status_report(list->get(), staged_known ? cached->staged_flags : StagedFlags());
     }
 
 } // namespace

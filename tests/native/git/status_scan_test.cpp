@@ -63,7 +63,7 @@ namespace {
             return parse(fast.value_or("null"));
         }
 
-        std::vector<std::string> suspects(const fs::path& repo)
+        std::vector<std::string> suspects(const fs::path& repo, unsigned threads = 0)
         {
             git_repository* raw = nullptr;
             EXPECT_EQ(git_repository_open(&raw, repo.c_str()), 0);
@@ -71,7 +71,7 @@ namespace {
             git_index* index = nullptr;
             EXPECT_EQ(git_repository_index(&index, raw), 0);
             git::Index owned(index);
-            return git::find_status_suspects(git_repository_workdir(raw), index, 1000)
+            return git::find_status_suspects(git_repository_workdir(raw), index, 1000, threads)
                 .value_or(std::vector<std::string> { "<none>" });
         }
     };
@@ -161,6 +161,29 @@ namespace {
                     write_file(r / "a/b.txt", "content of a/b.txt\n");
                     settle(r);
                 } },
+            { "staged changes beside work-tree ones",
+                [](const fs::path& r) {
+                    write_file(r / "a/b.txt", "staged\n");
+                    write_file(r / "gone/three.txt", "3\n");
+                    git(r, { "add", "a/b.txt", "gone/three.txt" });
+                    git(r, { "rm", "-q", "--cached", "deep/x/y/z.txt" });
+                    settle(r);
+                    write_file(r / "a/b.txt", "staged, then edited\n");
+                    write_file(r / "a/b/c.txt", "unstaged\n");
+                    write_file(r / "a/b/new.txt", "n\n");
+                    write_file(r / "a-b.txt", "unstaged too\n");
+                    fs::remove_all(r / "gone");
+                    fs::remove(r / "tool.sh");
+                } },
+            { "staged and unstaged in one folder turned into a file",
+                [](const fs::path& r) {
+                    write_file(r / "a/b/c.txt", "staged\n");
+                    git(r, { "add", "a/b/c.txt" });
+                    settle(r);
+                    fs::remove_all(r / "a/b");
+                    write_file(r / "a/b", "now a file\n");
+                    write_file(r / "fresh/f.txt", "f\n");
+                } },
             { "intent to add",
                 [](const fs::path& r) {
                     write_file(r / "later.txt", "l\n");
@@ -194,6 +217,8 @@ namespace {
             auto repo = settled_repo("case" + std::to_string(&c - cases));
             c.change(repo);
             expect_same(repo);
+            // Small trees are walked by one thread; more share the folders out.
+            EXPECT_EQ(suspects(repo, 8), suspects(repo, 1));
         }
     }
 
@@ -208,6 +233,13 @@ namespace {
         settle(repo);
         auto report = expect_same(repo);
         EXPECT_EQ(dump_json(report), R"([{"a/b.txt":[16]}])");
+
+        // The conflict beside edits that are not staged.
+        write_file(repo / "a/b/c.txt", "unstaged\n");
+        write_file(repo / "a/new.txt", "n\n");
+        fs::remove(repo / "a-b.txt");
+        report = expect_same(repo);
+        EXPECT_EQ(report.size(), 4u);
     }
 
     TEST_F(StatusScan, SeesIndexChangesAtOnce)
