@@ -1,6 +1,8 @@
 // The code editor in the real window over a 2,000-line JSON body: a letter typed, a mouse drag
 // that selects 500 lines and more (the screen scrolls under it), its copy pasted over the whole
-// text, and undo back to the typed text; the file on disk holds each text exactly.
+// text, and undo back to the typed text; the file on disk holds each text exactly. Then keys at the
+// foot of the screen, in its middle and scrolled far off: the caret is scrolled to only when it would
+// not be on screen.
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
@@ -101,5 +103,54 @@ describe("the code editor in the real window", { skip: !existsSync(app) && "buil
     await js("document.activeElement.blur(); return null;");
     await waitFor(() => bodyOnDisk() === typed, { what: "the typed text on disk" });
     shoot("app-code-editor-undone.png");
+  });
+
+  test("Enter on the last line on screen and a letter far off scroll the caret to; a letter in the middle scrolls nothing", async () => {
+    const host = "[data-testid=editor-host]";
+    // The last line whole on screen and the middle one, each by where its first row starts.
+    const shown = () =>
+      js(
+        `const box = document.querySelector(arguments[1]).getBoundingClientRect();
+         const bottom = Math.min(box.bottom, innerHeight);
+         const whole = [...document.querySelectorAll(arguments[0] + " .cm-line")].map((l) => l.getBoundingClientRect()).filter((r) => r.top >= box.top && r.bottom <= bottom);
+         const at = (r) => ({ x: Math.round(r.left + 2), y: Math.round(r.top + 8) });
+         return { last: at(whole.at(-1)), middle: at(whole[whole.length >> 1]) };`,
+        [INPUT, host],
+      );
+    const caretShown = () =>
+      js(
+        `const v = document.querySelector(arguments[0]).cmTile.root.view;
+         const c = v.coordsAtPos(v.state.selection.main.head);
+         const box = document.querySelector(arguments[1]).getBoundingClientRect();
+         return !!c && c.top >= box.top && c.bottom <= Math.min(box.bottom, innerHeight);`,
+        [INPUT, host],
+      );
+    const scrolled = () => desk.driver.executeAsync("const [sel, done] = arguments; requestAnimationFrame(() => requestAnimationFrame(() => done(document.querySelector(sel).scrollTop)));", [host]);
+    const lines = async () => (await text()).split("\n").length;
+
+    const before = await lines();
+    pointer((await shown()).last, "click", "1");
+    x("windowfocus", "--sync", win, "key", "Return", "Return", "Return");
+    await waitFor(async () => (await lines()) === before + 3, { what: "three lines more" });
+    try {
+      await waitFor(caretShown, { what: "the caret on screen" });
+    } finally {
+      shoot("app-code-editor-enter-at-foot.png");
+    }
+
+    const was = await text();
+    pointer((await shown()).middle, "click", "1");
+    const top = await scrolled();
+    x("windowfocus", "--sync", win, "type", "Y");
+    await waitFor(async () => (await text()).length === was.length + 1, { what: "the letter in the middle" });
+    assert.equal(await scrolled(), top, "a letter in the middle of the screen scrolls nothing");
+    assert.ok(await caretShown());
+
+    // The caret left far off by scrolling: the next letter scrolls it back on screen.
+    await js("const h = document.querySelector(arguments[0]); h.scrollTop = h.scrollTop > h.scrollHeight / 2 ? 0 : h.scrollHeight; return null;", [host]);
+    await waitFor(async () => !(await caretShown()), { what: "the caret off screen" });
+    x("windowfocus", "--sync", win, "type", "W");
+    await waitFor(async () => (await text()).length === was.length + 2, { what: "the letter off screen" });
+    await waitFor(caretShown, { what: "the caret back on screen" });
   });
 });
