@@ -17,9 +17,12 @@ export default defineConfig(({ mode }) => ({
     modulePreload: { polyfill: false },
     chunkSizeWarningLimit: 4096,
     sourcemap: false,
-    // The end-to-end build also carries single-screen test pages.
-    rollupOptions:
-      mode === "e2e"
+    rollupOptions: {
+      // A script with one character past Latin-1 is held as two bytes a character by WebKit for
+      // as long as the page lives; escaped, the source stays one byte a character.
+      output: { charset: "ascii" },
+      // The end-to-end build also carries single-screen test pages.
+      ...(mode === "e2e"
         ? {
             input: {
               main: "index.html",
@@ -31,6 +34,7 @@ export default defineConfig(({ mode }) => ({
               attachments: "e2e/attachments.html",
             },
           }
-        : undefined,
+        : {}),
+    },
   },
 }));

@@ -2,6 +2,8 @@
 // inside its delimiters ("(comparator|text)" picks the comparator list, "{[...|t]}" names the
 // array item type, "|json={}" a default value); "→ <type> <variable>" for returned data,
 // "(validation...)" for validation steps, "[Common]"/"[Validations]" for the category.
+// Plain template literals (the text has no backslash), so the build escapes the arrows: one
+// character past Latin-1 makes WebKit hold the whole start script at two bytes a character.
 
 export interface CatalogueBlock {
   category: string;
@@ -10,7 +12,7 @@ export interface CatalogueBlock {
 
 export const WEB_OWN: CatalogueBlock = {
   category: "Web",
-  lines: String.raw`
+  lines: `
 @group Navigation
 open_url: --Open URL-- [[URL|url]]
 get_page_url: --Get page URL-- → url pageUrl
@@ -131,7 +133,7 @@ open_chrome_extension_html: --Open Chrome extension html-- [[/popup.html (relati
 
 export const CONSOLE_LOG: CatalogueBlock = {
   category: "Web",
-  lines: String.raw`
+  lines: `
 @group Console Logs
 consoleLog.get_console_logs_matching_text: --Get console logs matching text-- [[search text|text]] → console_log consoleLogs
 consoleLog.get_last_console_log_matching: --Get last console log matching-- [[log type|text]] [[source url regex|text]] → console_log consoleLog
@@ -147,7 +149,7 @@ consoleLog.get_console_log_source_url: --Get console log source url-- {{console 
 
 export const NETWORK_LOG: CatalogueBlock = {
   category: "Web",
-  lines: String.raw`
+  lines: `
 @group Network Logs
 networkLog.get_last_network_log_matching: --Get last network log matching-- [[http Method|text]] [[url regex|text]] → network_log networkLog
 networkLog.get_last_n_network_logs_matching: --Get last n network logs-- [[n|number]] --matching-- [[http Method|text]] [[url regex|text]] → network_log networkLogs
@@ -176,7 +178,7 @@ networkLog.get_last_n_web_socket_responses_matching: --Get last n web socket res
 
 export const DOWNLOADS: CatalogueBlock = {
   category: "Web",
-  lines: String.raw`
+  lines: `
 @group Downloads
 downloads.wait_for_downloads_complete: --Wait for downloads to complete--
 downloads.wait_for_downloads_complete_ms: --Wait for downloads to complete within-- [[duration|number]] --milliseconds--
@@ -188,7 +190,7 @@ downloads.get_all_downloaded_files: --Get all downloaded files-- → json filePa
 
 export const DATABASE: CatalogueBlock = {
   category: "Database",
-  lines: String.raw`
+  lines: `
 invoke_query: --Invoke database query-- {$query|db_query_function$} → response_from_db databaseResponse
 verify_db_query_response: --Verify database query response-- {:Database query reponse|response_from_db:} [[Row number (starts at 0)|number]] [[Column name|text]] (comparator|text) [[Expected|text]]
 verify_db_query_row_count: --Verify row count from query response-- {:Database query reponse|response_from_db:} (comparator|number) [[Expected row count|number]]
@@ -197,7 +199,7 @@ verify_db_query_row_count: --Verify row count from query response-- {:Database q
 
 export const API: CatalogueBlock = {
   category: "API",
-  lines: String.raw`
+  lines: `
 call_api: --Call API-- {{api|api}} → http_message apiResponse
 call_api_with_json: --Call API with Json-- {{api|api}} [[overwrite options|json={}]] → http_message apiResponse
 verify_http_response_status: --Verify status code of http response-- {{Http reponse|http_message}} (comparator|number) [[Expected status|number]]
@@ -214,7 +216,7 @@ get_http_response_header_value: --Get Header value of http response-- {{Http rep
 
 export const COMMON_OWN: CatalogueBlock = {
   category: "Common",
-  lines: String.raw`
+  lines: `
 wait_time: --Wait for-- [[duration|number]] --milliseconds-- [Common]
 verify_text: --Verify text-- [[text|text]] (comparator|text) [[Expected text|text]] [Validations]
 verify_number: --Verify number-- [[number|number]] (comparator|number) [[Expected number|number]] [Validations]
@@ -230,7 +232,7 @@ get_test_data: --Get test data-- → json testData [Common]
 
 export const SOFT_ASSERT: CatalogueBlock = {
   category: "Validations",
-  lines: String.raw`
+  lines: `
 @group Soft Assert
 softAssert.create_soft_assert: --Create soft assert-- → soft_assert softAssert
 softAssert.soft_assert_text: --Soft assert text-- {{soft assert|soft_assert}} [[text|text]] (comparator|text) [[Expected text|text]]
@@ -247,7 +249,7 @@ softAssert.soft_assert_all: --Soft assert All-- {{soft assert|soft_assert}}
 
 export const MOBILE: CatalogueBlock = {
   category: "Mobile",
-  lines: String.raw`
+  lines: `
 @group Touch
 mobile.tap_on_element: --Tap on-- {{Page element|element}}
 mobile.tap_on_element_and_hold: --Tap on-- {{Page element|element}} --and hold for-- [[duration|number]] --milliseconds--
@@ -319,7 +321,7 @@ mobile.get_device_details: --Get device details-- → json deviceDetails
 
 export const LIB_EMAIL: CatalogueBlock = {
   category: "Library",
-  lines: String.raw`
+  lines: `
 emailTesting.create_testing_mail_id_with_prefix: --Create new mail id with prefix-- [[prefix|text]] → text mailId
 emailTesting.create_testing_mail_id: --Create new mail id-- → text mailId
 emailTesting.get_last_email_for_recipient: --Get last email for-- [[mail id|text]] → email email
@@ -337,14 +339,14 @@ emailTesting.open_email_in_browser: --Open email in browser-- {{email|email}}
 
 export const LIB_AUTHENTICATOR: CatalogueBlock = {
   category: "Library",
-  lines: String.raw`
+  lines: `
 authenticator.get_authenticator_otp: --Authenticator.Get authenticator OTP-- [[secret|text]] → text otp
 `,
 };
 
 export const LIB_FILE: CatalogueBlock = {
   category: "Library",
-  lines: String.raw`
+  lines: `
 file.read_content_as_text: --File.Read content as text-- [[file path|text]] → text content
 file.read_content_as_json: --File.Read content as json-- [[file path|text]] → json jsonContent
 file.write_content_to_file: --File.Write content-- [[content|text]] --to file-- [[file path|text]]
@@ -357,7 +359,7 @@ file.get_absolute_path: --File.Get absolute path-- [[file path|text]] → text a
 
 export const LIB_CSV: CatalogueBlock = {
   category: "Library",
-  lines: String.raw`
+  lines: `
 csv.read_rows_as_array: --CSV.Read rows as array-- [[file path|text]] → json csvRows
 csv.read_rows_as_object: --CSV.Read rows as object-- [[file path|text]] → json csvData
 csv.compare_data: --CSV.Compare data of-- [[1st file path|text]] --and-- [[2nd file path|text]]
@@ -366,7 +368,7 @@ csv.compare_data: --CSV.Compare data of-- [[1st file path|text]] --and-- [[2nd f
 
 export const LIB_EXCEL: CatalogueBlock = {
   category: "Library",
-  lines: String.raw`
+  lines: `
 excel.read_first_sheet_rows_as_array: --Excel.Read first sheet rows as array-- [[file path|text]] → json excelRows
 excel.read_first_sheet_rows_as_object: --Excel.Read first sheet rows as object-- [[file path|text]] → json excelData
 excel.read_rows_as_array: --Excel.Read rows as array-- [[file path|text]] [[sheet name|text]] → json excelRows
@@ -379,7 +381,7 @@ excel.compare_given_sheet: --Excel.Compare data of given sheet of-- [[1st file p
 
 export const LIB_PPT_PDF: CatalogueBlock = {
   category: "Library",
-  lines: String.raw`
+  lines: `
 @group PPT
 open_ppt_in_browser: --Open PPT In Browser-- [[File Path|text]]
 @group PDF
@@ -390,7 +392,7 @@ save_page_as_pdf: --Save page as pdf-- → text pdfPath
 
 export const LIB_JSON: CatalogueBlock = {
   category: "Library",
-  lines: String.raw`
+  lines: `
 json.compare: --Json.Compare-- [[json1|json]] [[json2|json]]
 json.is_equal: --Json.Is equal-- [[json1|json]] [[json2|json]] → boolean isEqual
 json.is_valid_json: --Json.Is valid json-- [[text|text]] → boolean isValidJson
@@ -399,7 +401,7 @@ json.is_valid_json: --Json.Is valid json-- [[text|text]] → boolean isValidJson
 
 export const LIB_MATH: CatalogueBlock = {
   category: "Library",
-  lines: String.raw`
+  lines: `
 math.round_number: --Math.Round number-- [[number|number]] --to decimal places-- [[decimal digits|number]] → number roundedNumber
 math.random_number: --Math.Random number between-- [[min|number]] --and-- [[max|number]] → number randomNumber
 math.truncate_number: --Math.Truncate number-- [[number|number]] --to decimal places-- [[decimal digits|number]] → number truncatedNumber
@@ -416,7 +418,7 @@ math.currency_format_locale: --Math.Currency format-- [[number|number]] --curren
 
 export const LIB_TEXT: CatalogueBlock = {
   category: "Library",
-  lines: String.raw`
+  lines: `
 text.random_string: --Text.Random String-- [[length|number]] → text randomString
 text.random_alphanumeric_string: --Text.Random Alphanumeric String-- [[length|number]] → text randomAlphanumericString
 `,
@@ -424,7 +426,7 @@ text.random_alphanumeric_string: --Text.Random Alphanumeric String-- [[length|nu
 
 export const LIB_DATE: CatalogueBlock = {
   category: "Library",
-  lines: String.raw`
+  lines: `
 date.relative_date_from_current_date: --Date.Get date-- [[days|number]] --days from current date in format-- [[format|text]] → text relativeDate
 `,
 };

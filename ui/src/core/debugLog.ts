@@ -5,6 +5,10 @@ import { cbc, unsafe as aes } from "@noble/ciphers/aes.js";
 import { randomBytes } from "@noble/hashes/utils.js";
 import { expandDecKey256Into, expandKey256Into } from "./aesSchedule";
 import { joinPath } from "./fileSystem";
+import { isPathSegment } from "./pathSegment";
+import { REDACTED, redactLogText } from "./redact";
+
+export { REDACTED, isPathSegment, redactLogText };
 
 const SALTED = new TextEncoder().encode("Salted__");
 const encoder = new TextEncoder();
@@ -12,7 +16,6 @@ const encoder = new TextEncoder();
 const decoder = new TextDecoder("utf-8", { fatal: true, ignoreBOM: true });
 
 export const DEBUG_LOG_FILE = ".debug-logs";
-export const REDACTED = "[redacted]";
 
 const B64 = new TextEncoder().encode("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
 const ascii = new TextDecoder();
@@ -620,24 +623,6 @@ export function decryptLogLine(line: string, passphrase: string): string {
   }
 }
 
-// Credentials that companion programs print must not reach a shared report, even encrypted.
-const REDACTIONS: [RegExp, string][] = [
-  [/(authorization["']?\s*[:=]\s*["']?)[^"'\r\n]*/gi, `$1${REDACTED}`],
-  [/((?:access|refresh|id)[_-]?token["']?\s*[:=]\s*["']?)[^"'\s,;&}\]]+/gi, `$1${REDACTED}`],
-  [/(--token=)(?:"[^"]*"|'[^']*'|\S+)/g, `$1${REDACTED}`],
-  [/\b(Basic|Bearer)\s+[A-Za-z0-9._~+/=-]+/g, `$1 ${REDACTED}`],
-];
-
-// Most lines hold none of the words the patterns need; one test spares them four replaces.
-const MAY_HOLD_SECRET = /authorization|token|basic|bearer/i;
-
-export function redactLogText(text: string): string {
-  if (!MAY_HOLD_SECRET.test(text)) return text;
-  let out = text;
-  for (const [pattern, replacement] of REDACTIONS) out = out.replace(pattern, replacement);
-  return out;
-}
-
 /** The file access the debug log needs; `appendTextFile` creates the file when missing. */
 export interface DebugLogFiles {
   exists(path: string): Promise<boolean>;
@@ -657,11 +642,6 @@ export interface DebugLogOptions {
   /** Lines encrypted between two yields to the event loop. */
   chunkSize?: number;
   yieldToLoop?: () => Promise<void>;
-}
-
-/** A folder name made of an outside id: one path segment, or nothing. */
-export function isPathSegment(name: string): boolean {
-  return name !== "" && name !== "." && name !== ".." && !/[/\\\0]/.test(name);
 }
 
 type AppendResult = { success: true } | { success: false; error: string };

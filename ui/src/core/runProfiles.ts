@@ -1,6 +1,6 @@
 // Run-profile files: where the user's, the project's and the temporary profiles live, and
 // reading and writing them. The profile form and dialogs build on this.
-import { isPathSegment } from "./debugLog";
+import { isPathSegment } from "./pathSegment";
 import { joinPath } from "./fileSystem";
 import { FileType, extensionOf } from "./fileTypes";
 import { FILE_NOT_PRESENT, type ProjectFs, errorText } from "./projectFs";

@@ -1,6 +1,6 @@
 // Usage analytics and crash reports: which of them start, the properties every event carries, and
 // the scrubbing that keeps query strings, credentials and bodies out of crash reports.
-import { redactLogText } from "./debugLog";
+import { redactLogText } from "./redact";
 import { asScalarText as idText, isRecord as isRec } from "./guards";
 
 export interface TelemetryDecision {

@@ -1,6 +1,6 @@
 // The first step's work: the project folder made for a web project, its web-app preference, and
 // for agent projects the finished setup told to the web service.
-import { isPathSegment } from "../core/debugLog";
+import { isPathSegment } from "../core/pathSegment";
 import { joinPath } from "../core/fileSystem";
 import { OnboardingText, folderTakenText } from "../core/onboarding";
 import { type ProjectConfig, ProjectPreferenceKind, createProject, writeProjectPreference } from "../core/project";

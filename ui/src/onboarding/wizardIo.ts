@@ -5,7 +5,7 @@ import type { AiAnswer, AiClient } from "../core/ai/socket";
 import { AiSocketPath } from "../core/ai/socket";
 import { pairSteps } from "../core/ai/testGeneration";
 import { CompanionProgram, dependenciesDir } from "../core/companions";
-import { isPathSegment } from "../core/debugLog";
+import { isPathSegment } from "../core/pathSegment";
 import { joinPath, lastComponent } from "../core/fileSystem";
 import { type FileEntry, FileType } from "../core/fileTypes";
 import { sanitizeFileName } from "../core/names";

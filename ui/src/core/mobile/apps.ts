@@ -1,6 +1,6 @@
 // The project's mobile apps, the per-computer cache of their build folders and cloud versions,
 // the app dialog's checks and the rename of an app in the tests that name it.
-import { isPathSegment } from "../debugLog";
+import { isPathSegment } from "../pathSegment";
 import { joinPath } from "../fileSystem";
 import { FileType, extensionOf } from "../fileTypes";
 import { ProjectLayout } from "../project";

@@ -2,7 +2,7 @@
 // edit written after the last, a saved profile picked, the app cache kept, and the run started.
 import { type ComponentProps, useContext, useEffect, useRef, useState } from "react";
 import { defaultEnvironmentOf, readEnvironmentFile } from "../../core/constants";
-import { isPathSegment } from "../../core/debugLog";
+import { isPathSegment } from "../../core/pathSegment";
 import type { FileEntry } from "../../core/fileTypes";
 import { type AppPathCache, AppPathCacheStore, buildFolderOf } from "../../core/mobile/apps";
 import { DeviceSelection, mobileDevicesOf, profileChange, withAllowedMobileOs } from "../../core/runProfileForm";

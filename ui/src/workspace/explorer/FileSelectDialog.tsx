@@ -1,6 +1,6 @@
 // "Pick a run profile": the user's own profiles or the project's shared ones.
 import { useState } from "react";
-import { isPathSegment } from "../../core/debugLog";
+import { isPathSegment } from "../../core/pathSegment";
 import { type FileEntry, FileType } from "../../core/fileTypes";
 import type { ProjectConfig } from "../../core/project";
 import { Button, ButtonVariant, Text } from "../../kit";

@@ -14,7 +14,7 @@ import {
   revertFileChanges,
 } from "../../core/references";
 import type { Result } from "../../core/result";
-import { isPathSegment } from "../../core/debugLog";
+import { isPathSegment } from "../../core/pathSegment";
 import type { ProjectConfig } from "../../core/project";
 import { TestCaseCache } from "../../core/preferences";
 import { featureDisplayName, moveFeatureOfTests, syncFunctionNodesOfPage } from "../../core/renameLinks";
