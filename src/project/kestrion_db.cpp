@@ -546,8 +546,9 @@ WHERE m.type = 'index' AND i.seqno = 0
         }
 
         // Finds each slice's rows through the membership test `prepare` makes ready on a worker's
-        // connection (none when it cannot); false when any of it failed.
-        template<typename Prepare> bool scan(std::vector<Slice>& slices, Prepare prepare)
+        // connection (none when it cannot); false when any of it failed. After the `last` scan
+        // each worker closes its connection itself, the workers all at once.
+        template<typename Prepare> bool scan(std::vector<Slice>& slices, Prepare prepare, bool last = false)
         {
             std::atomic<std::size_t> next = 0;
             std::atomic<bool> ok = true;
@@ -565,6 +566,8 @@ WHERE m.type = 'index' AND i.seqno = 0
                     }
                     slices[k].found = std::move(*found);
                 }
+                if (last)
+                    db.reset();
             };
             try {
                 std::vector<std::jthread> threads;
@@ -642,12 +645,15 @@ WHERE m.type = 'index' AND i.seqno = 0
         // Their validations and actions, over each worker's own copy of the steps.
         auto copy = fmt::format(
             "CREATE TEMP TABLE session_steps AS SELECT id FROM AgentStep WHERE rowid IN ({})", rowid_list(found.steps));
-        if (!workers.scan(row_slices, [&](sqlite::Database& w) -> std::optional<std::string> {
-                if (!w.exec(copy.c_str()))
-                    return std::nullopt;
-                return hash_session_steps(w) ? "kestrion_session_step(agent_step_id)"
-                                             : "agent_step_id IN (SELECT id FROM temp.session_steps)";
-            }))
+        if (!workers.scan(
+                row_slices,
+                [&](sqlite::Database& w) -> std::optional<std::string> {
+                    if (!w.exec(copy.c_str()))
+                        return std::nullopt;
+                    return hash_session_steps(w) ? "kestrion_session_step(agent_step_id)"
+                                                 : "agent_step_id IN (SELECT id FROM temp.session_steps)";
+                },
+                true))
             return std::nullopt;
 
         // Every connection here began to read after `before`: a header unchanged since means no
