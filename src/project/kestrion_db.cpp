@@ -413,6 +413,16 @@ WHERE m.type = 'index' AND i.seqno = 0
 
     enum class Copies { None, Plain, Hashed, Sliced };
 
+    // Temporary tables in memory; every page of the tables is read, so mapped rather than copied
+    // in 4 KiB reads each.
+    bool set_up_for_scans(sqlite::Database& db)
+    {
+        if (!db.exec("PRAGMA temp_store = MEMORY"))
+            return false;
+        (void)db.exec("PRAGMA mmap_size = 1073741824");
+        return true;
+    }
+
     // ---- The scans split by rowid over connections of their own ----
     //
     // Without indexes a poll is three full scans, one after another. They are split into rowid
@@ -583,9 +593,8 @@ WHERE m.type = 'index' AND i.seqno = 0
         bool open(std::optional<sqlite::Database>& to)
         {
             auto db = sqlite::Database::open(m_path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, m_busy_timeout_ms);
-            if (!db || !db->exec("PRAGMA temp_store = MEMORY") || !db->exec("BEGIN"))
+            if (!db || !set_up_for_scans(*db) || !db->exec("BEGIN"))
                 return false;
-            (void)db->exec("PRAGMA mmap_size = 1073741824");
             to.emplace(std::move(*db));
             return true;
         }
@@ -672,10 +681,8 @@ WHERE m.type = 'index' AND i.seqno = 0
     // Hashed when the validations were found through kestrion_session_step().
     Copies make_session_tables(sqlite::Database& db, const std::string& id)
     {
-        if (!db.exec("PRAGMA temp_store = MEMORY"))
+        if (!set_up_for_scans(db))
             return Copies::None;
-        // Every page of the tables is read: mapped, they are not copied in 4 KiB reads each.
-        (void)db.exec("PRAGMA mmap_size = 1073741824");
         bool hashed = hash_browser_sessions(db, id);
         auto steps = db.prepare(hashed ? kHashedSessionStepsSql : kSessionStepsSql);
         if (!steps || (!hashed && !steps->bind_text(1, id)))
@@ -769,7 +776,7 @@ WHERE m.type = 'index' AND i.seqno = 0
         auto validations = fmt::format("CREATE TEMP TABLE session_validations AS SELECT agent_step_id, status, "
                                        "actual_result, created_at FROM AgentStepValidation WHERE rowid IN ({})",
             rowid_list(found.validations));
-        if (!db.exec("PRAGMA temp_store = MEMORY") || !db.exec(steps.c_str()) || !db.exec(validations.c_str()))
+        if (!set_up_for_scans(db) || !db.exec(steps.c_str()) || !db.exec(validations.c_str()))
             return std::nullopt;
         return step_results_query(fmt::format("rowid IN ({})", rowid_list(found.actions)));
     }
