@@ -1,12 +1,13 @@
 import { defineConfig } from "vite";
 import react from "@vitejs/plugin-react";
 import { codeMirrorBuild } from "./scripts/codeMirrorBuild";
+import { stylesFirstBuild } from "./scripts/stylesFirst";
 
 // The app is served from a private scheme under a strict CSP: no inline script or modulepreload
 // polyfill, every asset an external file.
 export default defineConfig(({ mode }) => ({
   base: "/",
-  plugins: [react(), codeMirrorBuild()],
+  plugins: [react(), codeMirrorBuild(), stylesFirstBuild()],
   define: {
     __KESTRION_TRANSPORT__: JSON.stringify(mode === "e2e" ? "websocket" : "webkit"),
   },

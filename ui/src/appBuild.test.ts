@@ -5,6 +5,7 @@ import { beforeAll, expect, test } from "vitest";
 
 const ui = path.resolve(__dirname, "..");
 let chunks: Rolldown.OutputChunk[] = [];
+let page = "";
 
 beforeAll(async () => {
   const result = (await build({
@@ -13,10 +14,10 @@ beforeAll(async () => {
     logLevel: "silent",
     build: { write: false },
   })) as Rolldown.RolldownOutput | Rolldown.RolldownOutput[];
-  chunks = [result]
-    .flat()
-    .flatMap((r) => r.output)
-    .filter((o): o is Rolldown.OutputChunk => o.type === "chunk");
+  const output = [result].flat().flatMap((r) => r.output);
+  chunks = output.filter((o): o is Rolldown.OutputChunk => o.type === "chunk");
+  const html = output.find((o) => o.type === "asset" && o.fileName === "index.html") as Rolldown.OutputAsset;
+  page = String(html.source);
 });
 
 // WebKit holds a script's source at one byte a character only while all of it is within
@@ -45,4 +46,14 @@ test("the start script and what it imports leave out the debug log's cipher", ()
   const modules = [...loaded].flatMap((c) => c.moduleIds);
   expect(modules.some((id) => id.includes("/src/workspace/"))).toBe(true);
   expect(modules.filter((id) => id.includes("@noble/ciphers"))).toEqual([]);
+});
+
+// The native side answers one request at a time: a stylesheet named after the start script waits
+// for all of it, and the loading screen paints only then.
+test("the page asks for its stylesheets before its start script", () => {
+  const firstScript = page.search(/<script\b/);
+  const sheets = [...page.matchAll(/<link rel="stylesheet"/g)].map((m) => m.index);
+  expect(firstScript).toBeGreaterThan(0);
+  expect(sheets.length).toBeGreaterThan(0);
+  expect(sheets.filter((at) => at > firstScript)).toEqual([]);
 });
