@@ -43,7 +43,11 @@ pkg_check_modules(WEBKIT REQUIRED IMPORTED_TARGET webkit2gtk-4.1)
 
 file(GLOB KESTRION_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.cpp)
 add_executable(kestrion ${KESTRION_APP_SOURCES})
-target_link_libraries(kestrion PRIVATE kestrion_core kestrion_assets PkgConfig::GTK3 PkgConfig::WEBKIT)
+# WebKit and GTK first: the loader looks every symbol up through the libraries in the order the
+# executable names them, and theirs are most of what start-up binds. Named after the core's
+# libraries (curl, git, archive and what they pull in), every lookup first went past those, about
+# 20 ms of each start.
+target_link_libraries(kestrion PRIVATE PkgConfig::WEBKIT PkgConfig::GTK3 kestrion_core kestrion_assets)
 
 # The bare WebKitGTK window the start-up benchmark compares against.
 add_executable(kestrion-baseline ${CMAKE_SOURCE_DIR}/bench/startup/baseline/baseline.cpp)
