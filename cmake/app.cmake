@@ -45,7 +45,7 @@ file(GLOB KESTRION_APP_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/*.c
 add_executable(kestrion ${KESTRION_APP_SOURCES})
 # WebKit and GTK first: the loader looks every symbol up through the libraries in the order the
 # executable names them, and theirs are most of what start-up binds. Named after the core's
-# libraries (curl, git, archive and what they pull in), every lookup first went past those, about
+# libraries (git, archive, OpenSSL and what they pull in), every lookup first went past those, about
 # 20 ms of each start.
 target_link_libraries(kestrion PRIVATE PkgConfig::WEBKIT PkgConfig::GTK3 kestrion_core kestrion_assets)
 

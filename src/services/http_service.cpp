@@ -4,10 +4,10 @@
 #include "services/service_util.hpp"
 
 #include "support/crypto.hpp"
+#include "support/curl_api.hpp"
 #include "support/settings.hpp"
 
 #include <cctype>
-#include <curl/curl.h>
 #include <fmt/format.h>
 #include <memory>
 #include <optional>
@@ -18,17 +18,17 @@ namespace kestrion::services {
 namespace {
 
     struct CurlDeleter {
-        void operator()(CURL* c) const { curl_easy_cleanup(c); }
+        void operator()(CURL* c) const { curl::loaded().easy_cleanup(c); }
     };
     struct SlistDeleter {
-        void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+        void operator()(curl_slist* l) const { curl::loaded().slist_free_all(l); }
     };
 
     struct UrlDeleter {
-        void operator()(CURLU* u) const { curl_url_cleanup(u); }
+        void operator()(CURLU* u) const { curl::loaded().url_cleanup(u); }
     };
     struct CurlFree {
-        void operator()(char* p) const { curl_free(p); }
+        void operator()(char* p) const { curl::loaded().free(p); }
     };
 
     int hex_value(char c)
@@ -106,23 +106,23 @@ namespace {
     // "/ok/../x" or "/ok/%2e%2e/x" cannot leave a scope limited to "/ok".
     std::optional<std::string> requested_address(const std::string& url)
     {
-        std::unique_ptr<CURLU, UrlDeleter> u(curl_url());
+        std::unique_ptr<CURLU, UrlDeleter> u(curl::loaded().url());
         if (!u
-            || curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS)
+            || curl::loaded().url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS)
                 != CURLUE_OK)
             return std::nullopt;
         char* raw_path = nullptr;
-        if (curl_url_get(u.get(), CURLUPART_PATH, &raw_path, 0) != CURLUE_OK)
+        if (curl::loaded().url_get(u.get(), CURLUPART_PATH, &raw_path, 0) != CURLUE_OK)
             return std::nullopt;
         std::unique_ptr<char, CurlFree> path_owner(raw_path);
         auto path = remove_dot_segments(decode_unreserved(raw_path));
         if (path.empty() || path.front() != '/')
             path.insert(path.begin(), '/');
-        if (curl_url_set(u.get(), CURLUPART_PATH, path.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK
-            || curl_url_set(u.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK)
+        if (curl::loaded().url_set(u.get(), CURLUPART_PATH, path.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK
+            || curl::loaded().url_set(u.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK)
             return std::nullopt;
         char* out = nullptr;
-        if (curl_url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK)
+        if (curl::loaded().url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK)
             return std::nullopt;
         std::unique_ptr<char, CurlFree> out_owner(out);
         return std::string(out);
@@ -172,6 +172,7 @@ namespace {
 
     Result<Json> fetch(const Json& args)
     {
+        const curl::Api& lib = *TRY(curl::api());
         auto url = arg_text(args, "url");
         if (!url)
             return make_error(url.error());
@@ -204,7 +205,7 @@ namespace {
                 auto value = v.get<std::string>();
                 if (value.find_first_of("\r\n") != std::string::npos)
                     return make_error(fmt::format("invalid header {}", k));
-                header_list.reset(curl_slist_append(header_list.release(), (k + ": " + value).c_str()));
+                header_list.reset(lib.slist_append(header_list.release(), (k + ": " + value).c_str()));
             }
         }
         long timeout_ms = 30'000;
@@ -222,43 +223,43 @@ namespace {
             current = std::move(*requested);
             if (auto scope = check_scope(current); !scope)
                 return make_error(scope.error());
-            std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+            std::unique_ptr<CURL, CurlDeleter> curl(lib.easy_init());
             if (!curl)
                 return make_error("failed to create an HTTP client");
             std::string data;
             Json headers = Json::object();
             CURL* c = curl.get();
-            curl_easy_setopt(c, CURLOPT_URL, current.c_str());
-            curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-            curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
+            lib.easy_setopt(c, CURLOPT_URL, current.c_str());
+            lib.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+            lib.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
             // Sent as judged: the path is already normalised.
-            curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
-            curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-            curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
-            curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeout_ms, 15'000L));
-            curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-            curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, append_body);
-            curl_easy_setopt(c, CURLOPT_WRITEDATA, &data);
-            curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, collect_header);
-            curl_easy_setopt(c, CURLOPT_HEADERDATA, &headers);
+            lib.easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
+            lib.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+            lib.easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
+            lib.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, std::min(timeout_ms, 15'000L));
+            lib.easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+            lib.easy_setopt(c, CURLOPT_WRITEFUNCTION, append_body);
+            lib.easy_setopt(c, CURLOPT_WRITEDATA, &data);
+            lib.easy_setopt(c, CURLOPT_HEADERFUNCTION, collect_header);
+            lib.easy_setopt(c, CURLOPT_HEADERDATA, &headers);
             if (header_list)
-                curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
+                lib.easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
             if (method == "HEAD")
-                curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+                lib.easy_setopt(c, CURLOPT_NOBODY, 1L);
             else if (method != "GET")
-                curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
+                lib.easy_setopt(c, CURLOPT_CUSTOMREQUEST, method.c_str());
             if (body && method != "GET" && method != "HEAD") {
-                curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
-                curl_easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
+                lib.easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body->size()));
+                lib.easy_setopt(c, CURLOPT_POSTFIELDS, body->data());
             }
-            CURLcode rc = curl_easy_perform(c);
+            CURLcode rc = lib.easy_perform(c);
             if (rc != CURLE_OK)
                 return make_error(
-                    fmt::format("error sending request for url ({}): {}", current, curl_easy_strerror(rc)));
+                    fmt::format("error sending request for url ({}): {}", current, lib.easy_strerror(rc)));
             long status = 0;
-            curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+            lib.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
             char* location = nullptr;
-            curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
+            lib.easy_getinfo(c, CURLINFO_REDIRECT_URL, &location);
             if (status >= 300 && status < 400 && location && *location) {
                 current = location;
                 // Browsers turn a redirected POST into a GET; 307 and 308 keep the request.

@@ -1,12 +1,12 @@
 #include "support/http_client.hpp"
 
-#include <curl/curl.h>
+#include "support/curl_api.hpp"
+
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <mutex>
 #include <strings.h>
 
 namespace kestrion::http {
@@ -14,28 +14,22 @@ namespace kestrion::http {
 namespace {
 
     struct CurlDeleter {
-        void operator()(CURL* h) const { curl_easy_cleanup(h); }
+        void operator()(CURL* h) const { curl::loaded().easy_cleanup(h); }
     };
     struct SlistDeleter {
-        void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+        void operator()(curl_slist* l) const { curl::loaded().slist_free_all(l); }
     };
     struct MimeDeleter {
-        void operator()(curl_mime* m) const { curl_mime_free(m); }
+        void operator()(curl_mime* m) const { curl::loaded().mime_free(m); }
     };
     struct UrlDeleter {
-        void operator()(CURLU* u) const { curl_url_cleanup(u); }
+        void operator()(CURLU* u) const { curl::loaded().url_cleanup(u); }
     };
     struct CurlText {
-        void operator()(char* p) const { curl_free(p); }
+        void operator()(char* p) const { curl::loaded().free(p); }
     };
     using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
     using CurlString = std::unique_ptr<char, CurlText>;
-
-    void global_init()
-    {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    }
 
     std::string_view trim_line_end(std::string_view s)
     {
@@ -56,10 +50,10 @@ namespace {
         {
             notified = true;
             long status = 0;
-            curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+            curl::loaded().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
             response.status = status;
             curl_off_t length = -1;
-            curl_easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            curl::loaded().easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             if (length >= 0)
                 response.content_length = static_cast<std::uint64_t>(length);
             if (request.on_response && !request.on_response(status, response.content_length)) {
@@ -79,7 +73,7 @@ namespace {
             // The end of a head: tell the caller now unless another answer follows (an interim
             // status, or a redirect that is followed).
             long status = 0;
-            curl_easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+            curl::loaded().easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
             bool redirected = t->request.follow_redirects && status >= 300 && status < 400
                 && std::any_of(t->response.headers.begin(), t->response.headers.end(),
                     [](const auto& h) { return strcasecmp(h.first.c_str(), "Location") == 0; });
@@ -119,35 +113,35 @@ namespace {
 
 Result<Response> perform(const Request& request)
 {
-    global_init();
-    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    const curl::Api& lib = *TRY(curl::api());
+    std::unique_ptr<CURL, CurlDeleter> handle(lib.easy_init());
     if (!handle)
         return make_error("could not create an HTTP client");
     CURL* h = handle.get();
     std::array<char, CURL_ERROR_SIZE> errbuf {};
     Transfer transfer { request, h, {} };
 
-    curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf.data());
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, request.protocols.c_str());
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, request.redirect_protocols.c_str());
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    lib.easy_setopt(h, CURLOPT_URL, request.url.c_str());
+    lib.easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf.data());
+    lib.easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    lib.easy_setopt(h, CURLOPT_PROTOCOLS_STR, request.protocols.c_str());
+    lib.easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, request.redirect_protocols.c_str());
+    lib.easy_setopt(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+    lib.easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
+    lib.easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    lib.easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     if (request.timeout.count() > 0)
-        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+        lib.easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
     if (request.connect_timeout.count() > 0)
-        curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_write);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+        lib.easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
+    lib.easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+    lib.easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+    lib.easy_setopt(h, CURLOPT_WRITEFUNCTION, on_write);
+    lib.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
 
     std::unique_ptr<curl_slist, SlistDeleter> headers;
     auto add_header = [&](const std::string& line) {
-        curl_slist* next = curl_slist_append(headers.get(), line.c_str());
+        curl_slist* next = lib.slist_append(headers.get(), line.c_str());
         if (next) {
             (void)headers.release();
             headers.reset(next);
@@ -157,41 +151,41 @@ Result<Response> perform(const Request& request)
         add_header(name + ": " + value);
     // Peers that do not answer "100 Continue" would stall every upload by a second.
     add_header("Expect:");
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+    lib.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
     std::unique_ptr<curl_mime, MimeDeleter> mime;
     if (!request.form.empty()) {
-        mime.reset(curl_mime_init(h));
+        mime.reset(lib.mime_init(h));
         for (const auto& p : request.form) {
-            curl_mimepart* part = curl_mime_addpart(mime.get());
-            curl_mime_name(part, p.name.c_str());
-            curl_mime_data(part, p.data.data(), p.data.size());
+            curl_mimepart* part = lib.mime_addpart(mime.get());
+            lib.mime_name(part, p.name.c_str());
+            lib.mime_data(part, p.data.data(), p.data.size());
             if (p.filename)
-                curl_mime_filename(part, p.filename->c_str());
+                lib.mime_filename(part, p.filename->c_str());
             if (p.content_type)
-                curl_mime_type(part, p.content_type->c_str());
+                lib.mime_type(part, p.content_type->c_str());
         }
-        curl_easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
+        lib.easy_setopt(h, CURLOPT_MIMEPOST, mime.get());
     } else if (request.body) {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
+        lib.easy_setopt(h, CURLOPT_POSTFIELDS, request.body->data());
+        lib.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body->size()));
     } else if (request.method == "POST") {
-        curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
-        curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t { 0 });
+        lib.easy_setopt(h, CURLOPT_POSTFIELDS, "");
+        lib.easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t { 0 });
     }
     if (request.method != "GET" && request.method != "POST")
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        lib.easy_setopt(h, CURLOPT_CUSTOMREQUEST, request.method.c_str());
     else if (request.method == "GET" && (request.body || !request.form.empty()))
-        curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
+        lib.easy_setopt(h, CURLOPT_CUSTOMREQUEST, "GET");
 
-    CURLcode rc = curl_easy_perform(h);
+    CURLcode rc = lib.easy_perform(h);
     // A stop asked at the head surfaces as a header-callback write error.
     if (rc == CURLE_WRITE_ERROR && transfer.response.stopped)
         return std::move(transfer.response);
     if (rc != CURLE_OK) {
         if (transfer.failed_in_callback)
             return make_error("writing the received body failed");
-        std::string detail = errbuf[0] ? std::string(errbuf.data()) : std::string(curl_easy_strerror(rc));
+        std::string detail = errbuf[0] ? std::string(errbuf.data()) : std::string(lib.easy_strerror(rc));
         return make_error(fmt::format("error sending request for url ({}): {}", request.url, detail));
     }
     if (!transfer.notified)
@@ -335,19 +329,19 @@ std::string status_display(long status)
 
 Result<UrlParts> parse_url(std::string_view url)
 {
-    global_init();
-    UrlHandle u(curl_url());
+    const curl::Api& lib = *TRY(curl::api());
+    UrlHandle u(lib.url());
     if (!u)
         return make_error("out of memory");
     std::string text(url);
-    if (curl_url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+    if (lib.url_set(u.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
         return make_error(fmt::format("invalid URL: {}", url));
     char* scheme = nullptr;
     char* host = nullptr;
-    if (curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+    if (lib.url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
         return make_error(fmt::format("invalid URL: {}", url));
     CurlString scheme_owner(scheme);
-    if (curl_url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
+    if (lib.url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
         return make_error(fmt::format("URL without host: {}", url));
     CurlString host_owner(host);
     UrlParts parts { scheme, host };
@@ -362,15 +356,16 @@ Result<std::string> resolve_url(std::string_view base, std::string_view referenc
 {
     if (!is_absolute_url(base))
         return make_error(fmt::format("invalid base address: {}", base));
-    UrlHandle u(curl_url());
+    const curl::Api& lib = *TRY(curl::api());
+    UrlHandle u(lib.url());
     if (!u)
         return make_error("out of memory");
     std::string base_text(base), ref_text(reference);
-    if (curl_url_set(u.get(), CURLUPART_URL, base_text.c_str(), 0) != CURLUE_OK
-        || curl_url_set(u.get(), CURLUPART_URL, ref_text.c_str(), 0) != CURLUE_OK)
+    if (lib.url_set(u.get(), CURLUPART_URL, base_text.c_str(), 0) != CURLUE_OK
+        || lib.url_set(u.get(), CURLUPART_URL, ref_text.c_str(), 0) != CURLUE_OK)
         return make_error(fmt::format("invalid address: {} against {}", reference, base));
     char* out = nullptr;
-    if (curl_url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK)
+    if (lib.url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK)
         return make_error(fmt::format("invalid address: {} against {}", reference, base));
     CurlString owner(out);
     return std::string(out);
