@@ -423,6 +423,16 @@ WHERE m.type = 'index' AND i.seqno = 0
         return true;
     }
 
+    // A worker's connection lives for one poll and reads each of its slices once, front to back.
+    // A mapping made for it faults in every page it touches, and a page cache of the usual size
+    // is allocated afresh, page by page, on every poll: both cost more than the reads they save.
+    // A few pages, reused, are all a scan needs.
+    bool set_up_for_slices(sqlite::Database& db)
+    {
+        return db.exec("PRAGMA temp_store = MEMORY") && db.exec("PRAGMA mmap_size = 0")
+            && db.exec("PRAGMA cache_size = 16");
+    }
+
     // ---- The scans split by rowid over connections of their own ----
     //
     // Without indexes a poll is three full scans, one after another. They are split into rowid
@@ -593,7 +603,7 @@ WHERE m.type = 'index' AND i.seqno = 0
         bool open(std::optional<sqlite::Database>& to)
         {
             auto db = sqlite::Database::open(m_path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, m_busy_timeout_ms);
-            if (!db || !set_up_for_scans(*db) || !db->exec("BEGIN"))
+            if (!db || !set_up_for_slices(*db) || !db->exec("BEGIN"))
                 return false;
             to.emplace(std::move(*db));
             return true;
