@@ -212,7 +212,7 @@ async function editorHost() {
   // "edited", then 12 times a Backspace and an x: "edite" and an x before the number.
   const typed = await js(`return ${text}.includes('"item editex1000"')`);
   console.log(
-    `real window, keystroke to coloured paint, 2,000-line JSON: ${stats(await js("return window.__keys"))} (budget 16 ms median, 50 ms worst)${typed ? "" : "; the text did not change"}`,
+    `real window, keystroke to coloured paint, 2,000-line JSON: ${stats(await js("return window.__keys"))} (budget under 10 ms median, 30 ms worst)${typed ? "" : "; the text did not change"}`,
   );
   const held = await js("return document.querySelectorAll(arguments[0] + ' .cm-line').length", [area]);
   const edits = await js("return window.__edits");
@@ -225,7 +225,7 @@ async function editorHost() {
   await pressAll(Array.from({ length: 21 }, (_, i) => (i % 3 ? "\uE003" : "\uE007")));
   const rejoined = await js(`return ${text}.includes('"item editex1000"')`);
   console.log(
-    `real window, Enter and Backspace in the middle of it: ${stats(await js("return window.__keys"))} (budget 16 ms median, 50 ms worst)${rejoined ? "" : "; the text did not come back"}`,
+    `real window, Enter and Backspace in the middle of it: ${stats(await js("return window.__keys"))} (budget under 10 ms median, 30 ms worst)${rejoined ? "" : "; the text did not come back"}`,
   );
   await painted();
   shoot("bench-app-window-json.png");
