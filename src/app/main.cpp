@@ -95,7 +95,15 @@ int async_main(Runtime& start_runtime, int argc, char** argv)
     g_object_unref(accels);
     if (!main_window)
         fail("Running the application failed", window_error);
-    set_window_icon(main_window);
+    // The icon is the taskbar's, not the page's: set once the loop runs, the PNG decoder's loading
+    // and the icon's conversion (4-8 ms) no longer hold up the page's start.
+    g_idle_add_full(
+        G_PRIORITY_LOW,
+        +[](gpointer window) {
+            set_window_icon(GTK_WINDOW(window));
+            return G_SOURCE_REMOVE;
+        },
+        g_object_ref(main_window), g_object_unref);
     app::register_gtk_services(services, app, main_window);
     app::register_close_service(services, shell);
 
