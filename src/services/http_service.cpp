@@ -17,20 +17,6 @@ namespace kestrion::services {
 
 namespace {
 
-    struct CurlDeleter {
-        void operator()(CURL* c) const { curl::loaded().easy_cleanup(c); }
-    };
-    struct SlistDeleter {
-        void operator()(curl_slist* l) const { curl::loaded().slist_free_all(l); }
-    };
-
-    struct UrlDeleter {
-        void operator()(CURLU* u) const { curl::loaded().url_cleanup(u); }
-    };
-    struct CurlFree {
-        void operator()(char* p) const { curl::loaded().free(p); }
-    };
-
     int hex_value(char c)
     {
         if (c >= '0' && c <= '9')
@@ -104,27 +90,27 @@ namespace {
     // The address as it will be requested: parsed, the path's unreserved escapes decoded and its
     // dot segments removed, the fragment dropped. The scope judges exactly what is sent, so
     // "/ok/../x" or "/ok/%2e%2e/x" cannot leave a scope limited to "/ok".
-    std::optional<std::string> requested_address(const std::string& url)
+    std::optional<std::string> requested_address(const curl::Api& lib, const std::string& url)
     {
-        std::unique_ptr<CURLU, UrlDeleter> u(curl::loaded().url());
+        curl::Url u(lib.url());
         if (!u
-            || curl::loaded().url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS)
+            || lib.url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_NON_SUPPORT_SCHEME | CURLU_PATH_AS_IS)
                 != CURLUE_OK)
             return std::nullopt;
         char* raw_path = nullptr;
-        if (curl::loaded().url_get(u.get(), CURLUPART_PATH, &raw_path, 0) != CURLUE_OK)
+        if (lib.url_get(u.get(), CURLUPART_PATH, &raw_path, 0) != CURLUE_OK)
             return std::nullopt;
-        std::unique_ptr<char, CurlFree> path_owner(raw_path);
+        curl::Text path_owner(raw_path);
         auto path = remove_dot_segments(decode_unreserved(raw_path));
         if (path.empty() || path.front() != '/')
             path.insert(path.begin(), '/');
-        if (curl::loaded().url_set(u.get(), CURLUPART_PATH, path.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK
-            || curl::loaded().url_set(u.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK)
+        if (lib.url_set(u.get(), CURLUPART_PATH, path.c_str(), CURLU_PATH_AS_IS) != CURLUE_OK
+            || lib.url_set(u.get(), CURLUPART_FRAGMENT, nullptr, 0) != CURLUE_OK)
             return std::nullopt;
         char* out = nullptr;
-        if (curl::loaded().url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK)
+        if (lib.url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK)
             return std::nullopt;
-        std::unique_ptr<char, CurlFree> out_owner(out);
+        curl::Text out_owner(out);
         return std::string(out);
     }
 
@@ -197,7 +183,7 @@ namespace {
                 body = std::string(bytes->begin(), bytes->end());
             }
         }
-        std::unique_ptr<curl_slist, SlistDeleter> header_list;
+        curl::Slist header_list;
         if (auto it = args.find("headers"); it != args.end() && it->is_object()) {
             for (auto& [k, v] : it->items()) {
                 if (!v.is_string() || k.find_first_of("\r\n:") != std::string::npos)
@@ -214,7 +200,7 @@ namespace {
 
         std::string current = *url;
         for (int hop = 0; hop <= 10; ++hop) {
-            auto requested = requested_address(current);
+            auto requested = requested_address(lib, current);
             if (!requested) {
                 if (auto scope = check_scope(current); !scope)
                     return make_error(scope.error());
@@ -223,7 +209,7 @@ namespace {
             current = std::move(*requested);
             if (auto scope = check_scope(current); !scope)
                 return make_error(scope.error());
-            std::unique_ptr<CURL, CurlDeleter> curl(lib.easy_init());
+            curl::Easy curl(lib.easy_init());
             if (!curl)
                 return make_error("failed to create an HTTP client");
             std::string data;

@@ -8,6 +8,7 @@
 #include "support/expected.hpp"
 
 #include <curl/curl.h>
+#include <memory>
 
 namespace kestrion::curl {
 
@@ -40,5 +41,27 @@ Result<const Api*> api();
 
 // The library once `api()` has succeeded: for releasing what was made through it.
 const Api& loaded();
+
+// Owners of what the library makes, which exists only once `api()` has succeeded.
+struct EasyCleanup {
+    void operator()(CURL* h) const { loaded().easy_cleanup(h); }
+};
+struct SlistFree {
+    void operator()(curl_slist* l) const { loaded().slist_free_all(l); }
+};
+struct MimeFree {
+    void operator()(curl_mime* m) const { loaded().mime_free(m); }
+};
+struct UrlCleanup {
+    void operator()(CURLU* u) const { loaded().url_cleanup(u); }
+};
+struct TextFree {
+    void operator()(char* p) const { loaded().free(p); }
+};
+using Easy = std::unique_ptr<CURL, EasyCleanup>;
+using Slist = std::unique_ptr<curl_slist, SlistFree>;
+using Mime = std::unique_ptr<curl_mime, MimeFree>;
+using Url = std::unique_ptr<CURLU, UrlCleanup>;
+using Text = std::unique_ptr<char, TextFree>;
 
 } // namespace kestrion::curl

@@ -13,24 +13,6 @@ namespace kestrion::http {
 
 namespace {
 
-    struct CurlDeleter {
-        void operator()(CURL* h) const { curl::loaded().easy_cleanup(h); }
-    };
-    struct SlistDeleter {
-        void operator()(curl_slist* l) const { curl::loaded().slist_free_all(l); }
-    };
-    struct MimeDeleter {
-        void operator()(curl_mime* m) const { curl::loaded().mime_free(m); }
-    };
-    struct UrlDeleter {
-        void operator()(CURLU* u) const { curl::loaded().url_cleanup(u); }
-    };
-    struct CurlText {
-        void operator()(char* p) const { curl::loaded().free(p); }
-    };
-    using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
-    using CurlString = std::unique_ptr<char, CurlText>;
-
     std::string_view trim_line_end(std::string_view s)
     {
         while (!s.empty() && (s.back() == '\r' || s.back() == '\n'))
@@ -40,6 +22,7 @@ namespace {
 
     // The state one transfer's callbacks share.
     struct Transfer {
+        const curl::Api& lib;
         const Request& request;
         CURL* handle;
         Response response;
@@ -50,10 +33,10 @@ namespace {
         {
             notified = true;
             long status = 0;
-            curl::loaded().easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+            lib.easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
             response.status = status;
             curl_off_t length = -1;
-            curl::loaded().easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+            lib.easy_getinfo(handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
             if (length >= 0)
                 response.content_length = static_cast<std::uint64_t>(length);
             if (request.on_response && !request.on_response(status, response.content_length)) {
@@ -73,7 +56,7 @@ namespace {
             // The end of a head: tell the caller now unless another answer follows (an interim
             // status, or a redirect that is followed).
             long status = 0;
-            curl::loaded().easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
+            t->lib.easy_getinfo(t->handle, CURLINFO_RESPONSE_CODE, &status);
             bool redirected = t->request.follow_redirects && status >= 300 && status < 400
                 && std::any_of(t->response.headers.begin(), t->response.headers.end(),
                     [](const auto& h) { return strcasecmp(h.first.c_str(), "Location") == 0; });
@@ -114,12 +97,12 @@ namespace {
 Result<Response> perform(const Request& request)
 {
     const curl::Api& lib = *TRY(curl::api());
-    std::unique_ptr<CURL, CurlDeleter> handle(lib.easy_init());
+    curl::Easy handle(lib.easy_init());
     if (!handle)
         return make_error("could not create an HTTP client");
     CURL* h = handle.get();
     std::array<char, CURL_ERROR_SIZE> errbuf {};
-    Transfer transfer { request, h, {} };
+    Transfer transfer { lib, request, h, {} };
 
     lib.easy_setopt(h, CURLOPT_URL, request.url.c_str());
     lib.easy_setopt(h, CURLOPT_ERRORBUFFER, errbuf.data());
@@ -139,7 +122,7 @@ Result<Response> perform(const Request& request)
     lib.easy_setopt(h, CURLOPT_WRITEFUNCTION, on_write);
     lib.easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
 
-    std::unique_ptr<curl_slist, SlistDeleter> headers;
+    curl::Slist headers;
     auto add_header = [&](const std::string& line) {
         curl_slist* next = lib.slist_append(headers.get(), line.c_str());
         if (next) {
@@ -153,7 +136,7 @@ Result<Response> perform(const Request& request)
     add_header("Expect:");
     lib.easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
 
-    std::unique_ptr<curl_mime, MimeDeleter> mime;
+    curl::Mime mime;
     if (!request.form.empty()) {
         mime.reset(lib.mime_init(h));
         for (const auto& p : request.form) {
@@ -330,7 +313,7 @@ std::string status_display(long status)
 Result<UrlParts> parse_url(std::string_view url)
 {
     const curl::Api& lib = *TRY(curl::api());
-    UrlHandle u(lib.url());
+    curl::Url u(lib.url());
     if (!u)
         return make_error("out of memory");
     std::string text(url);
@@ -340,10 +323,10 @@ Result<UrlParts> parse_url(std::string_view url)
     char* host = nullptr;
     if (lib.url_get(u.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
         return make_error(fmt::format("invalid URL: {}", url));
-    CurlString scheme_owner(scheme);
+    curl::Text scheme_owner(scheme);
     if (lib.url_get(u.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
         return make_error(fmt::format("URL without host: {}", url));
-    CurlString host_owner(host);
+    curl::Text host_owner(host);
     UrlParts parts { scheme, host };
     if (parts.host.size() >= 2 && parts.host.front() == '[' && parts.host.back() == ']')
         parts.host = parts.host.substr(1, parts.host.size() - 2);
@@ -357,7 +340,7 @@ Result<std::string> resolve_url(std::string_view base, std::string_view referenc
     if (!is_absolute_url(base))
         return make_error(fmt::format("invalid base address: {}", base));
     const curl::Api& lib = *TRY(curl::api());
-    UrlHandle u(lib.url());
+    curl::Url u(lib.url());
     if (!u)
         return make_error("out of memory");
     std::string base_text(base), ref_text(reference);
@@ -367,7 +350,7 @@ Result<std::string> resolve_url(std::string_view base, std::string_view referenc
     char* out = nullptr;
     if (lib.url_get(u.get(), CURLUPART_URL, &out, 0) != CURLUE_OK)
         return make_error(fmt::format("invalid address: {} against {}", reference, base));
-    CurlString owner(out);
+    curl::Text owner(out);
     return std::string(out);
 }
 
