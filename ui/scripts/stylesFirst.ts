@@ -5,7 +5,7 @@ import type { Plugin } from "vite";
 
 const STYLESHEET = /[ \t]*<link rel="stylesheet"[^>]*>\n?/g;
 
-export function stylesFirst(html: string): string {
+function stylesFirst(html: string): string {
   const links = html.match(STYLESHEET) ?? [];
   const rest = html.replace(STYLESHEET, "");
   const at = rest.search(/[ \t]*<script\b/);
