@@ -2,7 +2,8 @@
 // that selects 500 lines and more (the screen scrolls under it), its copy pasted over the whole
 // text, and undo back to the typed text; the file on disk holds each text exactly. Then keys at the
 // foot of the screen, in its middle and scrolled far off: the caret is scrolled to only when it would
-// not be on screen.
+// not be on screen. Last, Enter and Backspace over the new line's indent and its break: the page's
+// caret follows each key.
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
@@ -152,5 +153,40 @@ describe("the code editor in the real window", { skip: !existsSync(app) && "buil
     x("windowfocus", "--sync", win, "type", "W");
     await waitFor(async () => (await text()).length === was.length + 2, { what: "the letter off screen" });
     await waitFor(caretShown, { what: "the caret back on screen" });
+  });
+
+  test("Enter, then Backspace over the new line's indent and its break: the page's caret follows each key", async () => {
+    // The page's caret: one, collapsed, at the editor's caret (the editor lets go of it while it redraws).
+    const caret = () =>
+      js(
+        `const v = document.querySelector(arguments[0]).cmTile.root.view;
+         const s = getSelection();
+         if (s.rangeCount !== 1 || !s.isCollapsed || !v.contentDOM.contains(s.focusNode)) return null;
+         return { page: v.posAtDOM(s.focusNode, s.focusOffset), editor: v.state.selection.main.head };`,
+        [INPUT],
+      );
+    const was = await text();
+    const at = was.indexOf('"item 700"') + 6;
+    await js(
+      `const v = document.querySelector(arguments[0]).cmTile.root.view;
+       v.focus();
+       v.dispatch({ selection: { anchor: arguments[1] }, effects: v.constructor.scrollIntoView(arguments[1], { y: "center" }) });
+       return null;`,
+      [INPUT, at],
+    );
+    const steps = [
+      ["Return", was.slice(0, at) + "\n  " + was.slice(at), at + 3],
+      ["BackSpace", was.slice(0, at) + "\n" + was.slice(at), at + 1],
+      ["BackSpace", was, at],
+      ["Q", was.slice(0, at) + "Q" + was.slice(at), at + 1],
+    ];
+    for (const [key, after, head] of steps) {
+      if (key.length === 1) x("windowfocus", "--sync", win, "type", key);
+      else x("windowfocus", "--sync", win, "key", key);
+      await waitFor(async () => (await text()) === after, { what: `the text after ${key}` });
+      await waitFor(async () => (await caret())?.page === head, { what: `the page's caret after ${key}` });
+      assert.deepEqual(await caret(), { page: head, editor: head });
+    }
+    shoot("app-code-editor-enter-backspace.png");
   });
 });

@@ -8,7 +8,10 @@ import { commitPendingFields } from "./leaveCommit";
 import { KitThemeProvider } from "./theme";
 import { setKitUsageSink } from "./usage";
 
-afterEach(cleanup);
+afterEach(() => {
+  cleanup();
+  vi.restoreAllMocks();
+});
 
 const view = (p: Partial<CodeEditorProps>) => (
   <KitThemeProvider mode="dark">
@@ -140,6 +143,36 @@ describe("CodeEditor", () => {
     expect(editor.state.doc.toString()).toBe("a  b");
     key(content, "z", 90, { ctrlKey: true });
     expect(editor.state.doc.toString()).toBe("ab");
+  });
+
+  // The page's caret is let go of while the lines are redrawn: after each edit it is back, one caret,
+  // where the editor's is, near the edit or far from it.
+  test.each<[string, (at: number, end: number) => object]>([
+    ["a letter at the caret", (at) => ({ changes: { from: at, insert: "x" }, selection: { anchor: at + 1 } })],
+    [
+      "an indent taken from the caret's line",
+      (at) => ({ changes: { from: at - 2, to: at }, selection: { anchor: at - 2 } }),
+    ],
+    ["an edit far below the drawn lines", (_at, end) => ({ changes: { from: end, insert: "\n" } })],
+    [
+      "the whole text replaced by the caller",
+      (_at, end) => ({ changes: { from: 0, to: end, insert: "{}" }, selection: { anchor: 1 } }),
+    ],
+  ])("the page's caret after %s", (_name, edit) => {
+    // The test page has no window focus of its own.
+    vi.spyOn(document, "hasFocus").mockReturnValue(true);
+    const lines = Array.from({ length: 5000 }, (_, i) => `  "k${i}": ${i},`).join("\n");
+    const { editor, content } = mount({ content: lines, autoFocus: true });
+    expect(editor.hasFocus).toBe(true);
+    const at = editor.state.doc.line(3).from + 2;
+    act(() => editor.dispatch({ selection: { anchor: at } }));
+    expect(document.getSelection()?.rangeCount).toBe(1);
+    act(() => editor.dispatch(edit(at, editor.state.doc.length)));
+    const sel = document.getSelection();
+    expect(sel?.rangeCount).toBe(1);
+    expect(sel?.isCollapsed).toBe(true);
+    expect(content.contains(sel?.focusNode ?? null)).toBe(true);
+    expect(editor.posAtDOM(sel?.focusNode as Node, sel?.focusOffset)).toBe(editor.state.selection.main.head);
   });
 
   test("a key the caller handles goes no further", () => {

@@ -1,7 +1,14 @@
 import { defaultKeymap, history, historyKeymap, indentLess, indentMore } from "@codemirror/commands";
 import { indentUnit } from "@codemirror/language";
 import { Annotation, Compartment, EditorSelection, EditorState, type Extension, Prec } from "@codemirror/state";
-import { type Command, EditorView, type KeyBinding, keymap, placeholder as placeholderText } from "@codemirror/view";
+import {
+  type Command,
+  EditorView,
+  type KeyBinding,
+  ViewPlugin,
+  keymap,
+  placeholder as placeholderText,
+} from "@codemirror/view";
 import {
   type CSSProperties,
   type KeyboardEvent,
@@ -111,6 +118,18 @@ const typing = EditorView.domEventHandlers({
     return true;
   },
 });
+
+// WebKit repaints the whole window when an edit takes away the text node that holds the caret (an
+// indent deleted, a token drawn anew), which made such a key cost twice a letter's. The caret is let
+// go of before the editor redraws its lines; the editor reads the page's selection again after a
+// redraw, finds none and sets its own.
+const caretLetGo = ViewPlugin.define((view) => ({
+  update(u) {
+    if (!u.docChanged || view.composing || view.compositionStarted || !view.hasFocus) return;
+    const sel = view.dom.ownerDocument.getSelection();
+    if (sel?.rangeCount === 1 && sel.isCollapsed && view.contentDOM.contains(sel.focusNode)) sel.removeAllRanges();
+  },
+}));
 
 type Parts = { lang: Compartment; edit: Compartment; look: Compartment };
 type Later = { lang: string; readOnly?: boolean; hint?: string; mode: string; content: string };
@@ -223,6 +242,7 @@ export default function CodeEditorImpl({
           history(),
           Prec.highest(callerKeys),
           Prec.high(typing),
+          caretLetGo,
           keymap.of(KEYS),
           indentUnit.of(INDENT),
           EditorView.lineWrapping,
