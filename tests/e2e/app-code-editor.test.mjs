@@ -3,7 +3,7 @@
 // text, and undo back to the typed text; the file on disk holds each text exactly. Then keys at the
 // foot of the screen, in its middle and scrolled far off: the caret is scrolled to only when it would
 // not be on screen. Last, Enter and Backspace over the new line's indent and its break: the page's
-// caret follows each key.
+// caret follows each key, and the file holds the last text.
 import assert from "node:assert/strict";
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
@@ -188,5 +188,7 @@ describe("the code editor in the real window", { skip: !existsSync(app) && "buil
       assert.deepEqual(await caret(), { page: head, editor: head });
     }
     shoot("app-code-editor-enter-backspace.png");
+    await js("document.activeElement.blur(); return null;");
+    await waitFor(() => bodyOnDisk() === steps.at(-1)[1], { what: "the last text on disk" });
   });
 });
