@@ -49,6 +49,15 @@ add_executable(kestrion ${KESTRION_APP_SOURCES})
 # 20 ms of each start.
 target_link_libraries(kestrion PRIVATE PkgConfig::WEBKIT PkgConfig::GTK3 kestrion_core kestrion_assets)
 
+# The web-process extension the app points WebKit at: it lives in its own folder beside the
+# executable, since WebKit loads every library in that folder.
+pkg_check_modules(WEBKIT_WEB_EXTENSION REQUIRED IMPORTED_TARGET webkit2gtk-web-extension-4.1)
+add_library(kestrion-web-process MODULE ${CMAKE_SOURCE_DIR}/src/app/web_process/memory_release.cpp)
+target_link_libraries(kestrion-web-process PRIVATE PkgConfig::WEBKIT_WEB_EXTENSION ${CMAKE_DL_LIBS})
+set_target_properties(kestrion-web-process PROPERTIES
+  PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/web-process CXX_VISIBILITY_PRESET hidden)
+add_dependencies(kestrion kestrion-web-process)
+
 # The bare WebKitGTK window the start-up benchmark compares against.
 add_executable(kestrion-baseline ${CMAKE_SOURCE_DIR}/bench/startup/baseline/baseline.cpp)
 target_link_libraries(kestrion-baseline PRIVATE PkgConfig::GTK3 PkgConfig::WEBKIT)

@@ -5,7 +5,7 @@
 //
 // WebKit has no scheduler.postTask: "end of the frame" is a timer posted from the frame's
 // callbacks, so tasks queued before it count too.
-import { mkdirSync, readFileSync, readdirSync, readlinkSync, writeFileSync } from "node:fs";
+import { mkdirSync, readFileSync, readlinkSync, writeFileSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import readline from "node:readline";
@@ -14,7 +14,7 @@ import { startCompanionKit } from "../../tests/e2e/lib/companions.mjs";
 import { WebDriver } from "../../tests/e2e/lib/webdriver.mjs";
 import { codeTextJs } from "../../tests/e2e/lib/codeEditor.mjs";
 import { fakeSettings } from "../../tests/e2e/lib/workbench.mjs";
-import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, startXvfb, stopGroup, waitFor } from "../../tests/e2e/lib/procs.mjs";
+import { artifactsDir, buildDir, isolatedEnv, processTree, repoRoot, startGroup, startXvfb, stopGroup, treePss, waitFor } from "../../tests/e2e/lib/procs.mjs";
 import { LARGE_JSON_LINES, LOGIN_PAGE, QZP, apiCollection, bigConstants, bigTest, explorerFiles, jsonBody } from "../lib/projects.mjs";
 
 const app = path.join(buildDir, "kestrion");
@@ -461,22 +461,7 @@ async function constantsEditor() {
 
 // PSS of the app and its WebKit processes (every descendant of the app), in MB: whole and anonymous.
 function appPss() {
-  const parents = new Map();
-  for (const entry of readdirSync("/proc")) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
-      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
-    } catch {
-      /* gone */
-    }
-  }
-  const below = (roots) => {
-    const out = [...roots];
-    for (let i = 0; i < out.length; i++) for (const [pid, ppid] of parents) if (ppid === out[i]) out.push(pid);
-    return out;
-  };
-  const appPid = below([driver.child.pid]).find((pid) => {
+  const appPid = processTree(driver.child.pid).find((pid) => {
     try {
       return readlinkSync(`/proc/${pid}/exe`) === app;
     } catch {
@@ -484,22 +469,7 @@ function appPss() {
     }
   });
   if (appPid === undefined) throw new Error("no app process found");
-  let all = 0;
-  let anon = 0;
-  const byName = {};
-  for (const pid of below([appPid])) {
-    try {
-      const text = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB$`, "m").exec(text)?.[1] ?? 0);
-      all += field("Pss");
-      anon += field("Pss_Anon");
-      const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-      byName[name] = (byName[name] ?? 0) + field("Pss_Anon") / 1024;
-    } catch {
-      /* gone or not ours */
-    }
-  }
-  return { all: all / 1024, anon: anon / 1024, byName };
+  return treePss(appPid);
 }
 
 // Twenty tabs opened and all closed again, five times: the memory 30 s after each closing against

@@ -41,6 +41,22 @@ namespace {
 
     std::string start_uri(const std::string& page) { return std::string(kAppOrigin) + "/" + page; }
 
+    // The web-process extension (src/app/web_process) is built into a folder beside the executable.
+    std::string web_process_extensions_dir()
+    {
+        GError* error = nullptr;
+        gchar* exe = g_file_read_link("/proc/self/exe", &error);
+        if (!exe) {
+            g_clear_error(&error);
+            return {};
+        }
+        gchar* dir = g_path_get_dirname(exe);
+        std::string out = std::string(dir) + "/web-process";
+        g_free(dir);
+        g_free(exe);
+        return out;
+    }
+
     // The page waits about 3 s for its writes; this only covers a page that never answers.
     constexpr guint kCloseLimitMs = 4000;
 
@@ -64,6 +80,12 @@ Shell::Shell(bool automation)
     GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
         "base-data-directory", data_dir.c_str(), "base-cache-directory", cache_dir.c_str(), nullptr));
     m_context.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+    if (auto extensions = web_process_extensions_dir(); !extensions.empty()) {
+        webkit_web_context_set_web_extensions_directory(m_context.get(), extensions.c_str());
+        std::string origin(kAppOrigin);
+        webkit_web_context_set_web_extensions_initialization_user_data(
+            m_context.get(), g_variant_new_string(origin.c_str()));
+    }
     std::string scheme(kAppScheme);
     webkit_web_context_register_uri_scheme(m_context.get(), scheme.c_str(), &Shell::on_scheme_request, this, nullptr);
     register_local_file_scheme(m_context.get());

@@ -12,7 +12,7 @@ import { after, before, describe, test } from "node:test";
 import { startCompanionKit } from "./lib/companions.mjs";
 import { WebDriver } from "./lib/webdriver.mjs";
 import { fakeSettings } from "./lib/workbench.mjs";
-import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, startXvfb, stopGroup, waitFor } from "./lib/procs.mjs";
+import { artifactsDir, buildDir, isolatedEnv, repoRoot, startGroup, startXvfb, stopGroup, treePss, waitFor } from "./lib/procs.mjs";
 
 const app = path.join(buildDir, "kestrion");
 const CLIENT_ID = "e2e-client";
@@ -29,6 +29,11 @@ const FEATURE = [
   "^^^^attachments_end",
   "",
 ].join("\n");
+
+// Forty steps, a code block among every ten: an editor with enough in it to weigh on the page.
+const STEPS = Array.from({ length: 40 }, (_, i) =>
+  i % 10 === 5 ? `>{\nconst n${i} = ${i};\nconsole.log(n${i});\n}<` : `--Input value-- [[v${i}]] --in-- {{Login > user}} `,
+).join("\n");
 
 const ANSWER = {
   success: true,
@@ -70,6 +75,8 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
   };
   const js = (body) => driver.execute(body);
   const painted = () => driver.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)));");
+  // The anonymous memory of the app's web process, in MB.
+  const pageMemory = () => treePss(driver.child.pid).byName.WebKitWebProces ?? 0;
   const click = (selector, text = "") =>
     js(`const el = [...document.querySelectorAll(${JSON.stringify(selector)})].find((x) => x.innerText.includes(${JSON.stringify(text)})); el?.click(); return !!el;`);
 
@@ -99,7 +106,7 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
       ),
     );
     project = path.join(iso.root, "projects", "shop");
-    for (const [rel, text] of Object.entries({ "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }), "feature/login.feature.vqmx": FEATURE, "test/Login.web.tc.vqmx": ">>testDataType: \n>>summary: old\n\n--Reload page-- \n", "page/Login.page.vqmx": ">>type: page\n" })) {
+    for (const [rel, text] of Object.entries({ "qzp.json": JSON.stringify({ id: "p-1", name: "Checkout Flow" }), "feature/login.feature.vqmx": FEATURE, "test/Login.web.tc.vqmx": ">>testDataType: \n>>summary: old\n\n--Reload page-- \n", "page/Login.page.vqmx": ">>type: page\n", "test/Steps.web.tc.vqmx": `>>summary: Steps\n\n\n${STEPS}\n` })) {
       mkdirSync(path.dirname(path.join(project, rel)), { recursive: true });
       writeFileSync(path.join(project, rel), text);
     }
@@ -133,7 +140,7 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     await js("const b = [...document.querySelectorAll('button')].find((x) => x.innerText.includes('Log In')); b?.click(); return null;");
     await waitFor(() => js("return !!document.querySelector('[data-testid=explorer-row]')"), { what: "the explorer of the open project", timeoutMs: 40000 });
     const rows = await js("return [...document.querySelectorAll('[data-testid=explorer-tree-test_case] [data-testid=explorer-row]')].map((r) => r.innerText.trim())");
-    assert.deepEqual(rows, ["test", "Login.web.tc"]);
+    assert.deepEqual(rows, ["test", "Login.web.tc", "Steps.web.tc"]);
     await js("[...document.querySelectorAll('[data-testid=explorer-row]')].find((r) => r.innerText.includes('Login.web.tc')).click(); return null;");
     await waitFor(() => js("return document.querySelectorAll('[data-testid=file-tab]').length === 1 && !!document.querySelector('[data-testid=editor-host]')"), { what: "the file's tab" });
     await driver.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)));");
@@ -142,6 +149,23 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     await waitFor(() => js("return document.querySelectorAll('[data-testid=file-tab]').length === 0 && !!document.querySelector('[data-testid=new-file-panel]')"), { what: "the tab to close" });
     await driver.executeAsync("const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done(null)));");
     shootDisplay("app-workspace.png");
+  });
+
+  test("closing every tab gives back what their editors used", async () => {
+    const before = pageMemory();
+    const file = path.join(project, "test", "Steps.web.tc.vqmx");
+    for (let i = 0; i < 10; i++) {
+      await waitFor(() => click("[data-testid=explorer-tree-test_case] [data-testid=explorer-row]", "Steps.web.tc"), { what: "the test in the explorer" });
+      await waitFor(() => js(`return !!document.querySelector('[data-testid=test-case-editor][data-path="${file}"] [data-testid=step-list]')`), { what: "its steps" });
+      await js("document.querySelector('[data-testid=file-tab] [aria-label=\"Close tab\"]').click(); return null;");
+      await waitFor(() => js("return document.querySelectorAll('[data-testid=file-tab]').length === 0"), { what: "the tab to close" });
+    }
+    const closed = pageMemory();
+    // Without the release WebKit keeps some 25 MB of the ten editors until the system runs low.
+    await waitFor(() => pageMemory() < before + 15, {
+      what: `the page's memory back within 15 MB of ${before.toFixed(1)} MB (${closed.toFixed(1)} MB when the last tab closed)`,
+      intervalMs: 500,
+    });
   });
 
   test("open the test again and edit its summary", async () => {
@@ -316,6 +340,7 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
       const tick = (t) => { const d = t - last; last = t; if (d > 100) { window.__frames.long += 1; window.__frames.at.push([Math.round(t - window.__frames.t0), Math.round(d)]); } window.__frames.max = Math.max(window.__frames.max, d); window.__frames.raf = requestAnimationFrame(tick); };
       window.__frames.raf = requestAnimationFrame(tick); return null;`);
     const finished = () => kit.fakeRuns().filter((r) => r[0] === "qzp" && r[1].includes("run")).length;
+    const memoryBefore = pageMemory();
     const before = finished();
     const started = Date.now();
     await js("document.querySelector('[data-testid=test-case-header] [data-testid=run-button]').click(); return null;");
@@ -329,9 +354,15 @@ describe("desktop app", { skip: !existsSync(app) && "build/kestrion is not built
     shootDisplay("app-run-long.png");
     await js("document.querySelector('[data-testid=run-clear]').click(); return null;");
     await waitFor(() => js("return !!document.querySelector('[data-testid=run-empty]')"), { what: "the cleared panel" });
+    const cleared = pageMemory();
+    // Without the release WebKit keeps some 20-35 MB of the cleared run until the system runs low.
+    await waitFor(() => pageMemory() < memoryBefore + 10, {
+      what: `the page's memory back within 10 MB of ${memoryBefore.toFixed(1)} MB before the run (${cleared.toFixed(1)} MB on Clear)`,
+      intervalMs: 500,
+    });
     console.log(
       `# real window, 100,000 lines: runner done ${printed - started} ms after RUN, tree complete ${done - printed} ms after that; ` +
-        `panel DOM ${dom} nodes; frames over 100 ms: ${frames.long}, longest ${Math.round(frames.max)} ms; long frames [ms after the start, length]: ${JSON.stringify(frames.at)}; tree complete ${done - started} ms after the start`,
+        `panel DOM ${dom} nodes; web process ${memoryBefore.toFixed(1)} MB anonymous before the run, ${cleared.toFixed(1)} on Clear, ${pageMemory().toFixed(1)} after; frames over 100 ms: ${frames.long}, longest ${Math.round(frames.max)} ms; long frames [ms after the start, length]: ${JSON.stringify(frames.at)}; tree complete ${done - started} ms after the start`,
     );
     assert.ok(dom < 1000, `the panel holds ${dom} DOM nodes`);
   });

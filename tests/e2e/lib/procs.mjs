@@ -1,7 +1,7 @@
 // Process helpers for the end-to-end tests: every process starts in its own group and ends
 // with its group, every test gets its own HOME/XDG folders.
 import { spawn } from "node:child_process";
-import { mkdtempSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, mkdirSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
 import net from "node:net";
 import os from "node:os";
 import path from "node:path";
@@ -128,4 +128,41 @@ export async function waitFor(check, { timeoutMs = 30000, intervalMs = 100, what
     await new Promise((r) => setTimeout(r, intervalMs));
   }
   throw new Error(`timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
+}
+
+/** `root` and every process below it, read from /proc. */
+export function processTree(root) {
+  const parents = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      parents.set(Number(entry), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch {
+      /* gone */
+    }
+  }
+  const out = [root];
+  for (let i = 0; i < out.length; i++) for (const [pid, ppid] of parents) if (ppid === out[i]) out.push(pid);
+  return out;
+}
+
+/** PSS of `root` and the processes below it, in MB: whole, anonymous, and anonymous by program name. */
+export function treePss(root) {
+  let all = 0;
+  let anon = 0;
+  const byName = {};
+  for (const pid of processTree(root)) {
+    try {
+      const text = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+      const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+) kB$`, "m").exec(text)?.[1] ?? 0);
+      all += field("Pss");
+      anon += field("Pss_Anon");
+      const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+      byName[name] = (byName[name] ?? 0) + field("Pss_Anon") / 1024;
+    } catch {
+      /* gone or not ours */
+    }
+  }
+  return { all: all / 1024, anon: anon / 1024, byName };
 }

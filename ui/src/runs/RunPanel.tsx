@@ -13,6 +13,7 @@ import {
 } from "../core/runner/panel";
 import { useTheme } from "../kit";
 import { writeText } from "../platform/clipboard";
+import { releaseMemorySoon } from "../platform/memory";
 import { ProjectContext, useRunState } from "../workspace";
 import { RunOutputView } from "./RunOutputView";
 import { BreakpointBar, LocatorWarning, RunHeaderContent, locatorWarning } from "./RunPanelParts";
@@ -123,7 +124,10 @@ export default function RunPanel() {
           hasLogs={logs.length > 0}
           onResume={() => void resume()}
           onStop={() => void stop()}
-          onClear={() => clearRun(run)}
+          onClear={() => {
+            clearRun(run);
+            releaseMemorySoon();
+          }}
           onCopyLogs={() => void writeText(copyLogsText(logs)).catch(() => undefined)}
           onClose={close}
         />

@@ -23,6 +23,7 @@ import {
   useEditorPreference,
   useEnvironments,
   usePreloadedEditors,
+  useReleaseWhenAllClosed,
   useSidewaysWheel,
   useTabKeys,
 } from "./useMainTabs";
@@ -179,6 +180,7 @@ export default function MainTabs({ project }: { project: ProjectConfig }) {
   const runPanel = useMemo(() => <slots.RunOutputPanel />, []);
   const openFiles = userPreference.openFiles ?? [];
   usePreloadedEditors(openFiles);
+  useReleaseWhenAllClosed(openFiles.length);
   return (
     <EditorPreferenceContext.Provider value={editorPreferenceValue}>
       <div

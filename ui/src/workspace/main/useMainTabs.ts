@@ -5,6 +5,7 @@ import type { FileEntry, FileType } from "../../core/fileTypes";
 import type { EditorPreferences } from "../../core/preferences";
 import { ProjectLayout } from "../../core/project";
 import { listen } from "../../platform/events";
+import { releaseMemorySoon } from "../../platform/memory";
 import { FileOpenContext, GlobalMessageContext, ProjectFsContext, UserPreferenceContext } from "../contexts";
 import { preloadEditor } from "../editorRegistry";
 import { commitPendingEdits } from "../pendingEdits";
@@ -128,6 +129,15 @@ export function useSidewaysWheel() {
     return () => el.removeEventListener("wheel", onWheel);
   }, []);
   return strip;
+}
+
+/** Once the last tab is closed, what the editors used is given back (a project opened with none is not). */
+export function useReleaseWhenAllClosed(openCount: number) {
+  const hadTabs = useRef(false);
+  useEffect(() => {
+    if (openCount === 0 && hadTabs.current) releaseMemorySoon();
+    hadTabs.current = openCount > 0;
+  }, [openCount]);
 }
 
 /** The code of each open tab's editor is fetched ahead, so a first switch to a tab never waits for it. */
