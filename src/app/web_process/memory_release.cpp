@@ -18,26 +18,23 @@ using ReleaseMemory = void (*)(void*, bool, bool);
 HandlerSingleton g_singleton = nullptr;
 ReleaseMemory g_release = nullptr;
 std::string g_origin;
-guint g_timer = 0;
-
-// Closing tabs or clearing a run comes in bursts: the release waits for a quiet moment, so a user
-// who goes on working is not held up by it and a burst costs one release.
-constexpr guint kQuietMs = 2000;
+guint g_idle = 0;
 
 gboolean release_now(gpointer)
 {
-    g_timer = 0;
-    // Critical: code, caches and garbage all go. Synchronous: it is done before the next task, not
-    // left to a collector timer that an idle page may never start.
+    g_idle = 0;
+    // Critical: code, caches and garbage all go. Synchronous: it is done now, not left to a
+    // collector timer that an idle page may never start.
     g_release(g_singleton(), true, true);
     return G_SOURCE_REMOVE;
 }
 
+// The page calls this once it has been quiet for a moment; the release runs from the main loop,
+// outside the page's script, and calls that come before it make one release.
 void release_soon()
 {
-    if (g_timer != 0)
-        g_source_remove(g_timer);
-    g_timer = g_timeout_add(kQuietMs, release_now, nullptr);
+    if (g_idle == 0)
+        g_idle = g_idle_add(release_now, nullptr);
 }
 
 void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage*, WebKitFrame* frame, gpointer)

@@ -13,7 +13,7 @@ import {
 } from "../core/runner/panel";
 import { useTheme } from "../kit";
 import { writeText } from "../platform/clipboard";
-import { releaseMemorySoon } from "../platform/memory";
+import { cancelMemoryRelease, releaseMemorySoon } from "../platform/memory";
 import { ProjectContext, useRunState } from "../workspace";
 import { RunOutputView } from "./RunOutputView";
 import { BreakpointBar, LocatorWarning, RunHeaderContent, locatorWarning } from "./RunPanelParts";
@@ -53,6 +53,10 @@ export default function RunPanel() {
   const score = run.executionData?.score;
   const mark = !run.isRunning && !agentProject && counts.total > 0 ? runOutcomeMark(counts) : undefined;
   const open = run.logsHeight > PANEL_CLOSED_HEIGHT;
+  // A run started soon after Clear keeps its compiled code and its pace.
+  useEffect(() => {
+    if (run.isRunning) cancelMemoryRelease();
+  }, [run.isRunning]);
 
   const toggle = () => {
     const height = toggledPanelHeight(run.logsHeight);

@@ -5,7 +5,7 @@ import type { FileEntry, FileType } from "../../core/fileTypes";
 import type { EditorPreferences } from "../../core/preferences";
 import { ProjectLayout } from "../../core/project";
 import { listen } from "../../platform/events";
-import { releaseMemorySoon } from "../../platform/memory";
+import { cancelMemoryRelease, releaseMemorySoon } from "../../platform/memory";
 import { FileOpenContext, GlobalMessageContext, ProjectFsContext, UserPreferenceContext } from "../contexts";
 import { preloadEditor } from "../editorRegistry";
 import { commitPendingEdits } from "../pendingEdits";
@@ -131,11 +131,15 @@ export function useSidewaysWheel() {
   return strip;
 }
 
-/** Once the last tab is closed, what the editors used is given back (a project opened with none is not). */
+/**
+ * Once the last tab is closed, what the editors used is given back (a project opened with none
+ * is not); a tab opened before that calls it off.
+ */
 export function useReleaseWhenAllClosed(openCount: number) {
   const hadTabs = useRef(false);
   useEffect(() => {
     if (openCount === 0 && hadTabs.current) releaseMemorySoon();
+    if (openCount > 0) cancelMemoryRelease();
     hadTabs.current = openCount > 0;
   }, [openCount]);
 }
