@@ -1,7 +1,9 @@
 // Figures for the command path: argument reading, the body call and the reply for a trivial
-// command, an argument error, and a large reply (the file tree of a 2,000-file folder).
+// command, an argument error, a large reply (the file tree of a 2,000-file folder), and the
+// reading of a large message (a file save as the page sends it).
 #include "account/auth_state.hpp"
 #include "bridge/assembly.hpp"
+#include "bridge/page_bridge.hpp"
 #include "common/test_env.hpp"
 
 #include <algorithm>
@@ -66,5 +68,31 @@ int main()
         { "expandAll", true } };
     std::printf(
         "get_file_tree (2,000 files): %.1f us/call\n", median_us(9, 20, [&] { sync_call("get_file_tree", tree); }));
+
+    // The save of a constants file of 5,000 values, one JSON string inside the message.
+    Json groups = Json::object();
+    for (int g = 0; g < 10; ++g)
+        for (int c = 0; c < 500; ++c)
+            groups[fmt::format("Group {}", g)].push_back(
+                { { "name", fmt::format("CONSTANT_{}", c) }, { "value", fmt::format("value \"{}\" \u00e9", c) } });
+    const std::string key = "bench-key";
+    std::string message = Json { { "cmd", "write_file" }, { "path", "/p/global-data/constants/big.const.vqmx" },
+        { "contents", groups.dump(2) }, { "callback", "1" }, { "error", "2" },
+        { "__key", key } }.dump();
+    volatile std::size_t sink_size = 0;
+    double ours = median_us(9, 10, [&] { sink_size = read_page_message(message, key)->args.size(); });
+    double library
+        = median_us(9, 10, [&] { sink_size = Json::parse(message.begin(), message.end(), nullptr, false).size(); });
+    std::printf("page message of a %.0f KB file save, read: %.2f ms (the JSON library's parser %.2f ms, ratio %.2f)\n",
+        message.size() / 1024.0, ours / 1000, library / 1000, ours / library);
+    // The same values as members rather than text: many small objects.
+    std::string values = Json {
+        { "cmd", "save_constants" }, { "groups", groups }, { "callback", "1" }, { "error", "2" }, { "__key", key }
+    }.dump();
+    ours = median_us(9, 10, [&] { sink_size = read_page_message(values, key)->args.size(); });
+    library = median_us(9, 10, [&] { sink_size = Json::parse(values.begin(), values.end(), nullptr, false).size(); });
+    std::printf("page message of 5,000 small objects (%.0f KB), read: %.2f ms (the JSON library's parser %.2f ms, "
+                "ratio %.2f)\n",
+        values.size() / 1024.0, ours / 1000, library / 1000, ours / library);
     return 0;
 }

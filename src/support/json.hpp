@@ -70,28 +70,28 @@ inline std::string dump_json(const Json& value, int indent = -1)
     return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
+// Strict JSON read as the library reads it (the same values and types, the same refusals, a
+// byte order mark allowed), several times faster on long strings, keeping at most keep_levels
+// levels of arrays and objects. Deeper ones are left out as the library's parser callback leaves
+// them: an array loses the element, an object the member (and an earlier one of its name), a
+// top level left out reads as null. Nothing deeper is ever built, which matters: growing an
+// object copies its members, and a copy recurses once per level. Discarded when not JSON.
+Json parse_json_levels(std::string_view text, std::size_t keep_levels);
+
 // Parses without throwing; a discarded value means the text was not JSON or nested deeper
 // than kMaxJsonDepth.
 inline Json parse_json(std::string_view text)
 {
     if (json_text_deeper_than(text, kMaxJsonDepth))
         return Json(Json::value_t::discarded);
-    return Json::parse(text.begin(), text.end(), nullptr, false);
+    return parse_json_levels(text, kMaxJsonDepth);
 }
 
-// Parses keeping at most keep_levels levels of arrays and objects: deeper ones are left out,
-// so the result nests exactly keep_levels deep and a later depth check still sees it as too
-// deep. Nothing deeper is ever built, which matters: growing an object copies its members,
-// and a copy recurses once per level.
+// Parses keeping at most keep_levels levels of arrays and objects, so that the result nests
+// exactly keep_levels deep and a later depth check still sees it as too deep.
 inline Json parse_json_cut(std::string_view text, std::size_t keep_levels)
 {
-    auto limit = static_cast<int>(keep_levels);
-    Json::parser_callback_t keep = [limit](int depth, Json::parse_event_t event, Json&) {
-        // depth counts the containers already open around this one
-        bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
-        return !opens || depth < limit;
-    };
-    return Json::parse(text.begin(), text.end(), keep, false);
+    return parse_json_levels(text, keep_levels);
 }
 
 } // namespace kestrion
