@@ -1,5 +1,5 @@
-// The code editor's languages and colouring: each language's grammar, and one set of token
-// classes (`token string`, `token keyword`...) shared with the previews drawn without an editor.
+// The code editor's languages and colouring: each language's grammar, coloured with the token
+// classes the previews drawn without an editor share (codeTokens).
 import { html } from "@codemirror/lang-html";
 import { javascript } from "@codemirror/lang-javascript";
 import { sql } from "@codemirror/lang-sql";
@@ -7,20 +7,7 @@ import { type Language, StreamLanguage, type StreamParser, syntaxHighlighting } 
 import { type Extension, RangeSetBuilder, type Text } from "@codemirror/state";
 import { Decoration, type DecorationSet, type EditorView, ViewPlugin, type ViewUpdate } from "@codemirror/view";
 import { shell } from "@codemirror/legacy-modes/mode/shell";
-import { highlightTree, tagHighlighter, tags as t } from "@lezer/highlight";
-
-export const tokenClasses = tagHighlighter([
-  { tag: [t.comment, t.meta], class: "token comment" },
-  { tag: [t.keyword, t.bool, t.null, t.self], class: "token keyword" },
-  { tag: [t.string, t.special(t.string), t.regexp, t.character, t.attributeValue], class: "token string" },
-  { tag: [t.propertyName, t.attributeName], class: "token property" },
-  { tag: [t.number, t.atom], class: "token number" },
-  { tag: [t.function(t.variableName), t.function(t.propertyName)], class: "token function" },
-  { tag: [t.operator, t.punctuation, t.bracket, t.angleBracket], class: "token punctuation" },
-  { tag: t.special(t.variableName), class: "token variable" },
-  { tag: t.tagName, class: "token tag" },
-  { tag: t.typeName, class: "token constant" },
-]);
+import { escapeHtml, tokenClasses, treeHtml } from "./codeTokens";
 
 const STRING = /^"(?:[^"\\]|\\.)*"?/;
 
@@ -220,26 +207,12 @@ export function colouringOf(name: string | undefined): Extension {
   return lang ? [lang, colours] : [];
 }
 
-export function escapeHtml(text: string): string {
-  return text.replace(/[&<>"']/g, (c) =>
-    c === "&" ? "&amp;" : c === "<" ? "&lt;" : c === ">" ? "&gt;" : c === '"' ? "&quot;" : "&#39;",
-  );
-}
-
 /** The text as markup coloured as the editor colours it; every piece of the text is escaped. */
 export function highlightCode(text: string, language: string | undefined): string {
   const key = (language ?? "").toLowerCase();
   if (key === "json") return jsonHtml(text);
   const lang = languageOf(key);
-  if (!lang) return escapeHtml(text);
-  let out = "";
-  let at = 0;
-  highlightTree(lang.parser.parse(text), tokenClasses, (from, to, classes) => {
-    if (from > at) out += escapeHtml(text.slice(at, from));
-    out += `<span class="${classes}">${escapeHtml(text.slice(from, to))}</span>`;
-    at = to;
-  });
-  return out + escapeHtml(text.slice(at));
+  return lang ? treeHtml(text, lang.parser.parse(text)) : escapeHtml(text);
 }
 
 export const PLACEHOLDERS: Readonly<Record<string, string>> = {

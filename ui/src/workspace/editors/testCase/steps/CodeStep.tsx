@@ -28,18 +28,19 @@ function codeErrorsOf(step: Step): CodeError[] {
 const hasCallLine = (text: string) => text.split("\n").some((l) => l.trim().startsWith("::"));
 const colons = (text: string) => text.split(":").length - 1;
 
-// The colouring code is loaded with the code editor; until then a preview shows plain text.
-type Highlighter = (text: string, language: string) => string;
+// The colouring is loaded on the first preview, without the editor; until then a preview shows
+// plain text.
+type Highlighter = (text: string) => string;
 let highlighter: Highlighter | undefined;
 let highlighterLoad: Promise<Highlighter> | undefined;
 const loadHighlighter = () =>
-  (highlighterLoad ??= import("../../../../kit/codeLanguages").then((m) => (highlighter = m.highlightCode)));
+  (highlighterLoad ??= import("../../../../kit/codeTokens").then((m) => (highlighter = m.highlightJs)));
 const previewHtml = new Map<string, string>();
 function highlighted(text: string, colour: Highlighter): string {
   let html = previewHtml.get(text);
   if (html === undefined) {
     if (previewHtml.size > 2000) previewHtml.clear();
-    html = colour(text, "js") + "\n";
+    html = colour(text) + "\n";
     previewHtml.set(text, html);
   }
   return html;
