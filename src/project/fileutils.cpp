@@ -483,6 +483,15 @@ Json FileNode::to_json() const
 
 namespace {
 
+    // The node's text without escapes: its strings and the fixed part of its members.
+    std::size_t text_size_hint(const FileNode& node)
+    {
+        std::size_t size = node.name.size() + node.path.size() + node.key.size() + node.type.size() + 80;
+        for (const auto& l : node.links)
+            size += text_size_hint(l) + 1;
+        return size;
+    }
+
     void write_node(std::string& out, const FileNode& node)
     {
         out += "{\"name\":";
@@ -508,7 +517,9 @@ namespace {
 
 std::string FileNode::json_text() const
 {
+    // Sized once: a reply of megabytes grown by doubling is copied over and over.
     std::string out;
+    out.reserve(text_size_hint(*this));
     write_node(out, *this);
     return out;
 }
