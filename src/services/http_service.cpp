@@ -5,6 +5,7 @@
 
 #include "support/crypto.hpp"
 #include "support/curl_api.hpp"
+#include "support/hex.hpp"
 #include "support/settings.hpp"
 
 #include <cctype>
@@ -17,17 +18,6 @@ namespace kestrion::services {
 
 namespace {
 
-    int hex_value(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     // Percent-encoded unreserved characters are the characters themselves (RFC 3986 6.2.2.2), so
     // "%2e%2e" is a dot segment like "..".
     std::string decode_unreserved(std::string_view path)
@@ -35,8 +25,9 @@ namespace {
         std::string out;
         out.reserve(path.size());
         for (size_t i = 0; i < path.size(); ++i) {
-            if (path[i] == '%' && i + 2 < path.size() && hex_value(path[i + 1]) >= 0 && hex_value(path[i + 2]) >= 0) {
-                char c = static_cast<char>(hex_value(path[i + 1]) * 16 + hex_value(path[i + 2]));
+            if (path[i] == '%' && i + 2 < path.size() && hex_digit_value(path[i + 1]) >= 0
+                && hex_digit_value(path[i + 2]) >= 0) {
+                char c = static_cast<char>(hex_digit_value(path[i + 1]) * 16 + hex_digit_value(path[i + 2]));
                 if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_' || c == '~') {
                     out.push_back(c);
                     i += 2;

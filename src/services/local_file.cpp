@@ -1,6 +1,7 @@
 #include "services/local_file.hpp"
 
 #include "services/fs_scope.hpp"
+#include "support/hex.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,17 +58,6 @@ namespace {
         { "wasm", "application/wasm" },
         { "zip", "application/zip" },
     };
-
-    int hex(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
 
     LocalFileResponse plain(int status, std::string reason, std::string text)
     {
@@ -175,7 +165,7 @@ std::optional<std::string> percent_decode(std::string_view s)
         if (c == '%') {
             if (i + 2 >= s.size())
                 return std::nullopt;
-            int h = hex(s[i + 1]), l = hex(s[i + 2]);
+            int h = hex_digit_value(s[i + 1]), l = hex_digit_value(s[i + 2]);
             if (h < 0 || l < 0)
                 return std::nullopt;
             c = static_cast<char>(h * 16 + l);

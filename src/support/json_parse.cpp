@@ -1,3 +1,4 @@
+#include "support/hex.hpp"
 #include "support/json.hpp"
 
 #include <charconv>
@@ -13,17 +14,6 @@ namespace {
     bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
 
     bool in(unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; }
-
-    int hex_digit(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
 
     void append_utf8(std::string& out, unsigned cp)
     {
@@ -286,7 +276,7 @@ namespace {
                 return false;
             cp = 0;
             for (int i = 0; i < 4; ++i) {
-                int d = hex_digit(m_p[i]);
+                int d = hex_digit_value(m_p[i]);
                 if (d < 0)
                     return false;
                 cp = cp * 16 + static_cast<unsigned>(d);
