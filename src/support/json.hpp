@@ -73,9 +73,10 @@ inline std::string dump_json(const Json& value, int indent = -1)
 // Strict JSON read as the library reads it (the same values and types, the same refusals, a
 // byte order mark allowed), several times faster on long strings, keeping at most keep_levels
 // levels of arrays and objects. Deeper ones are left out as the library's parser callback leaves
-// them: an array loses the element, an object the member (and an earlier one of its name), a
-// top level left out reads as null. Nothing deeper is ever built, which matters: growing an
-// object copies its members, and a copy recurses once per level. Discarded when not JSON.
+// them: an array drops the element; in an object, a cut array leaves its member as a discarded
+// value and a cut object removes the first discarded member; a top level left out reads as null. Nothing deeper is ever
+// built, which matters: growing an object copies its members, and a copy recurses once per level. Discarded when not
+// JSON.
 Json parse_json_levels(std::string_view text, std::size_t keep_levels);
 
 // Parses without throwing; a discarded value means the text was not JSON or nested deeper

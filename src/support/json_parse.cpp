@@ -1,5 +1,7 @@
-#include "support/hex.hpp"
 #include "support/json.hpp"
+
+#include "support/hex.hpp"
+#include "support/utf8.hpp"
 
 #include <charconv>
 #include <cmath>
@@ -12,8 +14,6 @@ namespace kestrion {
 namespace {
 
     bool is_space(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-
-    bool in(unsigned char c, unsigned char lo, unsigned char hi) { return c >= lo && c <= hi; }
 
     void append_utf8(std::string& out, unsigned cp)
     {
@@ -203,17 +203,21 @@ namespace {
             }
             if (c == '-' || (c >= '0' && c <= '9'))
                 return read_number(out);
-            for (auto [word, value] : { std::pair { std::string_view("true"), Json(true) },
-                     std::pair { std::string_view("false"), Json(false) },
-                     std::pair { std::string_view("null"), Json(nullptr) } }) {
-                if (static_cast<std::size_t>(m_end - m_p) >= word.size()
-                    && std::memcmp(m_p, word.data(), word.size()) == 0) {
-                    m_p += word.size();
-                    out = std::move(value);
-                    return true;
-                }
-            }
-            return false;
+            auto word = [&](std::string_view w) {
+                if (static_cast<std::size_t>(m_end - m_p) < w.size() || std::memcmp(m_p, w.data(), w.size()) != 0)
+                    return false;
+                m_p += w.size();
+                return true;
+            };
+            if (word("true"))
+                out = true;
+            else if (word("false"))
+                out = false;
+            else if (word("null"))
+                out = nullptr;
+            else
+                return false;
+            return true;
         }
 
         bool read_number(Json& out)
@@ -390,40 +394,11 @@ namespace {
 
         bool read_utf8(std::string& out)
         {
-            auto b0 = static_cast<unsigned char>(m_p[0]);
-            // The ranges of the second byte; every later one is 0x80..0xBF.
-            unsigned char lo = 0x80, hi = 0xBF;
-            int more = 0;
-            if (in(b0, 0xC2, 0xDF)) {
-                more = 1;
-            } else if (b0 == 0xE0) {
-                more = 2;
-                lo = 0xA0;
-            } else if (in(b0, 0xE1, 0xEC) || in(b0, 0xEE, 0xEF)) {
-                more = 2;
-            } else if (b0 == 0xED) {
-                more = 2;
-                hi = 0x9F;
-            } else if (b0 == 0xF0) {
-                more = 3;
-                lo = 0x90;
-            } else if (in(b0, 0xF1, 0xF3)) {
-                more = 3;
-            } else if (b0 == 0xF4) {
-                more = 3;
-                hi = 0x8F;
-            } else {
+            std::size_t n = utf8::sequence_length(std::string_view(m_p, static_cast<std::size_t>(m_end - m_p)));
+            if (n == 0)
                 return false;
-            }
-            if (m_end - m_p <= more)
-                return false;
-            for (int i = 1; i <= more; ++i) {
-                auto b = static_cast<unsigned char>(m_p[i]);
-                if (i == 1 ? !in(b, lo, hi) : !in(b, 0x80, 0xBF))
-                    return false;
-            }
-            out.append(m_p, m_p + 1 + more);
-            m_p += 1 + more;
+            out.append(m_p, n);
+            m_p += n;
             return true;
         }
 

@@ -43,6 +43,12 @@ namespace {
     }
 } // namespace
 
+std::size_t sequence_length(std::string_view s)
+{
+    std::size_t consumed;
+    return s.empty() ? 0 : sequence(s, 0, consumed);
+}
+
 bool is_valid(std::string_view s)
 {
     for (std::size_t i = 0; i < s.size();) {
