@@ -231,13 +231,12 @@ Shell::Window* Shell::find(const std::string& label)
     return it == m_windows.end() ? nullptr : it->second.get();
 }
 
-void Shell::evaluate(const std::string& label, std::string script)
+template<typename Text> void Shell::evaluate(const std::string& label, Text script)
 {
-    // Moved, not copied: a reply can be megabytes.
     run_on_main([this, label, script = std::move(script)] {
         if (auto* window = find(label))
-            webkit_web_view_evaluate_javascript(window->view, script.data(), static_cast<gssize>(script.size()),
-                nullptr, nullptr, nullptr, nullptr, nullptr);
+            webkit_web_view_evaluate_javascript(window->view, reinterpret_cast<const char*>(script.data()),
+                static_cast<gssize>(script.size()), nullptr, nullptr, nullptr, nullptr, nullptr);
     });
 }
 
@@ -280,8 +279,12 @@ void Shell::handle_message(Window& window, const std::string& text)
     auto label = window.label;
     Json args = std::exchange(message->args, Json::object());
     m_router->route(message->cmd, std::move(args), label,
-        [this, label, ids = *message](
-            bool ok, Json value, std::string_view kind) { evaluate(label, reply_script(ids, ok, value, kind)); });
+        [this, label, ids = *message](bool ok, Json value, std::string_view kind) {
+            if (auto script = reply_script_in_place(ids, ok, value))
+                evaluate(label, std::move(*script));
+            else
+                evaluate(label, reply_script(ids, ok, value, kind));
+        });
 }
 
 void Shell::on_scheme_request(WebKitURISchemeRequest* request, gpointer data)

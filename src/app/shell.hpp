@@ -92,7 +92,8 @@ private:
     static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer data);
 
     void handle_message(Window& window, const std::string& text);
-    void evaluate(const std::string& label, std::string script);
+    // Text is a std::string or json_text::Bytes; moved, not copied: a reply can be megabytes.
+    template<typename Text> void evaluate(const std::string& label, Text script);
     Window* find(const std::string& label);
 
     bool m_automation;

@@ -140,31 +140,56 @@ Result<PageMessage> read_page_message(std::string_view text, std::string_view ke
     return message;
 }
 
+namespace {
+
+    std::string_view text_of(const json_text::Bytes& bytes)
+    {
+        return { reinterpret_cast<const char*>(bytes.data()), bytes.size() };
+    }
+
+    // A call of a global with one JSON argument is read by the engine's JSON parser, not its
+    // script parser: for a large answer this is the cheapest form. As script a "__proto__"
+    // member would set the prototype, so that text goes through JSON.parse.
+    bool callable_as_is(bool ok, std::string_view text) { return ok && !contains(text, "__proto__"); }
+
+    std::string call_head(const std::string& id) { return "window._" + id + "("; }
+
+    constexpr std::string_view kCallTail = ");";
+
+} // namespace
+
 std::string reply_script(const PageMessage& message, bool ok, const Json& value, std::string_view kind)
 {
     const auto& id = ok ? message.callback : message.error;
-    if (auto raw = json_text::raw_text(value)) {
-        std::string_view text(reinterpret_cast<const char*>(raw->data()), raw->size());
-        // A call of a global with one JSON argument is read by the engine's JSON parser, not its
-        // script parser: for a large answer this is the cheapest form. As script a "__proto__"
-        // member would set the prototype, so that text goes through JSON.parse.
-        if (ok && !contains(text, "__proto__")) {
-            std::string script;
-            script.reserve(text.size() + id.size() + 12);
-            script.append("window._").append(id).append("(").append(text).append(");");
-            return script;
-        }
+    if (auto raw = json_text::raw_text(value); raw && callable_as_is(ok, text_of(*raw))) {
+        auto head = call_head(id);
+        std::string script;
+        script.reserve(head.size() + raw->size() + kCallTail.size());
+        script.append(head).append(text_of(*raw)).append(kCallTail);
+        return script;
     }
     // Otherwise the callback is looked up first: the page may have dropped it.
     std::string argument;
     if (auto raw = json_text::raw_text(value))
-        argument = "JSON.parse("
-            + ascii_literal(std::string_view(reinterpret_cast<const char*>(raw->data()), raw->size())) + ")";
+        argument = "JSON.parse(" + ascii_literal(text_of(*raw)) + ")";
     else
         argument = js_literal(value);
     if (!ok && !kind.empty())
         argument += "," + js_literal(Json(std::string(kind)));
     return "(function(){var f=window[\"_" + id + "\"];if(typeof f===\"function\")f(" + argument + ");})();";
+}
+
+std::optional<json_text::Bytes> reply_script_in_place(const PageMessage& message, bool ok, Json& value)
+{
+    auto raw = json_text::raw_text(value);
+    if (!raw || !callable_as_is(ok, text_of(*raw)))
+        return std::nullopt;
+    auto script = *json_text::take_raw_text(value);
+    // Within the capacity the writer left, the text moves up in place.
+    auto head = call_head(message.callback);
+    script.insert(script.begin(), head.begin(), head.end());
+    script.insert(script.end(), kCallTail.begin(), kCallTail.end());
+    return script;
 }
 
 std::string event_script(std::string_view event, const Json& payload, std::string_view window_label)

@@ -4,7 +4,9 @@
 // the rules are tested without a display.
 #include "support/expected.hpp"
 #include "support/json.hpp"
+#include "support/json_text.hpp"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,11 @@ Result<PageMessage> read_page_message(std::string_view text, std::string_view ke
 // Script that fires the page's callback for a reply (the value as a JSON literal); a failure's
 // kind, when it has one, goes to the error callback as a second argument.
 std::string reply_script(const PageMessage& message, bool ok, const Json& value, std::string_view kind = {});
+
+// The same script as reply_script, written in a raw value's own buffer, which it takes (see
+// json_text::raw): a reply of megabytes is then not copied once more. Null, the value left as it
+// was, when the reply is not such a value or reply_script would not pass its text as it is.
+std::optional<json_text::Bytes> reply_script_in_place(const PageMessage& message, bool ok, Json& value);
 
 // Script that hands an event to the page's event entry.
 std::string event_script(std::string_view event, const Json& payload, std::string_view window_label);

@@ -122,7 +122,7 @@ namespace arg {
     {
         {
             t.json_text()
-            } -> std::convertible_to<std::string>;
+            } -> std::same_as<json_text::Bytes>;
     };
 
     // A body's value as the reply: results pass their error on, values with their own serialiser use

@@ -492,34 +492,35 @@ namespace {
         return size;
     }
 
-    void write_node(std::string& out, const FileNode& node)
+    void write_node(json_text::Bytes& out, const FileNode& node)
     {
-        out += "{\"name\":";
+        json_text::append_text(out, "{\"name\":");
         json_text::append_string(out, node.name);
-        out += ",\"path\":";
+        json_text::append_text(out, ",\"path\":");
         json_text::append_string(out, node.path);
-        out += ",\"key\":";
+        json_text::append_text(out, ",\"key\":");
         json_text::append_string(out, node.key);
-        out += ",\"links\":[";
+        json_text::append_text(out, ",\"links\":[");
         for (std::size_t i = 0; i < node.links.size(); ++i) {
             if (i)
-                out += ',';
+                json_text::append_text(out, ",");
             write_node(out, node.links[i]);
         }
-        out += "],\"type\":";
+        json_text::append_text(out, "],\"type\":");
         json_text::append_string(out, node.type);
-        out += ",\"isExpanded\":";
+        json_text::append_text(out, ",\"isExpanded\":");
         json_text::append_bool(out, node.is_expanded);
-        out += '}';
+        json_text::append_text(out, "}");
     }
 
 } // namespace
 
-std::string FileNode::json_text() const
+json_text::Bytes FileNode::json_text() const
 {
-    // Sized once: a reply of megabytes grown by doubling is copied over and over.
-    std::string out;
-    out.reserve(text_size_hint(*this));
+    // Sized once, room for the transport's wrapping included: a reply of megabytes grown by
+    // doubling, or copied to be wrapped, is copied over and over.
+    json_text::Bytes out;
+    out.reserve(text_size_hint(*this) + json_text::kWrapRoom);
     write_node(out, *this);
     return out;
 }

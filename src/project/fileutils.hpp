@@ -5,6 +5,7 @@
 #include "support/expected.hpp"
 #include "support/file_mode.hpp"
 #include "support/json.hpp"
+#include "support/json_text.hpp"
 
 #include <optional>
 #include <string>
@@ -23,7 +24,7 @@ struct FileNode {
 
     Json to_json() const;
     // The same JSON as to_json gives, written as text without building the values.
-    std::string json_text() const;
+    json_text::Bytes json_text() const;
 };
 
 // fileTypes: kind key to file-name suffix, in the order received.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -91,18 +92,21 @@ namespace {
         return text.size();
     }
 
+    void put(std::string& out, std::string_view text) { out.append(text); }
+    void put(Bytes& out, std::string_view text) { append_text(out, text); }
+
     // The text escaped once, or (nested) escaped again as the text of a string inside a string.
-    void append_escaped(std::string& out, std::string_view text, bool nested)
+    template<typename Out> void append_escaped(Out& out, std::string_view text, bool nested)
     {
         std::size_t run = 0;
         char u[6];
         for (std::size_t i = next_escape(text, 0); i < text.size(); i = next_escape(text, i + 1)) {
             auto c = static_cast<unsigned char>(text[i]);
-            out.append(text.data() + run, i - run);
+            put(out, text.substr(run, i - run));
             run = i + 1;
             auto escaped = escape_of(c, u);
             if (!nested) {
-                out.append(escaped);
+                put(out, escaped);
                 continue;
             }
             // The escape's own backslash and quote escaped once more, written in one go.
@@ -113,24 +117,28 @@ namespace {
                     twice[n++] = '\\';
                 twice[n++] = e;
             }
-            out.append(twice, n);
+            put(out, std::string_view(twice, n));
         }
-        out.append(text.data() + run, text.size() - run);
+        put(out, text.substr(run));
+    }
+
+    template<typename Out> void append_string_to(Out& out, std::string_view text)
+    {
+        // Invalid UTF-8 is replaced the way the library replaces it.
+        if (!is_ascii(text) && !utf8::is_valid(text)) {
+            put(out, dump_json(Json(std::string(text))));
+            return;
+        }
+        put(out, "\"");
+        append_escaped(out, text, false);
+        put(out, "\"");
     }
 
 } // namespace
 
-void append_string(std::string& out, std::string_view text)
-{
-    // Invalid UTF-8 is replaced the way the library replaces it.
-    if (!is_ascii(text) && !utf8::is_valid(text)) {
-        out += dump_json(Json(std::string(text)));
-        return;
-    }
-    out += '"';
-    append_escaped(out, text, false);
-    out += '"';
-}
+void append_string(std::string& out, std::string_view text) { append_string_to(out, text); }
+
+void append_string(Bytes& out, std::string_view text) { append_string_to(out, text); }
 
 void append_string_nested(std::string& out, std::string_view text)
 {
@@ -147,9 +155,16 @@ void append_string_nested(std::string& out, std::string_view text)
     out += "\\\"";
 }
 
-Json raw(std::string_view text)
+Json raw(std::string_view text) { return Json::binary(Bytes(text.begin(), text.end()), kRawSubtype); }
+
+Json raw(Bytes&& text) { return Json::binary(std::move(text), kRawSubtype); }
+
+std::optional<Bytes> take_raw_text(Json& value)
 {
-    return Json::binary(std::vector<std::uint8_t>(text.begin(), text.end()), kRawSubtype);
+    if (!raw_text(value))
+        return std::nullopt;
+    Bytes& bytes = value.get_binary();
+    return std::exchange(bytes, Bytes());
 }
 
 const std::vector<std::uint8_t>* raw_text(const Json& value)

@@ -2,6 +2,7 @@
 #include "bridge/assembly.hpp"
 #include "bridge/page_bridge.hpp"
 #include "common/test_env.hpp"
+#include "project/fileutils.hpp"
 #include "support/json_text.hpp"
 
 #include <gtest/gtest.h>
@@ -90,6 +91,44 @@ TEST(PageMessage, ReplyFiresTheMatchingCallbackWithAJsonLiteral)
         EXPECT_TRUE(std::all_of(literal.begin(), literal.end(), [](unsigned char c) { return c < 0x7F; })) << literal;
         EXPECT_EQ(parse_json(parse_json(literal).get<std::string>()), value);
     }
+}
+
+// In its own buffer the reply is the same script; what goes through JSON.parse, or is no raw
+// text at all, is left whole for reply_script.
+TEST(PageMessage, ReplyInPlaceIsTheSameScriptInTheValuesBuffer)
+{
+    PageMessage m { "x", "11", "22", Json::object() };
+    struct Case {
+        bool ok;
+        Json value;
+        bool in_place;
+    };
+    const Case cases[] = {
+        { true, json_text::raw(R"({"name":"é\u2028","links":[]})"), true },
+        { true, json_text::raw(R"({"name":"__proto__"})"), false },
+        { false, json_text::raw(R"({"name":"x"})"), false },
+        { true, Json { { "name", "x" } }, false },
+    };
+    for (const auto& c : cases) {
+        auto expected = reply_script(m, c.ok, c.value);
+        Json value = c.value;
+        auto script = reply_script_in_place(m, c.ok, value);
+        ASSERT_EQ(script.has_value(), c.in_place) << expected;
+        if (script)
+            EXPECT_EQ(std::string(script->begin(), script->end()), expected);
+        else
+            EXPECT_EQ(reply_script(m, c.ok, value), expected);
+    }
+    // A tree's text keeps its buffer on the way: megabytes are not copied to be wrapped.
+    fileutils::FileNode tree { "p", "/p", "/p", { fileutils::FileNode { "a", "/p/a", "/p/a", {}, "WEB", false } },
+        "DIR", true };
+    auto text = tree.json_text();
+    const auto* buffer = text.data();
+    Json value = json_text::raw(std::move(text));
+    auto script = reply_script_in_place(m, true, value);
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->data(), buffer);
+    EXPECT_EQ(std::string(script->begin(), script->end()), "window._11(" + dump_json(tree.to_json()) + ");");
 }
 
 // Strings and event payloads go as the very bytes of the library's ASCII dump, raw text as the

@@ -188,7 +188,8 @@ TEST(FileTree, JsonTextIsTheValuesText)
             write_file(d / name, "");
     for (bool hide : { false, true }) {
         auto t = fileutils::get_file_tree(d.str(), kTc, { (d / "deep").string() }, true, hide, false);
-        EXPECT_EQ(t.json_text(), dump_json(t.to_json()));
+        auto text = t.json_text();
+        EXPECT_EQ(std::string(text.begin(), text.end()), dump_json(t.to_json()));
     }
 }
 
