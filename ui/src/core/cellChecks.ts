@@ -1,5 +1,5 @@
 // The checks a table cell runs on a committed text, and how variable references are stored.
-import { validateName } from "./stepChecks";
+import { validateName } from "./nameCheck";
 import { validateUrl } from "./stepEntry";
 
 export type CellType = "header" | "key" | "value" | "type" | "db_type";

@@ -10,7 +10,8 @@ import {
 import { type FileSystem, joinPath } from "./fileSystem";
 import { ProjectStepLookup, isValidLocator, pageDisplayName, parsePage, queryDisplayName } from "./page";
 import { commentLimit, stepValueLimit } from "./formatLimits";
-import { type Variable, validateName } from "./stepChecks";
+import { type Variable } from "./stepChecks";
+import { validateName } from "./nameCheck";
 import { type Step, type StepPart, StepPartType, type StepTemplate } from "./steps";
 import { type StepLookup, delimitersOf } from "./testCase";
 

@@ -2,7 +2,7 @@
 import { SEP, joinPath, pathTrail, relativePath } from "./fileSystem";
 import { FileType, extensionOf } from "./fileTypes";
 import { FILE_NOT_PRESENT, type ProjectFs, type ReadResult, type WriteResult, errorText } from "./projectFs";
-import { validateName } from "./stepChecks";
+import { validateName } from "./nameCheck";
 import { testsCsvText } from "./testsCsv";
 import { type DetailedStep, type TestCaseMetaData, readTestMetaData } from "./testCase";
 

@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import type { StepTemplate } from "./steps";
 import { ProjectStepLookup } from "./page";
+import { markStepErrors } from "./stepChecks";
 import {
-  markStepErrors,
   INVALID_STEP,
   INVALID_SYNTAX,
   LEFTOVER_PREFIX,

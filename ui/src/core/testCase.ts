@@ -4,7 +4,6 @@ import { FileType, extensionOf, testTypeOfFileType } from "./fileTypes";
 import { lastComponent, parentDir } from "./fileSystem";
 import { uniquePath } from "./names";
 import type { ProjectFs, WriteResult } from "./projectFs";
-import { markStepErrors } from "./stepChecks";
 import { asText } from "./guards";
 import {
   NUMBER_COMPARATORS,
@@ -99,8 +98,6 @@ const DELIMITERS: Record<string, [string, string | null]> = {
 };
 /** Start and end keys of a part type in a step line (null end: to the end of the line). */
 export const delimitersOf = (type: string): [string, string | null] => DELIMITERS[type] ?? VALUES;
-
-export { markStepErrors };
 
 export interface DetailedStep {
   action: string;
@@ -580,6 +577,8 @@ function stepSources(lines: readonly string[]): StepSource[] {
  * the files of a test are read side by side. A line that repeats is read once and copied.
  */
 export async function parseSteps(lines: readonly string[], ctx: ParseContext): Promise<Step[]> {
+  // The step checks bring the code parser: loaded with the first test read, not at start.
+  const { markStepErrors } = await import("./stepChecks");
   const read = readContext(ctx);
   const sources = stepSources(lines);
   const steps: Step[] = new Array<Step>(sources.length);

@@ -5,7 +5,7 @@ import Papa from "papaparse";
 import { joinPath, lastComponent } from "./fileSystem";
 import { FileType, FileTypeTable } from "./fileTypes";
 import { validateFileName } from "./names";
-import { validateName } from "./stepChecks";
+import { validateName } from "./nameCheck";
 import type { Result } from "./result";
 import { fail, ok } from "./result";
 import { isRecord, asText as textOf } from "./guards";

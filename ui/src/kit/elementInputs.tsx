@@ -3,7 +3,7 @@ import { Pivot, PivotItem } from "@fluentui/react";
 import { useMemo, useState } from "react";
 import { locatorLimit } from "../core/formatLimits";
 import { ElementFieldTable, ElementType, LocatorType, domLocatorEngines, isValidLocator } from "../core/page";
-import { validateName } from "../core/stepChecks";
+import { validateName } from "../core/nameCheck";
 import { Checkbox, Dropdown, TextInput } from "./inputs";
 import { Icon, Text } from "./components";
 import { FontType } from "./tokens";

@@ -1,6 +1,6 @@
 // Small checks shared by several editors. Pure: `isUrlReachable` takes the command path.
 
-import { type Validation, validateName } from "../core/stepChecks";
+import { type Validation, validateName } from "../core/nameCheck";
 
 import { validateUrl } from "../core/stepEntry";
 

@@ -7,7 +7,7 @@ import { ProjectLayout } from "../project";
 import { type ProjectFs, errorText } from "../projectFs";
 import { type Result, fail, ok } from "../result";
 import { mobileCloudAppVersions } from "../runner/commandLines";
-import { validateName } from "../stepChecks";
+import { validateName } from "../nameCheck";
 import { isRecord } from "../guards";
 
 export interface MobileApp {

@@ -1,5 +1,5 @@
 // Element and page names made from the labels the recorder reports.
-import { validateName } from "../stepChecks";
+import { validateName } from "../nameCheck";
 import type { RandomSource } from "./model";
 
 export function elementNameOfLabel(label: string | undefined, random: RandomSource): string {

@@ -3,7 +3,7 @@
 import { joinPath } from "../fileSystem";
 import { elementMatches, mergeElementLabels } from "../page";
 import { validateFileName } from "../names";
-import { validateName } from "../stepChecks";
+import { validateName } from "../nameCheck";
 import type { Step, StepPart } from "../steps";
 import { elementReference, rewriteReferences } from "./elements";
 import type { ElementRename, RecordedElement, RecordedPage, RecordedResult } from "./model";

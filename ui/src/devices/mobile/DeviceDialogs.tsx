@@ -12,7 +12,7 @@ import {
   androidVersionsFrom,
   installedAndroidSdks,
 } from "../../core/mobile/vocabulary";
-import { validateName } from "../../core/stepChecks";
+import { validateName } from "../../core/nameCheck";
 import {
   Button,
   ButtonVariant,

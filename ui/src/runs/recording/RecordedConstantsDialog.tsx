@@ -6,7 +6,7 @@ import { joinPath } from "../../core/fileSystem";
 import { ProjectLayout } from "../../core/project";
 import type { ProjectFs } from "../../core/projectFs";
 import type { NamedConstant } from "../../core/recording/constants";
-import { validateName } from "../../core/stepChecks";
+import { validateName } from "../../core/nameCheck";
 import { Button, ButtonVariant, MessageBar, SuggestionInput, Text, TextInput, useTheme } from "../../kit";
 import { EnvironmentDialog } from "../../workspace";
 import { DialogFrame } from "../../kit/DialogFrame";

@@ -11,7 +11,7 @@ import {
   useState,
 } from "react";
 import { isVariableReference, shownValueOf } from "../../../core/cellChecks";
-import { validateName } from "../../../core/stepChecks";
+import { validateName } from "../../../core/nameCheck";
 import {
   ColumnType,
   ColumnTypeLabel,

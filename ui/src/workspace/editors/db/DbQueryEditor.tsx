@@ -15,7 +15,7 @@ import {
 } from "../../../core/dbConfig";
 import { joinPath, lastComponent } from "../../../core/fileSystem";
 import { type FileEntry, FileType, extensionOf } from "../../../core/fileTypes";
-import { validateName } from "../../../core/stepChecks";
+import { validateName } from "../../../core/nameCheck";
 import {
   Button,
   ButtonVariant,

@@ -14,7 +14,7 @@ import { joinPath } from "../../../core/fileSystem";
 import { type FileEntry, FileType } from "../../../core/fileTypes";
 import { ProjectLayout } from "../../../core/project";
 import type { ProjectFs } from "../../../core/projectFs";
-import { validateName } from "../../../core/stepChecks";
+import { validateName } from "../../../core/nameCheck";
 import { validateUrl } from "../../../core/stepEntry";
 import {
   Button,

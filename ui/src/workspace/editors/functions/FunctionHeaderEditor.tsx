@@ -1,7 +1,8 @@
 // The editable head of a function: name, comment, parameters, return type and, for mobile page
 // functions, the choice between one implementation and one per system.
 import { useState } from "react";
-import { VariableType, validateName } from "../../../core/stepChecks";
+import { VariableType } from "../../../core/stepChecks";
+import { validateName } from "../../../core/nameCheck";
 import {
   Button,
   ButtonVariant,

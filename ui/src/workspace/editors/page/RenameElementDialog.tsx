@@ -4,7 +4,7 @@ import { useContext, useEffect, useState } from "react";
 import { relativePath } from "../../../core/fileSystem";
 import { FileWriteError } from "../../../core/projectFs";
 import { renameReferences } from "../../../core/references";
-import { validateName } from "../../../core/stepChecks";
+import { validateName } from "../../../core/nameCheck";
 import type { UsageFile } from "../../../core/usages";
 import { Button, ButtonVariant, CodeColor, MessageBar, Spinner, Text, TextInput } from "../../../kit";
 import { FileErrorContext } from "../../contexts";

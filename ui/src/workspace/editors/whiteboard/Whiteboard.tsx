@@ -18,7 +18,7 @@ import "@xyflow/react/dist/style.css";
 import { createContext, useContext, useState } from "react";
 import type { Constant } from "../../../core/constants";
 import { FileType } from "../../../core/fileTypes";
-import { validateName } from "../../../core/stepChecks";
+import { validateName } from "../../../core/nameCheck";
 import {
   type FlowNodeData,
   type FunctionArgument,
