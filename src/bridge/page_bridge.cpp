@@ -43,7 +43,7 @@ namespace {
     {
         // ASCII-only JSON is also a valid script expression.
         if (auto raw = json_text::raw_text(value))
-            return json_text::to_ascii(std::string_view(reinterpret_cast<const char*>(raw->data()), raw->size()));
+            return json_text::to_ascii(json_text::text_of(*raw));
         if (value.is_string())
             return ascii_literal(value.get_ref<const std::string&>());
         return value.dump(-1, ' ', true, Json::error_handler_t::replace);
@@ -142,11 +142,6 @@ Result<PageMessage> read_page_message(std::string_view text, std::string_view ke
 
 namespace {
 
-    std::string_view text_of(const json_text::Bytes& bytes)
-    {
-        return { reinterpret_cast<const char*>(bytes.data()), bytes.size() };
-    }
-
     // A call of a global with one JSON argument is read by the engine's JSON parser, not its
     // script parser: for a large answer this is the cheapest form. As script a "__proto__"
     // member would set the prototype, so that text goes through JSON.parse.
@@ -156,22 +151,26 @@ namespace {
 
     constexpr std::string_view kCallTail = ");";
 
+    // The writers' spare room holds the call around the text: "window._", an identifier of up
+    // to 20 digits (read_callback_id), "(" and the tail.
+    static_assert(json_text::kWrapRoom >= std::string_view("window._(").size() + 20 + kCallTail.size());
+
 } // namespace
 
 std::string reply_script(const PageMessage& message, bool ok, const Json& value, std::string_view kind)
 {
     const auto& id = ok ? message.callback : message.error;
-    if (auto raw = json_text::raw_text(value); raw && callable_as_is(ok, text_of(*raw))) {
+    if (auto raw = json_text::raw_text(value); raw && callable_as_is(ok, json_text::text_of(*raw))) {
         auto head = call_head(id);
         std::string script;
         script.reserve(head.size() + raw->size() + kCallTail.size());
-        script.append(head).append(text_of(*raw)).append(kCallTail);
+        script.append(head).append(json_text::text_of(*raw)).append(kCallTail);
         return script;
     }
     // Otherwise the callback is looked up first: the page may have dropped it.
     std::string argument;
     if (auto raw = json_text::raw_text(value))
-        argument = "JSON.parse(" + ascii_literal(text_of(*raw)) + ")";
+        argument = "JSON.parse(" + ascii_literal(json_text::text_of(*raw)) + ")";
     else
         argument = js_literal(value);
     if (!ok && !kind.empty())
@@ -182,7 +181,7 @@ std::string reply_script(const PageMessage& message, bool ok, const Json& value,
 std::optional<json_text::Bytes> reply_script_in_place(const PageMessage& message, bool ok, Json& value)
 {
     auto raw = json_text::raw_text(value);
-    if (!raw || !callable_as_is(ok, text_of(*raw)))
+    if (!raw || !callable_as_is(ok, json_text::text_of(*raw)))
         return std::nullopt;
     auto script = *json_text::take_raw_text(value);
     // Within the capacity the writer left, the text moves up in place.

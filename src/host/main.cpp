@@ -136,7 +136,7 @@ int main(int argc, char** argv)
                     if (!raw)
                         text.reserve(text.size() + value.get_ref<const std::string&>().size() * 9 / 8 + 4);
                     if (raw)
-                        text.append(reinterpret_cast<const char*>(raw->data()), raw->size());
+                        text.append(json_text::text_of(*raw));
                     else
                         json_text::append_string(text, value.get_ref<const std::string&>());
                     text += '}';

@@ -167,7 +167,7 @@ std::optional<Bytes> take_raw_text(Json& value)
     return std::exchange(bytes, Bytes());
 }
 
-const std::vector<std::uint8_t>* raw_text(const Json& value)
+const Bytes* raw_text(const Json& value)
 {
     if (!value.is_binary())
         return nullptr;

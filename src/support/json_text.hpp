@@ -16,6 +16,12 @@ namespace kestrion::json_text {
 // copied on its way to a transport.
 using Bytes = std::vector<std::uint8_t>;
 
+// The buffer's bytes as text.
+inline std::string_view text_of(const Bytes& bytes)
+{
+    return { reinterpret_cast<const char*>(bytes.data()), bytes.size() };
+}
+
 // Text that is JSON already (punctuation, member names, numbers), appended as it is.
 inline void append_text(Bytes& out, std::string_view text)
 {
@@ -44,7 +50,7 @@ inline constexpr std::size_t kWrapRoom = 32;
 // The raw value's buffer, taken out of the value (left an empty raw value), or null for any other value.
 std::optional<Bytes> take_raw_text(Json& value);
 // The text of a raw value, or null for any other value.
-const std::vector<std::uint8_t>* raw_text(const Json& value);
+const Bytes* raw_text(const Json& value);
 
 // The JSON text with every character from U+007F up written as a \u escape, as dump_json does
 // when asked for ASCII.
