@@ -2,7 +2,7 @@
 // The test-case editor's data tab on data kept under the short name of earlier versions: the data
 // shows, and from then on lives under the test's own name; a file of that name wins.
 import { cleanup, configure, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, describe, expect, test, vi } from "vitest";
+import { afterEach, beforeAll, describe, expect, test, vi } from "vitest";
 import { type FileEntry, FileType } from "../../../core/fileTypes";
 import { defaultUserPreferences } from "../../../core/preferences";
 import { emptyProjectConfig } from "../../../core/project";
@@ -15,6 +15,9 @@ import TestCaseEditor from "./TestCaseEditor";
 vi.mock("../../../platform/fileWatch", () => ({ watch: async () => async () => {} }));
 
 afterEach(cleanup);
+// The data tab's code editor loads on first use. Loaded before the tests, no load is still on its
+// way when a test, done once the text shows, ends the file's environment.
+beforeAll(() => import("../../../kit/CodeEditorImpl"), 60000);
 fillSlots({ MergeConflictOffer: ({ path }) => <span data-testid="conflict-offer">{path}</span> });
 registerKitIcons();
 configure({ asyncUtilTimeout: 15000 });
