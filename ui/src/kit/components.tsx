@@ -27,6 +27,7 @@ import React, {
   useState,
 } from "react";
 import { color } from "./paletteColor";
+import { sharedStyles } from "./sharedStyles";
 import { type KitPalette, useTheme, useThemeMode } from "./theme";
 import { ButtonVariant, CODE_FONT, CodeColor, FontType, IconColor, TextVariant } from "./tokens";
 import { tagSuggestions, tagsFromInput } from "./suggestions";
@@ -183,7 +184,7 @@ export function Icon({ name, color: c, size = 16, tooltip, rotate, padding }: Ic
       iconName={name}
       aria-hidden={tooltip ? undefined : true}
       aria-label={tooltip}
-      styles={{
+      styles={sharedStyles({
         root: {
           fontSize: size,
           width: size,
@@ -194,7 +195,7 @@ export function Icon({ name, color: c, size = 16, tooltip, rotate, padding }: Ic
           padding,
           display: "inline-flex",
         },
-      }}
+      })}
     />
   );
   return tooltip ? (
@@ -221,7 +222,7 @@ export function Spinner({
       size={size}
       label={label}
       labelPosition={labelPosition}
-      styles={{ label: { color: palette.neutralSecondary, fontSize: 14 } }}
+      styles={sharedStyles({ label: { color: palette.neutralSecondary, fontSize: 14 } })}
     />
   );
 }
@@ -309,9 +310,9 @@ export function Button({
   const icon: IIconProps | undefined = iconProps
     ? {
         iconName: iconProps.name,
-        styles: {
+        styles: sharedStyles({
           root: { fontSize: iconProps.size ?? 14, color: color(palette, iconProps.color), display: "inline-flex" },
-        },
+        }),
       }
     : undefined;
   const rtl = iconProps?.iconPlacement === "right" ? { flexContainer: { flexDirection: "row-reverse" } } : {};

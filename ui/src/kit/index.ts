@@ -43,4 +43,5 @@ export {
   offeredLocatorTypes,
 } from "./elementInputs";
 export { useChangeEffect } from "./useChangeEffect";
+export { sharedStyles } from "./sharedStyles";
 export { commitPendingFields, hasPendingFields, useLeaveCommit, type LeaveCommit } from "./leaveCommit";

@@ -14,6 +14,7 @@ import type { KeyboardEvent } from "react";
 import { InfoTooltip, Text } from "./components";
 import { useLeaveCommit } from "./leaveCommit";
 import { color } from "./paletteColor";
+import { sharedStyles } from "./sharedStyles";
 import { useTheme } from "./theme";
 import { type CodeColor, CODE_FONT, FontType, TextVariant } from "./tokens";
 
@@ -48,7 +49,7 @@ export function Dropdown({
       onChange={(_, o) => o && onOptionChange(String(o.key))}
       onRenderOption={onRenderOption}
       onRenderTitle={onRenderTitle}
-      styles={{
+      styles={sharedStyles({
         root: { width },
         title: {
           background: transparent ? "transparent" : palette.inputBg,
@@ -59,7 +60,7 @@ export function Dropdown({
         },
         caretDownWrapper: { height: 28, lineHeight: 28 },
         callout: { background: palette.calloutBg },
-      }}
+      })}
     />
   );
 }
@@ -232,7 +233,7 @@ export function TextInput({
       spellCheck={false}
       autoCorrect="off"
       autoCapitalize="off"
-      styles={{
+      styles={sharedStyles({
         root: { width },
         fieldGroup: {
           background: palette.inputBg,
@@ -248,7 +249,7 @@ export function TextInput({
           selectors: { "::placeholder": { fontStyle: "italic", color: palette.codePlaceHolder } },
         },
         errorMessage: { color: palette.errorRed },
-      }}
+      })}
     />
   );
 }

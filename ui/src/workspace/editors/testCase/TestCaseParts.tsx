@@ -2,7 +2,7 @@
 import { Pivot, PivotItem } from "@fluentui/react";
 import { memo, useState } from "react";
 import { type TestCaseTab, tabsOf } from "../../../core/testCaseEditor";
-import { Text } from "../../../kit";
+import { Text, sharedStyles } from "../../../kit";
 import { slots } from "../../slots";
 import { TestDetailsSection } from "./TestDetailsSection";
 
@@ -28,7 +28,7 @@ export const TabBar = memo(function TabBar({
         const key = item?.props.itemKey as TestCaseTab | undefined;
         if (key && key !== tab) onTab(key);
       }}
-      styles={{ root: { borderBottom: `1px solid ${lineColour}` } }}
+      styles={sharedStyles({ root: { borderBottom: `1px solid ${lineColour}` } })}
     >
       {tabsOf(agent).map((t) => (
         <PivotItem
