@@ -22,7 +22,17 @@ export function listen<T>(event: string, handler: EventHandler<T>): Promise<Unli
 }
 
 export function unlisten<T>(event: string, handler: EventHandler<T>): void {
-  handlers.get(event)?.delete(handler as EventHandler<unknown>);
+  const set = handlers.get(event);
+  if (!set) return;
+  set.delete(handler as EventHandler<unknown>);
+  // File watches and commands listen under names of their own: a name nobody listens to any more
+  // goes, or every editor opened and command run would leave one behind for good.
+  if (set.size === 0) handlers.delete(event);
+}
+
+/** How many event names have listeners (for tests). */
+export function listenedEventCount(): number {
+  return handlers.size;
 }
 
 export async function once<T>(event: string, handler: EventHandler<T>): Promise<UnlistenFn> {
