@@ -33,6 +33,7 @@ export default defineConfig(({ mode }) => ({
               bench: "e2e/bench.html",
               benchRecorder: "e2e/bench-recorder.html",
               attachments: "e2e/attachments.html",
+              startupFloor: "e2e/startup-floor.html",
             },
           }
         : {}),

@@ -1,6 +1,8 @@
 // Start-up benchmark: process start to first paint, and idle PSS of the whole process tree
-// (app + WebKit processes), for the real app and for a bare WebKitGTK window, side by side.
-import { readFileSync, readdirSync, readlinkSync } from "node:fs";
+// (app + WebKit processes), for the real app and for a bare WebKitGTK window, side by side. A
+// third window, the bare one showing a React and Fluent UI page with none of the app's code,
+// tells what the interface's libraries alone cost.
+import { existsSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { WebDriver } from "../../tests/e2e/lib/webdriver.mjs";
@@ -8,9 +10,14 @@ import { buildDir, isolatedEnv, startXvfb, stopGroup, waitFor } from "../../test
 
 const runs = Number(process.env.BENCH_RUNS ?? 5);
 const idleMs = Number(process.env.BENCH_IDLE_MS ?? 3000);
+const floorDir = path.resolve(import.meta.dirname, "../../ui/dist-e2e");
+const floorPage = "e2e/startup-floor.html";
 const subjects = [
   { name: "baseline", binary: path.join(buildDir, "kestrion-baseline") },
   { name: "kestrion", binary: path.join(buildDir, "kestrion") },
+  ...(existsSync(path.join(floorDir, floorPage))
+    ? [{ name: "floor", binary: path.join(buildDir, "kestrion-baseline"), args: [floorDir, floorPage] }]
+    : []),
 ];
 
 const clockTicks = 100; // USER_HZ on Linux
@@ -70,7 +77,7 @@ async function measure(subject, display) {
   const iso = isolatedEnv({ DISPLAY: display, KESTRION_AUTOMATION: "1" });
   const driver = await WebDriver.start(iso.env, []);
   try {
-    await driver.newSession(subject.binary);
+    await driver.newSession(subject.binary, { args: subject.args ?? [] });
     const found = findApp(driver.child.pid, subject.binary);
     if (!found) throw new Error(`no ${subject.name} process found`);
     const startMs = (bootTime + found.table.get(found.pid).start / clockTicks) * 1000;
@@ -126,8 +133,12 @@ const summary = Object.fromEntries(
 const b = summary.baseline;
 const k = summary.kestrion;
 const renderer = process.env.WEBKIT_DISABLE_DMABUF_RENDERER ? "DMA-BUF renderer off by the user" : "the app's renderer choice";
-console.log(`\nmedians over ${runs} runs (Xvfb, both with ${renderer}), load average ${os.loadavg()[0].toFixed(2)}:`);
+console.log(`\nmedians over ${runs} runs (Xvfb, each window with ${renderer}), load average ${os.loadavg()[0].toFixed(2)}:`);
 console.log(`  first paint  baseline ${b.paint.toFixed(3)} s   kestrion ${k.paint.toFixed(3)} s   ratio ${(k.paint / b.paint).toFixed(2)}   difference ${(k.paint - b.paint).toFixed(3)} s (budget 0.050 s)`);
 console.log(`  idle PSS     baseline ${b.pss.toFixed(1)} MB   kestrion ${k.pss.toFixed(1)} MB   ratio ${(k.pss / b.pss).toFixed(2)}   difference ${(k.pss - b.pss).toFixed(1)} MB (budget ratio 1.15)`);
 console.log(`  anonymous    baseline ${b.anon.toFixed(1)} MB   kestrion ${k.anon.toFixed(1)} MB   difference ${(k.anon - b.anon).toFixed(1)} MB`);
 console.log(`  file-backed  baseline ${b.file.toFixed(1)} MB   kestrion ${k.file.toFixed(1)} MB   difference ${(k.file - b.file).toFixed(1)} MB`);
+const f = summary.floor;
+if (f) {
+  console.log(`  React and Fluent UI alone, idle PSS ${f.pss.toFixed(1)} MB: ratio ${(f.pss / b.pss).toFixed(2)} to the baseline; the app adds ${(k.pss - f.pss).toFixed(1)} MB to it`);
+}
