@@ -55,6 +55,14 @@ function pssKb(pid) {
   }
 }
 
+function comm(pid) {
+  try {
+    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+  } catch {
+    return "";
+  }
+}
+
 function findApp(driverPid, binary) {
   const table = processTable();
   for (const pid of descendants(driverPid, table)) {
@@ -88,7 +96,9 @@ async function measure(subject, display) {
       { what: "first paint", intervalMs: 50 },
     );
     await new Promise((r) => setTimeout(r, idleMs));
-    const tree = descendants(found.pid, processTable());
+    const table = processTable();
+    const tree = descendants(found.pid, table);
+    const others = [...table.keys()].filter((pid) => !tree.includes(pid) && /^WebKit(WebProces|NetworkPr)/.test(comm(pid)));
     const pss = tree.map(pssKb).reduce((sum, p) => ({ all: sum.all + p.all, anon: sum.anon + p.anon, file: sum.file + p.file }));
     return {
       paint: (paintMs - startMs) / 1000,
@@ -96,6 +106,7 @@ async function measure(subject, display) {
       anonMb: pss.anon / 1024,
       fileMb: pss.file / 1024,
       processes: tree.length,
+      others: others.length,
     };
   } finally {
     try {
@@ -138,6 +149,10 @@ console.log(`  first paint  baseline ${b.paint.toFixed(3)} s   kestrion ${k.pain
 console.log(`  idle PSS     baseline ${b.pss.toFixed(1)} MB   kestrion ${k.pss.toFixed(1)} MB   ratio ${(k.pss / b.pss).toFixed(2)}   difference ${(k.pss - b.pss).toFixed(1)} MB (budget ratio 1.15)`);
 console.log(`  anonymous    baseline ${b.anon.toFixed(1)} MB   kestrion ${k.anon.toFixed(1)} MB   difference ${(k.anon - b.anon).toFixed(1)} MB`);
 console.log(`  file-backed  baseline ${b.file.toFixed(1)} MB   kestrion ${k.file.toFixed(1)} MB   difference ${(k.file - b.file).toFixed(1)} MB`);
+// PSS splits a shared page among every process that maps it: another WebKit on the machine takes
+// its share of the libraries' pages, and every figure above reads low.
+const foreign = Math.max(...Object.values(results).flat().map((r) => r.others));
+if (foreign > 0) console.log(`  note: ${foreign} other WebKit process${foreign > 1 ? "es" : ""} ran beside these windows, so every PSS figure reads low`);
 const f = summary.floor;
 if (f) {
   console.log(`  React and Fluent UI alone, idle PSS ${f.pss.toFixed(1)} MB: ratio ${(f.pss / b.pss).toFixed(2)} to the baseline; the app adds ${(k.pss - f.pss).toFixed(1)} MB to it`);
