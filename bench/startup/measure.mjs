@@ -30,7 +30,8 @@ function processTable() {
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
       const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      table.set(Number(entry), { ppid: Number(fields[1]), start: Number(fields[19]) });
+      const name = stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")"));
+      table.set(Number(entry), { name, ppid: Number(fields[1]), start: Number(fields[19]) });
     } catch {
       /* gone */
     }
@@ -52,14 +53,6 @@ function pssKb(pid) {
     return { all: field("Pss"), anon: field("Pss_Anon"), file: field("Pss_File") };
   } catch {
     return { all: 0, anon: 0, file: 0 };
-  }
-}
-
-function comm(pid) {
-  try {
-    return readFileSync(`/proc/${pid}/comm`, "utf8").trim();
-  } catch {
-    return "";
   }
 }
 
@@ -98,7 +91,7 @@ async function measure(subject, display) {
     await new Promise((r) => setTimeout(r, idleMs));
     const table = processTable();
     const tree = descendants(found.pid, table);
-    const others = [...table.keys()].filter((pid) => !tree.includes(pid) && /^WebKit(WebProces|NetworkPr)/.test(comm(pid)));
+    const others = [...table].filter(([pid, p]) => !tree.includes(pid) && /^WebKit(WebProces|NetworkPr)/.test(p.name));
     const pss = tree.map(pssKb).reduce((sum, p) => ({ all: sum.all + p.all, anon: sum.anon + p.anon, file: sum.file + p.file }));
     return {
       paint: (paintMs - startMs) / 1000,

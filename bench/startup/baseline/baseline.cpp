@@ -18,6 +18,7 @@ constexpr const char* kPage = "<!doctype html><html><head><meta charset=\"utf-8\
 WebKitWebView* g_view = nullptr;
 std::string g_page_dir;
 
+// The bare window links nothing of the app's, so it keeps its own short list of types.
 const char* type_of(const std::string& file)
 {
     if (file.ends_with(".js") || file.ends_with(".mjs"))
